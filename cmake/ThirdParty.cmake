@@ -1,0 +1,70 @@
+# Third-party code: Debian packages found by CMake, and the pinned tree-sitter runtime and
+# grammars built from the cache that scripts/bootstrap fills (keyed by the pin file's digest).
+# None of it is compiled with the project's warning flags or sanitizers.
+
+find_package(PkgConfig REQUIRED)
+find_package(fmt REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(TBB REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(yaml-cpp REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
+pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
+
+# --- pinned tree-sitter sources -------------------------------------------------------------
+set(ZARVEK_PINS ${CMAKE_SOURCE_DIR}/third_party/pins.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZARVEK_PINS})
+file(SHA256 ${ZARVEK_PINS} _pins_digest)
+string(SUBSTRING ${_pins_digest} 0 16 _pins_key)
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(_cache_root $ENV{XDG_CACHE_HOME})
+else()
+  set(_cache_root $ENV{HOME}/.cache)
+endif()
+set(ZARVEK_THIRD_PARTY_DIR ${_cache_root}/zarvek/third-party-${_pins_key}
+    CACHE PATH "Extracted pinned third-party sources")
+if(NOT EXISTS ${ZARVEK_THIRD_PARTY_DIR}/.complete)
+  message(FATAL_ERROR "pinned tree-sitter sources missing in ${ZARVEK_THIRD_PARTY_DIR}: run scripts/bootstrap")
+endif()
+
+set(_ts_flags -O2 -w)
+set(_ts_lib ${ZARVEK_THIRD_PARTY_DIR}/runtime/vendor/tree-sitter/lib)
+add_library(tree-sitter-runtime STATIC ${_ts_lib}/src/lib.c)
+target_include_directories(tree-sitter-runtime SYSTEM PUBLIC ${_ts_lib}/include PRIVATE ${_ts_lib}/src)
+target_compile_definitions(tree-sitter-runtime PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
+target_compile_options(tree-sitter-runtime PRIVATE ${_ts_flags})
+set_target_properties(tree-sitter-runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# One static library per grammar; `dir` is relative to the cache, `scanner` says whether
+# the grammar has an external scanner (yaml's scanner includes its schema file itself).
+add_library(tree-sitter-grammars INTERFACE)
+function(zarvek_grammar name dir)
+  set(src ${ZARVEK_THIRD_PARTY_DIR}/${dir})
+  set(files ${src}/parser.c)
+  if(EXISTS ${src}/scanner.c)
+    list(APPEND files ${src}/scanner.c)
+  endif()
+  add_library(ts-grammar-${name} STATIC ${files})
+  target_include_directories(ts-grammar-${name} SYSTEM PRIVATE ${src})
+  target_compile_options(ts-grammar-${name} PRIVATE ${_ts_flags})
+  target_link_libraries(tree-sitter-grammars INTERFACE ts-grammar-${name})
+endfunction()
+foreach(g bash c css go hcl html java javascript json lua python rust yaml)
+  zarvek_grammar(${g} ${g}/src)
+endforeach()
+zarvek_grammar(typescript typescript/typescript/src)
+zarvek_grammar(tsx typescript/tsx/src)
+target_link_libraries(tree-sitter-grammars INTERFACE tree-sitter-runtime)
+
+# --- BLAKE3: the reference C code shipped by Debian --------------------------------------------
+set(_b3 /usr/share/cargo/registry/blake3-1.3.1/c)
+add_library(blake3 STATIC
+  ${_b3}/blake3.c ${_b3}/blake3_dispatch.c ${_b3}/blake3_portable.c
+  ${_b3}/blake3_sse2_x86-64_unix.S ${_b3}/blake3_sse41_x86-64_unix.S
+  ${_b3}/blake3_avx2_x86-64_unix.S ${_b3}/blake3_avx512_x86-64_unix.S)
+target_include_directories(blake3 SYSTEM PUBLIC ${_b3})
+target_compile_options(blake3 PRIVATE $<$<COMPILE_LANGUAGE:C>:-O2 -w>)

@@ -1,0 +1,47 @@
+# zarvek_package(<name> [DEPS <targets>...]) declares the static library of one package from
+# the sources in src/<name>/ (recursively), and its test executable from tests/<name>/.
+# Sources are globbed so that adding a file needs no edit here.
+
+set(ZARVEK_WARNINGS -Wall -Wextra)
+if(ZARVEK_WERROR)
+  list(APPEND ZARVEK_WARNINGS -Werror)
+endif()
+set(ZARVEK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+function(zarvek_project_flags target)
+  target_compile_options(${target} PRIVATE ${ZARVEK_WARNINGS})
+  if(ZARVEK_SANITIZE)
+    target_compile_options(${target} PRIVATE ${ZARVEK_SANITIZER_FLAGS})
+    target_link_options(${target} PUBLIC ${ZARVEK_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+function(zarvek_package name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  # a program's entry point belongs to its executable, not to the package library
+  list(FILTER sources EXCLUDE REGEX "/src/${name}/main\\.cpp$")
+  if(NOT sources)
+    # a package whose code has not been written yet still takes its place in the graph
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  zarvek_project_flags(${name})
+
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
+  if(ZARVEK_TESTS AND tests)
+    add_executable(${name}-tests ${tests})
+    target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name}-tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(${name}-tests PRIVATE
+      ZARVEK_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
+      ZARVEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    zarvek_project_flags(${name}-tests)
+    gtest_discover_tests(${name}-tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

@@ -1,0 +1,36 @@
+// SyntaxRoot ownership and the checked node text.
+#include "norvel-core/source.hpp"
+
+#include "platform/invariant.hpp"
+
+namespace norvel_core {
+
+SyntaxRootData::~SyntaxRootData() {
+  if (tree) ts_tree_delete(tree);
+}
+
+SyntaxRoot::SyntaxRoot(std::string text, TSTree* tree) : data_(std::make_unique<SyntaxRootData>()) {
+  data_->text = std::move(text);
+  data_->tree = tree;
+}
+
+Node SyntaxRoot::root() const { return Node(data_.get(), ts_tree_root_node(data_->tree)); }
+
+namespace {
+bool is_char_boundary(std::string_view text, std::size_t offset) {
+  return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+}  // namespace
+
+std::string_view Node::text() const {
+  const std::string_view all = root_->text;
+  const std::size_t start = start_byte();
+  const std::size_t end = end_byte();
+  // The root holds validated UTF-8, so a range on character boundaries is valid text.
+  if (start > end || end > all.size() || !is_char_boundary(all, start) || !is_char_boundary(all, end)) {
+    platform::invariant_failure("invalid source text encoding");
+  }
+  return all.substr(start, end - start);
+}
+
+}  // namespace norvel_core

@@ -1,0 +1,106 @@
+// The per-thread parser map and the parse of a text.
+#include "norvel-core/tree_sitter.hpp"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/invariant.hpp"
+
+namespace norvel_core {
+
+std::string_view to_string(ParseError error) {
+  switch (error) {
+    case ParseError::IncompatibleLanguage: return "incompatible `Language` is assigned to a `Parser`.";
+    case ParseError::NoTree: return "general error when tree-sitter fails to parse.";
+  }
+  return "";
+}
+
+ParserMap::~ParserMap() {
+  for (Entry& entry : entries_) ts_parser_delete(entry.parser);
+}
+
+std::expected<TSParser*, ParseError> ParserMap::parser_for(norvel_language::LanguageHandle language) {
+  for (Entry& entry : entries_) {
+    if (entry.language.get() == language.get()) return entry.parser;  // `language` is released here
+  }
+  const std::uint32_t abi = ts_language_abi_version(language.get());
+  if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
+    return std::unexpected(ParseError::IncompatibleLanguage);
+  }
+  TSParser* parser = ts_parser_new();
+  if (!ts_parser_set_language(parser, language.get())) {
+    ts_parser_delete(parser);
+    return std::unexpected(ParseError::IncompatibleLanguage);
+  }
+  entries_.push_back(Entry{std::move(language), parser});
+  return parser;
+}
+
+ParserMapLease::ParserMapLease(ParserMap& map) : map_(map) {
+  if (map_.leased_) platform::invariant_failure("the thread's parser map is already in use");
+  map_.leased_ = true;
+}
+
+namespace {
+
+// Set when the thread's map has been destroyed: a parse from thread-exit code after that
+// would touch a dead map.
+thread_local bool parser_map_released = false;
+
+struct ThreadParserMap {
+  ParserMap map;
+  ~ThreadParserMap() { parser_map_released = true; }
+};
+
+struct ReadPayload {
+  const char* data;
+  std::uint32_t size;
+};
+
+// Hands tree-sitter the whole rest of the text in one chunk.
+const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint, std::uint32_t* bytes_read) {
+  const auto* text = static_cast<const ReadPayload*>(payload);
+  if (byte_index >= text->size) {
+    *bytes_read = 0;
+    return "";
+  }
+  *bytes_read = text->size - byte_index;
+  return text->data + byte_index;
+}
+
+}  // namespace
+
+ParserMapLease thread_parser_for() {
+  if (parser_map_released) platform::invariant_failure("the thread's parser map was used after its release");
+  thread_local ThreadParserMap map;
+  return ParserMapLease(map.map);
+}
+
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::LanguageHandle language) {
+  // tree-sitter counts bytes in 32 bits: a longer text cannot be represented in a tree.
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(ParseError::NoTree);
+  std::string copy(text.str());
+  TSTree* tree = nullptr;
+  {
+    ParserMapLease map = thread_parser_for();
+    auto parser = map->parser_for(std::move(language));
+    if (!parser) return std::unexpected(parser.error());
+    ts_parser_reset(*parser);
+    ReadPayload payload{copy.data(), static_cast<std::uint32_t>(copy.size())};
+    TSInput input{};
+    input.payload = &payload;
+    input.read = read_rest;
+    input.encoding = TSInputEncodingUTF8;
+    input.decode = nullptr;
+    tree = ts_parser_parse(*parser, nullptr, input);
+  }
+  if (tree == nullptr) return std::unexpected(ParseError::NoTree);
+  return SyntaxRoot(std::move(copy), tree);
+}
+
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::SupportLang lang) {
+  return parse_text(text, norvel_language::ts_language_of(lang));
+}
+
+}  // namespace norvel_core

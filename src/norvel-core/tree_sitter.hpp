@@ -1,0 +1,67 @@
+// Parsing for the engine: each thread keeps one tree-sitter parser per grammar in its parser
+// map, and a text is parsed with the parser of its language.
+#pragma once
+
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "norvel-core/source.hpp"
+#include "norvel-language/parsers.hpp"
+#include "platform/utf8.hpp"
+
+namespace norvel_core {
+
+enum class ParseError {
+  IncompatibleLanguage,  // "incompatible `Language` is assigned to a `Parser`."
+  NoTree,                // "general error when tree-sitter fails to parse."
+};
+
+std::string_view to_string(ParseError error);
+
+// One thread's parsers, one per grammar, created on first use and kept for the thread's life.
+class ParserMap {
+ public:
+  ParserMap() = default;
+  ParserMap(const ParserMap&) = delete;
+  ParserMap& operator=(const ParserMap&) = delete;
+  ~ParserMap();
+
+  // The parser set to `language`, created when the map has none; a known language's
+  // handle is released. Fails when the grammar's ABI is outside what the runtime reads.
+  std::expected<TSParser*, ParseError> parser_for(norvel_language::LanguageHandle language);
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    norvel_language::LanguageHandle language;
+    TSParser* parser;
+  };
+  std::vector<Entry> entries_;
+  friend class ParserMapLease;
+  bool leased_ = false;
+};
+
+// Exclusive use of the calling thread's parser map for the duration of one parse.
+class ParserMapLease {
+ public:
+  explicit ParserMapLease(ParserMap& map);
+  ParserMapLease(const ParserMapLease&) = delete;
+  ParserMapLease& operator=(const ParserMapLease&) = delete;
+  ~ParserMapLease() { map_.leased_ = false; }
+  ParserMap* operator->() const { return &map_; }
+  ParserMap& operator*() const { return map_; }
+
+ private:
+  ParserMap& map_;
+};
+
+// The calling thread's parser map, created empty on first use and released at thread exit.
+ParserMapLease thread_parser_for();
+
+// Parses `text` (of which the root keeps its own copy) with the thread's parser of `language`.
+// A tree with error or missing nodes is a success.
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::LanguageHandle language);
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::SupportLang lang);
+
+}  // namespace norvel_core

@@ -1,0 +1,117 @@
+// Message builders shared by every typed reader.
+#include "platform/reader_messages.hpp"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace platform::reader {
+
+std::string describe_unit() { return "unit value"; }
+std::string describe_bool(bool value) { return fmt::format("boolean `{}`", value ? "true" : "false"); }
+std::string describe_integer(std::int64_t value) { return fmt::format("integer `{}`", value); }
+std::string describe_unsigned(std::uint64_t value) { return fmt::format("integer `{}`", value); }
+std::string describe_float(double value) { return fmt::format("floating point `{}`", float_text(value)); }
+std::string describe_string(std::string_view text) { return "string " + quoted(text); }
+std::string describe_sequence() { return "sequence"; }
+std::string describe_map() { return "map"; }
+std::string describe_enum() { return "enum"; }
+
+std::string one_of(std::span<const std::string_view> words) {
+  if (words.size() == 1) return fmt::format("`{}`", words[0]);
+  if (words.size() == 2) return fmt::format("`{}` or `{}`", words[0], words[1]);
+  std::string out = "one of ";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += fmt::format("`{}`", words[i]);
+  }
+  return out;
+}
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", found, expected);
+}
+std::string invalid_value(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", found, expected);
+}
+std::string invalid_length(std::size_t length, std::string_view expected) {
+  return fmt::format("invalid length {}, expected {}", length, expected);
+}
+std::string missing_field(std::string_view field) { return fmt::format("missing field `{}`", field); }
+std::string duplicate_field(std::string_view field) { return fmt::format("duplicate field `{}`", field); }
+
+std::string unknown_variant(std::string_view word, std::span<const std::string_view> allowed) {
+  if (allowed.empty()) return fmt::format("unknown variant `{}`, there are no variants", word);
+  return fmt::format("unknown variant `{}`, expected {}", word, one_of(allowed));
+}
+std::string unknown_field(std::string_view word, std::span<const std::string_view> allowed) {
+  if (allowed.empty()) return fmt::format("unknown field `{}`, there are no fields", word);
+  return fmt::format("unknown field `{}`, expected {}", word, one_of(allowed));
+}
+std::string untagged_enum(std::string_view type_name) {
+  return fmt::format("data did not match any variant of untagged enum {}", type_name);
+}
+
+std::string float_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // fmt's shortest round-trip form, possibly with an exponent ("1e+100", "1.5e-07")
+  const std::string shortest = fmt::format("{}", value);
+  std::string out;
+  std::string_view s = shortest;
+  if (!s.empty() && s.front() == '-') {
+    out += '-';
+    s.remove_prefix(1);
+  }
+  const std::size_t e = s.find('e');
+  if (e == std::string_view::npos) {
+    out += s;
+  } else {
+    const std::string_view mantissa = s.substr(0, e);
+    const int exponent = std::stoi(std::string(s.substr(e + 1)));
+    std::string digits;
+    int point = 0;  // digits before the decimal point in the mantissa
+    bool seen_point = false;
+    for (char c : mantissa) {
+      if (c == '.') {
+        seen_point = true;
+        continue;
+      }
+      digits += c;
+      if (!seen_point) ++point;
+    }
+    point += exponent;
+    if (point <= 0) {
+      out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+      out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+    } else {
+      out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    }
+  }
+  if (out.find('.') == std::string::npos) out += ".0";
+  return out;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += fmt::format("\\u{{{:x}}}", c);
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace platform::reader

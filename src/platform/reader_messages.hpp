@@ -1,0 +1,49 @@
+// The messages of the typed readers (YAML, TOML and JSON records): descriptions of an
+// offending value, expectation lists, and the message templates. Every format adapter builds
+// its messages here, so the texts are written once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform::reader {
+
+// --- descriptions of what was found -------------------------------------------------------
+std::string describe_unit();                        // "unit value"
+std::string describe_bool(bool value);              // "boolean `true`"
+std::string describe_integer(std::int64_t value);   // "integer `3`"
+std::string describe_unsigned(std::uint64_t value); // "integer `3`"
+std::string describe_float(double value);           // "floating point `1.5`", "floating point `400.0`"
+std::string describe_string(std::string_view text); // "string \"x\"" with the escapes of a quoted text
+std::string describe_sequence();                    // "sequence"
+std::string describe_map();                         // "map"
+std::string describe_enum();                        // "enum"
+
+// --- expectation lists --------------------------------------------------------------------
+// "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
+std::string one_of(std::span<const std::string_view> words);
+
+// --- templates -----------------------------------------------------------------------------
+std::string invalid_type(std::string_view found, std::string_view expected);   // "invalid type: {}, expected {}"
+std::string invalid_value(std::string_view found, std::string_view expected);  // "invalid value: {}, expected {}"
+std::string invalid_length(std::size_t length, std::string_view expected);     // "invalid length {}, expected {}"
+std::string missing_field(std::string_view field);                             // "missing field `{}`"
+std::string duplicate_field(std::string_view field);                           // "duplicate field `{}`"
+// "unknown variant `{}`, expected {}"; "there are no variants" when the list is empty.
+std::string unknown_variant(std::string_view word, std::span<const std::string_view> allowed);
+// "unknown field `{}`, expected {}"; "there are no fields" when the list is empty.
+std::string unknown_field(std::string_view word, std::span<const std::string_view> allowed);
+// "data did not match any variant of untagged enum {}"
+std::string untagged_enum(std::string_view type_name);
+
+// --- text forms ------------------------------------------------------------------------------
+// A float as the readers write it: shortest round-trip digits, never an exponent, ".0" after a
+// finite whole number; "inf", "-inf", "NaN" otherwise.
+std::string float_text(double value);
+// A text in double quotes with the escapes of a quoted text (\" \\ \n \r \t \0 and \u{..}
+// for other control characters).
+std::string quoted(std::string_view text);
+
+}  // namespace platform::reader

@@ -1,0 +1,58 @@
+#include "platform/reader_messages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace r = platform::reader;
+
+TEST(ReaderMessages, Descriptions) {
+  EXPECT_EQ(r::describe_unit(), "unit value");
+  EXPECT_EQ(r::describe_bool(true), "boolean `true`");
+  EXPECT_EQ(r::describe_integer(-3), "integer `-3`");
+  EXPECT_EQ(r::describe_unsigned(18446744073709551615ULL), "integer `18446744073709551615`");
+  EXPECT_EQ(r::describe_string("x \"y\"\n"), "string \"x \\\"y\\\"\\n\"");
+  EXPECT_EQ(r::describe_string("\x1b"), "string \"\\u{1b}\"");
+}
+
+TEST(ReaderMessages, FloatsHaveNoExponentAndADecimalPoint) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {1.5, "1.5"},
+      {400.0, "400.0"},
+      {-0.0, "-0.0"},
+      {1e21, "1000000000000000000000.0"},
+      {1.5e-7, "0.00000015"},
+      {0.1, "0.1"},
+      {123456.789, "123456.789"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(r::float_text(value), text);
+  EXPECT_EQ(r::describe_float(1.5), "floating point `1.5`");
+}
+
+TEST(ReaderMessages, ExpectationListsAndTemplates) {
+  const std::vector<std::string_view> one{"code"}, two{"primary", "secondary"},
+      five{"off", "hint", "info", "warning", "error"}, none{};
+  EXPECT_EQ(r::one_of(one), "`code`");
+  EXPECT_EQ(r::one_of(two), "`primary` or `secondary`");
+  EXPECT_EQ(r::unknown_variant("Error", five),
+            "unknown variant `Error`, expected one of `off`, `hint`, `info`, `warning`, `error`");
+  EXPECT_EQ(r::unknown_field("x", one), "unknown field `x`, expected `code`");
+  EXPECT_EQ(r::unknown_field("x", none), "unknown field `x`, there are no fields");
+  EXPECT_EQ(r::invalid_type(r::describe_integer(3), "enum Severity"),
+            "invalid type: integer `3`, expected enum Severity");
+  EXPECT_EQ(r::invalid_value(r::describe_map(), "map with a single key"),
+            "invalid value: map, expected map with a single key");
+  EXPECT_EQ(r::invalid_length(14, "13 elements in sequence"), "invalid length 14, expected 13 elements in sequence");
+  EXPECT_EQ(r::missing_field("language"), "missing field `language`");
+  EXPECT_EQ(r::duplicate_field("id"), "duplicate field `id`");
+  EXPECT_EQ(r::untagged_enum("RuleFileGlob"), "data did not match any variant of untagged enum RuleFileGlob");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "platform/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Utf8Case {
+  std::string bytes;
+  bool valid;
+  std::size_t prefix;
+};
+
+TEST(Utf8, ValidityTable) {
+  const Utf8Case cases[] = {
+      {"", true, 0},
+      {"plain ascii text that is longer than eight bytes", true, 48},
+      {"caf\xC3\xA9", true, 5},
+      {"\xE2\x82\xAC euro", true, 8},
+      {"\xF0\x9F\x98\x80", true, 4},
+      {"\xF4\x8F\xBF\xBF", true, 4},             // U+10FFFF
+      {"ab\xC3", false, 2},                      // truncated
+      {"ab\xC0\xAF", false, 2},                  // overlong
+      {"\xE0\x80\xAF", false, 0},                // overlong three-byte
+      {"\xED\xA0\x80", false, 0},                // surrogate
+      {"\xF4\x90\x80\x80", false, 0},            // above U+10FFFF
+      {"\xF8\x88\x80\x80\x80", false, 0},        // five-byte form
+      {"12345678\xFF", false, 8},                // after the fast path
+      {"\x80", false, 0},                        // lone continuation
+      {std::string("a\0b", 3), true, 3},         // NUL is a character
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::is_valid_utf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(platform::valid_utf8_prefix(c.bytes), c.prefix) << c.bytes;
+    EXPECT_EQ(platform::Utf8View::validate(c.bytes).has_value(), c.valid) << c.bytes;
+  }
+}
+
+}  // namespace
