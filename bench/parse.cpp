@@ -1,0 +1,103 @@
+// Parse throughput: the engine's per-thread parsers against a bare tree-sitter loop over the
+// same files. Usage: bench-parse <folder> [google-benchmark flags]
+// Every file under <folder> with an extension of a language that has a grammar is read once;
+// each benchmark parses all of them per iteration and reports bytes per second.
+#include <benchmark/benchmark.h>
+#include <tree_sitter/api.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "norvel-core/tree_sitter.hpp"
+#include "norvel-language/parsers.hpp"
+#include "norvel-language/support_lang.hpp"
+
+namespace {
+
+using norvel_language::SupportLang;
+
+struct SourceFile {
+  SupportLang lang;
+  std::string text;
+};
+
+std::vector<SourceFile> g_files;
+std::int64_t g_bytes = 0;
+
+void load_folder(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const auto lang = norvel_language::support_lang_from_path(entry.path().string());
+    if (!lang || !norvel_language::has_grammar(*lang)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!platform::is_valid_utf8(text)) continue;
+    g_bytes += static_cast<std::int64_t>(text.size());
+    g_files.push_back({*lang, std::move(text)});
+  }
+}
+
+// The floor: one parser per grammar, ts_parser_parse_string, nothing else.
+void BM_BareTreeSitter(benchmark::State& state) {
+  std::vector<TSParser*> parsers(norvel_language::kSupportLangCount, nullptr);
+  std::vector<norvel_language::LanguageHandle> handles;
+  for (const auto& file : g_files) {
+    auto& parser = parsers[static_cast<std::size_t>(file.lang)];
+    if (parser) continue;
+    handles.push_back(norvel_language::ts_language_of(file.lang));
+    parser = ts_parser_new();
+    ts_parser_set_language(parser, handles.back().get());
+  }
+  for (auto _ : state) {
+    for (const auto& file : g_files) {
+      TSTree* tree = ts_parser_parse_string(parsers[static_cast<std::size_t>(file.lang)], nullptr, file.text.data(),
+                                            static_cast<uint32_t>(file.text.size()));
+      benchmark::DoNotOptimize(tree);
+      ts_tree_delete(tree);
+    }
+  }
+  for (TSParser* parser : parsers) {
+    if (parser) ts_parser_delete(parser);
+  }
+  state.SetBytesProcessed(state.iterations() * g_bytes);
+}
+
+// The engine's layer: per-thread parser map, read callback, the root's own copy of the text.
+void BM_EngineParse(benchmark::State& state) {
+  std::vector<platform::Utf8View> views;
+  for (const auto& file : g_files) views.push_back(*platform::Utf8View::validate(file.text));
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < g_files.size(); ++i) {
+      auto root = norvel_core::parse_text(views[i], g_files[i].lang);
+      benchmark::DoNotOptimize(root);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * g_bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench-parse <folder> [benchmark flags]\n");
+    return 2;
+  }
+  load_folder(argv[1]);
+  std::fprintf(stderr, "%zu files, %.1f MB\n", g_files.size(), static_cast<double>(g_bytes) / 1e6);
+  if (g_files.empty()) return 2;
+
+  auto* engine = benchmark::RegisterBenchmark("EngineParse", BM_EngineParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (int threads = 1; threads <= static_cast<int>(std::thread::hardware_concurrency()); threads *= 2) {
+    engine->Threads(threads);
+  }
+  benchmark::RegisterBenchmark("BareTreeSitter", BM_BareTreeSitter)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,138 @@
+#include "norvel-core/tree_sitter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "norvel-core/node_iteration.hpp"
+
+namespace {
+
+using norvel_core::parse_text;
+using norvel_language::SupportLang;
+
+platform::Utf8View utf8(const std::string& text) { return platform::Utf8View::validate(text).value(); }
+
+struct LanguageSample {
+  SupportLang lang;
+  std::string sample;
+  std::string root_kind;
+  std::string broken;
+};
+
+const std::vector<LanguageSample>& samples() {
+  static const std::vector<LanguageSample> all = {
+      {SupportLang::Bash, "echo \"$HOME\" | grep x\n", "program", "if then fi fi (\n"},
+      {SupportLang::C, "int main(void) { return 0; }\n", "translation_unit", "int main( { return\n"},
+      {SupportLang::Css, "a { color: red; }\n", "stylesheet", "a { color: : ; \n"},
+      {SupportLang::Go, "package main\nfunc main() {}\n", "source_file", "package main\nfunc ( {\n"},
+      {SupportLang::Hcl, "resource \"a\" \"b\" {\n  x = 1\n}\n", "config_file", "resource {{ = \n"},
+      {SupportLang::Html, "<p class=\"a\">hi</p>\n", "document", "<p <<>>>\n"},
+      {SupportLang::Java, "class A { void f() {} }\n", "program", "class A { void f( }\n"},
+      {SupportLang::JavaScript, "const a = f(1, 2);\n", "program", "const = f(1,;\n"},
+      {SupportLang::Json, "{\"a\": [1, 2, null]}\n", "document", "{\"a\": [1, }\n"},
+      {SupportLang::Lua, "local x = f(1)\n", "chunk", "local = = f(\n"},
+      {SupportLang::Python, "def f(a):\n    return a + 1\n", "module", "def f(:\n  return )\n"},
+      {SupportLang::Rust, "fn main() { let x = 1; }\n", "source_file", "fn main( { let = ; }\n"},
+      {SupportLang::Tsx, "const a = <div>{x}</div>;\n", "program", "const a = <div>{</span>;\n"},
+      {SupportLang::TypeScript, "let a: number = 1;\n", "program", "let a: = ;;(\n"},
+      {SupportLang::Yaml, "a:\n  - b\n  - c\n", "stream", "a: [b, : c\n  - {\n"},
+  };
+  return all;
+}
+
+TEST(Parse, EveryLanguageParsesASampleAnEmptyTextAndABrokenText) {
+  for (const auto& s : samples()) {
+    const std::string name(norvel_language::support_lang_name(s.lang));
+    auto good = parse_text(utf8(s.sample), s.lang);
+    ASSERT_TRUE(good.has_value()) << name;
+    EXPECT_EQ(good->root().kind(), s.root_kind) << name;
+    EXPECT_FALSE(good->root().has_error()) << name;
+    EXPECT_EQ(good->text(), s.sample) << name;
+
+    auto empty = parse_text(utf8(""), s.lang);
+    ASSERT_TRUE(empty.has_value()) << name;
+    EXPECT_EQ(empty->root().end_byte(), 0u) << name;
+
+    auto broken = parse_text(utf8(s.broken), s.lang);
+    ASSERT_TRUE(broken.has_value()) << name << ": a text the grammar cannot parse still yields a tree";
+    EXPECT_TRUE(broken->root().has_error()) << name;
+  }
+}
+
+TEST(Parse, TheRootKeepsItsOwnCopyOfTheText) {
+  std::string text = "x = 1\n";
+  auto root = parse_text(utf8(text), SupportLang::Python);
+  ASSERT_TRUE(root.has_value());
+  text.assign(text.size(), '#');
+  EXPECT_EQ(root->root().text(), "x = 1\n");
+  // moving the root keeps its nodes valid: they point at data owned on the heap
+  const auto node = root->root();
+  norvel_core::SyntaxRoot moved = std::move(*root);
+  EXPECT_EQ(node.text(), "x = 1\n");
+  EXPECT_EQ(moved.root(), node);
+}
+
+TEST(Parse, OneParserPerThreadAndGrammarIsReused) {
+  auto before = norvel_core::thread_parser_for()->size();
+  ASSERT_TRUE(parse_text(utf8("a = 1\n"), SupportLang::Python).has_value());
+  const auto after_first = norvel_core::thread_parser_for()->size();
+  ASSERT_TRUE(parse_text(utf8("b = 2\n"), SupportLang::Python).has_value());
+  EXPECT_EQ(norvel_core::thread_parser_for()->size(), after_first);
+  EXPECT_LE(after_first, before + 1);
+
+  // another thread starts with an empty map of its own
+  std::size_t other_before = 99, other_after = 99;
+  std::thread([&] {
+    other_before = norvel_core::thread_parser_for()->size();
+    (void)parse_text(utf8("c = 3\n"), SupportLang::Python);
+    other_after = norvel_core::thread_parser_for()->size();
+  }).join();
+  EXPECT_EQ(other_before, 0u);
+  EXPECT_EQ(other_after, 1u);
+}
+
+TEST(Parse, ManyThreadsParseAtOnce) {
+  constexpr int kThreads = 8;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int round = 0; round < 20; ++round) {
+        for (const auto& s : samples()) {
+          const std::string text = s.sample + std::string(static_cast<std::size_t>(t), '\n');
+          auto root = parse_text(utf8(text), s.lang);
+          if (!root || root->root().kind() != s.root_kind || root->root().has_error()) ++failures;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(Parse, ParseErrorsHaveTheirSentences) {
+  EXPECT_EQ(norvel_core::to_string(norvel_core::ParseError::IncompatibleLanguage),
+            "incompatible `Language` is assigned to a `Parser`.");
+  EXPECT_EQ(norvel_core::to_string(norvel_core::ParseError::NoTree), "general error when tree-sitter fails to parse.");
+}
+
+TEST(Parse, TextThatIsNotUtf8NeverReachesTheParser) {
+  std::ifstream in(std::string(ZARVEK_TEST_DATA) + "/latin1.py", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  // the only way to the parser is a validated view, and this file has none
+  EXPECT_FALSE(platform::Utf8View::validate(bytes).has_value());
+  // every node text of a valid text is itself valid UTF-8
+  auto root = parse_text(utf8("s = \"caf\xC3\xA9 \xF0\x9F\x98\x80\" # \xE2\x82\xAC\n"), SupportLang::Python);
+  ASSERT_TRUE(root.has_value());
+  for (auto node : norvel_core::pre_order(root->root())) EXPECT_TRUE(platform::is_valid_utf8(node.text()));
+}
+
+}  // namespace
