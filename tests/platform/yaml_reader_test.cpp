@@ -1,0 +1,107 @@
+#include "platform/yaml_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+
+namespace {
+
+using platform::SourcePosition;
+using platform::yaml::read_yaml_documents;
+using platform::yaml::ScalarStyle;
+using platform::yaml::YamlNode;
+
+YamlNode only_document(std::string_view text) {
+  auto docs = read_yaml_documents(text);
+  EXPECT_EQ(docs.size(), 1u) << text;
+  EXPECT_TRUE(docs.at(0).has_value()) << docs.at(0).error().display();
+  return docs.at(0)->root;
+}
+
+TEST(YamlReader, SplitsDocumentsInOrder) {
+  auto docs = read_yaml_documents("a: 1\n---\nb: 2\n---\n");
+  ASSERT_EQ(docs.size(), 3u);
+  EXPECT_EQ(docs[0]->root.entries.at(0).key.text, "a");
+  EXPECT_EQ(docs[1]->root.entries.at(0).key.text, "b");
+  EXPECT_TRUE(docs[2]->root.is_empty_plain());  // the final `---` opens an empty document
+  EXPECT_EQ(docs[1]->root.position, (SourcePosition{3, 1}));
+  EXPECT_TRUE(read_yaml_documents("").empty());
+}
+
+TEST(YamlReader, KeepsEntryOrderDuplicatesStylesAndTags) {
+  const YamlNode root = only_document("b: plain\na: 'single'\nb: \"double\"\nc: |-\n  block\nd: !!int '7'\ne: !mine x\n");
+  ASSERT_EQ(root.entries.size(), 6u);
+  EXPECT_EQ(root.entries[0].key.text, "b");
+  EXPECT_EQ(root.entries[2].key.text, "b");
+  EXPECT_EQ(root.entries[0].value.style, ScalarStyle::Plain);
+  EXPECT_EQ(root.entries[1].value.style, ScalarStyle::SingleQuoted);
+  EXPECT_EQ(root.entries[2].value.style, ScalarStyle::DoubleQuoted);
+  EXPECT_EQ(root.entries[3].value.style, ScalarStyle::Literal);
+  EXPECT_EQ(root.entries[3].value.text, "block");
+  EXPECT_EQ(root.entries[4].value.tag, "tag:yaml.org,2002:int");
+  EXPECT_TRUE(root.entries[5].value.has_local_tag());
+  EXPECT_EQ(root.entries[5].value.position, (SourcePosition{7, 4}));
+}
+
+TEST(YamlReader, AliasesAreCopiesOfTheirAnchors) {
+  const YamlNode root = only_document("base: &b {kind: x}\nuse: *b\n");
+  const YamlNode& copy = root.entries.at(1).value;
+  ASSERT_TRUE(copy.is_mapping());
+  EXPECT_EQ(copy.entries.at(0).value.text, "x");
+  EXPECT_EQ(copy.position, root.entries.at(0).value.position);
+}
+
+TEST(YamlReader, FailuresEndReadingWithMessageAndPosition) {
+  struct Case {
+    std::string text;
+    std::size_t good_documents;
+    std::string display;
+  };
+  const std::vector<Case> cases = {
+      {"a: *nothing\n", 0, "unknown anchor at line 1 column 4"},
+      {"a: 1\n---\nb: &x [*x]\n", 1, "unknown anchor at line 3 column 8"},  // no self reference
+      {"a: [1, 2\n", 0, "did not find expected ',' or ']' at line 2 column 1"},
+      {"a: b: c\n", 0, "mapping values are not allowed in this context at line 1 column 5"},
+  };
+  for (const Case& c : cases) {
+    auto docs = read_yaml_documents(c.text);
+    ASSERT_EQ(docs.size(), c.good_documents + 1) << c.text;
+    for (std::size_t i = 0; i < c.good_documents; ++i) EXPECT_TRUE(docs[i].has_value());
+    ASSERT_FALSE(docs.back().has_value()) << c.text;
+    EXPECT_EQ(docs.back().error().display(), c.display) << c.text;
+    EXPECT_EQ(docs.back().error().path, "");
+  }
+}
+
+std::string nested_sequences(std::size_t levels) {
+  return fmt::format("a: {}{}\n", std::string(levels, '['), std::string(levels, ']'));
+}
+
+TEST(YamlReader, NestingBudgetCountsTheDocumentMapping) {
+  EXPECT_TRUE(read_yaml_documents(nested_sequences(127)).at(0).has_value());
+  auto deep = read_yaml_documents(nested_sequences(128));
+  ASSERT_FALSE(deep.at(0).has_value());
+  EXPECT_EQ(deep.at(0).error().message, "recursion limit exceeded");
+  // an alias may not carry a node below the budget either
+  auto aliased = read_yaml_documents(fmt::format("a: &x {}{}\nb: {}*x{}\n", std::string(100, '['), std::string(100, ']'),
+                                                 std::string(30, '['), std::string(30, ']')));
+  ASSERT_FALSE(aliased.at(0).has_value());
+  EXPECT_EQ(aliased.at(0).error().message, "recursion limit exceeded");
+}
+
+TEST(YamlReader, AliasExpansionIsBounded) {
+  // each level doubles: 2^30 copies would be made without the bound
+  std::string text = "l0: &l0 [x, x]\n";
+  for (int i = 1; i <= 30; ++i) {
+    text += fmt::format("l{0}: &l{0} [*l{1}, *l{1}]\n", i, i - 1);
+  }
+  auto docs = read_yaml_documents(text);
+  ASSERT_FALSE(docs.at(0).has_value());
+  EXPECT_EQ(docs.at(0).error().display(), "repetition limit exceeded");
+  // a handful of expansions is fine
+  EXPECT_TRUE(read_yaml_documents("a: &a [1, 2]\nb: [*a, *a, *a]\n").at(0).has_value());
+}
+
+}  // namespace
