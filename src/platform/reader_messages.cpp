@@ -51,6 +51,15 @@ std::string untagged_enum(std::string_view type_name) {
   return fmt::format("data did not match any variant of untagged enum {}", type_name);
 }
 
+std::string wanted_string_or_table() { return "wanted string or table"; }
+std::string wanted_one_element(std::size_t entries) {
+  if (entries == 0) return "wanted exactly 1 element, found 0 elements";
+  return "wanted exactly 1 element, more than 1 element";
+}
+std::string expected_empty_table() { return "expected empty table"; }
+std::string expected_empty_array() { return "expected empty array"; }
+std::string expected_table_found(std::string_view kind) { return fmt::format("expected table, found {}", kind); }
+
 std::string float_text(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

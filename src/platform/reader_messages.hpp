@@ -38,6 +38,15 @@ std::string unknown_field(std::string_view word, std::span<const std::string_vie
 // "data did not match any variant of untagged enum {}"
 std::string untagged_enum(std::string_view type_name);
 
+// --- value-set names written as one-entry tables (TOML) --------------------------------------
+std::string wanted_string_or_table();                    // "wanted string or table"
+// "wanted exactly 1 element, found 0 elements" for 0, "wanted exactly 1 element, more than 1
+// element" for two or more.
+std::string wanted_one_element(std::size_t entries);
+std::string expected_empty_table();                      // "expected empty table"
+std::string expected_empty_array();                      // "expected empty array"
+std::string expected_table_found(std::string_view kind); // "expected table, found {}"
+
 // --- text forms ------------------------------------------------------------------------------
 // A float as the readers write it: shortest round-trip digits, never an exponent, ".0" after a
 // finite whole number; "inf", "-inf", "NaN" otherwise.
