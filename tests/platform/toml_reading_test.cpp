@@ -134,42 +134,24 @@ struct Record {
   bool enabled = false;
 };
 
+// Keeps a read value in `target`, or passes the failure on.
+template <class T, class U>
+std::expected<void, ReadError> store(T& target, std::expected<U, ReadError> read) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  target = std::move(*read);
+  return {};
+}
+
 std::expected<Record, ReadError> read_record(const TomlValue& value) {
   Record record;
   const auto given = read_toml_fields(value, "struct Rule", kFields,
                                       [&](std::size_t field, const TomlValue& v) -> std::expected<void, ReadError> {
-                                        auto fail = [](ReadError e) { return std::unexpected(std::move(e)); };
                                         switch (field) {
-                                          case 0: {
-                                            auto r = read_toml_string(v);
-                                            if (!r) return fail(r.error());
-                                            record.id = *r;
-                                            return {};
-                                          }
-                                          case 1: {
-                                            auto r = read_toml_string(v);
-                                            if (!r) return fail(r.error());
-                                            record.summary = *r;
-                                            return {};
-                                          }
-                                          case 2: {
-                                            auto r = read_toml_name(v, kStatus);
-                                            if (!r) return fail(r.error());
-                                            record.status = *r;
-                                            return {};
-                                          }
-                                          case 3: {
-                                            auto r = read_toml_string_list(v);
-                                            if (!r) return fail(r.error());
-                                            record.tags = *r;
-                                            return {};
-                                          }
-                                          default: {
-                                            auto r = read_toml_bool(v);
-                                            if (!r) return fail(r.error());
-                                            record.enabled = *r;
-                                            return {};
-                                          }
+                                          case 0: return store(record.id, read_toml_string(v));
+                                          case 1: return store(record.summary, read_toml_string(v));
+                                          case 2: return store(record.status, read_toml_name(v, kStatus));
+                                          case 3: return store(record.tags, read_toml_string_list(v));
+                                          default: return store(record.enabled, read_toml_bool(v));
                                         }
                                       });
   if (!given) return std::unexpected(given.error());
