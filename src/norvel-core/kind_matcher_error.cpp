@@ -1,0 +1,16 @@
+// Sentences of the kind-name error.
+#include "norvel-core/kind_matcher_error.hpp"
+
+#include <fmt/core.h>
+
+#include "platform/reader_messages.hpp"
+
+namespace norvel_core {
+
+std::string KindMatcherError::to_string() const { return fmt::format("Kind `{}` is invalid.", kind_name); }
+
+std::string KindMatcherError::debug() const {
+  return fmt::format("InvalidKindName({})", platform::reader::quoted(kind_name));
+}
+
+}  // namespace norvel_core

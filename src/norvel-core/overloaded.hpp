@@ -1,0 +1,13 @@
+// `Overloaded`: a set of lambdas as one visitor for `std::visit`.
+#pragma once
+
+namespace norvel_core {
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+}  // namespace norvel_core
