@@ -1,0 +1,51 @@
+// RE2 adapter of the rule regex dialect.
+#include "platform/regex.hpp"
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "platform/regex_emit.hpp"
+
+namespace platform::regex {
+
+Regex::Compiled::~Compiled() = default;
+
+std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, const RegexOptions& options) {
+  RegexParseOptions parse_options;
+  parse_options.nest_limit = options.nest_limit;
+  auto ast = parse_regex(pattern, parse_options);
+  if (!ast) return std::unexpected(RegexError{RegexError::Kind::Syntax, ast.error().display()});
+  auto compiled = std::make_shared<Compiled>();
+  compiled->pattern = std::string(pattern);
+  compiled->re2_pattern = emit_re2(*ast);
+  compiled->ast = std::move(*ast);
+  RE2::Options re2_options;
+  re2_options.set_encoding(RE2::Options::EncodingUTF8);
+  re2_options.set_log_errors(false);
+  // RE2 gives about two thirds of its budget to the program and the rest to its automata
+  re2_options.set_max_mem(static_cast<int64_t>(options.size_limit + options.size_limit / 2));
+  compiled->program = std::make_unique<RE2>(compiled->re2_pattern, re2_options);
+  if (!compiled->program->ok()) {
+    const RE2::ErrorCode code = compiled->program->error_code();
+    if (code == RE2::ErrorPatternTooLarge || code == RE2::ErrorRepeatSize) {
+      return std::unexpected(RegexError{RegexError::Kind::SizeLimit,
+                                        fmt::format("Compiled regex exceeds size limit of {} bytes.", options.size_limit)});
+    }
+    return std::unexpected(RegexError{RegexError::Kind::Engine, compiled->program->error()});
+  }
+  return Regex(std::move(compiled));
+}
+
+bool Regex::is_match(std::string_view text) const {
+  return compiled_->program->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0);
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> Regex::find(std::string_view text, std::size_t start) const {
+  if (start > text.size()) return std::nullopt;
+  re2::StringPiece match;
+  if (!compiled_->program->Match(text, start, text.size(), RE2::UNANCHORED, &match, 1)) return std::nullopt;
+  const auto begin = static_cast<std::size_t>(match.data() - text.data());
+  return std::pair{begin, begin + match.size()};
+}
+
+}  // namespace platform::regex

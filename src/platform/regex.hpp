@@ -1,0 +1,65 @@
+// A compiled rule regular expression: the dialect parsed by our own parser, emitted as an RE2
+// pattern and run by RE2 (linear time in the text, so no pattern can stall a scan). Copies
+// share the compiled program; matching is safe from many threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/regex_ast.hpp"
+#include "platform/regex_parser.hpp"
+
+namespace re2 {
+class RE2;
+}
+
+namespace platform::regex {
+
+struct RegexOptions {
+  std::size_t size_limit = 10485760;     // compiled program, bytes
+  std::size_t dfa_size_limit = 2097152;  // lazy automaton cache, bytes
+  std::uint32_t nest_limit = 250;
+};
+
+struct RegexError {
+  enum class Kind { Syntax, SizeLimit, Engine };
+  Kind kind;
+  // The syntax error's text; "Compiled regex exceeds size limit of {} bytes."; or the
+  // engine's own message.
+  std::string message;
+
+  const std::string& display() const { return message; }
+};
+
+class Regex {
+ public:
+  static std::expected<Regex, RegexError> compile(std::string_view pattern, const RegexOptions& options = {});
+
+  // Whether the expression matches anywhere in `text` (an unanchored search).
+  bool is_match(std::string_view text) const;
+  // The byte range of the leftmost-first match starting at or after `start`.
+  std::optional<std::pair<std::size_t, std::size_t>> find(std::string_view text, std::size_t start = 0) const;
+
+  const std::string& pattern() const { return compiled_->pattern; }
+  const std::string& re2_pattern() const { return compiled_->re2_pattern; }
+  const RegexAst& ast() const { return compiled_->ast; }
+
+ private:
+  struct Compiled {
+    std::string pattern;
+    std::string re2_pattern;
+    RegexAst ast;
+    std::unique_ptr<re2::RE2> program;
+    ~Compiled();
+  };
+  explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+  std::shared_ptr<const Compiled> compiled_;
+};
+
+}  // namespace platform::regex
