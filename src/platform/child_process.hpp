@@ -1,0 +1,108 @@
+// Child processes: starting a program from its argument words (no shell) with piped standard
+// input and output, polling, waiting for, and killing it; the owned pipe ends and the
+// interrupt-safe reads and writes on them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// An owned file descriptor, closed when dropped.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// Reads what is available, up to `buffer.size()` bytes; 0 at the end of the input. Reads
+// interrupted by a signal are repeated.
+std::expected<std::size_t, std::error_code> read_some(const FileDescriptor& fd, std::span<char> buffer);
+
+// Writes all of `bytes`, going on after partial writes and repeating interrupted ones. A
+// write that writes nothing is an error.
+std::expected<void, std::error_code> write_all(const FileDescriptor& fd, std::string_view bytes);
+
+// Sets SIGPIPE to be ignored for the whole process, so that a write to a pipe whose reader is
+// gone fails with an error instead of ending the process. The program's entry calls it once.
+void ignore_sigpipe();
+
+// Blocks SIGPIPE for the calling thread alone: a thread that writes to pipes of other
+// processes then sees a failed write whatever the process-wide disposition is.
+void block_sigpipe_in_this_thread();
+
+struct ChildCommand {
+  // The program (searched in PATH when it has no "/") and then its arguments, one word each.
+  std::vector<std::string> words;
+  // None: the working folder of this process.
+  std::optional<std::filesystem::path> working_folder;
+  // A new pipe for each of these; otherwise the stream is this process's own.
+  bool pipe_stdin = false;
+  bool pipe_stdout = false;
+};
+
+// A started child. Pipes are created close-on-exec, so no other child ever inherits them;
+// the child starts with every signal at its default disposition and none blocked. A child
+// that has not been waited for when its handle is dropped is killed with SIGKILL and reaped.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // Fails with the operating system's error when the program cannot be started (an empty
+  // word list is `invalid_argument`).
+  static std::expected<ChildProcess, std::error_code> spawn(const ChildCommand& command);
+
+  bool valid() const { return pid_ > 0; }
+  pid_t id() const { return pid_; }
+
+  // The pipe ends of this side; each can be taken once.
+  std::optional<FileDescriptor> take_stdin();
+  std::optional<FileDescriptor> take_stdout();
+
+  // The wait status (as `waitpid` gives it) once the child has been reaped.
+  std::optional<int> exit_status() const { return status_; }
+
+  // Sends SIGKILL, unless the child has already been reaped (then nothing is sent).
+  std::expected<void, std::error_code> kill();
+  // Blocks until the child ends and reaps it; the known status at once when it was reaped.
+  std::expected<int, std::error_code> wait();
+  // Reaps the child if it has ended, without blocking; none while it still runs.
+  std::expected<std::optional<int>, std::error_code> try_wait();
+
+ private:
+  void kill_and_reap() noexcept;
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::optional<FileDescriptor> stdin_;
+  std::optional<FileDescriptor> stdout_;
+};
+
+}  // namespace platform

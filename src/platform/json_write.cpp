@@ -1,0 +1,136 @@
+// The compact JSON writer, walking the value with an explicit stack.
+#include "platform/json_write.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// The member indices of an object in key order, keeping only the last of equal keys.
+std::vector<std::size_t> sorted_members(const JsonObject& object) {
+  std::vector<std::size_t> order(object.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return object[a].key < object[b].key; });
+  std::vector<std::size_t> kept;
+  kept.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 1 < order.size() && object[order[i]].key == object[order[i + 1]].key) continue;
+    kept.push_back(order[i]);
+  }
+  return kept;
+}
+
+void append_number(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";  // JSON has no infinities or NaN
+    return;
+  }
+  std::string text = fmt::format("{}", value);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  const std::size_t plus = text.find("e+");
+  if (plus != std::string::npos) text.erase(plus + 1, 1);
+  out += text;
+}
+
+void append_scalar(std::string& out, const JsonValue& value) {
+  if (value.is_null()) {
+    out += "null";
+  } else if (const bool* b = value.get_if<bool>()) {
+    out += *b ? "true" : "false";
+  } else if (const auto* i = value.get_if<std::int64_t>()) {
+    out += fmt::format("{}", *i);
+  } else if (const auto* u = value.get_if<std::uint64_t>()) {
+    out += fmt::format("{}", *u);
+  } else if (const auto* d = value.get_if<double>()) {
+    append_number(out, *d);
+  } else if (const auto* s = value.get_if<std::string>()) {
+    append_json_string(out, *s);
+  }
+}
+
+// One open array or object: the position of the next element to write.
+struct Frame {
+  const JsonValue* container;
+  std::vector<std::size_t> order;  // member order of an object
+  std::size_t next = 0;
+};
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void append_json(std::string& out, const JsonValue& root) {
+  std::vector<Frame> stack;
+  // Writes one value; a container is opened and its elements follow from the stack.
+  const auto start = [&](const JsonValue& value) {
+    if (value.get_if<JsonArray>() != nullptr) {
+      out += '[';
+      stack.push_back(Frame{&value, {}, 0});
+    } else if (const auto* object = value.get_if<JsonObject>()) {
+      out += '{';
+      stack.push_back(Frame{&value, sorted_members(*object), 0});
+    } else {
+      append_scalar(out, value);
+    }
+  };
+  start(root);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (const auto* array = top.container->get_if<JsonArray>()) {
+      if (top.next == array->size()) {
+        out += ']';
+        stack.pop_back();
+        continue;
+      }
+      if (top.next > 0) out += ',';
+      const JsonValue& element = (*array)[top.next++];
+      start(element);  // may grow the stack: `top` is not used after this
+    } else {
+      const auto& object = *top.container->get_if<JsonObject>();
+      if (top.next == top.order.size()) {
+        out += '}';
+        stack.pop_back();
+        continue;
+      }
+      if (top.next > 0) out += ',';
+      const JsonMember& member = object[top.order[top.next++]];
+      append_json_string(out, member.key);
+      out += ':';
+      start(member.value);
+    }
+  }
+}
+
+std::string write_json(const JsonValue& value) {
+  std::string out;
+  append_json(out, value);
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// Writing a `JsonValue` as compact JSON: no whitespace, the members of every object in
+// ascending byte order of their keys (of duplicate keys the last one), the standard escapes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/json_value.hpp"
+
+namespace platform {
+
+// Appends the compact form of `value` to `out`.
+void append_json(std::string& out, const JsonValue& value);
+std::string write_json(const JsonValue& value);
+
+// Appends `text` as a JSON string: quote and backslash escaped, \b \t \n \f \r, the other
+// control characters below 0x20 as \u00XX with lower-case digits, every other byte as it is.
+void append_json_string(std::string& out, std::string_view text);
+
+}  // namespace platform

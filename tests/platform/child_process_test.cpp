@@ -1,0 +1,177 @@
+#include "platform/child_process.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/live_children.hpp"
+
+namespace {
+
+using platform::ChildCommand;
+using platform::ChildProcess;
+using testing::IsEmpty;
+
+std::string read_all(const platform::FileDescriptor& fd) {
+  std::string out;
+  std::array<char, 4096> buffer;
+  for (;;) {
+    auto n = platform::read_some(fd, buffer);
+    if (!n || *n == 0) return out;
+    out.append(buffer.data(), *n);
+  }
+}
+
+std::string fd_target(pid_t pid, int fd) {
+  std::error_code error;
+  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+  return error ? std::string() : target.string();
+}
+
+class ChildProcessTest : public testing::Test {
+ protected:
+  void TearDown() override { EXPECT_THAT(test_support::live_children(), IsEmpty()); }
+};
+
+TEST_F(ChildProcessTest, PipesCarryInputAndOutputAndTheStatusIsKept) {
+  auto child = ChildProcess::spawn(
+      ChildCommand{{"python3", "-c", "import sys; sys.stdout.write(sys.stdin.read().upper()); sys.exit(3)"},
+                   std::nullopt, true, true});
+  ASSERT_TRUE(child.has_value()) << child.error().message();
+  auto input = child->take_stdin();
+  auto output = child->take_stdout();
+  ASSERT_TRUE(input && output);
+  EXPECT_FALSE(child->take_stdin().has_value());
+  ASSERT_TRUE(platform::write_all(*input, "hello\n").has_value());
+  input->reset();
+  EXPECT_EQ(read_all(*output), "HELLO\n");
+  auto status = child->wait();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  EXPECT_EQ(child->wait().value(), *status);  // known status, no second wait
+  EXPECT_TRUE(child->kill().has_value());  // nothing is sent to a reaped child
+}
+
+TEST_F(ChildProcessTest, StartFailuresAreErrorValues) {
+  auto missing = ChildProcess::spawn(ChildCommand{{"/nonexistent/program"}, std::nullopt, true, true});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_TRUE(missing.error() == std::errc::no_such_file_or_directory) << missing.error().message();
+  auto empty = ChildProcess::spawn(ChildCommand{});
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_TRUE(empty.error() == std::errc::invalid_argument) << empty.error().message();
+  auto bad_folder = ChildProcess::spawn(ChildCommand{{"true"}, "/nonexistent/folder", false, false});
+  EXPECT_FALSE(bad_folder.has_value());
+}
+
+TEST_F(ChildProcessTest, RunsInTheGivenWorkingFolder) {
+  auto child = ChildProcess::spawn(ChildCommand{{"pwd"}, "/usr/share", false, true});
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ(read_all(*child->take_stdout()), "/usr/share\n");
+  EXPECT_TRUE(child->wait().has_value());
+}
+
+TEST_F(ChildProcessTest, PollKillAndWait) {
+  auto child = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, std::nullopt, false, false});
+  ASSERT_TRUE(child.has_value());
+  auto running = child->try_wait();
+  ASSERT_TRUE(running.has_value());
+  EXPECT_EQ(*running, std::nullopt);
+  ASSERT_TRUE(child->kill().has_value());
+  auto status = child->wait();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGKILL);
+  auto polled = child->try_wait();
+  ASSERT_TRUE(polled.has_value());
+  EXPECT_EQ(*polled, std::optional<int>(*status));
+}
+
+TEST_F(ChildProcessTest, DroppingARunningChildKillsAndReapsIt) {
+  const auto start = std::chrono::steady_clock::now();
+  {
+    auto child = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, std::nullopt, true, true});
+    ASSERT_TRUE(child.has_value());
+    EXPECT_THAT(test_support::live_children(), testing::ElementsAre(child->id()));
+  }
+  EXPECT_THAT(test_support::live_children(), IsEmpty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(ChildProcessTest, TheChildGetsDefaultSignalDispositionsAndNoBlockedSignals) {
+  // This process ignores SIGPIPE (as the linter does) and this thread blocks SIGUSR1.
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  sigset_t usr1, old_mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
+
+  auto child = ChildProcess::spawn(ChildCommand{{"cat", "/proc/self/status"}, std::nullopt, false, true});
+
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGPIPE, &previous, nullptr);
+  ASSERT_TRUE(child.has_value());
+  const std::string status = read_all(*child->take_stdout());
+  EXPECT_THAT(status, testing::HasSubstr("SigBlk:\t0000000000000000\n"));
+  // glibc's posix_spawn leaves its two internal signals (32 and 33) ignored; every signal a
+  // program can use is back at its default.
+  const std::size_t ignored_at = status.find("SigIgn:\t");
+  ASSERT_NE(ignored_at, std::string::npos);
+  const unsigned long long ignored = std::stoull(status.substr(ignored_at + 8, 16), nullptr, 16);
+  EXPECT_EQ(ignored & ~0x180000000ULL, 0u) << status.substr(ignored_at, 24);
+  EXPECT_TRUE(child->wait().has_value());
+}
+
+TEST_F(ChildProcessTest, AChildInheritsNoPipeOfAnotherChild) {
+  auto first = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, std::nullopt, true, true});
+  ASSERT_TRUE(first.has_value());
+  const std::string first_in = fd_target(first->id(), 0);
+  const std::string first_out = fd_target(first->id(), 1);
+  ASSERT_THAT(first_in, testing::StartsWith("pipe:"));
+  ASSERT_THAT(first_out, testing::StartsWith("pipe:"));
+
+  // The second child lists every descriptor it holds above the standard streams.
+  auto second = ChildProcess::spawn(ChildCommand{
+      {"python3", "-c",
+       "import os\n"
+       "for f in os.listdir('/proc/self/fd'):\n"
+       "    try: print(os.readlink('/proc/self/fd/' + f))\n"
+       "    except OSError: pass\n"},
+      std::nullopt, true, true});
+  ASSERT_TRUE(second.has_value());
+  const std::string listing = read_all(*second->take_stdout());
+  EXPECT_THAT(listing, testing::HasSubstr("pipe:"));  // its own standard streams
+  EXPECT_THAT(listing, testing::Not(testing::HasSubstr(first_in)));
+  EXPECT_THAT(listing, testing::Not(testing::HasSubstr(first_out)));
+  EXPECT_TRUE(second->wait().has_value());
+}
+
+TEST_F(ChildProcessTest, WritingToAGoneReaderIsAnErrorNotASignal) {
+  platform::block_sigpipe_in_this_thread();
+  auto child = ChildProcess::spawn(ChildCommand{{"true"}, std::nullopt, true, false});
+  ASSERT_TRUE(child.has_value());
+  auto input = child->take_stdin();
+  ASSERT_TRUE(child->wait().has_value());
+  auto written = platform::write_all(*input, "after the reader is gone");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_TRUE(written.error() == std::errc::broken_pipe) << written.error().message();
+  // drop the SIGPIPE left pending on this thread before unblocking it
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  timespec no_wait{};
+  sigtimedwait(&pipe_only, nullptr, &no_wait);
+  pthread_sigmask(SIG_UNBLOCK, &pipe_only, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json_parse.hpp"
+#include "platform/json_record.hpp"
+#include "platform/json_write.hpp"
+
+namespace {
+
+using platform::JsonValue;
+
+struct RoundTrip {
+  std::string text;
+  std::string compact;
+};
+
+TEST(JsonParse, ValuesComeBackCompactWithSortedKeys) {
+  const RoundTrip cases[] = {
+      {R"( { "b" : 1 , "a" : [ true , null , -1 , 1.5 , "x\n" ] } )", R"({"a":[true,null,-1,1.5,"x\n"],"b":1})"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"3.0", "3.0"},
+      {"100000000000000000000", "1e20"},
+      {R"("\u00e9\ud83d\ude00")", "\"\xC3\xA9\xF0\x9F\x98\x80\""},
+      {R"({"z":{"y":[],"x":{}},"a":""})", R"({"a":"","z":{"x":{},"y":[]}})"},
+      // duplicate keys: the last one is written
+      {R"({"k":1,"j":0,"k":2})", R"({"j":0,"k":2})"},
+  };
+  for (const auto& c : cases) {
+    auto value = platform::parse_json(c.text);
+    ASSERT_TRUE(value.has_value()) << c.text << ": " << value.error().display();
+    EXPECT_EQ(platform::write_json(*value), c.compact) << c.text;
+  }
+}
+
+TEST(JsonParse, DuplicateKeysStayInTheTreeInDocumentOrder) {
+  auto value = platform::parse_json(R"({"k":1,"j":0,"k":2})");
+  ASSERT_TRUE(value.has_value());
+  const auto* object = value->get_if<platform::JsonObject>();
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(object->size(), 3u);
+  EXPECT_EQ((*object)[0].key, "k");
+  EXPECT_EQ((*object)[2].key, "k");
+  EXPECT_EQ(*value->find("k")->get_if<std::uint64_t>(), 2u);
+  EXPECT_EQ(value->find("missing"), nullptr);
+}
+
+struct SyntaxCase {
+  std::string text;
+  std::string display;
+};
+
+TEST(JsonParse, SyntaxErrorsGiveLineAndColumn) {
+  const SyntaxCase cases[] = {
+      {"", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
+           "column 1"},
+      {"[1,\n 2,\n x]", "syntax error while parsing value - invalid literal; last read: '2,<U+000A> x' at line 3 column 2"},
+      {"{\"a\":1} x", "syntax error while parsing value - invalid literal; last read: '1} x'; expected end of input at "
+                      "line 1 column 9"},
+      {"\"\xFF\"", "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xFF' at "
+                   "line 1 column 2"},
+      {"1e400", "number overflow parsing '1e400' at line 1 column 5"},
+  };
+  for (const auto& c : cases) {
+    auto value = platform::parse_json(c.text);
+    ASSERT_FALSE(value.has_value()) << c.text;
+    EXPECT_EQ(value.error().display(), c.display);
+  }
+}
+
+TEST(JsonParse, NestingIsBounded) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(platform::parse_json(nested(platform::kJsonDepthLimit)).has_value());
+  auto too_deep = platform::parse_json(nested(platform::kJsonDepthLimit + 1));
+  ASSERT_FALSE(too_deep.has_value());
+  EXPECT_EQ(too_deep.error().display(), "recursion limit exceeded at line 1 column 129");
+  // hostile depth: refused without exhausting the stack; brackets inside strings do not count
+  EXPECT_FALSE(platform::parse_json(nested(1'000'000)).has_value());
+  auto strings = platform::parse_json(R"([["[[[[", {"{":"]"}]])", 3);
+  EXPECT_TRUE(strings.has_value());
+  auto in_object = platform::parse_json(R"({"a":{"b":{"c":[1]}}})", 3);
+  ASSERT_FALSE(in_object.has_value());
+  EXPECT_EQ(in_object.error().display(), "recursion limit exceeded at line 1 column 16");
+}
+
+TEST(JsonWrite, StringEscapes) {
+  std::string out;
+  platform::append_json_string(out, "q\" b\\ \b\t\n\f\r \x01\x1f\x7f caf\xC3\xA9 /");
+  EXPECT_EQ(out, "\"q\\\" b\\\\ \\b\\t\\n\\f\\r \\u0001\\u001f\x7f caf\xC3\xA9 /\"");
+}
+
+// A record of two fields for the reader tests.
+struct Pair {
+  std::string name;
+  std::uint64_t size = 0;
+};
+constexpr std::array<std::string_view, 2> kPairFields{"name", "size"};
+
+platform::JsonRead<Pair> read_pair(std::string_view text) {
+  auto value = platform::parse_json(text);
+  EXPECT_TRUE(value.has_value()) << text;
+  Pair pair;
+  auto read = platform::read_json_record(
+      *value, {"Pair", kPairFields}, "", [&](std::size_t field, const JsonValue& v, std::string_view at) {
+        if (field == 0) {
+          auto s = platform::read_json_string(v, at);
+          if (!s) return platform::JsonRead<void>(std::unexpected(s.error()));
+          pair.name = *s;
+        } else {
+          auto n = platform::read_json_usize(v, at);
+          if (!n) return platform::JsonRead<void>(std::unexpected(n.error()));
+          pair.size = *n;
+        }
+        return platform::JsonRead<void>();
+      });
+  if (!read) return std::unexpected(read.error());
+  return pair;
+}
+
+struct RecordCase {
+  std::string text;
+  std::string error;  // empty: reads as name "a", size 3
+  std::string path = "";
+};
+
+TEST(JsonRecord, FieldsTypesAndTheArrayForm) {
+  const RecordCase cases[] = {
+      {R"({"name":"a","size":3})", ""},
+      {R"({"size":3,"other":[{"x":-1}],"name":"a"})", ""},
+      {R"(["a",3])", ""},
+      {R"({"name":"a"})", "missing field `size`"},
+      {R"({})", "missing field `name`"},
+      {R"({"name":"a","size":3,"name":"b"})", "duplicate field `name`"},
+      // a field's own error is met before a later duplicate
+      {R"({"name":1,"name":"a"})", "invalid type: integer `1`, expected a string", "name"},
+      {R"({"name":"a","size":-1})", "invalid value: integer `-1`, expected usize", "size"},
+      {R"({"name":"a","size":1.5})", "invalid type: floating point `1.5`, expected usize", "size"},
+      {R"({"name":"a","size":3.0})", "invalid type: floating point `3.0`, expected usize", "size"},
+      {R"({"name":"a","size":"3"})", "invalid type: string \"3\", expected usize", "size"},
+      {R"({"name":null,"size":3})", "invalid type: unit value, expected a string", "name"},
+      {R"(["a"])", "invalid length 1, expected struct Pair with 2 elements"},
+      {R"([])", "invalid length 0, expected struct Pair with 2 elements"},
+      {R"(["a",3,4])", "invalid length 3, expected fewer elements in array"},
+      {R"([3,"a"])", "invalid type: integer `3`, expected a string", "[0]"},
+      {R"(null)", "invalid type: unit value, expected struct Pair"},
+      {R"("x")", "invalid type: string \"x\", expected struct Pair"},
+      {R"(true)", "invalid type: boolean `true`, expected struct Pair"},
+  };
+  for (const auto& c : cases) {
+    auto pair = read_pair(c.text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(pair.has_value()) << c.text << ": " << pair.error().message;
+      EXPECT_EQ(pair->name, "a");
+      EXPECT_EQ(pair->size, 3u);
+    } else {
+      ASSERT_FALSE(pair.has_value()) << c.text;
+      EXPECT_EQ(pair.error().message, c.error) << c.text;
+      EXPECT_EQ(pair.error().path, c.path) << c.text;
+      EXPECT_EQ(pair.error().position, std::nullopt);
+    }
+  }
+}
+
+TEST(JsonRecord, SequencesNameTheElementAtFault) {
+  auto value = platform::parse_json(R"(["a", "b", 3])");
+  ASSERT_TRUE(value.has_value());
+  auto list = platform::read_json_sequence(*value, "languages", platform::read_json_string);
+  ASSERT_FALSE(list.has_value());
+  EXPECT_EQ(list.error().display(), "languages[2]: invalid type: integer `3`, expected a string");
+
+  auto map = platform::parse_json(R"({"a":1})");
+  auto not_list = platform::read_json_sequence(*map, "", platform::read_json_string);
+  ASSERT_FALSE(not_list.has_value());
+  EXPECT_EQ(not_list.error().message, "invalid type: map, expected a sequence");
+
+  auto max = platform::parse_json("18446744073709551615");
+  EXPECT_EQ(platform::read_json_usize(*max, ""), std::numeric_limits<std::uint64_t>::max());
+  auto too_big = platform::parse_json("18446744073709551616");
+  EXPECT_EQ(platform::read_json_usize(*too_big, "").error().message,
+            "invalid type: floating point `18446744073709552000.0`, expected usize");
+}
+
+}  // namespace
