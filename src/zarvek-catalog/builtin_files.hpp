@@ -17,7 +17,7 @@ struct EmbeddedFile {
 
 // The files of lint/rules in the order in which a catalog folder is read: history.toml, then
 // each family folder by name with its family.toml first, and in each of its rule folders (by
-// name) rule.toml, README.md, the rule documents, then the fragments under config/.
+// name) rule.toml, README.md, the rule documents and scripts, then the fragments under config/.
 std::span<const EmbeddedFile> builtin_catalog_files();
 
 }  // namespace zarvek_catalog
