@@ -1,0 +1,153 @@
+#include "norvel-core/pattern.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "norvel-language/parsers.hpp"
+#include "pattern_fixture.hpp"
+
+namespace {
+
+using norvel_core::Pattern;
+using norvel_core::PatternError;
+using norvel_core::PatternNode;
+using norvel_language::SupportLang;
+
+std::uint16_t kind(SupportLang lang, std::string_view name) { return norvel_language::kind_id_of_name(lang, name); }
+
+PatternError build_error(SupportLang lang, std::string_view text, std::optional<std::string_view> selector = {}) {
+  const auto prepared = norvel_core::preprocess_pattern(lang, text);
+  auto built = norvel_core::build_pattern_for_lang(lang, prepared.view(), selector);
+  if (built) throw std::runtime_error("expected an error for " + std::string(text));
+  return built.error();
+}
+
+TEST(BuildPattern, PlainPatternsDescendToTheNodeTheyStandFor) {
+  const auto meta = pattern_fixture::compile(SupportLang::Python, "$A");
+  ASSERT_NE(meta.root().meta_var(), nullptr);
+  EXPECT_EQ(*meta.root().meta_var(), (norvel_core::MetaVariable{norvel_core::MetaVariable::Capture{"A", true}}));
+  EXPECT_EQ(meta.root_kind(), std::nullopt);
+  EXPECT_EQ(meta.strictness(), norvel_core::Strictness::Smart);
+
+  const auto leaf = pattern_fixture::compile(SupportLang::Python, "foo");
+  ASSERT_NE(leaf.root().terminal(), nullptr);
+  EXPECT_EQ(*leaf.root().terminal(), (PatternNode::Terminal{true, kind(SupportLang::Python, "identifier"), "foo"}));
+
+  const auto call = pattern_fixture::compile(SupportLang::Python, "foo($A)");
+  const auto* internal = call.root().internal();
+  ASSERT_NE(internal, nullptr);
+  EXPECT_EQ(internal->kind_id, kind(SupportLang::Python, "call"));
+  const auto children = call.children(*internal);
+  ASSERT_EQ(children.size(), 2u);
+  const auto args = call.children(*children[1].internal());
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[0].terminal()->text, "(");
+  EXPECT_FALSE(args[0].terminal()->named);
+  EXPECT_NE(args[1].meta_var(), nullptr);
+  EXPECT_EQ(args[2].terminal()->text, ")");
+}
+
+TEST(BuildPattern, EllipsesInsideALargerPatternAreAccepted) {
+  const auto call = pattern_fixture::compile(SupportLang::Python, "foo($$$ARGS)");
+  const auto args = call.children(*call.children(*call.root().internal())[1].internal());
+  EXPECT_TRUE(args[1].is_ellipsis());
+}
+
+TEST(BuildPattern, ErrorsWithTheirSentences) {
+  struct Case {
+    SupportLang lang;
+    std::string text;
+    std::optional<std::string> selector;
+    PatternError expected;
+    std::string sentence;
+  };
+  const std::string micro = "\xC2\xB5";
+  const Case cases[] = {
+      {SupportLang::Python, "", {}, {PatternError::NoContent{""}},
+       "No AST root is detected. Please check the pattern source ``."},
+      {SupportLang::Python, "a\nb", {}, {PatternError::MultipleNode{"a\nb"}},
+       "Multiple AST nodes are detected. Please check the pattern source `a\nb`."},
+      // the sentence shows the text the builder received, after substitution
+      {SupportLang::Python, "$$$", {}, {PatternError::RootMultiMetaVar{micro + micro + micro}},
+       "Standalone multi meta variable `" + micro + micro + micro +
+           "` is invalid. Use `$VAR` or wrap `$$$VAR` in a larger pattern."},
+      {SupportLang::JavaScript, "$$$ARGS", {}, {PatternError::RootMultiMetaVar{"$$$ARGS"}},
+       "Standalone multi meta variable `$$$ARGS` is invalid. Use `$VAR` or wrap `$$$VAR` in a larger pattern."},
+      {SupportLang::Python, "class A:\n    x = 1", "no_such_kind",
+       {PatternError::InvalidKind{norvel_core::KindMatcherError{"no_such_kind"}}}, "Kind `no_such_kind` is invalid."},
+      {SupportLang::Python, "class A:\n    x = 1", "call",
+       {PatternError::NoSelectorInContext{"class A:\n    x = 1", "call"}},
+       "Fails to create Contextual pattern: selector `call` matches no node in the context `class A:\n    x = 1`."},
+  };
+  for (const Case& c : cases) {
+    const PatternError error = build_error(c.lang, c.text, c.selector);
+    EXPECT_EQ(error, c.expected) << c.text;
+    EXPECT_EQ(error.to_string(), c.sentence);
+  }
+}
+
+TEST(PatternError, ParseSentenceAndDebugForms) {
+  const PatternError parse{PatternError::Parse{"general error when tree-sitter fails to parse."}};
+  EXPECT_EQ(parse.to_string(), "Fails to parse the pattern query: `general error when tree-sitter fails to parse.`");
+  EXPECT_EQ(parse.debug(), "Parse(\"general error when tree-sitter fails to parse.\")");
+  EXPECT_EQ((PatternError{PatternError::NoContent{"a\"b"}}).debug(), "NoContent(\"a\\\"b\")");
+  EXPECT_EQ((PatternError{PatternError::InvalidKind{{"x"}}}).debug(), "InvalidKind(InvalidKindName(\"x\"))");
+  EXPECT_EQ((PatternError{PatternError::NoSelectorInContext{"a = 1", "call"}}).debug(),
+            "NoSelectorInContext { context: \"a = 1\", selector: \"call\" }");
+}
+
+TEST(BuildPattern, ContextualPatternSelectsTheFirstNodeOfTheKind) {
+  const auto pattern = pattern_fixture::compile(SupportLang::Python, "class A:\n    x = 1", norvel_core::Strictness::Smart,
+                                                "assignment");
+  const auto assignment = kind(SupportLang::Python, "assignment");
+  EXPECT_EQ(pattern.root_kind(), assignment);
+  ASSERT_NE(pattern.root().internal(), nullptr);
+  EXPECT_EQ(pattern.root().internal()->kind_id, assignment);
+  EXPECT_EQ(norvel_core::pattern_candidate_kinds(pattern), assignment);
+}
+
+TEST(BuildPattern, SyntaxErrorsKeepErrorNodesAndDropMissingOnes) {
+  // the parser inserts the missing `;`, which the pattern leaves out
+  const auto let = pattern_fixture::compile(SupportLang::Rust, "let x = 1");
+  ASSERT_NE(let.root().internal(), nullptr);
+  EXPECT_EQ(let.root().internal()->child_count, 4u);
+
+  // an unparsable text keeps its error node, which then stands for any kind
+  const auto broken = pattern_fixture::compile(SupportLang::JavaScript, "f(a");
+  ASSERT_NE(broken.root().internal(), nullptr);
+  EXPECT_EQ(broken.root().internal()->kind_id, norvel_language::kErrorKindId);
+  EXPECT_EQ(broken.root().internal()->child_count, 3u);
+  EXPECT_EQ(norvel_core::pattern_candidate_kinds(broken), std::nullopt);
+}
+
+TEST(BuildPattern, ACommentBecomesATerminal) {
+  const auto pattern = pattern_fixture::compile(SupportLang::JavaScript, "f(/* c */ a)");
+  bool found = false;
+  for (const PatternNode& node : pattern.nodes()) {
+    if (const auto* leaf = node.terminal(); leaf && leaf->text == "/* c */") found = leaf->named;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(PatternCandidateKinds, ByRootAndStrictness) {
+  const auto call_kind = kind(SupportLang::Python, "call");
+  auto call = pattern_fixture::compile(SupportLang::Python, "foo($A)");
+  EXPECT_EQ(norvel_core::pattern_candidate_kinds(call), call_kind);
+  call.set_strictness(norvel_core::Strictness::Template);
+  EXPECT_EQ(norvel_core::pattern_candidate_kinds(call), std::nullopt);
+  EXPECT_EQ(norvel_core::pattern_candidate_kinds(pattern_fixture::compile(SupportLang::Python, "$A")), std::nullopt);
+  EXPECT_EQ(norvel_core::pattern_candidate_kinds(pattern_fixture::compile(SupportLang::Python, "foo")),
+            kind(SupportLang::Python, "identifier"));
+}
+
+TEST(BuildPattern, DeepPatternTextCompilesAndDropsWithoutRecursion) {
+  constexpr int kDepth = 20000;
+  const std::string text = std::string(kDepth, '[') + "$A" + std::string(kDepth, ']');
+  const auto pattern = pattern_fixture::compile(SupportLang::JavaScript, text);
+  EXPECT_GE(pattern.internal_depth(), static_cast<std::uint32_t>(kDepth));
+  const Pattern copy = pattern;
+  EXPECT_EQ(copy.nodes().size(), pattern.nodes().size());
+}
+
+}  // namespace
