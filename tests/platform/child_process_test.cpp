@@ -30,12 +30,6 @@ std::string read_all(const platform::FileDescriptor& fd) {
   }
 }
 
-std::string fd_target(pid_t pid, int fd) {
-  std::error_code error;
-  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
-  return error ? std::string() : target.string();
-}
-
 class ChildProcessTest : public testing::Test {
  protected:
   void TearDown() override { EXPECT_THAT(test_support::live_children(), IsEmpty()); }
@@ -135,8 +129,8 @@ TEST_F(ChildProcessTest, TheChildGetsDefaultSignalDispositionsAndNoBlockedSignal
 TEST_F(ChildProcessTest, AChildInheritsNoPipeOfAnotherChild) {
   auto first = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, std::nullopt, true, true});
   ASSERT_TRUE(first.has_value());
-  const std::string first_in = fd_target(first->id(), 0);
-  const std::string first_out = fd_target(first->id(), 1);
+  const std::string first_in = test_support::descriptor_target(first->id(), 0);
+  const std::string first_out = test_support::descriptor_target(first->id(), 1);
   ASSERT_THAT(first_in, testing::StartsWith("pipe:"));
   ASSERT_THAT(first_out, testing::StartsWith("pipe:"));
 

@@ -1,5 +1,6 @@
-// Test helper: the processes whose parent is this test process, zombies included, read from
-// /proc, so that a test can check that every child it caused was reaped.
+// Test helpers that look at processes through /proc: the children of this test process,
+// zombies included, so that a test can check that every child it caused was reaped; and what
+// a process's descriptor refers to ("pipe:[1234]").
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +33,12 @@ inline std::vector<pid_t> live_children() {
     if (fields >> state >> parent && parent == self) children.push_back(std::stoi(name));
   }
   return children;
+}
+
+inline std::string descriptor_target(pid_t pid, int fd) {
+  std::error_code error;
+  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+  return error ? std::string() : target.string();
 }
 
 }  // namespace test_support

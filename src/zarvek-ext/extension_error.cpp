@@ -1,0 +1,46 @@
+// The sentences of the extension runner's failures.
+#include "zarvek-ext/extension_error.hpp"
+
+#include <fmt/format.h>
+
+namespace zarvek_ext {
+
+ExtensionError ExtensionError::empty_command() {
+  return {ExtensionErrorKind::EmptyCommand, "empty extension command"};
+}
+ExtensionError ExtensionError::cannot_start(std::string_view program, std::string cause) {
+  return {ExtensionErrorKind::CannotStart, fmt::format("cannot start extension `{}`", program), std::move(cause)};
+}
+ExtensionError ExtensionError::missing_stdin() { return {ExtensionErrorKind::MissingPipe, "extension stdin"}; }
+ExtensionError ExtensionError::missing_stdout() { return {ExtensionErrorKind::MissingPipe, "extension stdout"}; }
+ExtensionError ExtensionError::not_answered(std::string_view method, std::string_view limit) {
+  return {ExtensionErrorKind::NotAnswered,
+          fmt::format("extension did not answer `{}` within {} and was killed", method, limit)};
+}
+ExtensionError ExtensionError::closed_stdout(std::string_view method) {
+  return {ExtensionErrorKind::ClosedStdout, fmt::format("extension closed its stdout during `{}`", method)};
+}
+ExtensionError ExtensionError::did_not_end(std::uint64_t seconds) {
+  return {ExtensionErrorKind::DidNotEnd,
+          fmt::format("extension did not end within {} seconds of `shutdown` and was killed", seconds)};
+}
+ExtensionError ExtensionError::no_result(std::string_view method) {
+  return {ExtensionErrorKind::NoResult, fmt::format("extension reply to `{}` has no result", method)};
+}
+ExtensionError ExtensionError::error_reply(std::string_view method, std::string_view error_json) {
+  return {ExtensionErrorKind::ErrorReply, fmt::format("extension error on `{}`: {}", method, error_json)};
+}
+ExtensionError ExtensionError::invalid_reply(std::string reader_message) {
+  return {ExtensionErrorKind::InvalidReply, std::move(reader_message)};
+}
+ExtensionError ExtensionError::invalid_record(std::string reader_message) {
+  return {ExtensionErrorKind::InvalidRecord, std::move(reader_message)};
+}
+ExtensionError ExtensionError::system(std::error_code error) { return {ExtensionErrorKind::System, error.message()}; }
+
+platform::ChainedError ExtensionError::chained() const {
+  if (cause_) return platform::ChainedError::from_messages({message_, *cause_});
+  return platform::ChainedError(message_);
+}
+
+}  // namespace zarvek_ext

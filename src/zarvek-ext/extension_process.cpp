@@ -1,0 +1,165 @@
+// Starting extension processes, the timed exchange of one request, shutting down and
+// releasing.
+#include "zarvek-ext/extension_process.hpp"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "zarvek-ext/line_reader.hpp"
+#include "zarvek-ext/pipe_threads.hpp"
+
+namespace zarvek_ext {
+
+using platform::ChainedError;
+using platform::JsonValue;
+
+// The exchange of one request, with access to the process's innards.
+struct ExtensionExchange {
+  static std::expected<JsonValue, ExtensionError> request(ExtensionProcess& process, std::string_view method,
+                                                          const JsonValue& params, LimitSeconds limit) {
+    process.last_id_ += 1;
+    // A writer that has already ended drops the request: the failure then shows as a closed
+    // output or a time-out below.
+    (void)process.requests_.send(request_line(process.last_id_, method, params));
+
+    auto line = process.lines_.receive_until(deadline_after(limit));
+    if (line) return judge_reply(*line, method);
+    if (line.error() == platform::ReceiveFailure::Disconnected) {
+      return std::unexpected(ExtensionError::closed_stdout(method));
+    }
+    if (auto killed = process.child_.kill(); !killed) return std::unexpected(ExtensionError::system(killed.error()));
+    if (auto waited = process.child_.wait(); !waited) return std::unexpected(ExtensionError::system(waited.error()));
+    return std::unexpected(ExtensionError::not_answered(method, limit_text(limit)));
+  }
+
+  static void announce(ExtensionProcess& process, std::vector<RuleInfo> rules) {
+    process.announced_rules_ = std::move(rules);
+  }
+
+  static platform::ChildProcess& child(ExtensionProcess& process) { return process.child_; }
+};
+
+namespace {
+
+// Starts a detached thread; false when the platform refuses.
+template <class Body, class... Args>
+std::expected<void, std::error_code> start_detached(Body body, Args&&... args) {
+  try {
+    std::thread(body, std::forward<Args>(args)...).detach();
+    return {};
+  } catch (const std::system_error& error) {
+    return std::unexpected(error.code());
+  }
+}
+
+}  // namespace
+
+ExtensionProcess::ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<std::string> lines,
+                                   ExtensionTimeouts timeouts, platform::ChildProcess child)
+    : requests_(std::move(requests)), lines_(std::move(lines)), timeouts_(timeouts), child_(std::move(child)) {}
+
+ExtensionProcess& ExtensionProcess::operator=(ExtensionProcess&& other) noexcept {
+  if (this != &other) {
+    release();
+    requests_ = std::move(other.requests_);
+    lines_ = std::move(other.lines_);
+    announced_rules_ = std::move(other.announced_rules_);
+    timeouts_ = other.timeouts_;
+    last_id_ = other.last_id_;
+    child_ = std::move(other.child_);
+  }
+  return *this;
+}
+
+void ExtensionProcess::release() noexcept {
+  // The child goes first (killed unless known to have ended, and reaped, so no zombie is
+  // left behind); then the writer's channel, which closes the extension's input, and the
+  // reader's, which ends the reader at its next line or at the end of the output.
+  child_ = platform::ChildProcess();
+  requests_ = platform::Sender<std::string>();
+  lines_ = platform::Receiver<std::string>();
+  announced_rules_.clear();
+}
+
+std::expected<ExtensionProcess, ChainedError> spawn_extension(const std::vector<std::string>& words,
+                                                              const std::optional<std::filesystem::path>& working_folder,
+                                                              ExtensionTimeouts timeouts) {
+  if (words.empty()) return std::unexpected(ExtensionError::empty_command().chained());
+  const platform::ChildCommand command{words, working_folder, true, true};
+  auto child = platform::ChildProcess::spawn(command);
+  if (!child) return std::unexpected(ExtensionError::cannot_start(words.front(), child.error().message()).chained());
+
+  auto input = child->take_stdin();
+  if (!input) return std::unexpected(ExtensionError::missing_stdin().chained());
+  auto output = child->take_stdout();
+  if (!output) return std::unexpected(ExtensionError::missing_stdout().chained());
+
+  auto [request_sender, request_receiver] = platform::make_channel<std::string>();
+  auto [line_sender, line_receiver] = platform::make_channel<std::string>();
+  if (auto started = start_detached(write_extension_stdin, std::move(*input), std::move(request_receiver));
+      !started) {
+    return std::unexpected(ExtensionError::cannot_start(words.front(), started.error().message()).chained());
+  }
+  if (auto started = start_detached(read_extension_stdout, LineReader(std::move(*output)), std::move(line_sender));
+      !started) {
+    return std::unexpected(ExtensionError::cannot_start(words.front(), started.error().message()).chained());
+  }
+
+  ExtensionProcess process(std::move(request_sender), std::move(line_receiver), timeouts, std::move(*child));
+  // On any failure below `process` is released on return, which kills the child unless a
+  // time-out already did.
+  auto result = ExtensionExchange::request(process, kInitialize, initialize_params(), timeouts.start_limit);
+  if (!result) return std::unexpected(result.error().chained());
+  auto initialized = read_initialize_result(*result);
+  if (!initialized) return std::unexpected(ExtensionError::invalid_record(initialized.error().message).chained());
+  ExtensionExchange::announce(process, std::move(initialized->rules));
+  return process;
+}
+
+std::expected<std::vector<WireDiagnostic>, ChainedError> extension_lint_files(ExtensionProcess& process,
+                                                                              std::span<const ExtensionFile> files) {
+  auto result =
+      ExtensionExchange::request(process, kLintFiles, lint_files_params(files), process.timeouts().request_limit);
+  if (!result) return std::unexpected(result.error().chained());
+  auto linted = read_lint_result(*result);
+  if (!linted) return std::unexpected(ExtensionError::invalid_record(linted.error().message).chained());
+  return std::move(linted->diagnostics);
+}
+
+std::expected<void, ChainedError> shutdown_extension(ExtensionProcess process) {
+  // `process` is released on every return.
+  auto result = ExtensionExchange::request(process, kShutdown, JsonValue(nullptr), process.timeouts().request_limit);
+  if (!result) return std::unexpected(result.error().chained());
+
+  platform::ChildProcess& child = ExtensionExchange::child(process);
+  const auto deadline = std::chrono::steady_clock::now() + kShutdownGrace;
+  for (;;) {
+    auto ended = child.try_wait();
+    if (!ended) return std::unexpected(ExtensionError::system(ended.error()).chained());
+    if (*ended) return {};
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (auto killed = child.kill(); !killed) return std::unexpected(ExtensionError::system(killed.error()).chained());
+      if (auto waited = child.wait(); !waited) return std::unexpected(ExtensionError::system(waited.error()).chained());
+      return std::unexpected(ExtensionError::did_not_end(kShutdownGrace.count()).chained());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::expected<StartedExtension, ChainedError> start_extension(
+    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder) {
+  auto process = spawn_extension(words, working_folder, read_extension_timeouts());
+  if (!process) return std::unexpected(std::move(process.error()));
+  std::vector<std::string> languages;
+  for (const auto& rule : process->announced_rules()) {
+    languages.insert(languages.end(), rule.languages.begin(), rule.languages.end());
+  }
+  return StartedExtension{std::move(*process), std::move(languages)};
+}
+
+std::expected<void, ChainedError> stop_extension(StartedExtension started) {
+  return shutdown_extension(std::move(started.process));
+}
+
+}  // namespace zarvek_ext

@@ -1,0 +1,84 @@
+// Extension processes: starting one, its "initialize", "lint/files" and "shutdown" exchanges
+// under time limits, and killing it when it outlives them.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/chained_error.hpp"
+#include "platform/channel.hpp"
+#include "platform/child_process.hpp"
+#include "zarvek-ext/protocol.hpp"
+#include "zarvek-ext/records.hpp"
+#include "zarvek-ext/timeouts.hpp"
+
+namespace zarvek_ext {
+
+// One running extension, owned by one caller at a time (it may move between threads).
+// Releasing it (dropping it, or the end of `shutdown_extension`) kills the child with SIGKILL
+// unless it is known to have ended, reaps it, and closes both channels, which ends the writer
+// thread and, at the end of the output, the reader thread.
+class ExtensionProcess {
+ public:
+  ExtensionProcess(ExtensionProcess&& other) noexcept = default;
+  ExtensionProcess& operator=(ExtensionProcess&& other) noexcept;
+  ExtensionProcess(const ExtensionProcess&) = delete;
+  ExtensionProcess& operator=(const ExtensionProcess&) = delete;
+  ~ExtensionProcess() { release(); }
+
+  const std::vector<RuleInfo>& announced_rules() const { return announced_rules_; }
+  const ExtensionTimeouts& timeouts() const { return timeouts_; }
+  // The id of the last request written: 0 before "initialize", 1 after it.
+  std::uint64_t last_id() const { return last_id_; }
+  const platform::ChildProcess& child() const { return child_; }
+
+ private:
+  friend std::expected<ExtensionProcess, platform::ChainedError> spawn_extension(
+      const std::vector<std::string>&, const std::optional<std::filesystem::path>&, ExtensionTimeouts);
+  friend struct ExtensionExchange;
+
+  ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<std::string> lines,
+                   ExtensionTimeouts timeouts, platform::ChildProcess child);
+  void release() noexcept;
+
+  platform::Sender<std::string> requests_;
+  platform::Receiver<std::string> lines_;
+  std::vector<RuleInfo> announced_rules_;
+  ExtensionTimeouts timeouts_;
+  std::uint64_t last_id_ = 0;
+  platform::ChildProcess child_;
+};
+
+// What `start_extension` gives: the process and the languages of its announced rules, rule
+// after rule (duplicates kept, unsorted).
+struct StartedExtension {
+  ExtensionProcess process;
+  std::vector<std::string> announced_languages;
+};
+
+// Starts `words` (program, then its arguments; no shell) in `working_folder` (none: ours)
+// and performs "initialize" within the start limit.
+std::expected<ExtensionProcess, platform::ChainedError> spawn_extension(
+    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
+    ExtensionTimeouts timeouts);
+
+// Sends `files` in one "lint/files" request and returns the findings of the reply. On a
+// failure the process stays with the caller (killed and reaped after a time-out).
+std::expected<std::vector<WireDiagnostic>, platform::ChainedError> extension_lint_files(
+    ExtensionProcess& process, std::span<const ExtensionFile> files);
+
+// Sends "shutdown", then gives the extension 5 seconds to end by itself before killing it.
+std::expected<void, platform::ChainedError> shutdown_extension(ExtensionProcess process);
+
+// `spawn_extension` with the limits of `read_extension_timeouts`.
+std::expected<StartedExtension, platform::ChainedError> start_extension(
+    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder);
+
+std::expected<void, platform::ChainedError> stop_extension(StartedExtension started);
+
+}  // namespace zarvek_ext
