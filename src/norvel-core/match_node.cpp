@@ -107,7 +107,8 @@ class ChildrenWalk {
  public:
   ChildrenWalk(const Pattern& pattern, Strictness strictness, const Node& candidate)
       : pattern_(pattern), strictness_(strictness), cursor_(candidate) {
-    frames_.reserve(pattern.internal_depth());
+    // Frames are found by index, so the stack may grow; most patterns are shallow.
+    frames_.reserve(std::min<std::size_t>(pattern.internal_depth(), kInitialFrames));
   }
 
   bool run(const PatternNode::Internal& goal, EnvView& env) {
@@ -130,6 +131,7 @@ class ChildrenWalk {
 
  private:
   static constexpr std::ptrdiff_t kWalkEnv = -1;
+  static constexpr std::size_t kInitialFrames = 8;
 
   enum class Phase : std::uint8_t {
     Ellipsis,    // at a goal that may be an ellipsis

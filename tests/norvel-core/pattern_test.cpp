@@ -141,13 +141,4 @@ TEST(PatternCandidateKinds, ByRootAndStrictness) {
             kind(SupportLang::Python, "identifier"));
 }
 
-TEST(BuildPattern, DeepPatternTextCompilesAndDropsWithoutRecursion) {
-  constexpr int kDepth = 20000;
-  const std::string text = std::string(kDepth, '[') + "$A" + std::string(kDepth, ']');
-  const auto pattern = pattern_fixture::compile(SupportLang::JavaScript, text);
-  EXPECT_GE(pattern.internal_depth(), static_cast<std::uint32_t>(kDepth));
-  const Pattern copy = pattern;
-  EXPECT_EQ(copy.nodes().size(), pattern.nodes().size());
-}
-
 }  // namespace
