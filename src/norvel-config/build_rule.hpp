@@ -1,0 +1,26 @@
+// Rule tree construction: a `SerializableRule` compiled into a `NorvelRule` for one language,
+// keys in their fixed order (atomic, composite, then relational), several keys joined by
+// `All`, and the first failure reported as a `RuleSerializeError`.
+#pragma once
+
+#include <expected>
+
+#include "norvel-config/norvel_rule.hpp"
+#include "norvel-config/rule_errors.hpp"
+#include "norvel-config/serializable_rule.hpp"
+#include "norvel-language/support_lang.hpp"
+
+namespace norvel_config {
+
+// What every nested build sees. Utility rules (`matches`) are not part of it yet.
+struct RuleBuildEnv {
+  norvel_language::SupportLang lang;
+};
+
+std::expected<NorvelRule, RuleSerializeError> build_rule(SerializableRule rule, const RuleBuildEnv& env);
+
+// The regular expression of a `regex` rule (also used by the `replace` transformation):
+// Unicode on, no flags, 10 MiB program limit, 2 MiB automaton cache, nesting limit 250.
+std::expected<platform::regex::Regex, RegexMatcherError> compile_rule_regex(std::string_view pattern);
+
+}  // namespace norvel_config

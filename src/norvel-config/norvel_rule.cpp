@@ -1,0 +1,54 @@
+// Candidate kinds of compiled rules and the composite constructors.
+#include "norvel-config/norvel_rule.hpp"
+
+#include "norvel-core/overloaded.hpp"
+
+namespace norvel_config {
+
+std::unique_ptr<NorvelRule> boxed(NorvelRule rule) { return std::make_unique<NorvelRule>(std::move(rule)); }
+
+NorvelRule make_all(std::vector<NorvelRule> rules) {
+  std::optional<KindSet> kinds;
+  for (const NorvelRule& rule : rules) {
+    auto sub = rule_candidate_kinds(rule);
+    if (!sub) continue;  // a sub-rule without candidate kinds does not restrict
+    kinds = kinds ? KindSet::intersection(*kinds, *sub) : std::move(*sub);
+  }
+  return NorvelRule{NorvelRule::All{std::move(rules), std::move(kinds)}};
+}
+
+NorvelRule make_any(std::vector<NorvelRule> rules) {
+  std::optional<KindSet> kinds = KindSet{};
+  for (const NorvelRule& rule : rules) {
+    auto sub = rule_candidate_kinds(rule);
+    if (!sub) {
+      kinds.reset();
+      break;
+    }
+    kinds = KindSet::union_of(*kinds, *sub);
+  }
+  return NorvelRule{NorvelRule::Any{std::move(rules), std::move(kinds)}};
+}
+
+std::optional<KindSet> rule_candidate_kinds(const NorvelRule& rule) {
+  auto single = [](std::optional<std::uint16_t> kind) -> std::optional<KindSet> {
+    if (!kind) return std::nullopt;
+    KindSet set;
+    set.insert(*kind);
+    return set;
+  };
+  return std::visit(norvel_core::Overloaded{
+                        [&](const NorvelRule::Pattern& p) { return single(norvel_core::pattern_candidate_kinds(p.pattern)); },
+                        [&](const NorvelRule::Kind& k) { return single(k.id); },
+                        [](const NorvelRule::NthChild& n) -> std::optional<KindSet> {
+                          if (!n.of_rule) return std::nullopt;
+                          return rule_candidate_kinds(*n.of_rule);
+                        },
+                        [](const NorvelRule::All& a) { return a.kinds; },
+                        [](const NorvelRule::Any& a) { return a.kinds; },
+                        [](const auto&) -> std::optional<KindSet> { return std::nullopt; },
+                    },
+                    rule.value);
+}
+
+}  // namespace norvel_config

@@ -1,0 +1,60 @@
+// Parent and sibling links of one syntax tree, remembered as they are found. Tree-sitter finds
+// a node's parent and siblings by scanning the parent's children from the start, which costs
+// the node's position for every lookup; a scan that asks for the siblings of every element of
+// a long list would be quadratic. `TreeLinks` walks a parent's children once, with a cursor,
+// and answers every later question about them in constant time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "norvel-core/source.hpp"
+
+namespace norvel_core {
+struct SyntaxRootData;
+}
+
+namespace norvel_config {
+
+// Meant for the nodes of one tree at a time (a new tree clears what was remembered), and for
+// one thread: each scanning thread keeps its own, per file. It must not outlive the tree
+// whose nodes it was given.
+class TreeLinks {
+ public:
+  struct Family {
+    norvel_core::Node parent;
+    std::span<const norvel_core::Node> children;  // all children, named and anonymous, in order
+    std::size_t index;                            // the node's place among them
+    std::optional<std::size_t> named_index;       // its place among the named children
+    std::size_t named_count;                      // how many children are named
+  };
+  // The node's parent, its children and the node's index; none for the root.
+  std::optional<Family> family(const norvel_core::Node& node);
+  std::optional<norvel_core::Node> parent(const norvel_core::Node& node);
+  // The named children of a node, in order.
+  std::span<const norvel_core::Node> named_children(const norvel_core::Node& node);
+
+ private:
+  struct Children {
+    norvel_core::Node parent;
+    std::vector<norvel_core::Node> all;
+    std::vector<norvel_core::Node> named;
+  };
+  struct Link {
+    std::uintptr_t parent;
+    std::uint32_t index;
+    std::optional<std::uint32_t> named_index;
+  };
+  void use_tree(const norvel_core::Node& node);
+  Children& expand(const norvel_core::Node& parent);
+
+  const TSTree* tree_ = nullptr;
+  std::unordered_map<std::uintptr_t, Children> children_;
+  std::unordered_map<std::uintptr_t, Link> links_;
+};
+
+}  // namespace norvel_config
