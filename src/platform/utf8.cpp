@@ -1,10 +1,44 @@
-// UTF-8 validation with an ASCII fast path (eight bytes at a time).
+// UTF-8 validation with an ASCII fast path (eight bytes at a time), the lossy display form of
+// arbitrary bytes, and trimming of trailing Unicode white space.
 #include "platform/utf8.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <cstring>
 
 namespace platform {
+
+namespace {
+
+// A byte that starts a sequence of two to four bytes, with the allowed range of the second
+// byte (narrower after E0 and F0, against overlong forms, after ED, against surrogates, and
+// after F4, against code points above U+10FFFF).
+struct LeadByte {
+  std::size_t width;
+  unsigned char lo, hi;
+};
+
+std::optional<LeadByte> lead_byte(unsigned char c) {
+  LeadByte lead{0, 0x80, 0xBF};
+  if (c >= 0xC2 && c <= 0xDF) {
+    lead.width = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    lead.width = 3;
+    if (c == 0xE0) lead.lo = 0xA0;
+    if (c == 0xED) lead.hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    lead.width = 4;
+    if (c == 0xF0) lead.lo = 0x90;
+    if (c == 0xF4) lead.hi = 0x8F;
+  } else {
+    return std::nullopt;
+  }
+  return lead;
+}
+
+}  // namespace
 
 std::size_t valid_utf8_prefix(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -24,23 +58,11 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
       ++i;
       continue;
     }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;  // overlong
-      if (c == 0xED) hi = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;  // overlong
-      if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-    } else {
-      return i;
-    }
+    const auto lead = lead_byte(c);
+    if (!lead) return i;
+    const std::size_t len = lead->width;
     if (i + len > n) return i;
-    if (s[i + 1] < lo || s[i + 1] > hi) return i;
+    if (s[i + 1] < lead->lo || s[i + 1] > lead->hi) return i;
     for (std::size_t k = 2; k < len; ++k) {
       if ((s[i + k] & 0xC0) != 0x80) return i;
     }
@@ -50,5 +72,42 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const std::size_t valid = valid_utf8_prefix(bytes);
+    out.append(bytes.substr(0, valid));
+    bytes.remove_prefix(valid);
+    if (bytes.empty()) break;
+    // the ill-formed sequence at the front: a lead byte and the continuation bytes that could
+    // still have completed it, or one byte that can start nothing
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto lead = lead_byte(s[0]);
+    std::size_t bad = 1;
+    if (lead && bad < bytes.size() && s[1] >= lead->lo && s[1] <= lead->hi) {
+      ++bad;
+      while (bad < lead->width && bad < bytes.size() && (s[bad] & 0xC0) == 0x80) ++bad;
+    }
+    out += "\xEF\xBF\xBD";
+    bytes.remove_prefix(bad);
+  }
+  return out;
+}
+
+std::string_view trim_white_space_end(std::string_view text) {
+  while (!text.empty()) {
+    // every White_Space code point takes at most three bytes: decode within the last four
+    const std::size_t window = text.size() < 4 ? text.size() : 4;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data() + text.size() - window);
+    std::int32_t at = static_cast<std::int32_t>(window);
+    UChar32 c = 0;
+    U8_PREV(s, 0, at, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    text.remove_suffix(window - static_cast<std::size_t>(at));
+  }
+  return text;
+}
 
 }  // namespace platform

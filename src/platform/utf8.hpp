@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -14,6 +15,12 @@ bool is_valid_utf8(std::string_view bytes);
 
 // Length of the longest prefix of `bytes` that is well-formed UTF-8.
 std::size_t valid_utf8_prefix(std::string_view bytes);
+
+// `bytes` as UTF-8 text for display: each maximal ill-formed subsequence becomes U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// `text` without the code points of the Unicode White_Space property at its end.
+std::string_view trim_white_space_end(std::string_view text);
 
 class Utf8View {
  public:

@@ -1,0 +1,148 @@
+// Writing the canonical text of the configuration records.
+#include "zarvek-config/config_debug.hpp"
+
+#include <fmt/format.h>
+
+#include <string_view>
+#include <utility>
+
+#include "platform/invariant.hpp"
+#include "platform/reader_messages.hpp"
+
+namespace zarvek_config {
+
+namespace {
+
+using platform::toml::TomlDateTime;
+using platform::toml::TomlKind;
+using platform::toml::TomlValue;
+
+std::string text(std::string_view value) { return platform::reader::quoted(value); }
+std::string flag(bool value) { return value ? "true" : "false"; }
+
+std::string severity(Severity value) {
+  switch (value) {
+    case Severity::Error: return "Error";
+    case Severity::Warning: return "Warning";
+    case Severity::Info: return "Info";
+    case Severity::Off: return "Off";
+  }
+  platform::invariant_failure("severity out of range");
+}
+
+template <class Items, class Write>
+std::string list(const Items& items, Write write) {
+  std::string out = "[";
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += ", ";
+    first = false;
+    out += write(item);
+  }
+  return out + "]";
+}
+
+std::string texts(const std::vector<std::string>& items) { return list(items, text); }
+
+// Entries (key, value) in the order given, as `{"key": value, …}`.
+template <class Entries, class Write>
+std::string table(const Entries& entries, Write write) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [key, value] : entries) {
+    if (!first) out += ", ";
+    first = false;
+    out += text(key) + ": " + write(value);
+  }
+  return out + "}";
+}
+
+template <class T, class Write>
+std::string optional(const std::optional<T>& value, Write write) {
+  return value ? "Some(" + write(*value) + ")" : "None";
+}
+
+// A record: `Name { field: value, … }` from (field, already written value) pairs.
+std::string record(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string>> fields) {
+  std::string out = fmt::format("{} {{ ", name);
+  bool first = true;
+  for (const auto& [field, value] : fields) {
+    if (!first) out += ", ";
+    first = false;
+    out += fmt::format("{}: {}", field, value);
+  }
+  return out + " }";
+}
+
+std::string date_time(const TomlDateTime& value) {
+  const auto date = [](const platform::toml::TomlDate& d) {
+    return record("Date", {{"year", std::to_string(d.year)}, {"month", std::to_string(d.month)},
+                           {"day", std::to_string(d.day)}});
+  };
+  const auto time = [](const platform::toml::TomlTime& t) {
+    return record("Time", {{"hour", std::to_string(t.hour)}, {"minute", std::to_string(t.minute)},
+                           {"second", std::to_string(t.second)}, {"nanosecond", std::to_string(t.nanosecond)}});
+  };
+  const auto offset = [](std::int16_t minutes) { return std::to_string(minutes); };
+  return record("Datetime", {{"date", optional(value.date, date)}, {"time", optional(value.time, time)},
+                             {"offset", optional(value.offset_minutes, offset)}});
+}
+
+// An option value by its TOML kind. The recursion follows the value's nesting, which the TOML
+// reader bounds before anything is parsed.
+std::string option_value(const TomlValue& value) {
+  switch (value.kind()) {
+    case TomlKind::String: return "String(" + text(*value.as_string()) + ")";
+    case TomlKind::Integer: return fmt::format("Integer({})", *value.as_integer());
+    case TomlKind::Float: return "Float(" + platform::reader::float_text(*value.as_float()) + ")";
+    case TomlKind::Boolean: return "Boolean(" + flag(*value.as_bool()) + ")";
+    case TomlKind::DateTime: return "Datetime(" + date_time(*value.as_date_time()) + ")";
+    case TomlKind::Array: return "Array(" + list(*value.as_array(), option_value) + ")";
+    case TomlKind::Table: {
+      std::vector<std::pair<std::string_view, const TomlValue&>> entries;
+      for (const auto& entry : value.as_table()->entries) entries.emplace_back(entry.key, entry.value);
+      return "Table(" + table(entries, option_value) + ")";
+    }
+  }
+  platform::invariant_failure("TOML value of no kind");
+}
+
+std::string rule_config(const RuleConfig& rule) {
+  return record("RuleConfig", {{"severity", optional(rule.severity, severity)},
+                               {"enabled", optional(rule.enabled, flag)},
+                               {"ignores", optional(rule.ignores, texts)},
+                               {"extend_ignores", texts(rule.extend_ignores)},
+                               {"options", table(rule.options, option_value)}});
+}
+
+std::string override_entry(const Override& entry) {
+  return record("Override", {{"files", texts(entry.files)},
+                             {"ignore", texts(entry.ignore)},
+                             {"severity", table(entry.severity, severity)}});
+}
+
+std::string catalog_source(const CatalogSource& source) { return record("CatalogSource", {{"path", text(source.path)}}); }
+
+std::string code_dirs(const std::map<std::string, std::vector<std::string>>& dirs) { return table(dirs, texts); }
+
+}  // namespace
+
+std::string debug_config(const Config& config) {
+  return record("Config", {{"select", texts(config.select)},
+                           {"extend_select", texts(config.extend_select)},
+                           {"ignore", texts(config.ignore)},
+                           {"preview", flag(config.preview)},
+                           {"languages", texts(config.languages)},
+                           {"extend_exclude", texts(config.extend_exclude)},
+                           {"extend_include", texts(config.extend_include)},
+                           {"code_dirs", optional(config.code_dirs, code_dirs)},
+                           {"rule_dirs", texts(config.rule_dirs)},
+                           {"external", texts(config.external)},
+                           {"compat_norvel_ignore", flag(config.compat_norvel_ignore)},
+                           {"catalogs", table(config.catalogs, catalog_source)},
+                           {"replace", table(config.replace, text)},
+                           {"rules", table(config.rules, rule_config)},
+                           {"overrides", list(config.overrides, override_entry)}});
+}
+
+}  // namespace zarvek_config

@@ -1,0 +1,38 @@
+// Finding and loading a project's configuration: upwards from the working folder, or the
+// one file named with `--config`. The result, `LoadedConfig`, also keeps the configuration as
+// a generic table, into which the `--config` settings are merged.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+
+#include "platform/toml_value.hpp"
+#include "zarvek-config/config_error.hpp"
+#include "zarvek-config/config_records.hpp"
+
+namespace zarvek_config {
+
+struct LoadedConfig {
+  Config config;
+  // The folder of the configuration file; with no configuration, the nearest folder holding
+  // ".git", else the start folder.
+  std::filesystem::path root;
+  // The whole `zarvek.toml` document, the `[tool.zarvek]` table, or empty for the defaults.
+  platform::toml::TomlTable table;
+  // Absent when the defaults apply.
+  std::optional<std::filesystem::path> file;
+};
+
+// Looks in `start` and each folder above it, up to the root of the file system, for a
+// `zarvek.toml` or a `pyproject.toml` with a `[tool.zarvek]` table; the first folder with one
+// is the root. Both in one folder is refused. A file that cannot be read or parsed on the way
+// stops the search with its error.
+std::expected<LoadedConfig, ConfigError> discover_config(const std::filesystem::path& start);
+
+// Loads the file named on the command line: a last name of exactly "pyproject.toml" is read
+// for its `[tool.zarvek]` table (whose absence fails), any other as a whole configuration
+// document. The root is the path's parent as written, or "." for a bare name.
+std::expected<LoadedConfig, ConfigError> load_config_file(const std::filesystem::path& path);
+
+}  // namespace zarvek_config

@@ -1,0 +1,47 @@
+// Construction and display of configuration errors.
+#include "zarvek-config/config_error.hpp"
+
+#include <utility>
+
+#include "platform/utf8.hpp"
+#include "zarvek-config/toml_error_text.hpp"
+
+namespace zarvek_config {
+
+std::string ConfigError::display() const { return display_config_error(*this); }
+
+platform::ChainedError ConfigError::chained() const { return platform::ChainedError(display()); }
+
+ConfigError config_error_at(std::string location, std::string message) {
+  return ConfigError{{ConfigIssue{std::nullopt, std::move(location), std::move(message)}}};
+}
+
+ConfigError config_error_from_toml(const platform::ReadError& error, std::optional<std::string_view> source) {
+  return config_error_at("", toml_error_text(error, source));
+}
+
+std::string display_config_issue(const ConfigIssue& issue) {
+  std::string out;
+  if (issue.file) out += platform::utf8_lossy(issue.file->native()) + ": ";
+  if (!issue.location.empty()) out += issue.location + ": ";
+  out += issue.message;
+  return out;
+}
+
+std::string display_config_error(const ConfigError& error) {
+  std::string out;
+  for (std::size_t i = 0; i < error.issues.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += display_config_issue(error.issues[i]);
+  }
+  return out;
+}
+
+ConfigError with_file(ConfigError error, const std::filesystem::path& file) {
+  for (auto& issue : error.issues) {
+    if (!issue.file) issue.file = file;
+  }
+  return error;
+}
+
+}  // namespace zarvek_config

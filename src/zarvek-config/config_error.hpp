@@ -1,0 +1,57 @@
+// The configuration's problems and failures: `ConfigIssue` (file, key path or option name,
+// message) and `ConfigError` (every issue of one failed operation), with their display.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/chained_error.hpp"
+#include "platform/read_error.hpp"
+
+namespace zarvek_config {
+
+struct ConfigIssue {
+  // The configuration file, or for the discovery's conflict the folder; absent for problems
+  // of settings, selectors, validation and resolution.
+  std::optional<std::filesystem::path> file;
+  // A key path ("rules.ZV001", "overrides[0].files"), an option name ("--config"), or empty.
+  std::string location;
+  // One sentence, or the several lines of a TOML reading error.
+  std::string message;
+
+  friend bool operator==(const ConfigIssue&, const ConfigIssue&) = default;
+};
+
+struct ConfigError {
+  std::vector<ConfigIssue> issues;  // in the order found; never empty when made here
+
+  friend bool operator==(const ConfigError&, const ConfigError&) = default;
+
+  // The display of every issue, one per line.
+  std::string display() const;
+  // The error as the innermost one of a chain, with no message added.
+  platform::ChainedError chained() const;
+};
+
+// A failure of one issue with no file.
+ConfigError config_error_at(std::string location, std::string message);
+
+// A failure of one issue with no file and no location whose message is the TOML reader's
+// text of `error` (see toml_error_text.hpp); `source` is the text that was read, when the
+// error came from a document rather than from a table built in memory.
+ConfigError config_error_from_toml(const platform::ReadError& error, std::optional<std::string_view> source);
+
+// "{file}: {location}: {message}", leaving out the file part when it is absent and the
+// location part when it is empty; the path is written with bytes that are not UTF-8 replaced.
+std::string display_config_issue(const ConfigIssue& issue);
+
+// The issues' displays joined by "\n", with nothing after the last.
+std::string display_config_error(const ConfigError& error);
+
+// Gives every issue that has no file the path `file`.
+ConfigError with_file(ConfigError error, const std::filesystem::path& file);
+
+}  // namespace zarvek_config

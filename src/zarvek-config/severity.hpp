@@ -1,0 +1,25 @@
+// `Severity`: the severity that the configuration gives a rule ("error", "warning", "info",
+// or "off" to switch it off), distinct from the catalog's default severities.
+#pragma once
+
+#include <array>
+#include <expected>
+#include <string_view>
+
+#include "platform/read_error.hpp"
+
+namespace zarvek_config {
+
+enum class Severity { Error, Warning, Info, Off };
+
+// The TOML names, in declared order.
+inline constexpr std::array<std::string_view, 4> kSeverityNames{"error", "warning", "info", "off"};
+
+// "error", "warning", "info", "off".
+std::string_view severity_name(Severity severity);
+
+// The Severity whose name equals `name` byte for byte, or "unknown variant `{}`, expected one
+// of `error`, `warning`, `info`, `off`" (with no key path or position).
+std::expected<Severity, platform::ReadError> severity_of_name(std::string_view name);
+
+}  // namespace zarvek_config
