@@ -1,0 +1,215 @@
+#include "zarvek-config/config_discovery.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_tree.hpp"
+#include "zarvek-config/config_debug.hpp"
+
+namespace {
+
+using namespace zarvek_config;
+using zarvek_config_test::TempTree;
+using zarvek_config_test::WorkingFolder;
+namespace fs = std::filesystem;
+
+const std::string kOtherTools = "[project]\nname = \"x\"\n[tool.black]\nline-length = 100\nunknown-to-zarvek = true\n";
+const std::string kZarvekTable = "[tool.zarvek]\nselect = [\"all\"]\n";
+const std::string kConflict =
+    "both zarvek.toml and the [tool.zarvek] table of pyproject.toml configure zarvek in this directory: keep only one";
+
+// One entry of a scratch tree: a file with its content, a folder (content "/"), or a
+// symbolic link (content "-> target").
+struct Entry {
+  std::string path;
+  std::string content;
+};
+
+struct DiscoveryCase {
+  std::string name;
+  std::vector<Entry> tree;
+  std::string start;
+  // On success: the root and the file relative to the scratch root ("" for the scratch root
+  // itself; no file when `file` is empty) and the `select` the configuration holds.
+  std::string root;
+  std::string file;
+  std::string select = "[\"default\"]";
+  // On failure: the beginning of the error's display, "{}" standing for the scratch root.
+  std::string error = "";
+};
+
+void build(const TempTree& tree, const std::vector<Entry>& entries) {
+  for (const auto& entry : entries) {
+    if (entry.content == "/") {
+      tree.folder(entry.path);
+    } else if (entry.content.rfind("-> ", 0) == 0) {
+      tree.link(entry.path, entry.content.substr(3));
+    } else {
+      tree.file(entry.path, entry.content);
+    }
+  }
+}
+
+// Discovery walks up past the scratch tree: what lies above it must not configure anything.
+void expect_clean_ancestors(const fs::path& root) {
+  for (fs::path folder = root.parent_path();; folder = folder.parent_path()) {
+    for (const char* name : {"zarvek.toml", "pyproject.toml", ".git"}) {
+      ASSERT_FALSE(fs::exists(folder / name)) << folder / name << " would change what these tests find";
+    }
+    if (folder == folder.parent_path()) break;
+  }
+}
+
+std::string filled(std::string pattern, const fs::path& root) {
+  const auto at = pattern.find("{}");
+  if (at != std::string::npos) pattern.replace(at, 2, root.string());
+  return pattern;
+}
+
+std::string select_text(const Config& config) {
+  const std::string text = debug_config(config);
+  const auto start = text.find("select: ") + 8;
+  return text.substr(start, text.find(']', start) + 1 - start);
+}
+
+TEST(ConfigDiscovery, FindsTheNearestConfigurationAndItsRoot) {
+  const std::vector<DiscoveryCase> cases = {
+      {"zarvek.toml beside a pyproject.toml without the table",
+       {{"a/zarvek.toml", "select = [\"x\"]\n"}, {"a/pyproject.toml", kOtherTools}}, "a", "a", "a/zarvek.toml",
+       "[\"x\"]"},
+      {"pyproject.toml with the table", {{"a/pyproject.toml", kZarvekTable}}, "a", "a", "a/pyproject.toml",
+       "[\"all\"]"},
+      {"both configure the folder", {{"a/zarvek.toml", ""}, {"a/pyproject.toml", kZarvekTable}}, "a", "", "", "",
+       "{}/a: " + kConflict},
+      {"a broken zarvek.toml is reported before the conflict",
+       {{"a/zarvek.toml", "bogus = 1\n"}, {"a/pyproject.toml", kZarvekTable}}, "a", "", "", "",
+       "{}/a/zarvek.toml: line 1, column 1: unknown field `bogus`"},
+      {"a valid zarvek.toml beside a broken pyproject.toml",
+       {{"a/zarvek.toml", ""}, {"a/pyproject.toml", "[tool\n"}}, "a", "", "", "", "{}/a/pyproject.toml: line 1, column"},
+      {"other tools' tables are passed over and the walk goes on",
+       {{"zarvek.toml", ""}, {"a/b/pyproject.toml", kOtherTools}}, "a/b", "", "zarvek.toml"},
+      {"a pyproject.toml with a syntax error on the way up stops the walk",
+       {{"zarvek.toml", ""}, {"a/b/pyproject.toml", "[tool.black]\nx = \n"}}, "a/b", "", "", "",
+       "{}/a/b/pyproject.toml: line 2, column"},
+      {"a pyproject.toml that is not UTF-8 on the way up stops the walk",
+       {{"zarvek.toml", ""}, {"a/pyproject.toml", "name = \"\xFF\"\n"}}, "a/b", "", "", "",
+       "{}/a/pyproject.toml: cannot read the file: the content is not valid UTF-8"},
+      {"a pyproject.toml whose tool is not a table",
+       {{"a/pyproject.toml", "tool = \"x\"\n"}}, "a", "", "", "",
+       "{}/a/pyproject.toml: line 1, column 8 (at `tool`): invalid type: string \"x\", expected struct Tool"},
+      {"a zarvek table that is not a table",
+       {{"a/pyproject.toml", "[tool]\nzarvek = 1\n"}}, "a", "", "", "",
+       "{}/a/pyproject.toml: line 2, column 10 (at `tool.zarvek`): invalid type: integer `1`, expected struct Config"},
+      {"a configuration above the repository makes its own folder the root",
+       {{"zarvek.toml", ""}, {"repo/.git", "/"}, {"repo/src", "/"}}, "repo/src", "", "zarvek.toml"},
+      {"no configuration: the nearest folder holding a .git folder",
+       {{"repo/.git", "/"}, {"repo/src/deep", "/"}}, "repo/src/deep", "repo", ""},
+      {"no configuration: a .git file counts as well",
+       {{"repo/.git", "gitdir: ../elsewhere\n"}, {"repo/src", "/"}}, "repo/src", "repo", ""},
+      {"no configuration: a dangling .git link does not count",
+       {{"repo/.git", "-> nowhere"}, {"repo/src", "/"}}, "repo/src", "repo/src", ""},
+      {"no configuration and no .git: the start folder", {{"a/b", "/"}}, "a/b", "a/b", ""},
+      {"an empty zarvek.toml is a configuration file", {{"a/zarvek.toml", ""}}, "a", "a", "a/zarvek.toml"},
+      {"a link named zarvek.toml to a regular file counts",
+       {{"a/real.toml", "select = [\"linked\"]\n"}, {"a/zarvek.toml", "-> real.toml"}}, "a", "a", "a/zarvek.toml",
+       "[\"linked\"]"},
+      {"a link named zarvek.toml that points nowhere is absent",
+       {{"zarvek.toml", ""}, {"a/zarvek.toml", "-> missing.toml"}}, "a", "", "zarvek.toml"},
+      {"a folder named zarvek.toml is absent", {{"zarvek.toml", ""}, {"a/zarvek.toml", "/"}}, "a", "", "zarvek.toml"},
+      {"a start folder written with a trailing slash", {{"a/zarvek.toml", ""}}, "a/", "a", "a/zarvek.toml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempTree tree;
+    expect_clean_ancestors(tree.root());
+    build(tree, c.tree);
+    const auto loaded = discover_config(tree.root() / c.start);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(loaded.has_value());
+      const std::string expected = filled(c.error, tree.root());
+      EXPECT_EQ(loaded.error().display().substr(0, expected.size()), expected) << loaded.error().display();
+      EXPECT_EQ(loaded.error().issues.size(), 1u);
+      continue;
+    }
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
+    EXPECT_EQ(loaded->root, c.root.empty() ? tree.root() : tree.root() / c.root);
+    if (c.file.empty()) {
+      EXPECT_FALSE(loaded->file.has_value());
+      EXPECT_TRUE(loaded->table.entries.empty());
+    } else {
+      EXPECT_EQ(loaded->file, tree.root() / c.file);
+    }
+    EXPECT_EQ(select_text(loaded->config), c.select);
+  }
+}
+
+TEST(ConfigDiscovery, TheConflictIsLocatedAtTheFolder) {
+  const TempTree tree;
+  build(tree, {{"zarvek.toml", ""}, {"pyproject.toml", kZarvekTable}});
+  const auto loaded = discover_config(tree.root());
+  ASSERT_FALSE(loaded.has_value());
+  ASSERT_EQ(loaded.error().issues.size(), 1u);
+  EXPECT_EQ(loaded.error().issues[0].file, tree.root());
+  EXPECT_EQ(loaded.error().issues[0].location, "");
+  EXPECT_EQ(loaded.error().issues[0].message, kConflict);
+}
+
+TEST(ConfigDiscovery, TheTableIsTheDocumentOrTheToolTable) {
+  const TempTree tree;
+  tree.file("a/zarvek.toml", "preview = true\nselect = []\n");
+  tree.file("b/pyproject.toml", "[project]\nname = \"x\"\n[tool.zarvek]\nignore = [\"y\"]\n[tool.other]\nz = 1\n");
+  const auto from_zarvek = discover_config(tree.root() / "a");
+  ASSERT_TRUE(from_zarvek.has_value());
+  ASSERT_EQ(from_zarvek->table.entries.size(), 2u);
+  EXPECT_EQ(from_zarvek->table.entries[0].key, "preview");
+  EXPECT_EQ(from_zarvek->table.entries[1].key, "select");
+  const auto from_pyproject = discover_config(tree.root() / "b");
+  ASSERT_TRUE(from_pyproject.has_value());
+  ASSERT_EQ(from_pyproject->table.entries.size(), 1u);
+  EXPECT_EQ(from_pyproject->table.entries[0].key, "ignore");
+}
+
+struct NamedFileCase {
+  std::string path;
+  std::string root;   // as the result holds it
+  std::string error;  // the whole display when the load fails
+};
+
+TEST(ConfigDiscovery, LoadsTheFileNamedOnTheCommandLine) {
+  const TempTree tree;
+  tree.file("zarvek.toml", "preview = true\n");
+  tree.file("conf/pyproject.toml", kOtherTools);
+  tree.file("with/pyproject.toml", kZarvekTable);
+  tree.file("conf/lint.toml", "select = [\"lint\"]\n");
+  tree.file("conf/PyProject.toml", kZarvekTable);
+  const WorkingFolder working(tree.root());
+  const std::string kTool = "unknown field `tool`, expected one of `select`";
+  const std::vector<NamedFileCase> cases = {
+      {"zarvek.toml", ".", ""},
+      {"./zarvek.toml", ".", ""},
+      {"conf/pyproject.toml", "", "conf/pyproject.toml: the file has no [tool.zarvek] table"},
+      {"with/pyproject.toml", "with", ""},
+      {"conf/lint.toml", "conf", ""},
+      {"conf/PyProject.toml", "", "conf/PyProject.toml: line 1, column 2: " + kTool},
+      {"missing.toml", "", "missing.toml: cannot read the file: No such file or directory"},
+      {"conf", "", "conf: cannot read the file: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto loaded = load_config_file(c.path);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(loaded.has_value());
+      EXPECT_EQ(loaded.error().display().substr(0, c.error.size()), c.error) << loaded.error().display();
+      EXPECT_EQ(loaded.error().issues[0].file, fs::path(c.path));
+      continue;
+    }
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
+    EXPECT_EQ(loaded->root, fs::path(c.root));
+    EXPECT_EQ(loaded->file, fs::path(c.path));
+    EXPECT_FALSE(loaded->table.entries.empty());
+  }
+}
+
+}  // namespace
