@@ -38,3 +38,38 @@ TEST(Utf8, ValidityTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Utf8, LossyFormReplacesEachMaximalIllFormedSubsequence) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"ab\xC3", "ab\xEF\xBF\xBD"},                          // truncated at the end
+      {"\xE2\x82" "x", "\xEF\xBF\xBD" "x"},                 // a truncated sequence is one replacement
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},             // overlong: each byte on its own
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& [bytes, display] : cases) EXPECT_EQ(platform::utf8_lossy(bytes), display) << bytes;
+}
+
+TEST(Utf8, TrailingWhiteSpaceOfTheUnicodePropertyIsTrimmed) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"text", "text"},
+      {"text \t\r\n", "text"},
+      {" lead", " lead"},
+      {"a\xC2\xA0\xE3\x80\x80\xE2\x80\xA8", "a"},  // no-break space, ideographic space, line separator
+      {"a\xC2\x85", "a"},                            // next line
+      {"a\xE2\x80\x8B", "a\xE2\x80\x8B"},           // zero-width space is not White_Space
+      {"a\xFF ", "a\xFF"},                           // an ill-formed byte stops the trim
+      {"  ", ""},
+  };
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(platform::trim_white_space_end(text), trimmed) << text;
+}
+
+}  // namespace
