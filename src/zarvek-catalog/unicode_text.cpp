@@ -90,6 +90,19 @@ std::string_view trim_white_space(std::string_view text) {
 
 bool is_blank(std::string_view text) { return trim_start_white_space(text).empty(); }
 
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Scalar scalar = scalar_at(bytes, at);
+    // a lone byte at or above 0x80 is the only kind of scalar that stands for no character
+    const bool replaced = scalar.length == 1 && static_cast<std::uint8_t>(bytes[at]) >= 0x80;
+    out += replaced ? std::string_view("\xEF\xBF\xBD") : bytes.substr(at, scalar.length);
+    at += scalar.length;
+  }
+  return out;
+}
+
 std::vector<std::string_view> split_white_space(std::string_view text) {
   std::vector<std::string_view> words;
   std::size_t at = 0;

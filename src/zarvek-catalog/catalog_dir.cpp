@@ -1,0 +1,197 @@
+// Reading catalog folders from disk.
+#include "zarvek-catalog/catalog_dir.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/utf8.hpp"
+#include "zarvek-catalog/unicode_text.hpp"
+
+namespace zarvek_catalog {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+using IoResult = std::expected<T, IoError>;
+
+IoError system_error(std::error_code code) { return IoError{code, code.message()}; }
+
+// Metadata with links followed; a path whose metadata cannot be read is neither kind.
+bool is_folder(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_directory(path, ignored);
+}
+bool is_file(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_regular_file(path, ignored);
+}
+
+std::string name_text(const fs::path& path) { return lossy_utf8(path.filename().native()); }
+
+// The entries of one folder, sorted by name in byte order.
+IoResult<std::vector<fs::path>> sorted_dir_entries(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return std::unexpected(system_error(error));
+  std::vector<fs::path> entries;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) return std::unexpected(system_error(error));
+    entries.push_back(it->path());
+  }
+  if (error) return std::unexpected(system_error(error));
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+  return entries;
+}
+
+IoResult<std::string> read_text_file(const fs::path& path) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return std::unexpected(system_error(std::error_code(errno, std::system_category())));
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    const std::size_t read = std::fread(buffer, 1, sizeof buffer, file.get());
+    text.append(buffer, read);
+    if (read < sizeof buffer) break;
+  }
+  if (std::ferror(file.get())) return std::unexpected(system_error(std::error_code(EIO, std::system_category())));
+  if (!platform::is_valid_utf8(text)) {
+    return std::unexpected(
+        IoError{std::make_error_code(std::errc::illegal_byte_sequence), "stream did not contain valid UTF-8"});
+  }
+  return text;
+}
+
+// A place of the walk: its path on disk and its path relative to the catalog folder.
+struct WalkPath {
+  fs::path disk;
+  std::string relative;  // parts separated by "/"; empty for the catalog folder itself
+
+  WalkPath child(const fs::path& entry) const {
+    const std::string name = name_text(entry);
+    return WalkPath{entry, relative.empty() ? name : relative + "/" + name};
+  }
+  WalkPath named(std::string_view name) const { return child(disk / name); }
+};
+
+// The files read so far, in the order of the walk.
+class CatalogFileList {
+ public:
+  std::expected<void, IoError> add(const WalkPath& file) {
+    auto text = read_text_file(file.disk);
+    if (!text) return std::unexpected(std::move(text.error()));
+    std::string relative = file.relative;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    files_.push_back(CatalogFile{std::move(relative), std::move(*text)});
+    return {};
+  }
+  std::expected<void, IoError> add_if_file(const WalkPath& file) {
+    if (!is_file(file.disk)) return {};
+    return add(file);
+  }
+  std::vector<CatalogFile> take() { return std::move(files_); }
+
+ private:
+  std::vector<CatalogFile> files_;
+};
+
+bool is_implementation_file(const fs::path& path) {
+  const std::string name = name_text(path);
+  return name.ends_with(".yml") || name.ends_with(".py") || name.ends_with(".js") || name.ends_with(".mjs");
+}
+
+// The part after the last "." is exactly "toml", and that "." is not the name's first byte.
+bool has_toml_extension(const fs::path& path) {
+  const std::string name = name_text(path);
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot != 0 && name.substr(dot + 1) == "toml";
+}
+
+std::expected<void, IoError> read_rule_folder(const WalkPath& rule_folder, CatalogFileList& list) {
+  if (auto added = list.add_if_file(rule_folder.named("rule.toml")); !added) return added;
+  if (auto added = list.add_if_file(rule_folder.named("README.md")); !added) return added;
+  const auto entries = sorted_dir_entries(rule_folder.disk);
+  if (!entries) return std::unexpected(entries.error());
+  for (const fs::path& entry : *entries) {
+    if (!is_implementation_file(entry) || !is_file(entry)) continue;
+    if (auto added = list.add(rule_folder.child(entry)); !added) return added;
+  }
+  const WalkPath config = rule_folder.named("config");
+  if (!is_folder(config.disk)) return {};
+  const auto fragments = sorted_dir_entries(config.disk);
+  if (!fragments) return std::unexpected(fragments.error());
+  for (const fs::path& fragment : *fragments) {
+    if (!is_file(fragment) || !has_toml_extension(fragment)) continue;
+    if (auto added = list.add(config.child(fragment)); !added) return added;
+  }
+  return {};
+}
+
+std::expected<void, IoError> read_family_folder(const WalkPath& family_folder, CatalogFileList& list) {
+  if (auto added = list.add_if_file(family_folder.named("family.toml")); !added) return added;
+  const auto entries = sorted_dir_entries(family_folder.disk);
+  if (!entries) return std::unexpected(entries.error());
+  for (const fs::path& entry : *entries) {
+    if (!is_folder(entry)) continue;
+    if (auto read = read_rule_folder(family_folder.child(entry), list); !read) return read;
+  }
+  return {};
+}
+
+}  // namespace
+
+IoResult<std::vector<CatalogFile>> read_catalog_dir(const fs::path& folder) {
+  const WalkPath root{folder, ""};
+  CatalogFileList list;
+  if (auto added = list.add_if_file(root.named("history.toml")); !added) return std::unexpected(added.error());
+  const auto entries = sorted_dir_entries(folder);
+  if (!entries) return std::unexpected(entries.error());
+  for (const fs::path& entry : *entries) {
+    if (!is_folder(entry)) continue;
+    if (auto read = read_family_folder(root.child(entry), list); !read) return std::unexpected(read.error());
+  }
+  return list.take();
+}
+
+IoResult<std::vector<CatalogDirEntry>> list_catalog_dirs(const fs::path& folder) {
+  if (!is_folder(folder)) return std::vector<CatalogDirEntry>{};
+  const auto entries = sorted_dir_entries(folder);
+  if (!entries) return std::unexpected(entries.error());
+  std::vector<CatalogDirEntry> folders;
+  for (const fs::path& entry : *entries) {
+    if (is_folder(entry)) folders.push_back(CatalogDirEntry{name_text(entry), entry});
+  }
+  return folders;
+}
+
+IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const fs::path& folder) {
+  std::vector<CatalogFile> files;
+  const std::string prefix = std::string(name) + "/";
+  if (const fs::path catalog_toml = folder / "catalog.toml"; is_file(catalog_toml)) {
+    auto text = read_text_file(catalog_toml);
+    if (!text) return std::unexpected(std::move(text.error()));
+    files.push_back(CatalogFile{prefix + "catalog.toml", std::move(*text)});
+  }
+  auto catalog_files = read_catalog_dir(folder);
+  if (!catalog_files) return std::unexpected(std::move(catalog_files.error()));
+  for (auto& file : *catalog_files) files.push_back(CatalogFile{prefix + file.path, std::move(file.text)});
+  return files;
+}
+
+IoResult<std::vector<CatalogFile>> read_project_catalogs(const fs::path& folder) {
+  const auto catalogs = list_catalog_dirs(folder);
+  if (!catalogs) return std::unexpected(catalogs.error());
+  std::vector<CatalogFile> files;
+  for (const auto& catalog : *catalogs) {
+    auto catalog_files = read_project_catalog(catalog.name, catalog.path);
+    if (!catalog_files) return std::unexpected(std::move(catalog_files.error()));
+    for (auto& file : *catalog_files) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+}  // namespace zarvek_catalog

@@ -1,0 +1,46 @@
+// Catalog folders on disk: which files of a catalog folder are read and in which order, the
+// sub-folders of a folder of catalogs, and project catalogs with their catalog.toml. Lists and
+// reads only; the contents are checked by the loader.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "zarvek-catalog/catalog_issue.hpp"
+
+namespace zarvek_catalog {
+
+// A failure of the file system, or a selected file that is not UTF-8.
+struct IoError {
+  std::error_code code;
+  std::string message;  // the system's text, or "stream did not contain valid UTF-8"
+  const std::string& display() const { return message; }
+};
+
+// A sub-folder: its own name as text (bytes that are not UTF-8 become U+FFFD) and its path.
+struct CatalogDirEntry {
+  std::string name;
+  std::filesystem::path path;
+};
+
+// history.toml; then each family folder by name with its family.toml, and in each of its rule
+// folders by name rule.toml, README.md, the .yml/.py/.js/.mjs files by name and the .toml
+// files of config/ by name. Paths are relative to `folder`, with "/" between parts.
+std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(const std::filesystem::path& folder);
+
+// The sub-folders of `folder` by name; empty when `folder` is missing or not a folder.
+std::expected<std::vector<CatalogDirEntry>, IoError> list_catalog_dirs(const std::filesystem::path& folder);
+
+// The folder's catalog.toml (as "<name>/catalog.toml") when it has one, then its catalog
+// files, every path under "<name>/".
+std::expected<std::vector<CatalogFile>, IoError> read_project_catalog(std::string_view name,
+                                                                      const std::filesystem::path& folder);
+
+// Every sub-folder of `folder` read as a project catalog named after it, in name order.
+std::expected<std::vector<CatalogFile>, IoError> read_project_catalogs(const std::filesystem::path& folder);
+
+}  // namespace zarvek_catalog
