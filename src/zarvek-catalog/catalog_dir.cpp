@@ -2,12 +2,9 @@
 #include "zarvek-catalog/catalog_dir.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 
+#include "platform/read_file.hpp"
 #include "platform/utf8.hpp"
-#include "zarvek-catalog/unicode_text.hpp"
 
 namespace zarvek_catalog {
 
@@ -30,7 +27,7 @@ bool is_file(const fs::path& path) {
   return fs::is_regular_file(path, ignored);
 }
 
-std::string name_text(const fs::path& path) { return lossy_utf8(path.filename().native()); }
+std::string name_text(const fs::path& path) { return platform::utf8_lossy(path.filename().native()); }
 
 // The entries of one folder, sorted by name in byte order.
 IoResult<std::vector<fs::path>> sorted_dir_entries(const fs::path& folder) {
@@ -49,21 +46,13 @@ IoResult<std::vector<fs::path>> sorted_dir_entries(const fs::path& folder) {
 }
 
 IoResult<std::string> read_text_file(const fs::path& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::unexpected(system_error(std::error_code(errno, std::system_category())));
-  std::string text;
-  char buffer[65536];
-  while (true) {
-    const std::size_t read = std::fread(buffer, 1, sizeof buffer, file.get());
-    text.append(buffer, read);
-    if (read < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) return std::unexpected(system_error(std::error_code(EIO, std::system_category())));
-  if (!platform::is_valid_utf8(text)) {
+  auto text = platform::read_whole_file(path);
+  if (!text) return std::unexpected(system_error(text.error()));
+  if (!platform::is_valid_utf8(*text)) {
     return std::unexpected(
         IoError{std::make_error_code(std::errc::illegal_byte_sequence), "stream did not contain valid UTF-8"});
   }
-  return text;
+  return std::move(*text);
 }
 
 // A place of the walk: its path on disk and its path relative to the catalog folder.

@@ -1,19 +1,15 @@
-// Decoding enough UTF-8 to tell characters apart and to find White_Space.
+// Decoding enough UTF-8 to tell characters apart; White_Space as ICU knows it.
 #include "zarvek-catalog/unicode_text.hpp"
 
-#include <algorithm>
-#include <array>
+#include <unicode/uchar.h>
+
 #include <cstdint>
+
+#include "platform/utf8.hpp"
 
 namespace zarvek_catalog {
 
 namespace {
-
-// The code points with the Unicode White_Space property.
-constexpr std::array<char32_t, 25> kWhiteSpace{
-    0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
-    0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000,
-};
 
 struct Scalar {
   char32_t code_point;  // U+FFFD for a byte that starts no well-formed sequence
@@ -49,21 +45,7 @@ Scalar scalar_at(std::string_view text, std::size_t at) {
   return {code_point, length};
 }
 
-bool is_white_space(char32_t code_point) {
-  return std::find(kWhiteSpace.begin(), kWhiteSpace.end(), code_point) != kWhiteSpace.end();
-}
-
-// The byte length of the White_Space characters at the end of `text`.
-std::size_t trailing_white_space(std::string_view text) {
-  std::size_t at = 0;
-  std::size_t content_end = 0;
-  while (at < text.size()) {
-    const Scalar scalar = scalar_at(text, at);
-    at += scalar.length;
-    if (!is_white_space(scalar.code_point)) content_end = at;
-  }
-  return text.size() - content_end;
-}
+bool is_white_space(char32_t code_point) { return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0; }
 
 }  // namespace
 
@@ -84,24 +66,10 @@ std::string_view trim_start_white_space(std::string_view text) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
-  const std::string_view start_trimmed = trim_start_white_space(text);
-  return start_trimmed.substr(0, start_trimmed.size() - trailing_white_space(start_trimmed));
+  return platform::trim_white_space_end(trim_start_white_space(text));
 }
 
 bool is_blank(std::string_view text) { return trim_start_white_space(text).empty(); }
-
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size();) {
-    const Scalar scalar = scalar_at(bytes, at);
-    // a lone byte at or above 0x80 is the only kind of scalar that stands for no character
-    const bool replaced = scalar.length == 1 && static_cast<std::uint8_t>(bytes[at]) >= 0x80;
-    out += replaced ? std::string_view("\xEF\xBF\xBD") : bytes.substr(at, scalar.length);
-    at += scalar.length;
-  }
-  return out;
-}
 
 std::vector<std::string_view> split_white_space(std::string_view text) {
   std::vector<std::string_view> words;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,9 +18,6 @@ std::string_view trim_white_space(std::string_view text);
 
 // True when the text is empty or holds only White_Space characters.
 bool is_blank(std::string_view text);
-
-// The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 // The non-empty runs of non-White_Space characters, in order.
 std::vector<std::string_view> split_white_space(std::string_view text);
