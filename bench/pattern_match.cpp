@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,110 +42,80 @@ class Lcg {
   std::uint64_t state_ = 42;
 };
 
-std::string generate_python(int lines) {
-  Lcg rng;
-  std::string out = "import os\nimport sys\nfrom typing import Any, Dict, List\n\n";
-  int n = 0;
-  while (std::count(out.begin(), out.end(), '\n') < lines) {
-    ++n;
-    switch (rng.next(3)) {
-      case 0:
-        out += fmt::format(
-            "def compute_{0}(a, b, c=None):\n"
-            "    \"\"\"Compute a value from {0} inputs.\"\"\"\n"
-            "    total = a + b * {1} - (c or 0)\n"
-            "    if total > {2} and not os.path.exists(str(a)):\n"
-            "        print(total)\n"
-            "    for i in range(b):\n"
-            "        results.append(helper_{3}(i, total, key=f\"{{i}}-{{total}}\"))\n"
-            "    values = [x * 2 for x in results if x % 3 == 0]\n"
-            "    return {{\"total\": total, \"values\": values, \"n\": len(values)}}\n\n",
-            n, rng.next(100), rng.next(1000), rng.next(50));
-        break;
-      case 1:
-        out += fmt::format(
-            "class Model{0}(Base):\n"
-            "    limit = {1}\n\n"
-            "    def __init__(self, value: int, name: str = \"m{0}\") -> None:\n"
-            "        super().__init__(name)\n"
-            "        self.value = value  # stored as given\n"
-            "        self.items: List[Any] = []\n\n"
-            "    def update(self, other: Dict[str, Any]) -> bool:\n"
-            "        try:\n"
-            "            self.value += other.get(\"value\", {2})\n"
-            "        except (KeyError, TypeError) as error:\n"
-            "            log.warning(\"cannot update %s: %s\", self, error)\n"
-            "            return False\n"
-            "        return self.value < self.limit\n\n",
-            n, rng.next(500), rng.next(10));
-        break;
-      default:
-        out += fmt::format(
-            "with open(os.path.join(base, \"file_{0}.txt\")) as handle:\n"
-            "    data_{0} = handle.read().split()\n"
-            "mapping_{0} = {{k: v for k, v in zip(data_{0}, range({1}))}}\n"
-            "print(sorted(mapping_{0}.items(), key=lambda kv: (kv[1], kv[0]))[:{2}])\n\n",
-            n, rng.next(100), rng.next(10));
-        break;
-    }
-  }
-  return out;
-}
+// Blocks of code that the generator repeats, numbered and varied by {0} to {3}.
+constexpr std::string_view kPythonBlocks[] = {
+    "def compute_{0}(a, b, c=None):\n"
+    "    \"\"\"Compute a value from {0} inputs.\"\"\"\n"
+    "    total = a + b * {1} - (c or 0)\n"
+    "    if total > {2} and not os.path.exists(str(a)):\n"
+    "        print(total)\n"
+    "    for i in range(b):\n"
+    "        results.append(helper_{3}(i, total, key=f\"{{i}}-{{total}}\"))\n"
+    "    values = [x * 2 for x in results if x % 3 == 0]\n"
+    "    return {{\"total\": total, \"values\": values, \"n\": len(values)}}\n\n",
+    "class Model{0}(Base):\n"
+    "    limit = {1}\n\n"
+    "    def __init__(self, value: int, name: str = \"m{0}\") -> None:\n"
+    "        super().__init__(name)\n"
+    "        self.value = value  # stored as given\n"
+    "        self.items: List[Any] = []\n\n"
+    "    def update(self, other: Dict[str, Any]) -> bool:\n"
+    "        try:\n"
+    "            self.value += other.get(\"value\", {2})\n"
+    "        except (KeyError, TypeError) as error:\n"
+    "            log.warning(\"cannot update %s: %s\", self, error)\n"
+    "            return False\n"
+    "        return self.value < self.limit\n\n",
+    "with open(os.path.join(base, \"file_{0}.txt\")) as handle:\n"
+    "    data_{0} = handle.read().split()\n"
+    "mapping_{0} = {{k: v for k, v in zip(data_{0}, range({1}))}}\n"
+    "print(sorted(mapping_{0}.items(), key=lambda kv: (kv[1], kv[0]))[:{3}])\n\n",
+};
 
-std::string generate_typescript(int lines) {
+constexpr std::string_view kTypeScriptBlocks[] = {
+    "export interface Options{0} {{\n"
+    "  name: string;\n"
+    "  limit?: number;\n"
+    "  tags: Array<string>;\n"
+    "}}\n\n"
+    "export function compute{0}(a: number, b: number, options: Options{0}): number {{\n"
+    "  const total = a + b * {1} - (options.limit ?? 0);\n"
+    "  if (total > {2} && options.tags.includes(\"x\")) {{\n"
+    "    console.log(`total ${{total}} for ${{options.name}}`);\n"
+    "  }}\n"
+    "  for (let i = 0; i < b; i++) {{\n"
+    "    results.push(helper{3}(i, total, {{ key: `${{i}}-${{total}}` }}));\n"
+    "  }}\n"
+    "  return results.filter((x) => x % 3 === 0).length;\n"
+    "}}\n\n",
+    "class Model{0}<T extends object> extends Base<T> {{\n"
+    "  private items: T[] = [];\n"
+    "  static readonly limit = {1};\n\n"
+    "  constructor(private value: number, readonly name = \"m{0}\") {{\n"
+    "    super(name);\n"
+    "  }}\n\n"
+    "  update(other: Partial<Record<string, number>>): boolean {{\n"
+    "    try {{\n"
+    "      this.value += other[\"value\"] ?? {2};\n"
+    "    }} catch (error) {{\n"
+    "      console.warn(\"cannot update\", this, error);\n"
+    "      return false;\n"
+    "    }}\n"
+    "    return this.value < Model{0}.limit;\n"
+    "  }}\n"
+    "}}\n\n",
+    "const data{0} = readFileSync(`file_{0}.txt`, \"utf8\").split(/\\s+/);\n"
+    "const mapping{0} = new Map(data{0}.map((k, v) => [k, v * {1}] as const));\n"
+    "console.log([...mapping{0}.entries()].sort((a, b) => a[1] - b[1]).slice(0, {3}));\n\n",
+};
+
+// About `lines` lines: the header, then blocks picked and varied by a fixed random sequence.
+std::string generate(int lines, std::string header, std::span<const std::string_view> blocks) {
   Lcg rng;
-  std::string out = "import { readFileSync } from \"fs\";\n\n";
-  int n = 0;
-  while (std::count(out.begin(), out.end(), '\n') < lines) {
-    ++n;
-    switch (rng.next(3)) {
-      case 0:
-        out += fmt::format(
-            "export interface Options{0} {{\n"
-            "  name: string;\n"
-            "  limit?: number;\n"
-            "  tags: Array<string>;\n"
-            "}}\n\n"
-            "export function compute{0}(a: number, b: number, options: Options{0}): number {{\n"
-            "  const total = a + b * {1} - (options.limit ?? 0);\n"
-            "  if (total > {2} && options.tags.includes(\"x\")) {{\n"
-            "    console.log(`total ${{total}} for ${{options.name}}`);\n"
-            "  }}\n"
-            "  for (let i = 0; i < b; i++) {{\n"
-            "    results.push(helper{3}(i, total, {{ key: `${{i}}-${{total}}` }}));\n"
-            "  }}\n"
-            "  return results.filter((x) => x % 3 === 0).length;\n"
-            "}}\n\n",
-            n, rng.next(100), rng.next(1000), rng.next(50));
-        break;
-      case 1:
-        out += fmt::format(
-            "class Model{0}<T extends object> extends Base<T> {{\n"
-            "  private items: T[] = [];\n"
-            "  static readonly limit = {1};\n\n"
-            "  constructor(private value: number, readonly name = \"m{0}\") {{\n"
-            "    super(name);\n"
-            "  }}\n\n"
-            "  update(other: Partial<Record<string, number>>): boolean {{\n"
-            "    try {{\n"
-            "      this.value += other[\"value\"] ?? {2};\n"
-            "    }} catch (error) {{\n"
-            "      console.warn(\"cannot update\", this, error);\n"
-            "      return false;\n"
-            "    }}\n"
-            "    return this.value < Model{0}.limit;\n"
-            "  }}\n"
-            "}}\n\n",
-            n, rng.next(500), rng.next(10));
-        break;
-      default:
-        out += fmt::format(
-            "const data{0} = readFileSync(`file_{0}.txt`, \"utf8\").split(/\\s+/);\n"
-            "const mapping{0} = new Map(data{0}.map((k, v) => [k, v * {1}] as const));\n"
-            "console.log([...mapping{0}.entries()].sort((a, b) => a[1] - b[1]).slice(0, {2}));\n\n",
-            n, rng.next(100), rng.next(10));
-        break;
-    }
+  std::string out = std::move(header);
+  for (int n = 1; std::count(out.begin(), out.end(), '\n') < lines; ++n) {
+    const std::string_view block = blocks[rng.next(static_cast<std::uint32_t>(blocks.size()))];
+    out += fmt::format(fmt::runtime(block), n, rng.next(100), rng.next(1000), rng.next(50));
   }
   return out;
 }
@@ -171,89 +143,77 @@ std::vector<Subject> subjects_from_folder(const std::filesystem::path& folder) {
   return subjects;
 }
 
-// What the run learns about each subject, for the closing summary.
-struct Figures {
-  std::size_t lines = 0;
-  std::size_t bytes = 0;
-  std::size_t nodes = 0;
-  std::size_t matches = 0;
-  double parse_ns = 0;
-  double kind_floor_ns = 0;
-  std::map<std::string, double> match_ns;  // by pattern
-};
-std::map<std::string, Figures> g_figures;
-
 platform::Utf8View utf8(const std::string& text) { return *platform::Utf8View::validate(text); }
 
+// One iteration parses the file, then (untimed) lists its nodes, then reads every node's kind
+// (the floor of any matcher) and matches the pattern against every node. Parse and match
+// alternate, so a busy machine slows both alike and their ratio stays meaningful.
 void register_subject(const Subject& subject) {
-  auto root = std::make_shared<norvel_core::SyntaxRoot>(*norvel_core::parse_text(utf8(subject.text), subject.lang));
-  auto nodes = std::make_shared<std::vector<Node>>();
-  for (Node node : norvel_core::pre_order(root->root())) nodes->push_back(node);
-  Figures& figures = g_figures[subject.name];
-  figures.lines = static_cast<std::size_t>(std::count(subject.text.begin(), subject.text.end(), '\n'));
-  figures.bytes = subject.text.size();
-  figures.nodes = nodes->size();
-
-  benchmark::RegisterBenchmark(("Parse/" + subject.name).c_str(), [&subject](benchmark::State& state) {
-    for (auto _ : state) {
-      auto parsed = norvel_core::parse_text(utf8(subject.text), subject.lang);
-      benchmark::DoNotOptimize(parsed);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(subject.text.size()));
-  })->Unit(benchmark::kMillisecond);
-
-  // The floor of any matcher: reading every node's kind once.
-  benchmark::RegisterBenchmark(("KindFloor/" + subject.name).c_str(), [root, nodes](benchmark::State& state) {
-    for (auto _ : state) {
-      std::uint32_t sum = 0;
-      for (const Node& node : *nodes) sum += node.kind_id();
-      benchmark::DoNotOptimize(sum);
-    }
-  })->Unit(benchmark::kMicrosecond);
-
-  // The simple call pattern, and one that captures at every call, for comparison.
   for (const std::string& text : {subject.call_pattern, std::string("$F($$$ARGS)")}) {
     const auto prepared = norvel_core::preprocess_pattern(subject.lang, text);
-    auto pattern = std::make_shared<norvel_core::Pattern>(
-        *norvel_core::build_pattern_for_lang(subject.lang, prepared.view()));
-    benchmark::RegisterBenchmark(("Match/" + subject.name + "/" + text).c_str(),
-                                 [root, nodes, pattern, &figures, text](benchmark::State& state) {
-                                   const norvel_core::MetaVarEnv empty;
-                                   std::size_t matches = 0;
-                                   for (auto _ : state) {
-                                     matches = 0;
-                                     for (const Node& node : *nodes) {
-                                       norvel_core::EnvView env(empty);
-                                       if (norvel_core::match_pattern(*pattern, node, env)) ++matches;
-                                     }
-                                   }
-                                   benchmark::DoNotOptimize(matches);
-                                   if (text.find("$$$") == std::string::npos) figures.matches = matches;
-                                   state.counters["matches"] = static_cast<double>(matches);
-                                   state.counters["nodes"] = static_cast<double>(nodes->size());
-                                 })
-        ->Unit(benchmark::kMicrosecond);
+    auto pattern =
+        std::make_shared<norvel_core::Pattern>(*norvel_core::build_pattern_for_lang(subject.lang, prepared.view()));
+    const auto run = [&subject, pattern](benchmark::State& state) {
+      using Clock = std::chrono::steady_clock;
+      const norvel_core::MetaVarEnv empty;
+      std::vector<Node> nodes;
+      double parse_ns = 0;
+      double floor_ns = 0;
+      double match_ns = 0;
+      std::size_t matches = 0;
+      for (auto _ : state) {
+        const auto start = Clock::now();
+        auto root = norvel_core::parse_text(utf8(subject.text), subject.lang);
+        const auto parsed = Clock::now();
+        nodes.clear();
+        for (Node node : norvel_core::pre_order(root->root())) nodes.push_back(node);
+        const auto floor_start = Clock::now();
+        std::uint32_t kinds = 0;
+        for (const Node& node : nodes) kinds += node.kind_id();
+        benchmark::DoNotOptimize(kinds);
+        const auto match_start = Clock::now();
+        matches = 0;
+        for (const Node& node : nodes) {
+          norvel_core::EnvView env(empty);
+          if (norvel_core::match_pattern(*pattern, node, env)) ++matches;
+        }
+        const auto end = Clock::now();
+        parse_ns += std::chrono::duration<double, std::nano>(parsed - start).count();
+        floor_ns += std::chrono::duration<double, std::nano>(match_start - floor_start).count();
+        match_ns += std::chrono::duration<double, std::nano>(end - match_start).count();
+      }
+      const double iterations = static_cast<double>(state.iterations());
+      const double node_count = static_cast<double>(nodes.size());
+      state.counters["lines"] = static_cast<double>(std::count(subject.text.begin(), subject.text.end(), '\n'));
+      state.counters["nodes"] = node_count;
+      state.counters["matches"] = static_cast<double>(matches);
+      state.counters["parse_ms"] = parse_ns / iterations / 1e6;
+      state.counters["floor_ns_node"] = floor_ns / iterations / node_count;
+      state.counters["match_ns_node"] = match_ns / iterations / node_count;
+      state.counters["pct_of_parse"] = 100.0 * match_ns / parse_ns;
+    };
+    benchmark::RegisterBenchmark(("Match/" + subject.name + "/" + text).c_str(), run)->Unit(benchmark::kMillisecond);
   }
 }
 
-// Keeps each benchmark's time per iteration for the summary.
+// Collects the figures of each benchmark for the closing table.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
+  struct Row {
+    std::string name;
+    std::map<std::string, double> counters;
+  };
+  std::vector<Row> rows;
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       // with repetitions only the median stands for the benchmark
       const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.error_occurred || !(single || median)) continue;
-      const std::string name = run.run_name.function_name;
-      const double ns = run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto slash = name.find('/');
-      const auto second = name.find('/', slash + 1);
-      if (name.starts_with("Parse/")) g_figures[name.substr(slash + 1)].parse_ns = ns;
-      if (name.starts_with("KindFloor/")) g_figures[name.substr(slash + 1)].kind_floor_ns = ns;
-      if (name.starts_with("Match/")) {
-        g_figures[name.substr(slash + 1, second - slash - 1)].match_ns[name.substr(second + 1)] = ns;
-      }
+      Row row{run.run_name.function_name, {}};
+      for (const auto& [key, counter] : run.counters) row.counters[key] = counter.value;
+      rows.push_back(std::move(row));
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -275,24 +235,27 @@ int main(int argc, char** argv) {
       return 2;
     }
   } else {
-    subjects.push_back({"generated.py", SupportLang::Python, generate_python(10000), "print($A)"});
-    subjects.push_back({"generated.ts", SupportLang::TypeScript, generate_typescript(10000), "console.log($A)"});
+    subjects.push_back({"generated.py", SupportLang::Python, generate(10000, "import os\nimport sys\nfrom typing import Any, Dict, List\n\n", kPythonBlocks), "print($A)"});
+    subjects.push_back({"generated.ts", SupportLang::TypeScript, generate(10000, "import { readFileSync } from \"fs\";\n\n", kTypeScriptBlocks), "console.log($A)"});
   }
   for (const Subject& subject : subjects) register_subject(subject);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  // ns per node of each pattern, beside the kind-reading floor, and its share of the parse time
-  std::printf("\n%-16s %7s %9s %8s %10s %11s  %-16s %9s %8s\n", "file", "lines", "nodes", "matches", "parse ms",
-              "floor ns/n", "pattern", "ns/node", "of parse");
-  for (const auto& [name, f] : g_figures) {
-    const auto per_node = [&](double ns) { return ns / static_cast<double>(f.nodes); };
-    for (const auto& [pattern, ns] : f.match_ns) {
-      std::printf("%-16s %7zu %9zu %8zu %10.2f %11.2f  %-16s %9.2f %7.2f%%\n", name.c_str(), f.lines, f.nodes,
-                  f.matches, f.parse_ns / 1e6, per_node(f.kind_floor_ns), pattern.c_str(), per_node(ns),
-                  f.parse_ns > 0 ? 100.0 * ns / f.parse_ns : 0.0);
-    }
+  // "over floor" is what matching adds to reading each node's kind, which a scan's own walk
+  // already pays for; "of parse" compares the whole match loop with the parse.
+  std::printf("\n%-36s %6s %7s %7s %8s %8s %8s %8s %8s %9s\n", "benchmark", "lines", "nodes", "matches", "parse ms",
+              "floor", "match", "over", "of parse", "over floor");
+  std::printf("%-36s %6s %7s %7s %8s %8s %8s %8s %8s %9s\n", "", "", "", "", "", "ns/node", "ns/node", "ns/node", "",
+              "of parse");
+  for (const auto& row : reporter.rows) {
+    const auto& c = row.counters;
+    const double over = c.at("match_ns_node") - c.at("floor_ns_node");
+    const double parse_ns_node = c.at("parse_ms") * 1e6 / c.at("nodes");
+    std::printf("%-36s %6.0f %7.0f %7.0f %8.2f %8.2f %8.2f %8.2f %7.2f%% %8.2f%%\n", row.name.c_str(), c.at("lines"),
+                c.at("nodes"), c.at("matches"), c.at("parse_ms"), c.at("floor_ns_node"), c.at("match_ns_node"), over,
+                c.at("pct_of_parse"), 100.0 * over / parse_ns_node);
   }
   return 0;
 }

@@ -302,6 +302,7 @@ class ChildrenWalk {
   // skipped trivial goals leave as many of them out of the capture.
   bool trailing_ellipsis(Frame& frame) {
     if (frame.ellipsis_name == nullptr) return true;
+    frame.matched.reserve(frame.matched.size() + frame.remaining);
     while (frame.remaining > 0) {
       frame.matched.push_back(peek());
       consume(frame);
@@ -381,6 +382,13 @@ MatchStep match_pattern_node(const Pattern& pattern, const PatternNode& goal, co
   const PatternNode::Internal* internal = goal.internal();
   if (internal == nullptr) return match_leaf(goal, candidate, env, strictness);
   if (!internal_may_match(*internal, candidate, strictness)) return MatchStep::NoMatch;
+  // The walk opens by comparing a leading terminal goal with the first child; when that
+  // fails, the walk would fail at once, so it need not be set up.
+  const auto goals = pattern.children(*internal);
+  if (!goals.empty() && goals.front().terminal() != nullptr &&
+      match_terminal(*goals.front().terminal(), *candidate.child(0), strictness) == MatchStep::NoMatch) {
+    return MatchStep::NoMatch;
+  }
   ChildrenWalk walk(pattern, strictness, candidate);
   return walk.run(*internal, env) ? MatchStep::MatchedBoth : MatchStep::NoMatch;
 }
