@@ -16,14 +16,17 @@
 
 namespace zarvek_config {
 
-// One value of `--config`.
-struct ConfigFileArg {
-  std::string path;  // as written
+// One value of `--config`: the path of a configuration file, as written, or the table of a
+// valid setting (at least one key, in the order of the text).
+struct ConfigArg {
+  struct File {
+    std::string path;
+  };
+  struct Setting {
+    platform::toml::TomlTable table;
+  };
+  std::variant<File, Setting> value;
 };
-struct ConfigSettingArg {
-  platform::toml::TomlTable table;  // at least one key
-};
-using ConfigArg = std::variant<ConfigFileArg, ConfigSettingArg>;
 
 // The location of every settings issue.
 inline constexpr std::string_view kConfigOption = "--config";
