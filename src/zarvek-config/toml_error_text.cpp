@@ -46,9 +46,11 @@ std::string toml_error_text(const platform::ReadError& error, std::optional<std:
     out = fmt::format("line {}, column {}", line, column);
     if (!error.path.empty()) out += fmt::format(" (at `{}`)", error.path);
     out += ": " + error.message;
-    if (const auto text = line_of(*source, line)) {
+    if (const auto raw = line_of(*source, line)) {
+      // a setting from the command line need not be UTF-8; the message must be
+      const std::string text = platform::utf8_lossy(*raw);
       const std::string gutter(fmt::formatted_size("{}", line), ' ');
-      out += fmt::format("\n{} |\n{} | {}\n{} | {}^", gutter, line, *text, gutter, caret_padding(*text, column));
+      out += fmt::format("\n{} |\n{} | {}\n{} | {}^", gutter, line, text, gutter, caret_padding(text, column));
     }
   } else {
     out = error.message;

@@ -87,6 +87,8 @@ TEST(ConfigSettings, RefusedSettingsAreLocatedAtTheOption) {
     }
     EXPECT_EQ(issue.message, std::string(platform::trim_white_space_end(issue.message)));
   }
+  // a value of the command line need not be UTF-8, but the message that quotes it is
+  EXPECT_TRUE(platform::is_valid_utf8(parse_config_setting("select = [\"\xFF").error().display()));
   EXPECT_EQ(parse_config_setting("bogus = 1").error().display(),
             "--config: unknown field `bogus`, expected " + kConfigKeyList);
 }
