@@ -1,0 +1,158 @@
+// Catalog folders on disk: which files are read, in which order, and what fails a read.
+#include "zarvek-catalog/catalog_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using namespace zarvek_catalog;
+namespace fs = std::filesystem;
+
+// A scratch folder removed with everything in it when the test ends.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "zarvek-catalog-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const fs::path& root() const { return root_; }
+  // Writes a file (and its folders) under the root, with the text as its content.
+  void write(const std::string& relative, const std::string& text = "x") const {
+    const fs::path path = root_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  void folder(const std::string& relative) const { fs::create_directories(root_ / relative); }
+
+ private:
+  fs::path root_;
+};
+
+std::vector<std::string> paths_of(const std::vector<CatalogFile>& files) {
+  std::vector<std::string> paths;
+  for (const auto& file : files) paths.push_back(file.path);
+  return paths;
+}
+
+std::vector<std::string> read_paths(const fs::path& folder) {
+  const auto files = read_catalog_dir(folder);
+  EXPECT_TRUE(files.has_value()) << (files ? "" : files.error().display());
+  return files ? paths_of(*files) : std::vector<std::string>{};
+}
+
+TEST(CatalogDir, EmptyAndHistoryOnly) {
+  const ScratchDir dir;
+  EXPECT_TRUE(read_paths(dir.root()).empty());
+  dir.write("history.toml", "# none\n");
+  const auto files = read_catalog_dir(dir.root());
+  ASSERT_TRUE(files.has_value());
+  EXPECT_EQ(*files, (std::vector<CatalogFile>{{"history.toml", "# none\n"}}));
+}
+
+TEST(CatalogDir, WhichFilesInWhichOrder) {
+  const ScratchDir dir;
+  for (const std::string name : {"rule.toml", "README.md", "b.yml", "a.py", "check.mjs", "notes.txt", "x.YML",
+                                 "fixtures/valid/example.py", "fixtures/expected.json", "config/tool.toml",
+                                 "config/.toml", "config/tool.json", "config/sub/deep.toml", "config/a.b.toml",
+                                 ".yml", "z.js"}) {
+    dir.write("fam/slug/" + name);
+  }
+  dir.write("fam/family.toml");
+  dir.write("fam/notes.md");
+  dir.write("catalog.toml");
+  dir.write("README.md");
+  dir.write("history.toml");
+  dir.write("fam/bare/README.md");  // a rule folder without rule.toml is still walked
+  dir.write("fam/bare/check.py");
+  dir.write(".git/family.toml");    // nothing is skipped for looking hidden
+  dir.write("a-fam/x/rule.toml");
+  dir.write("a-fam/x/deeper/y/rule.toml");
+  EXPECT_EQ(read_paths(dir.root()), (std::vector<std::string>{
+                                        "history.toml",
+                                        ".git/family.toml",
+                                        "a-fam/x/rule.toml",
+                                        "fam/family.toml",
+                                        "fam/bare/README.md",
+                                        "fam/bare/check.py",
+                                        "fam/slug/rule.toml",
+                                        "fam/slug/README.md",
+                                        "fam/slug/.yml",
+                                        "fam/slug/a.py",
+                                        "fam/slug/b.yml",
+                                        "fam/slug/check.mjs",
+                                        "fam/slug/z.js",
+                                        "fam/slug/config/a.b.toml",
+                                        "fam/slug/config/tool.toml",
+                                    }));
+}
+
+TEST(CatalogDir, SymbolicLinks) {
+  const ScratchDir dir;
+  dir.write("elsewhere/rules/x/rule.toml", "linked");
+  dir.folder("catalog/fam");
+  fs::create_directory_symlink(dir.root() / "elsewhere/rules/x", dir.root() / "catalog/fam/x");
+  fs::create_symlink(dir.root() / "missing", dir.root() / "catalog/fam/dangling");
+  fs::create_symlink(dir.root() / "missing", dir.root() / "catalog/fam/family.toml");
+  const auto files = read_catalog_dir(dir.root() / "catalog");
+  ASSERT_TRUE(files.has_value()) << files.error().display();
+  EXPECT_EQ(*files, (std::vector<CatalogFile>{{"fam/x/rule.toml", "linked"}}));
+}
+
+TEST(CatalogDir, FailuresOfARead) {
+  const ScratchDir dir;
+  dir.write("fam/x/rule.toml", "ok");
+  dir.write("fam/x/python.yml", std::string("id: \xFF\n"));
+  const auto not_utf8 = read_catalog_dir(dir.root());
+  ASSERT_FALSE(not_utf8.has_value());
+  EXPECT_EQ(not_utf8.error().display(), "stream did not contain valid UTF-8");
+
+  const auto missing = read_catalog_dir(dir.root() / "nowhere");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().code, std::errc::no_such_file_or_directory);
+}
+
+TEST(CatalogDir, ListingCatalogFolders) {
+  const ScratchDir dir;
+  for (const std::string name : {"b-rules", "a_rules", "A"}) dir.folder(name);
+  dir.write("notes.txt");
+  std::vector<std::string> names;
+  const auto listed = list_catalog_dirs(dir.root());
+  ASSERT_TRUE(listed.has_value());
+  for (const auto& entry : *listed) {
+    names.push_back(entry.name);
+    EXPECT_EQ(entry.path, dir.root() / entry.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "a_rules", "b-rules"}));
+  EXPECT_TRUE(list_catalog_dirs(dir.root() / "notes.txt")->empty());
+  EXPECT_TRUE(list_catalog_dirs(dir.root() / "missing")->empty());
+  EXPECT_TRUE(read_project_catalogs(dir.root() / "missing")->empty());
+}
+
+TEST(CatalogDir, ProjectCatalogs) {
+  const ScratchDir dir;
+  dir.write("team/catalog.toml", "code = \"TM\"\n");
+  dir.write("team/lint/family.toml");
+  dir.write("team/history.toml");
+  dir.write("other/fam/family.toml");
+  const auto team = read_project_catalog("team", dir.root() / "team");
+  ASSERT_TRUE(team.has_value());
+  EXPECT_EQ(paths_of(*team), (std::vector<std::string>{"team/catalog.toml", "team/history.toml", "team/lint/family.toml"}));
+  EXPECT_EQ((*team)[0].text, "code = \"TM\"\n");
+  const auto all = read_project_catalogs(dir.root());
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(paths_of(*all), (std::vector<std::string>{"other/fam/family.toml", "team/catalog.toml",
+                                                      "team/history.toml", "team/lint/family.toml"}));
+}
+
+}  // namespace
