@@ -78,7 +78,9 @@ TEST_P(StrictnessTable, EveryCaseAtThisLevel) {
     }
     const bool expected = c.levels[static_cast<std::size_t>(level)] == 'x';
     EXPECT_EQ(found.has_value(), expected) << c.what;
-    if (found && expected) EXPECT_EQ(found->node.text(), c.matched) << c.what;
+    if (found && expected) {
+      EXPECT_EQ(found->node.text(), c.matched) << c.what;
+    }
   }
 }
 
