@@ -98,6 +98,7 @@ struct CaptureCase {
   bool matches;
   std::map<std::string, std::string> singles;
   std::map<std::string, std::vector<std::string>> multis;
+  Strictness strictness = Strictness::Smart;
 };
 
 TEST(MatchPattern, EllipsesAndCaptures) {
@@ -129,10 +130,14 @@ TEST(MatchPattern, EllipsesAndCaptures) {
        {{"REST", Texts{"1", ",", "2"}}}},
       {"a named capture refuses an unnamed node, an unnamed one takes it", SupportLang::JavaScript, "[$$A, $B]",
        "[1, 2]", true, {{"A", "1"}, {"B", "2"}}, {}},
+      // the separator is skipped against the error node, so the ellipsis meets it as a
+      // single goal and takes exactly that one node
+      {"an ellipsis reached by a skip takes one node", SupportLang::JavaScript, "f(a, $$$B)", "f(a b)", true, {},
+       {{"B", Texts{"b"}}}, Strictness::Ast},
   };
   for (const CaptureCase& c : cases) {
     const auto root = parse(c.lang, c.code);
-    const auto found = pattern_fixture::first_match(compile(c.lang, c.pattern), root);
+    const auto found = pattern_fixture::first_match(compile(c.lang, c.pattern, c.strictness), root);
     ASSERT_EQ(found.has_value(), c.matches) << c.what;
     if (!found) continue;
     for (const auto& [name, text] : c.singles) EXPECT_EQ(pattern_fixture::single_text(found->env, name), text) << c.what;
