@@ -196,7 +196,7 @@ class ChildrenWalk {
     while (true) {
       std::optional<bool> ended;
       switch (frame.phase) {
-        case Phase::Ellipsis: ended = at_ellipsis(frame); break;
+        case Phase::Ellipsis: ended = match_multi_nodes(frame); break;
         case Phase::LazyTrial: {
           const PatternNode& goal = frame.goals[frame.goal];
           const Node candidate = peek();
@@ -233,7 +233,7 @@ class ChildrenWalk {
         }
         case Phase::AfterGoal:
           if (frame.goal == frame.goals.size()) {
-            ended = !leftovers_block(frame);
+            ended = !remaining_children_block_match(frame);
           } else if (frame.remaining == 0) {
             ended = false;  // a goal is never matched against nothing here, whatever it is
           } else {
@@ -246,7 +246,7 @@ class ChildrenWalk {
   }
 
   // The ellipsis step: hands a plain goal on to the single step, or starts an ellipsis.
-  std::optional<bool> at_ellipsis(Frame& frame) {
+  std::optional<bool> match_multi_nodes(Frame& frame) {
     if (frame.goal == frame.goals.size()) return true;
     const PatternNode& current = frame.goals[frame.goal];
     if (!current.is_ellipsis()) {
@@ -262,7 +262,7 @@ class ChildrenWalk {
       ++frame.goal;
       ++frame.skipped;
     }
-    if (frame.goal == frame.goals.size()) return trailing_ellipsis(frame);
+    if (frame.goal == frame.goals.size()) return match_trailing_ellipsis(frame);
     if (frame.goals[frame.goal].is_ellipsis()) {
       // Two ellipses in a row: the first takes exactly one candidate.
       const Node taken = peek();
@@ -300,7 +300,7 @@ class ChildrenWalk {
 
   // The ellipsis is the last significant goal: it takes every remaining candidate, and the
   // skipped trivial goals leave as many of them out of the capture.
-  bool trailing_ellipsis(Frame& frame) {
+  bool match_trailing_ellipsis(Frame& frame) {
     if (frame.ellipsis_name == nullptr) return true;
     frame.matched.reserve(frame.matched.size() + frame.remaining);
     while (frame.remaining > 0) {
@@ -344,7 +344,7 @@ class ChildrenWalk {
     return std::nullopt;
   }
 
-  bool leftovers_block(Frame& frame) {
+  bool remaining_children_block_match(Frame& frame) {
     if (strictness_ == Strictness::Smart) return false;
     while (frame.remaining > 0) {
       if (leftover_blocks(peek(), strictness_)) return true;

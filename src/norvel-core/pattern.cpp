@@ -41,7 +41,7 @@ bool is_single_root(const Node& node) {
   }
 }
 
-Pattern pattern_from_tree(const Node& top, char32_t sigil, std::optional<std::uint16_t> root_kind) {
+Pattern pattern_node_from_tree(const Node& top, char32_t sigil, std::optional<std::uint16_t> root_kind) {
   std::vector<PatternNode> nodes(1);
   struct Pending {
     std::size_t slot;
@@ -110,7 +110,7 @@ std::expected<Pattern, PatternError> build_pattern_for_lang(norvel_language::Sup
     root_kind = kind;
   }
 
-  Pattern pattern = pattern_from_tree(*chosen, sigil, root_kind);
+  Pattern pattern = pattern_node_from_tree(*chosen, sigil, root_kind);
   if (pattern.root().is_ellipsis()) {
     return std::unexpected(PatternError{PatternError::RootMultiMetaVar{std::string(text)}});
   }

@@ -109,7 +109,7 @@ bool is_single_root(const Node& node);
 
 // Converts a node of parsed pattern text and everything below it; `sigil` is the character
 // that introduces meta-variables in that text. Missing nodes are left out.
-Pattern pattern_from_tree(const Node& node, char32_t sigil, std::optional<std::uint16_t> root_kind);
+Pattern pattern_node_from_tree(const Node& node, char32_t sigil, std::optional<std::uint16_t> root_kind);
 
 // The kinds the pattern can match at its root; none means any kind.
 std::optional<std::uint16_t> pattern_candidate_kinds(const Pattern& pattern);
