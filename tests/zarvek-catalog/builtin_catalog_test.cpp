@@ -203,6 +203,19 @@ TEST(BuiltinCatalog, ReadFromDiskIsTheSameCatalog) {
     const Rule& b = builtin().rules[i];
     EXPECT_EQ(a.id, b.id);
     EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(a.standard, b.standard);
+    EXPECT_EQ(a.summary, b.summary);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.tags, b.tags);
+    EXPECT_EQ(a.ignores, b.ignores);
+    EXPECT_EQ(a.prefilter, b.prefilter);
+    EXPECT_EQ(a.scope, b.scope);
+    EXPECT_EQ(a.needs, b.needs);
+    EXPECT_EQ(a.run_on, b.run_on);
+    EXPECT_EQ(a.default_enabled, b.default_enabled);
+    EXPECT_EQ(a.default_severity, b.default_severity);
+    EXPECT_EQ(a.options.size(), b.options.size());
+    EXPECT_EQ(a.family, b.family);
     EXPECT_EQ(a.readme, b.readme);
     EXPECT_EQ(a.implementations, b.implementations);
   }

@@ -160,8 +160,15 @@ TEST(RuleChecks, NamesCodesAndStandards) {
 }
 
 TEST(RuleChecks, OptionNames) {
-  Rule rule = good_rule();
-  for (const std::string name : {"warn", "Max", "severity", "", "extend-ignores", "max_lines"}) rule.options[name] = {};
+  // the options as the reader gives them, names in byte order
+  auto read = read_rule_toml(
+      "id = \"no-utils\"\ncode = \"ZVSTRUC002\"\nsummary = \"s\"\nstatus = \"stable\"\nscope = \"file\"\n"
+      "needs = \"path\"\nrun-on = []\ndefault-enabled = true\ndefault-severity = \"error\"\n[options]\n"
+      "warn = [\"int\", 1, 1]\nMax = [\"int\", 1, 1]\nseverity = [\"int\", 1, 1]\n\"\" = [\"int\", 1, 1]\n"
+      "extend-ignores = [\"int\", 1, 1]\nmax_lines = [\"int\", 1, 1]\n[[implementations]]\nkind = \"native\"\n"
+      "languages = [\"*\"]\n");
+  ASSERT_TRUE(read.has_value()) << read.error();
+  const Rule& rule = *read;
   EXPECT_EQ(messages(rule), (std::vector<std::string>{
                                 "option `` must be kebab-case",
                                 "option `Max` must be kebab-case",
