@@ -7,11 +7,14 @@ if(ZARVEK_WERROR)
   list(APPEND ZARVEK_WARNINGS -Werror)
 endif()
 set(ZARVEK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+# Under the sanitizers' instrumentation g++ 12 reports uninitialised reads inside std::variant and
+# std::expected moves that cannot happen; the release tree still checks that warning.
+set(ZARVEK_SANITIZER_WARNINGS -Wno-maybe-uninitialized)
 
 function(zarvek_project_flags target)
   target_compile_options(${target} PRIVATE ${ZARVEK_WARNINGS})
   if(ZARVEK_SANITIZE)
-    target_compile_options(${target} PRIVATE ${ZARVEK_SANITIZER_FLAGS})
+    target_compile_options(${target} PRIVATE ${ZARVEK_SANITIZER_FLAGS} ${ZARVEK_SANITIZER_WARNINGS})
     target_link_options(${target} PUBLIC ${ZARVEK_SANITIZER_FLAGS})
   endif()
 endfunction()
