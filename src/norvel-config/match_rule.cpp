@@ -49,17 +49,20 @@ bool field_child_is(const Node& parent, std::uint16_t field, const Node& child) 
 }
 
 Found match_inside(const Relational& rel, const Node& node, EnvView& env, TreeLinks& links) {
+  if (rel.stop_by.mode == StopBy::Mode::Neighbor) {
+    const std::optional<Node> parent = links.parent(node);
+    if (!parent || (rel.field && !field_child_is(*parent, *rel.field, node))) return std::nullopt;
+    return match_rule(*rel.rule, *parent, env, links);
+  }
   Node previous = node;
-  std::optional<Node> current = links.parent(node);
-  while (current) {
-    bool stop_here = false;
-    if (rel.stop_by.mode == StopBy::Mode::StopRule) stop_here = stop_matches(*rel.stop_by.rule, *current, links);
-    if (!rel.field || field_child_is(*current, *rel.field, previous)) {
-      if (auto found = match_rule(*rel.rule, *current, env, links)) return found;
+  for (const Node& ancestor : links.ancestors(node)) {
+    const bool stop_here =
+        rel.stop_by.mode == StopBy::Mode::StopRule && stop_matches(*rel.stop_by.rule, ancestor, links);
+    if (!rel.field || field_child_is(ancestor, *rel.field, previous)) {
+      if (auto found = match_rule(*rel.rule, ancestor, env, links)) return found;
     }
-    if (rel.stop_by.mode == StopBy::Mode::Neighbor || stop_here) return std::nullopt;
-    previous = *current;
-    current = links.parent(*current);
+    if (stop_here) return std::nullopt;
+    previous = ancestor;
   }
   return std::nullopt;
 }

@@ -12,6 +12,8 @@ void TreeLinks::use_tree(const Node& node) {
   tree_ = node.raw().tree;
   children_.clear();
   links_.clear();
+  parents_.clear();
+  root_.reset();
 }
 
 TreeLinks::Children& TreeLinks::expand(const Node& parent) {
@@ -46,9 +48,41 @@ std::optional<TreeLinks::Family> TreeLinks::family(const Node& node) {
 }
 
 std::optional<Node> TreeLinks::parent(const Node& node) {
+  use_tree(node);
+  if (auto link = links_.find(node.id()); link != links_.end()) return children_.at(link->second.parent).parent;
+  if (auto known = parents_.find(node.id()); known != parents_.end()) return known->second;
   auto found = family(node);
   if (!found) return std::nullopt;
   return found->parent;
+}
+
+std::vector<Node> TreeLinks::ancestors(const Node& node) {
+  use_tree(node);
+  std::vector<Node> out;
+  std::optional<Node> first = parent(node);
+  if (!first) return out;
+  out.push_back(*first);
+  while (out.back().id() != root_) {
+    const Node current = out.back();
+    if (auto link = links_.find(current.id()); link != links_.end()) {
+      out.push_back(children_.at(link->second.parent).parent);
+      continue;
+    }
+    if (auto known = parents_.find(current.id()); known != parents_.end()) {
+      out.push_back(known->second);
+      continue;
+    }
+    // unknown above here: learn the whole chain once, from the root down
+    const std::vector<Node> chain = norvel_core::node_ancestors(current);
+    if (chain.empty()) {
+      root_ = current.id();
+      break;
+    }
+    root_ = chain.front().id();
+    for (std::size_t i = 1; i < chain.size(); ++i) parents_.insert_or_assign(chain[i].id(), chain[i - 1]);
+    parents_.insert_or_assign(current.id(), chain.back());
+  }
+  return out;
 }
 
 std::span<const Node> TreeLinks::named_children(const Node& node) {

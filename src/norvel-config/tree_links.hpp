@@ -35,6 +35,8 @@ class TreeLinks {
   // The node's parent, its children and the node's index; none for the root.
   std::optional<Family> family(const norvel_core::Node& node);
   std::optional<norvel_core::Node> parent(const norvel_core::Node& node);
+  // The ancestors of a node from its parent up to the root.
+  std::vector<norvel_core::Node> ancestors(const norvel_core::Node& node);
   // The named children of a node, in order.
   std::span<const norvel_core::Node> named_children(const norvel_core::Node& node);
 
@@ -55,6 +57,9 @@ class TreeLinks {
   const TSTree* tree_ = nullptr;
   std::unordered_map<std::uintptr_t, Children> children_;
   std::unordered_map<std::uintptr_t, Link> links_;
+  // Parents learnt from chains of ancestors, for nodes whose siblings were not needed.
+  std::unordered_map<std::uintptr_t, norvel_core::Node> parents_;
+  std::optional<std::uintptr_t> root_;
 };
 
 }  // namespace norvel_config
