@@ -3,17 +3,28 @@
 // a process's descriptor refers to ("pipe:[1234]").
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace test_support {
+
+// The text of a /proc file, or "" when the process went away meanwhile (reading then fails
+// with ESRCH, which must not end the scan).
+inline std::string read_proc_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
 
 inline std::vector<pid_t> live_children() {
   std::vector<pid_t> children;
@@ -22,8 +33,7 @@ inline std::vector<pid_t> live_children() {
   for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(it->path() / "stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = read_proc_file(it->path() / "stat");
     // "pid (comm) state ppid ...": the name may hold spaces and parentheses
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos) continue;
