@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,52 @@ void BM_EngineParse(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * g_bytes);
 }
 
+// Both layers file by file in the same iteration, so drift of the machine's speed hits both
+// alike: reports each one's MB/s and the engine's time as a ratio of the bare loop's.
+void BM_EngineOverBare(benchmark::State& state) {
+  std::vector<TSParser*> parsers(norvel_language::kSupportLangCount, nullptr);
+  std::vector<norvel_language::LanguageHandle> handles;
+  std::vector<platform::Utf8View> views;
+  for (const auto& file : g_files) {
+    views.push_back(*platform::Utf8View::validate(file.text));
+    auto& parser = parsers[static_cast<std::size_t>(file.lang)];
+    if (parser) continue;
+    handles.push_back(norvel_language::ts_language_of(file.lang));
+    parser = ts_parser_new();
+    ts_parser_set_language(parser, handles.back().get());
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration bare{}, engine{};
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < g_files.size(); ++i) {
+      const auto& file = g_files[i];
+      const auto t0 = Clock::now();
+      TSTree* tree = ts_parser_parse_string(parsers[static_cast<std::size_t>(file.lang)], nullptr, file.text.data(),
+                                            static_cast<uint32_t>(file.text.size()));
+      benchmark::DoNotOptimize(tree);
+      ts_tree_delete(tree);
+      const auto t_bare = Clock::now();
+      // the engine gets the text as the lint run has it: an owned, validated string read
+      // from the file (made before the clock starts, as the bare loop's text was)
+      auto owned = platform::Utf8String(views[i]);
+      const auto t1 = Clock::now();
+      auto root = norvel_core::parse_text(std::move(owned), file.lang);
+      benchmark::DoNotOptimize(root);
+      root = std::unexpected(norvel_core::ParseError::NoTree);  // release the tree inside the timed span
+      const auto t2 = Clock::now();
+      bare += t_bare - t0;
+      engine += t2 - t1;
+    }
+  }
+  for (TSParser* parser : parsers) {
+    if (parser) ts_parser_delete(parser);
+  }
+  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(g_bytes);
+  state.counters["bare_MBps"] = bytes / 1e6 / std::chrono::duration<double>(bare).count();
+  state.counters["engine_MBps"] = bytes / 1e6 / std::chrono::duration<double>(engine).count();
+  state.counters["engine_over_bare"] = std::chrono::duration<double>(engine).count() / std::chrono::duration<double>(bare).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +144,7 @@ int main(int argc, char** argv) {
     engine->Threads(threads);
   }
   benchmark::RegisterBenchmark("BareTreeSitter", BM_BareTreeSitter)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("EngineOverBare", BM_EngineOverBare)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -77,17 +77,17 @@ ParserMapLease thread_parser_for() {
   return ParserMapLease(map.map);
 }
 
-std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::LanguageHandle language) {
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::LanguageHandle language) {
   // tree-sitter counts bytes in 32 bits: a longer text cannot be represented in a tree.
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(ParseError::NoTree);
-  std::string copy(text.str());
+  if (text.str().size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(ParseError::NoTree);
+  std::string owned = text.release();
   TSTree* tree = nullptr;
   {
     ParserMapLease map = thread_parser_for();
     auto parser = map->parser_for(std::move(language));
     if (!parser) return std::unexpected(parser.error());
     ts_parser_reset(*parser);
-    ReadPayload payload{copy.data(), static_cast<std::uint32_t>(copy.size())};
+    ReadPayload payload{owned.data(), static_cast<std::uint32_t>(owned.size())};
     TSInput input{};
     input.payload = &payload;
     input.read = read_rest;
@@ -96,11 +96,19 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel
     tree = ts_parser_parse(*parser, nullptr, input);
   }
   if (tree == nullptr) return std::unexpected(ParseError::NoTree);
-  return SyntaxRoot(std::move(copy), tree);
+  return SyntaxRoot(std::move(owned), tree);
+}
+
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::SupportLang lang) {
+  return parse_text(std::move(text), norvel_language::ts_language_of(lang));
+}
+
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::LanguageHandle language) {
+  return parse_text(platform::Utf8String(text), std::move(language));
 }
 
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::SupportLang lang) {
-  return parse_text(text, norvel_language::ts_language_of(lang));
+  return parse_text(platform::Utf8String(text), norvel_language::ts_language_of(lang));
 }
 
 }  // namespace norvel_core

@@ -59,8 +59,10 @@ class ParserMapLease {
 // The calling thread's parser map, created empty on first use and released at thread exit.
 ParserMapLease thread_parser_for();
 
-// Parses `text` (of which the root keeps its own copy) with the thread's parser of `language`.
-// A tree with error or missing nodes is a success.
+// Parses `text` with the thread's parser of `language`; the root keeps the text (a borrowed
+// view is copied, an owned string is moved in). A tree with error or missing nodes is a success.
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::LanguageHandle language);
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::SupportLang lang);
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::LanguageHandle language);
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::SupportLang lang);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -32,8 +33,28 @@ class Utf8View {
   std::size_t size() const { return text_.size(); }
 
  private:
+  friend class Utf8String;
   explicit Utf8View(std::string_view text) : text_(text) {}
   std::string_view text_;
+};
+
+// An owned byte string known to be valid UTF-8, so that a validated text can be handed on
+// (to a syntax root, say) without a copy.
+class Utf8String {
+ public:
+  static std::optional<Utf8String> validate(std::string bytes) {
+    if (!is_valid_utf8(bytes)) return std::nullopt;
+    return Utf8String(std::move(bytes));
+  }
+  explicit Utf8String(Utf8View view) : text_(view.str()) {}
+  Utf8View view() const { return Utf8View(text_); }
+  const std::string& str() const { return text_; }
+  // Gives the string up; this object is left empty (and still valid UTF-8).
+  std::string release() { return std::exchange(text_, std::string()); }
+
+ private:
+  explicit Utf8String(std::string text) : text_(std::move(text)) {}
+  std::string text_;
 };
 
 }  // namespace platform

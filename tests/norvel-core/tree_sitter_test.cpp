@@ -79,6 +79,17 @@ TEST(Parse, TheRootKeepsItsOwnCopyOfTheText) {
   EXPECT_EQ(moved.root(), node);
 }
 
+TEST(Parse, AnOwnedTextIsMovedIntoTheRoot) {
+  auto owned = platform::Utf8String::validate(std::string(5000, ' ') + "x = 1\n");
+  ASSERT_TRUE(owned.has_value());
+  const char* bytes = owned->str().data();
+  auto root = parse_text(std::move(*owned), SupportLang::Python);
+  ASSERT_TRUE(root.has_value());
+  EXPECT_EQ(root->text().data(), bytes);  // no copy was made
+  EXPECT_EQ(root->root().child(0)->text(), "x = 1");
+  EXPECT_FALSE(platform::Utf8String::validate("\xC3(").has_value());
+}
+
 TEST(Parse, OneParserPerThreadAndGrammarIsReused) {
   auto before = norvel_core::thread_parser_for()->size();
   ASSERT_TRUE(parse_text(utf8("a = 1\n"), SupportLang::Python).has_value());
