@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "norvel-core/overloaded.hpp"
+#include "platform/utf8.hpp"
 
 namespace norvel_config {
 namespace {
@@ -14,29 +15,10 @@ void append(std::vector<std::string>& out, std::vector<std::string> more) {
 
 }  // namespace
 
-std::string character_text(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 std::string NthChildError::to_string() const {
   return std::visit(norvel_core::Overloaded{
-                        [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", character_text(e.character)); },
+                        [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character)); },
                         [](const InvalidSyntax&) { return std::string("Invalid syntax"); },
                         [](const InvalidRule&) { return std::string("Invalid ofRule"); },
                     },
@@ -45,7 +27,7 @@ std::string NthChildError::to_string() const {
 
 std::string NthChildError::debug() const {
   return std::visit(norvel_core::Overloaded{
-                        [](const IllegalCharacter& e) { return fmt::format("IllegalCharacter('{}')", character_text(e.character)); },
+                        [](const IllegalCharacter& e) { return fmt::format("IllegalCharacter('{}')", platform::utf8_encode(e.character)); },
                         [](const InvalidSyntax&) { return std::string("InvalidSyntax"); },
                         [](const InvalidRule& e) { return fmt::format("InvalidRule({})", e.error->debug()); },
                     },
@@ -60,7 +42,7 @@ std::vector<std::string> NthChildError::messages() const {
 
 std::string SelectorError::to_string() const {
   return std::visit(norvel_core::Overloaded{
-                        [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", character_text(e.character)); },
+                        [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character)); },
                         [](const UnexpectedToken&) { return std::string("Unexpected token"); },
                         [](const MissingSelector&) { return std::string("Missing Selector"); },
                         [](const InvalidKind&) { return std::string("Invalid Kind"); },
@@ -75,7 +57,7 @@ std::string SelectorError::to_string() const {
 
 std::string SelectorError::debug() const {
   return std::visit(norvel_core::Overloaded{
-                        [](const IllegalCharacter& e) { return fmt::format("IllegalCharacter('{}')", character_text(e.character)); },
+                        [](const IllegalCharacter& e) { return fmt::format("IllegalCharacter('{}')", platform::utf8_encode(e.character)); },
                         [](const UnexpectedToken&) { return std::string("UnexpectedToken"); },
                         [](const MissingSelector&) { return std::string("MissingSelector"); },
                         [](const InvalidKind& e) { return fmt::format("InvalidKind({})", e.error.debug()); },

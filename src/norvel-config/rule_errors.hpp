@@ -109,7 +109,5 @@ struct RuleSerializeError {
   platform::ChainedError chained() const { return platform::ChainedError::from_messages(messages()); }
 };
 
-// A character as UTF-8 text.
-std::string character_text(char32_t character);
 
 }  // namespace norvel_config

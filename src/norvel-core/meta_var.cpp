@@ -1,6 +1,8 @@
 // Recognition of meta-variables in text and the substitution of `$` per language.
 #include "norvel-core/meta_var.hpp"
 
+#include "platform/utf8.hpp"
+
 #include <fmt/core.h>
 
 namespace norvel_core {
@@ -25,32 +27,12 @@ std::optional<std::string_view> MetaVariable::captured_name() const {
   return std::nullopt;
 }
 
-std::string sigil_text(char32_t sigil) {
-  std::string out;
-  const auto c = static_cast<std::uint32_t>(sigil);
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 // Texts are UTF-8 and an encoded character is never a prefix of another, so comparing the
 // encoded sigil byte for byte is comparing characters. Names are ASCII only, so any
 // non-ASCII byte in a name rejects it.
 std::optional<MetaVariable> parse_meta_var(std::string_view text, char32_t sigil) {
-  const std::string one = sigil_text(sigil);
+  const std::string one = platform::utf8_encode(sigil);
   const std::string three = one + one + one;
   if (text == three) return MetaVariable{MetaVariable::Multiple{}};
   if (text.starts_with(three)) {
@@ -75,7 +57,7 @@ std::optional<MetaVariable> parse_meta_var(std::string_view text, char32_t sigil
 // `$` is ASCII, so the walk can go byte by byte: the bytes of a multi-byte character are
 // never `$`, and its first byte is what ends a pending run.
 std::string substitute_sigils(std::string_view text, char32_t replacement) {
-  const std::string sigil = sigil_text(replacement);
+  const std::string sigil = platform::utf8_encode(replacement);
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   std::size_t run = 0;

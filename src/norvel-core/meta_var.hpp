@@ -55,8 +55,6 @@ struct MetaVariable {
   friend bool operator==(const MetaVariable&, const MetaVariable&) = default;
 };
 
-// The UTF-8 text of one meta-variable character.
-std::string sigil_text(char32_t sigil);
 
 // Recognises `text` as a meta-variable written with `sigil`; none when it is ordinary text.
 std::optional<MetaVariable> parse_meta_var(std::string_view text, char32_t sigil);

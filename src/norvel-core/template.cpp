@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "norvel-core/replacer.hpp"
+#include "platform/utf8.hpp"
 
 namespace norvel_core {
 namespace {
@@ -55,7 +56,7 @@ std::span<const MetaVarExtract> FixTemplate::vars() const {
 }
 
 FixTemplate parse_fix_template(std::string_view text, char32_t sigil, std::span<const std::string> transformed_names) {
-  const std::string one = sigil_text(sigil);
+  const std::string one = platform::utf8_encode(sigil);
   const std::string two = one + one;
   const std::string three = two + one;
   FixTemplate::WithMetaVar parts;

@@ -14,6 +14,9 @@ namespace platform {
 // above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// The UTF-8 encoding of one code point (at most four bytes).
+std::string utf8_encode(char32_t code_point);
+
 // Length of the longest prefix of `bytes` that is well-formed UTF-8.
 std::size_t valid_utf8_prefix(std::string_view bytes);
 

@@ -73,3 +73,14 @@ TEST(Utf8, TrailingWhiteSpaceOfTheUnicodePropertyIsTrimmed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Utf8, EncodeOneCodePointPerLength) {
+  EXPECT_EQ(platform::utf8_encode(U'$'), "$");
+  EXPECT_EQ(platform::utf8_encode(U'\u00B5'), "\xC2\xB5");
+  EXPECT_EQ(platform::utf8_encode(U'\u20AC'), "\xE2\x82\xAC");
+  EXPECT_EQ(platform::utf8_encode(U'\U00010000'), "\xF0\x90\x80\x80");
+}
+
+}  // namespace
