@@ -72,8 +72,15 @@ std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(const f
 }  // namespace
 
 std::expected<LoadedConfig, ConfigError> discover_config(const fs::path& start) {
-  // "a/b/" names the same folder as "a/b"
   fs::path folder = start;
+  // A relative start goes on upwards past the working folder, which only its absolute form
+  // shows; the folders found are then written in that form.
+  if (folder.is_relative()) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(folder, error);
+    if (!error) folder = absolute.lexically_normal();
+  }
+  // "a/b/" names the same folder as "a/b"
   if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
   std::optional<fs::path> git_root;
   const fs::path first = folder;

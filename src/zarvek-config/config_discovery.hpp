@@ -27,7 +27,8 @@ struct LoadedConfig {
 // Looks in `start` and each folder above it, up to the root of the file system, for a
 // `zarvek.toml` or a `pyproject.toml` with a `[tool.zarvek]` table; the first folder with one
 // is the root. Both in one folder is refused. A file that cannot be read or parsed on the way
-// stops the search with its error.
+// stops the search with its error. A relative start is taken from the working folder and the
+// folders of the result are absolute.
 std::expected<LoadedConfig, ConfigError> discover_config(const std::filesystem::path& start);
 
 // Loads the file named on the command line: a last name of exactly "pyproject.toml" is read

@@ -171,6 +171,32 @@ TEST(ConfigDiscovery, TheTableIsTheDocumentOrTheToolTable) {
   EXPECT_EQ(from_pyproject->table.entries[0].key, "ignore");
 }
 
+TEST(ConfigDiscovery, ARelativeStartWalksOnAboveTheWorkingFolder) {
+  const TempTree tree;
+  expect_clean_ancestors(tree.root());
+  build(tree, {{"zarvek.toml", ""}, {"a/b/c", "/"}, {"repo/.git", "/"}, {"repo/src", "/"}});
+  struct Case {
+    std::string working;  // relative to the scratch root
+    std::string start;
+  };
+  const std::vector<Case> cases = {
+      {"a/b", "."},
+      {"a/b", "c"},
+      {"a/b", "c/"},
+      {"a/b/c", "../.."},
+      {"repo/src", "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.working + " " + c.start);
+    const WorkingFolder working(tree.root() / c.working);
+    const auto loaded = discover_config(c.start);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
+    // the configuration above the working folder and above the repository is found
+    EXPECT_EQ(loaded->root, tree.root());
+    EXPECT_EQ(loaded->file, tree.root() / "zarvek.toml");
+  }
+}
+
 struct NamedFileCase {
   std::string path;
   std::string root;   // as the result holds it
