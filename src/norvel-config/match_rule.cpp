@@ -157,8 +157,11 @@ std::optional<Node> match_nth_child(const NorvelRule::NthChild& rule, const Node
     const auto found = std::find(counted.begin(), counted.end(), node);
     if (found == counted.end()) return std::nullopt;
     position = (found - counted.begin()) + 1;
-    // once more on the node itself, so that its captures stay
+    if (!formula_accepts(rule.formula, position)) return std::nullopt;
+    // once more on the node itself, so that its captures stay; only on success, since a
+    // failed match must leave the environment as it was
     (void)match_rule(*rule.of_rule, node, env, links);
+    return node;
   }
   if (!formula_accepts(rule.formula, position)) return std::nullopt;
   return node;

@@ -175,6 +175,14 @@ TEST(MatchRule, CompositesKeepOnlyTheCapturesOfSuccess) {
   EnvView env(empty);
   ASSERT_TRUE(norvel_config::match_rule(nth, args[2], env).has_value());
   EXPECT_EQ(env.get().single("A")->text(), "y");
+  // a position that does not fit leaves no capture behind, so a relational search that tries
+  // the next candidate with the same environment is not constrained by it
+  const NorvelRule bare_nth = rule_of("{nthChild: {position: 2, ofRule: {pattern: $A}}}");
+  EnvView untouched(empty);
+  EXPECT_FALSE(norvel_config::match_rule(bare_nth, args[1], untouched).has_value());
+  EXPECT_FALSE(untouched.get().single("A").has_value());
+  EXPECT_EQ(run("{kind: call_expression, has: {nthChild: {position: 2, ofRule: {pattern: $A}}}}", calls[1]),
+            "match A=(x, y)");
   // a capture bound before constrains ofRule on every sibling
   EnvView bound = EnvView::owning(MetaVarEnv{});
   ASSERT_TRUE(norvel_core::env_bind_single(bound.to_mut(), "A", args[2]));
