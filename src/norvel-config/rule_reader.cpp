@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <string_view>
@@ -94,16 +95,19 @@ Read<std::size_t> read_usize(const YamlValue& value) {
 Read<SerializablePosition> read_position(const YamlValue& value) {
   SerializablePosition out;
   if (const YamlValue::Sequence* items = value.sequence()) {
-    if (items->size() < 2) return fail(msg::invalid_length(items->size(), "struct SerializablePosition with 2 elements"));
-    if (items->size() > 2) return fail(msg::invalid_length(items->size(), "2 elements in sequence"));
+    // elements are read in order, so a bad first element is reported before a missing second
+    constexpr std::string_view kShort = "struct SerializablePosition with 2 elements";
+    if (items->empty()) return fail(msg::invalid_length(0, kShort));
     auto line = read_usize((*items)[0]);
     if (!line) return std::unexpected(line.error());
     out.line = *line;
+    if (items->size() < 2) return fail(msg::invalid_length(1, kShort));
     if (!(*items)[1].is_null()) {
       auto column = read_usize((*items)[1]);
       if (!column) return std::unexpected(column.error());
       out.column = *column;
     }
+    if (items->size() > 2) return fail(msg::invalid_length(items->size(), "2 elements in sequence"));
     return out;
   }
   const YamlValue::Mapping* entries = value.mapping();
@@ -134,12 +138,14 @@ Read<SerializablePosition> read_position(const YamlValue& value) {
 Read<SerializableRange> read_range(const YamlValue& value) {
   SerializableRange out;
   if (const YamlValue::Sequence* items = value.sequence()) {
-    if (items->size() < 2) return fail(msg::invalid_length(items->size(), "struct SerializableRange with 2 elements"));
-    if (items->size() > 2) return fail(msg::invalid_length(items->size(), "2 elements in sequence"));
+    constexpr std::string_view kShort = "struct SerializableRange with 2 elements";
+    if (items->empty()) return fail(msg::invalid_length(0, kShort));
     auto start = read_position((*items)[0]);
     if (!start) return std::unexpected(start.error());
+    if (items->size() < 2) return fail(msg::invalid_length(1, kShort));
     auto end = read_position((*items)[1]);
     if (!end) return std::unexpected(end.error());
+    if (items->size() > 2) return fail(msg::invalid_length(items->size(), "2 elements in sequence"));
     return SerializableRange{*start, *end};
   }
   const YamlValue::Mapping* entries = value.mapping();
@@ -290,11 +296,13 @@ Read<SerializableRule> read_serializable_rule(const YamlValue& value) {
   SerializableRule rule;
   std::bitset<13> seen;
   if (const YamlValue::Sequence* items = value.sequence()) {
+    // the thirteen positions are read first; elements beyond them are refused afterwards
+    const std::size_t read = std::min(items->size(), kRuleKeys.size());
+    for (std::size_t i = 0; i < read; ++i) {
+      if (auto ok = read_rule_key(rule, seen, i, (*items)[i]); !ok) return std::unexpected(ok.error());
+    }
     if (items->size() > kRuleKeys.size()) {
       return fail(msg::invalid_length(items->size(), fmt::format("{} elements in sequence", kRuleKeys.size())));
-    }
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      if (auto ok = read_rule_key(rule, seen, i, (*items)[i]); !ok) return std::unexpected(ok.error());
     }
     return rule;
   }
