@@ -1,14 +1,33 @@
-// Construction and display of configuration errors.
+// Construction, display and debug text of configuration errors.
 #include "zarvek-config/config_error.hpp"
+
+#include <fmt/format.h>
 
 #include <utility>
 
+#include "platform/reader_messages.hpp"
 #include "platform/utf8.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 
 namespace zarvek_config {
 
+std::string ConfigIssue::debug() const {
+  const std::string written_file =
+      file ? "Some(" + platform::reader::quoted(platform::utf8_lossy(file->native())) + ")" : "None";
+  return fmt::format("ConfigIssue {{ file: {}, location: {}, message: {} }}", written_file,
+                     platform::reader::quoted(location), platform::reader::quoted(message));
+}
+
 std::string ConfigError::display() const { return display_config_error(*this); }
+
+std::string ConfigError::debug() const {
+  std::string out = "ConfigError { issues: [";
+  for (std::size_t i = 0; i < issues.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += issues[i].debug();
+  }
+  return out + "] }";
+}
 
 platform::ChainedError ConfigError::chained() const { return platform::ChainedError(display()); }
 

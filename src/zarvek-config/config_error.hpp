@@ -23,6 +23,9 @@ struct ConfigIssue {
   std::string message;
 
   friend bool operator==(const ConfigIssue&, const ConfigIssue&) = default;
+
+  // ConfigIssue { file: Some("…"), location: "…", message: "…" }
+  std::string debug() const;
 };
 
 struct ConfigError {
@@ -32,6 +35,8 @@ struct ConfigError {
 
   // The display of every issue, one per line.
   std::string display() const;
+  // ConfigError { issues: [ConfigIssue { … }, …] }
+  std::string debug() const;
   // The error as the innermost one of a chain, with no message added.
   platform::ChainedError chained() const;
 };

@@ -41,6 +41,17 @@ TEST(ConfigError, ErrorDisplayIsOneIssuePerLine) {
   EXPECT_EQ(three.chained().wrap("cannot load").display(), "cannot load: select[0]: one\ntwo\nx: three");
 }
 
+TEST(ConfigError, DebugTextsNameEveryFieldQuoted) {
+  const ConfigIssue with_file_issue{std::filesystem::path("a/zarvek.toml"), "rules.\"x\"", "line one\nline two"};
+  EXPECT_EQ(with_file_issue.debug(),
+            "ConfigIssue { file: Some(\"a/zarvek.toml\"), location: \"rules.\\\"x\\\"\", "
+            "message: \"line one\\nline two\" }");
+  const ConfigError error{{with_file_issue, {std::nullopt, "--config", "m"}}};
+  EXPECT_EQ(error.debug(), "ConfigError { issues: [" + with_file_issue.debug() +
+                               ", ConfigIssue { file: None, location: \"--config\", message: \"m\" }] }");
+  EXPECT_EQ(ConfigError{}.debug(), "ConfigError { issues: [] }");
+}
+
 TEST(ConfigError, OneIssueConstructors) {
   EXPECT_EQ(config_error_at("--select", "bad"), (ConfigError{{{std::nullopt, "--select", "bad"}}}));
   // trailing white space of the reader's text goes, Unicode white space included
