@@ -12,21 +12,13 @@
 #include "zarvek-catalog/history.hpp"
 #include "zarvek-catalog/readme.hpp"
 
+#include "builtin_once.hpp"
+
 namespace {
 
 using namespace zarvek_catalog;
 
-const Catalog& builtin() {
-  static const Catalog catalog = [] {
-    auto loaded = builtin_catalog();
-    if (!loaded) {
-      ADD_FAILURE() << loaded.error().display();
-      return Catalog{};
-    }
-    return std::move(*loaded);
-  }();
-  return catalog;
-}
+using zarvek_catalog_tests::builtin;
 
 const Rule& rule(std::string_view name) {
   const Rule* found = rule_by_name(builtin(), name);

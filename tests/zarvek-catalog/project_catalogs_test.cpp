@@ -6,6 +6,8 @@
 
 #include "zarvek-catalog/builtin_catalog.hpp"
 
+#include "builtin_once.hpp"
+
 namespace {
 
 using namespace zarvek_catalog;
@@ -13,14 +15,7 @@ using namespace zarvek_catalog;
 const std::string kReadme =
     "## Directive\n\nDo it.\n\n## Why\n\nx\n\n## Do\n\nx\n\n## Don't\n\nx\n\n## Suppression\n\nx\n";
 
-const Catalog& builtin() {
-  static const Catalog catalog = [] {
-    auto loaded = builtin_catalog();
-    if (!loaded) ADD_FAILURE() << loaded.error().display();
-    return loaded ? std::move(*loaded) : Catalog{};
-  }();
-  return catalog;
-}
+using zarvek_catalog_tests::builtin;
 
 // One project catalog: its catalog.toml, one family and one norvel rule per slug.
 std::vector<CatalogFile> project(const std::string& name, const std::string& code, const std::string& family,
