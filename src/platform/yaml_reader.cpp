@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace platform::yaml {
@@ -107,10 +108,14 @@ class TreeBuilder {
       : max_depth_(limits.max_depth), expansion_budget_(limits.alias_expansions_per_event * event_count) {}
 
   std::expected<YamlNode, ReadError> build(std::vector<Event>& events) {
+    // only anchors that an alias names are kept, so unused anchors cost no copies
+    for (const Event& event : events) {
+      if (event.type == YAML_ALIAS_EVENT) aliased_.insert(event.anchor);
+    }
     for (Event& event : events) {
       switch (event.type) {
         case YAML_SCALAR_EVENT: {
-          finish(std::move(event.node), event.anchor, 1, 0);
+          if (!finish(std::move(event.node), event.anchor, 1, 0)) return std::unexpected(repetition_error());
           break;
         }
         case YAML_SEQUENCE_START_EVENT:
@@ -123,7 +128,9 @@ class TreeBuilder {
         case YAML_MAPPING_END_EVENT: {
           Frame frame = std::move(stack_.back());
           stack_.pop_back();
-          finish(std::move(frame.node), frame.anchor, frame.size, frame.height + 1);
+          if (!finish(std::move(frame.node), frame.anchor, frame.size, frame.height + 1)) {
+            return std::unexpected(repetition_error());
+          }
           break;
         }
         case YAML_ALIAS_EVENT: {
@@ -133,9 +140,8 @@ class TreeBuilder {
           if (stack_.size() + anchored.height > max_depth_) {
             return std::unexpected(limit_error("recursion limit exceeded", event.node.position));
           }
-          expansions_ += anchored.size;
-          if (expansions_ > expansion_budget_) return std::unexpected(ReadError{"repetition limit exceeded", "", std::nullopt});
-          finish(YamlNode(anchored.node), "", anchored.size, anchored.height);
+          if (!spend(anchored.size)) return std::unexpected(repetition_error());
+          (void)finish(YamlNode(anchored.node), "", anchored.size, anchored.height);
           break;
         }
         default:
@@ -158,13 +164,25 @@ class TreeBuilder {
   static ReadError limit_error(std::string message, SourcePosition position) {
     return ReadError{std::move(message), "", position};
   }
+  static ReadError repetition_error() { return ReadError{"repetition limit exceeded", "", std::nullopt}; }
 
-  // Hands a finished node to its parent (or makes it the root) and records its anchor.
-  void finish(YamlNode node, const std::string& anchor, std::size_t size, std::size_t height) {
-    if (!anchor.empty()) anchors_.insert_or_assign(anchor, Anchored{node, size, height});
+  // Counts `nodes` copies against the document's budget; false once it is spent.
+  bool spend(std::size_t nodes) {
+    expansions_ += nodes;
+    return expansions_ <= expansion_budget_;
+  }
+
+  // Hands a finished node to its parent (or makes it the root) and records its anchor. The
+  // copy kept for an anchor is charged like an alias expansion: nested anchors around a large
+  // node would otherwise copy it once per level. False when that spends the budget.
+  bool finish(YamlNode node, const std::string& anchor, std::size_t size, std::size_t height) {
+    if (!anchor.empty() && aliased_.contains(anchor)) {
+      if (!spend(size)) return false;
+      anchors_.insert_or_assign(anchor, Anchored{node, size, height});
+    }
     if (stack_.empty()) {
       root_ = std::move(node);
-      return;
+      return true;
     }
     Frame& parent = stack_.back();
     parent.size += size;
@@ -177,6 +195,7 @@ class TreeBuilder {
       parent.node.entries.push_back(YamlEntry{std::move(*parent.pending_key), std::move(node)});
       parent.pending_key.reset();
     }
+    return true;
   }
 
   std::size_t max_depth_;
@@ -184,6 +203,7 @@ class TreeBuilder {
   std::size_t expansions_ = 0;
   std::vector<Frame> stack_;
   std::unordered_map<std::string, Anchored> anchors_;
+  std::unordered_set<std::string> aliased_;
   std::optional<YamlNode> root_;
 };
 

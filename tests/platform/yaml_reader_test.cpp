@@ -104,4 +104,23 @@ TEST(YamlReader, AliasExpansionIsBounded) {
   EXPECT_TRUE(read_yaml_documents("a: &a [1, 2]\nb: [*a, *a, *a]\n").at(0).has_value());
 }
 
+// Anchors nested around one large list: the copy kept for each anchor is charged like an
+// expansion (else every level would copy the whole list), and unused anchors cost nothing.
+TEST(YamlReader, NestedAnchorsAreChargedOnlyWhenAliased) {
+  auto nested = [](std::string_view alias) {
+    std::string text = "a: ";
+    for (int i = 0; i < 120; ++i) text += fmt::format("&a{} [", i);
+    for (int i = 0; i < 2000; ++i) text += "x, ";
+    text += std::string(120, ']') + "\n";
+    return text + std::string(alias);
+  };
+  EXPECT_TRUE(read_yaml_documents(nested("")).at(0).has_value());
+  EXPECT_TRUE(read_yaml_documents(nested("b: *a119\n")).at(0).has_value());
+  std::string every = "b: [";
+  for (int i = 0; i < 120; ++i) every += fmt::format("*a{}, ", i);
+  auto refused = read_yaml_documents(nested(every + "]\n"));
+  ASSERT_FALSE(refused.at(0).has_value());
+  EXPECT_EQ(refused.at(0).error().display(), "repetition limit exceeded");
+}
+
 }  // namespace
