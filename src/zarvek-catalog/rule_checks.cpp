@@ -250,6 +250,21 @@ void check_implementation(std::size_t index, const Implementation& implementatio
   }
 }
 
+// An issue is one line, and a pattern may hold line breaks: they are shown as escapes.
+std::string without_line_breaks(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<CatalogIssue> check_rule(std::string_view rule_toml_path, std::string_view slug, const Rule& rule,
@@ -265,8 +280,8 @@ std::vector<CatalogIssue> check_rule(std::string_view rule_toml_path, std::strin
   // silently switch the rule off: refuse it when the catalog loads.
   if (rule.prefilter) {
     if (const auto compiled = platform::regex::Regex::compile(*rule.prefilter); !compiled) {
-      issues.add(fmt::format("prefilter `{}` is not a valid regular expression: {}", *rule.prefilter,
-                             compiled.error().display()));
+      issues.add(without_line_breaks(fmt::format("prefilter `{}` is not a valid regular expression: {}",
+                                                 *rule.prefilter, compiled.error().display())));
     }
   }
   return issues.take();

@@ -398,10 +398,21 @@ TEST(RuleChecks, PrefilterMustBeARegexOfTheRuleDialect) {
   Rule rule = good_rule();
   rule.prefilter = R"((?-u)\breturn[\s\\]*\{)";
   EXPECT_TRUE(messages(rule).empty());
-  rule.prefilter = "(unclosed";
-  const auto got = messages(rule);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_TRUE(got[0].starts_with("prefilter `(unclosed` is not a valid regular expression: ")) << got[0];
+  const struct {
+    std::string prefilter;
+    std::string message_start;
+  } cases[] = {
+      {"(unclosed", "prefilter `(unclosed` is not a valid regular expression: "},
+      // an issue is one line, whatever the pattern holds
+      {"a\r\n(", "prefilter `a\\r\\n(` is not a valid regular expression: "},
+  };
+  for (const auto& c : cases) {
+    rule.prefilter = c.prefilter;
+    const auto got = messages(rule);
+    ASSERT_EQ(got.size(), 1u) << c.prefilter;
+    EXPECT_TRUE(got[0].starts_with(c.message_start)) << got[0];
+    EXPECT_EQ(got[0].find_first_of("\r\n"), std::string::npos) << got[0];
+  }
 }
 
 }  // namespace
