@@ -74,6 +74,10 @@ TEST(MatchRule, RelationalSearchesInEveryStopMode) {
       {"{kind: identifier, inside: {kind: call_expression, field: arguments, stopBy: {kind: arguments}}}", calls,
        "identifier", {"-", "-", "-", "-"}},
       {"{kind: program, inside: {kind: program, stopBy: end}}", calls, "program", {"-"}},
+      // inside yields what its sub-rule yields: a has alone yields the descendant, an all the ancestor
+      {"{inside: {has: {regex: '^g$'}, stopBy: end}}", calls, "identifier", {"-", "-", "g", "g"}},
+      {"{inside: {all: [{kind: call_expression}, {has: {regex: '^g$'}}], stopBy: end}}", calls, "identifier",
+       {"-", "-", "g(b)", "g(b)"}},
       // has: neighbor, end (never the node itself), stop rule (the stopping node is still tried)
       {"{has: {kind: identifier}}", calls, "call_expression", {"f", "g"}},
       {"{kind: call_expression, has: {kind: call_expression, stopBy: end}}", calls, "call_expression", {calls, "-"}},
