@@ -136,7 +136,10 @@ TEST(BuildRule, KeysCompileInFixedOrder) {
 TEST(BuildRule, CandidateKindAlgebra) {
   auto kinds_of = [](const std::string& yaml) {
     auto rule = compile(yaml, kJs);
-    EXPECT_TRUE(rule.has_value()) << yaml;
+    if (!rule) {
+      ADD_FAILURE() << yaml << ": " << rule.error().chained().display();
+      return std::optional<KindSet>(KindSet{});
+    }
     return norvel_config::rule_candidate_kinds(*rule);
   };
   auto set_of = [](std::initializer_list<const char*> names) {

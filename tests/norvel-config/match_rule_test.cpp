@@ -29,7 +29,10 @@ norvel_core::SyntaxRoot parse(const std::string& source, SupportLang lang = Supp
 
 NorvelRule rule_of(const std::string& yaml, SupportLang lang = SupportLang::JavaScript) {
   auto rule = compile(yaml, lang);
-  EXPECT_TRUE(rule.has_value()) << yaml << ": " << rule.error().chained().display();
+  if (!rule) {
+    ADD_FAILURE() << yaml << ": " << rule.error().chained().display();
+    return norvel_config::make_any({});  // matches nothing
+  }
   return std::move(*rule);
 }
 

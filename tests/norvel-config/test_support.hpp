@@ -15,17 +15,26 @@ namespace norvel_config::testing {
 
 inline platform::yaml::YamlValue yaml_value(const std::string& text) {
   auto docs = platform::yaml::read_yaml_documents(text);
-  EXPECT_FALSE(docs.empty());
-  EXPECT_TRUE(docs.at(0).has_value()) << text;
-  auto value = platform::yaml::to_value_tree(docs.at(0)->root, "");
-  EXPECT_TRUE(value.has_value()) << text;
+  if (docs.empty() || !docs.front()) {
+    ADD_FAILURE() << "not one YAML document: " << text;
+    return {};
+  }
+  auto value = platform::yaml::to_value_tree(docs.front()->root, "");
+  if (!value) {
+    ADD_FAILURE() << text << ": " << value.error().display();
+    return {};
+  }
   return std::move(*value);
 }
 
 inline std::expected<NorvelRule, RuleSerializeError> compile(const std::string& rule_yaml,
                                                               norvel_language::SupportLang lang) {
   auto rule = read_serializable_rule(yaml_value(rule_yaml));
-  EXPECT_TRUE(rule.has_value()) << rule_yaml << ": " << rule.error().message;
+  if (!rule) {
+    // the failure is recorded here; the error returned only keeps the caller from reading garbage
+    ADD_FAILURE() << rule_yaml << ": " << rule.error().message;
+    return std::unexpected(RuleSerializeError{RuleSerializeError::MissPositiveMatcher{}});
+  }
   return build_rule(std::move(*rule), RuleBuildEnv{lang});
 }
 
