@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -129,8 +130,13 @@ struct Subject {
 
 std::vector<Subject> subjects_from_folder(const std::filesystem::path& folder) {
   std::vector<Subject> subjects;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
+  // A folder that cannot be read yields no subjects, which the caller reports.
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator entries(folder, error);
+  for (const std::filesystem::recursive_directory_iterator end; !error && entries != end; entries.increment(error)) {
+    const auto& entry = *entries;
+    std::error_code not_a_file;
+    if (!entry.is_regular_file(not_a_file)) continue;
     const auto lang = norvel_language::support_lang_from_path(entry.path().string());
     if (lang != SupportLang::Python && lang != SupportLang::TypeScript) continue;
     std::ifstream in(entry.path(), std::ios::binary);
