@@ -115,6 +115,15 @@ TEST(MatchPattern, EllipsesAndCaptures) {
        "f(1, 2, 3)", true, {}, {{"A", Texts{}}, {"B", Texts{",", "2", ",", "3"}}}},
       {"lazy ellipses stop at the first matching node", SupportLang::JavaScript, "f($$$A, x, $$$B)",
        "f(1, x, 2, x)", true, {}, {{"A", Texts{"1"}}, {"B", Texts{"2", ",", "x"}}}},
+      // the goal after an ellipsis is an internal node: its trial sees the captures made so
+      // far, and what a failed trial bound on its way (X = 5 below) is thrown away
+      {"an internal goal after an ellipsis is tried with the captures so far", SupportLang::JavaScript,
+       "f($B, $$$A, g($B))", "f(2, g(1), g(2))", true, {{"B", "2"}}, {{"A", Texts{"g(1)"}}}},
+      {"a failed trial of an internal goal leaves no captures", SupportLang::JavaScript, "f($$$A, g($X, 1))",
+       "f(g(5, 2), g(6, 1))", true, {{"X", "6"}}, {{"A", Texts{"g(5, 2)"}}}},
+      {"a failed trial below a trial leaves no captures", SupportLang::JavaScript, "f($$$A, g($$$B, h($X, 1)))",
+       "f(g(h(5, 2)), g(h(5, 2), h(6, 1)))", true, {{"X", "6"}},
+       {{"A", Texts{"g(h(5, 2))"}}, {"B", Texts{"h(5, 2)"}}}},
       {"a single capture and the rest", SupportLang::JavaScript, "f($A, $$$REST)", "f(1, 2, 3)", true, {{"A", "1"}},
        {{"REST", Texts{"2", ",", "3"}}}},
       {"one capture, two arguments", SupportLang::JavaScript, "f($A)", "f(x, y)", false, {}, {}},
