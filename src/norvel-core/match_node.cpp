@@ -106,7 +106,7 @@ std::vector<Node> without_last(std::vector<Node> nodes, std::size_t drop) {
 class ChildrenWalk {
  public:
   ChildrenWalk(const Pattern& pattern, Strictness strictness, const Node& candidate)
-      : pattern_(pattern), strictness_(strictness), cursor_(candidate) {
+      : pattern_(pattern), strictness_(strictness), lease_(candidate), cursor_(lease_.cursor()), frames_(lease_.frames()) {
     // Frames are found by index, so the stack may grow; most patterns are shallow.
     frames_.reserve(std::min<std::size_t>(pattern.internal_depth(), kInitialFrames));
   }
@@ -355,9 +355,45 @@ class ChildrenWalk {
 
   const Pattern& pattern_;
   Strictness strictness_;
-  TreeCursor cursor_;
+  // The cursor and frame stack of a walk. Each thread keeps one set between matches, so that
+  // trying a candidate allocates nothing once the thread has warmed up; a walk that starts
+  // while the thread's set is taken (a match inside a match) uses a set of its own.
+  struct Scratch {
+    std::optional<TreeCursor> cursor;
+    std::vector<Frame> frames;
+    bool taken = false;
+  };
+  class ScratchLease {
+   public:
+    explicit ScratchLease(const Node& candidate) {
+      thread_local Scratch per_thread;
+      scratch_ = per_thread.taken ? &own_ : &per_thread;
+      scratch_->taken = true;
+      scratch_->frames.clear();
+      if (scratch_->cursor) {
+        scratch_->cursor->reset(candidate);
+      } else {
+        scratch_->cursor.emplace(candidate);
+      }
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    ~ScratchLease() {
+      scratch_->frames.clear();  // drops what the frames hold (captures, trial environments)
+      scratch_->taken = false;
+    }
+    TreeCursor& cursor() { return *scratch_->cursor; }
+    std::vector<Frame>& frames() { return scratch_->frames; }
+
+   private:
+    Scratch own_;
+    Scratch* scratch_;
+  };
+
+  ScratchLease lease_;
+  TreeCursor& cursor_;
   EnvView* walk_env_ = nullptr;
-  std::vector<Frame> frames_;
+  std::vector<Frame>& frames_;
 };
 
 }  // namespace
