@@ -69,12 +69,14 @@ const std::string& array_text(int n) {
   static const std::string large = big_array(100000);
   return n == 10000 ? small : large;
 }
-const std::string& script_text() {
-  static const std::string text = big_script(20000);
-  return text;
+const std::string& script_text(int functions) {
+  static const std::string small = big_script(2000);
+  static const std::string large = big_script(20000);
+  return functions == 2000 ? small : large;
 }
 
-// Array sizes 10,000 and 100,000: linear cost shows as ten times the time for ten times the size.
+// Sizes that differ tenfold (array elements, top-level functions of the script): linear cost
+// shows as ten times the time for ten times the size.
 void BM_ArrayParse(benchmark::State& s) { parse_floor(s, array_text(static_cast<int>(s.range(0))), SupportLang::Json); }
 void BM_ArrayInside(benchmark::State& s) {
   run_rule(s, array_text(static_cast<int>(s.range(0))), SupportLang::Json, "{kind: number, inside: {kind: document, stopBy: end}}");
@@ -88,20 +90,20 @@ void BM_ArrayFollows(benchmark::State& s) {
 void BM_ArrayNthChild(benchmark::State& s) {
   run_rule(s, array_text(static_cast<int>(s.range(0))), SupportLang::Json, "{kind: number, nthChild: '2n+1'}");
 }
-void BM_ScriptParse(benchmark::State& s) { parse_floor(s, script_text(), SupportLang::JavaScript); }
+void BM_ScriptParse(benchmark::State& s) { parse_floor(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript); }
 void BM_ScriptInside(benchmark::State& s) {
-  run_rule(s, script_text(), SupportLang::JavaScript,
+  run_rule(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript,
            "{kind: identifier, inside: {kind: function_declaration, stopBy: end}}");
 }
 void BM_ScriptHas(benchmark::State& s) {
-  run_rule(s, script_text(), SupportLang::JavaScript,
+  run_rule(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript,
            "{kind: function_declaration, has: {kind: call_expression, stopBy: end}}");
 }
 void BM_ScriptFollows(benchmark::State& s) {
-  run_rule(s, script_text(), SupportLang::JavaScript, "{kind: identifier, follows: {regex: '^,$'}}");
+  run_rule(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript, "{kind: identifier, follows: {regex: '^,$'}}");
 }
 void BM_ScriptNthChild(benchmark::State& s) {
-  run_rule(s, script_text(), SupportLang::JavaScript, "{kind: identifier, nthChild: {position: 2, reverse: true}}");
+  run_rule(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript, "{kind: identifier, nthChild: {position: 2, reverse: true}}");
 }
 
 BENCHMARK(BM_ArrayParse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -109,11 +111,11 @@ BENCHMARK(BM_ArrayInside)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ArrayHas)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayFollows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayNthChild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptInside)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptHas)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFollows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptNthChild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptParse)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptInside)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptHas)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFollows)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptNthChild)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
