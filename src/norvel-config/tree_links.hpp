@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
+#include "norvel-config/id_map.hpp"
 #include "norvel-core/source.hpp"
 
 namespace norvel_core {
@@ -43,23 +44,30 @@ class TreeLinks {
  private:
   struct Children {
     norvel_core::Node parent;
-    std::vector<norvel_core::Node> all;
-    std::vector<norvel_core::Node> named;
+    std::span<const norvel_core::Node> all;
+    std::span<const norvel_core::Node> named;
   };
+  static constexpr std::uint32_t kUnnamed = 0xFFFFFFFF;
   struct Link {
-    std::uintptr_t parent;
-    std::uint32_t index;
-    std::optional<std::uint32_t> named_index;
+    std::uint32_t family = 0;  // index into families_
+    std::uint32_t index = 0;
+    std::uint32_t named_index = kUnnamed;
   };
   void use_tree(const norvel_core::Node& node);
-  Children& expand(const norvel_core::Node& parent);
+  const Children& expand(const norvel_core::Node& parent);
+  // Room for `count` nodes that never moves, so the spans handed out stay valid.
+  std::span<norvel_core::Node> allocate(std::size_t count);
 
   const TSTree* tree_ = nullptr;
-  std::unordered_map<std::uintptr_t, Children> children_;
-  std::unordered_map<std::uintptr_t, Link> links_;
+  std::deque<Children> families_;  // a deque: references stay valid as it grows
+  IdMap<std::uint32_t> family_of_;  // parent id -> index into families_
+  IdMap<Link> links_;               // child id -> its family and places
   // Parents learnt from chains of ancestors, for nodes whose siblings were not needed.
-  std::unordered_map<std::uintptr_t, norvel_core::Node> parents_;
+  IdMap<std::uint32_t> parent_of_;  // node id -> index into known_parents_
+  std::vector<norvel_core::Node> known_parents_;
   std::optional<std::uintptr_t> root_;
+  // Storage of the children lists: chunks that are filled but never reallocated.
+  std::vector<std::vector<norvel_core::Node>> chunks_;
 };
 
 }  // namespace norvel_config
