@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "norvel-config/kind_selector.hpp"
-#include "norvel-config/unicode_text.hpp"
+#include "platform/utf8.hpp"
 #include "norvel-core/meta_var.hpp"
 #include "norvel-language/parsers.hpp"
 
@@ -124,7 +124,7 @@ Built<NorvelRule> build_rule(SerializableRule rule, const RuleBuildEnv& env) {
   Built<void> step;
   if (rule.pattern && !(step = add(build_pattern(*rule.pattern, env)))) return std::unexpected(step.error());
   if (rule.kind) {
-    auto selector = compile_kind_selector(trim_white_space(*rule.kind), env.lang);
+    auto selector = compile_kind_selector(platform::trim_white_space(*rule.kind), env.lang);
     if (!selector) return fail(RuleSerializeError::InvalidKind{std::move(selector.error())});
     parts.push_back(std::move(*selector));
   }

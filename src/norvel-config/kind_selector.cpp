@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "norvel-config/unicode_text.hpp"
+#include "platform/utf8.hpp"
 #include "norvel-language/parsers.hpp"
 
 namespace norvel_config {
@@ -22,13 +22,13 @@ std::unexpected<SelectorError> fail(auto variant) { return std::unexpected(Selec
 
 char32_t first_code_point(std::string_view text) {
   std::size_t i = 0;
-  return next_code_point(text, i);
+  return platform::next_code_point(text, i);
 }
 
 void drop_white_space(std::string_view& text) {
   while (!text.empty()) {
     std::size_t next = 0;
-    if (!is_white_space(next_code_point(text, next))) return;
+    if (!platform::is_white_space(platform::next_code_point(text, next))) return;
     text.remove_prefix(next);
   }
 }
@@ -223,7 +223,7 @@ Parsed<NorvelRule> parse_nth_child_pseudo(SelectorInput& input, bool reverse) {
   std::string_view& rest = input.rest;
   std::size_t n = 0;
   while (n < rest.size() && std::string_view("0123456789 +-Nn").find(rest[n]) != std::string_view::npos) ++n;
-  auto formula = parse_nth_child_formula(trim_white_space(rest.substr(0, n)));
+  auto formula = parse_nth_child_formula(platform::trim_white_space(rest.substr(0, n)));
   if (!formula) return fail(SelectorError::InvalidNthChild{std::move(formula.error())});
   rest.remove_prefix(n);
   drop_white_space(rest);
@@ -242,7 +242,7 @@ Parsed<NorvelRule> parse_nth_child_pseudo(SelectorInput& input, bool reverse) {
 }
 
 Parsed<NorvelRule> compile_kind_selector(std::string_view text, norvel_language::SupportLang lang) {
-  SelectorInput input{trim_white_space(text), std::nullopt, lang, 0};
+  SelectorInput input{platform::trim_white_space(text), std::nullopt, lang, 0};
   auto rule = parse_kind_selector(input);
   if (!rule) return rule;
   if (!input.rest.empty() || input.lookahead) return fail(SelectorError::UnexpectedToken{});

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "norvel-config/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace norvel_config {
 namespace {
@@ -31,8 +31,8 @@ std::expected<NthChildFormula, NthChildError> parse_nth_child_formula(std::strin
   bool after_n = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    const char32_t c = next_code_point(text, i);
-    if (is_white_space(c)) continue;
+    const char32_t c = platform::next_code_point(text, i);
+    if (platform::is_white_space(c)) continue;
     const bool is_sign = c == '+' || c == '-';
     const bool is_digit = c >= '0' && c <= '9';
     const bool is_n = c == 'n' || c == 'N';

@@ -22,9 +22,7 @@ class TreeCursor {
   Node current() const { return Node(root_, ts_tree_cursor_current_node(&cursor_)); }
   bool goto_first_child() { return ts_tree_cursor_goto_first_child(&cursor_); }
   bool goto_next_sibling() { return ts_tree_cursor_goto_next_sibling(&cursor_); }
-  bool goto_prev_sibling() { return ts_tree_cursor_goto_previous_sibling(&cursor_); }
   bool goto_parent() { return ts_tree_cursor_goto_parent(&cursor_); }
-  std::uint16_t current_field_id() const { return ts_tree_cursor_current_field_id(&cursor_); }
   void reset(const Node& node) {
     root_ = node.root_data();
     ts_tree_cursor_reset(&cursor_, node.raw());

@@ -67,8 +67,6 @@ class Node {
   std::optional<Node> parent() const { return wrap(ts_node_parent(node_)); }
   std::optional<Node> next_sibling() const { return wrap(ts_node_next_sibling(node_)); }
   std::optional<Node> prev_sibling() const { return wrap(ts_node_prev_sibling(node_)); }
-  std::optional<Node> next_named_sibling() const { return wrap(ts_node_next_named_sibling(node_)); }
-  std::optional<Node> prev_named_sibling() const { return wrap(ts_node_prev_named_sibling(node_)); }
 
   std::uint32_t start_byte() const { return ts_node_start_byte(node_); }
   std::uint32_t end_byte() const { return ts_node_end_byte(node_); }

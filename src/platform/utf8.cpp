@@ -117,6 +117,34 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t start = i;
+  std::int32_t offset = static_cast<std::int32_t>(i);
+  UChar32 c = 0;
+  U8_NEXT(s, offset, static_cast<std::int32_t>(text.size()), c);
+  if (c < 0) {
+    i = start + 1;
+    return U'\uFFFD';
+  }
+  i = static_cast<std::size_t>(offset);
+  return static_cast<char32_t>(c);
+}
+
+bool is_white_space(char32_t code_point) { return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0; }
+
+std::string_view trim_white_space_start(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t next = start;
+    if (!is_white_space(next_code_point(text, next))) break;
+    start = next;
+  }
+  return text.substr(start);
+}
+
+std::string_view trim_white_space(std::string_view text) { return trim_white_space_end(trim_white_space_start(text)); }
+
 std::string_view trim_white_space_end(std::string_view text) {
   while (!text.empty()) {
     // every White_Space code point takes at most three bytes: decode within the last four

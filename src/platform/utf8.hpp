@@ -23,8 +23,18 @@ std::size_t valid_utf8_prefix(std::string_view bytes);
 // `bytes` as UTF-8 text for display: each maximal ill-formed subsequence becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-// `text` without the code points of the Unicode White_Space property at its end.
+// The code point that starts at byte `i` of `text` (i < size); `i` moves past it. A byte that
+// starts no well-formed sequence reads as U+FFFD and moves `i` by one.
+char32_t next_code_point(std::string_view text, std::size_t& i);
+
+// Whether the code point has the Unicode White_Space property.
+bool is_white_space(char32_t code_point);
+
+// `text` without the code points of the Unicode White_Space property at its start, its end,
+// or both ends.
+std::string_view trim_white_space_start(std::string_view text);
 std::string_view trim_white_space_end(std::string_view text);
+std::string_view trim_white_space(std::string_view text);
 
 class Utf8View {
  public:

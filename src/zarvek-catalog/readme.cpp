@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "zarvek-catalog/text_lines.hpp"
+#include "platform/utf8.hpp"
 #include "zarvek-catalog/unicode_text.hpp"
 
 namespace zarvek_catalog {
@@ -35,10 +36,10 @@ std::vector<ReadmeSection> readme_sections(const Rule& rule) {
   bool in_fence = false;
   TextLines lines(rule.readme, TextLines::LastCarriageReturn::Keep);
   while (const auto line = lines.next()) {
-    const std::string_view stripped = trim_start_white_space(*line);
+    const std::string_view stripped = platform::trim_white_space_start(*line);
     if (stripped.size() >= 3 && stripped.starts_with("```")) in_fence = !in_fence;
     if (line->starts_with("## ") && !in_fence) {
-      titles.emplace_back(trim_white_space(line->substr(3)));
+      titles.emplace_back(platform::trim_white_space(line->substr(3)));
       section_lines.emplace_back();
     } else if (!section_lines.empty()) {
       section_lines.back().push_back(*line);

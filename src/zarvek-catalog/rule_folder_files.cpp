@@ -5,7 +5,7 @@
 #include <fmt/ranges.h>
 
 #include "platform/toml_parse.hpp"
-#include "zarvek-catalog/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace zarvek_catalog {
 
@@ -122,7 +122,7 @@ void check_named_files(std::string_view folder, const FolderFiles& files, std::s
 
 std::optional<std::string> yaml_rule_id(TextLines& lines) {
   while (const auto line = lines.next()) {
-    if (line->starts_with("id:")) return std::string(strip_quotes(trim_white_space(line->substr(3))));
+    if (line->starts_with("id:")) return std::string(strip_quotes(platform::trim_white_space(line->substr(3))));
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
-// Unicode scalar values and White_Space in catalog texts: counting characters, trimming,
-// splitting into words. Catalog texts are UTF-8; a byte that does not start a well-formed
+// Unicode scalar values and White_Space in catalog texts: counting characters, telling blank
+// texts, splitting into words (trimming is platform/utf8's). Catalog texts are UTF-8; a byte that does not start a well-formed
 // sequence counts as one character of its own, so no text can make these fail.
 #pragma once
 
@@ -11,10 +11,6 @@ namespace zarvek_catalog {
 
 // The number of Unicode scalar values in `text`.
 std::size_t count_chars(std::string_view text);
-
-// The text without the leading (and trailing) characters that have the White_Space property.
-std::string_view trim_start_white_space(std::string_view text);
-std::string_view trim_white_space(std::string_view text);
 
 // True when the text is empty or holds only White_Space characters.
 bool is_blank(std::string_view text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +82,27 @@ TEST(Utf8, EncodeOneCodePointPerLength) {
   EXPECT_EQ(platform::utf8_encode(U'\u00B5'), "\xC2\xB5");
   EXPECT_EQ(platform::utf8_encode(U'\u20AC'), "\xE2\x82\xAC");
   EXPECT_EQ(platform::utf8_encode(U'\U00010000'), "\xF0\x90\x80\x80");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Utf8, CodePointsAndWhiteSpaceAtBothEnds) {
+  const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80\xE2\x82\xFF";  // a, é, 😀, a cut € and a stray byte
+  std::vector<char32_t> seen;
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < text.size();) {
+    seen.push_back(platform::next_code_point(text, i));
+    ends.push_back(i);
+  }
+  EXPECT_EQ(seen, (std::vector<char32_t>{U'a', U'\u00E9', U'\U0001F600', U'\uFFFD', U'\uFFFD', U'\uFFFD'}));
+  EXPECT_EQ(ends, (std::vector<std::size_t>{1, 3, 7, 8, 9, 10}));  // an ill-formed byte is one step
+  EXPECT_TRUE(platform::is_white_space(U'\u3000'));
+  EXPECT_FALSE(platform::is_white_space(U'\u200B'));
+  EXPECT_EQ(platform::trim_white_space_start("\xE3\x80\x80 a b "), "a b ");
+  EXPECT_EQ(platform::trim_white_space("\t a b \xC2\xA0"), "a b");
+  EXPECT_EQ(platform::trim_white_space(" \n "), "");
 }
 
 }  // namespace
