@@ -12,7 +12,7 @@
 #include "norvel-config/rule_reader.hpp"
 #include "norvel-core/node_iteration.hpp"
 #include "norvel-core/tree_sitter.hpp"
-#include "platform/yaml_reader.hpp"
+#include "platform/yaml/reader.hpp"
 
 namespace {
 

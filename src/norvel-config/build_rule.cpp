@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "norvel-config/kind_selector.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 #include "norvel-core/meta_var.hpp"
 #include "norvel-language/parsers.hpp"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 #include "norvel-language/parsers.hpp"
 
 namespace norvel_config {

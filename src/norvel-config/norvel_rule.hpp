@@ -13,7 +13,7 @@
 #include "norvel-config/kind_set.hpp"
 #include "norvel-config/nth_child_formula.hpp"
 #include "norvel-core/pattern.hpp"
-#include "platform/regex.hpp"
+#include "platform/regex/regex.hpp"
 
 namespace norvel_config {
 

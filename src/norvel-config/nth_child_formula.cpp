@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace norvel_config {
 namespace {

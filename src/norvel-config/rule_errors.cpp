@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "norvel-core/overloaded.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace norvel_config {
 namespace {

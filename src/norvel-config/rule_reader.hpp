@@ -8,7 +8,7 @@
 
 #include "norvel-config/serializable_rule.hpp"
 #include "platform/read_error.hpp"
-#include "platform/yaml_value.hpp"
+#include "platform/yaml/value.hpp"
 
 namespace norvel_config {
 

@@ -1,7 +1,7 @@
 // Recognition of meta-variables in text and the substitution of `$` per language.
 #include "norvel-core/meta_var.hpp"
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <fmt/core.h>
 

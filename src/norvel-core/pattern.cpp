@@ -8,7 +8,7 @@
 #include "norvel-core/tree_sitter.hpp"
 #include "norvel-language/parsers.hpp"
 #include "platform/invariant.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace norvel_core {
 

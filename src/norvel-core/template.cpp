@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "norvel-core/replacer.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace norvel_core {
 namespace {

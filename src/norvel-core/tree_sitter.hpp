@@ -8,7 +8,7 @@
 
 #include "norvel-core/source.hpp"
 #include "norvel-language/parsers.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace norvel_core {
 

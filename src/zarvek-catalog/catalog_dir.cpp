@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/read_file.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zarvek_catalog {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/toml_parse.hpp"
+#include "platform/toml/parse.hpp"
 #include "zarvek-catalog/record_reading.hpp"
 
 namespace zarvek_catalog {

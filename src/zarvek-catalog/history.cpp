@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/toml_parse.hpp"
+#include "platform/toml/parse.hpp"
 #include "zarvek-catalog/record_reading.hpp"
 
 namespace zarvek_catalog {

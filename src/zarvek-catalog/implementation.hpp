@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toml_reading.hpp"
+#include "platform/toml/reading.hpp"
 #include "zarvek-catalog/question.hpp"
 #include "zarvek-catalog/value_sets.hpp"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/toml_reading.hpp"
-#include "platform/toml_value.hpp"
+#include "platform/toml/reading.hpp"
+#include "platform/toml/value.hpp"
 #include "zarvek-catalog/value_sets.hpp"
 
 namespace zarvek_catalog {

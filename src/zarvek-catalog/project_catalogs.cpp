@@ -7,7 +7,7 @@
 #include <array>
 #include <map>
 
-#include "platform/toml_parse.hpp"
+#include "platform/toml/parse.hpp"
 #include "zarvek-catalog/catalog_loading.hpp"
 #include "zarvek-catalog/record_reading.hpp"
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/toml_reading.hpp"
+#include "platform/toml/reading.hpp"
 
 namespace zarvek_catalog {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "zarvek-catalog/text_lines.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 #include "zarvek-catalog/unicode_text.hpp"
 
 namespace zarvek_catalog {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/read_error.hpp"
-#include "platform/toml_reading.hpp"
+#include "platform/toml/reading.hpp"
 
 namespace zarvek_catalog {
 

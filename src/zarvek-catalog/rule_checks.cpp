@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "platform/regex.hpp"
+#include "platform/regex/regex.hpp"
 #include "zarvek-catalog/unicode_text.hpp"
 
 namespace zarvek_catalog {

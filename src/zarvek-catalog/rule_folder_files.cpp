@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "platform/toml_parse.hpp"
-#include "platform/utf8.hpp"
+#include "platform/toml/parse.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zarvek_catalog {
 

@@ -1,7 +1,7 @@
 // Character counts and White_Space words of catalog texts.
 #include "zarvek-catalog/unicode_text.hpp"
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zarvek_catalog {
 

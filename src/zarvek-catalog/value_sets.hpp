@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/reader_messages.hpp"
-#include "platform/toml_reading.hpp"
+#include "platform/toml/reading.hpp"
 
 namespace zarvek_catalog {
 

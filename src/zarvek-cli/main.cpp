@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/child_process.hpp"
+#include "platform/process/child_process.hpp"
 #include "zarvek-cli/version.hpp"
 
 int main(int argc, char** argv) {

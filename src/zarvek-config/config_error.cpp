@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/reader_messages.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 
 namespace zarvek_config {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/read_file.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zarvek_config {
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "platform/toml_parse.hpp"
-#include "platform/toml_reading.hpp"
+#include "platform/toml/parse.hpp"
+#include "platform/toml/reading.hpp"
 #include "zarvek-config/config_reader.hpp"
 
 namespace zarvek_config {

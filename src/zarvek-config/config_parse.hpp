@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/toml_value.hpp"
+#include "platform/toml/value.hpp"
 #include "zarvek-config/config_error.hpp"
 #include "zarvek-config/config_records.hpp"
 

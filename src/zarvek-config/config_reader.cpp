@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/reader_messages.hpp"
-#include "platform/toml_reading.hpp"
+#include "platform/toml/reading.hpp"
 
 namespace zarvek_config {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/read_error.hpp"
-#include "platform/toml_value.hpp"
+#include "platform/toml/value.hpp"
 #include "zarvek-config/config_records.hpp"
 
 namespace zarvek_config {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toml_value.hpp"
+#include "platform/toml/value.hpp"
 #include "zarvek-config/severity.hpp"
 
 namespace zarvek_config {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/toml_parse.hpp"
+#include "platform/toml/parse.hpp"
 #include "zarvek-config/config_reader.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/toml_value.hpp"
+#include "platform/toml/value.hpp"
 #include "zarvek-config/config_discovery.hpp"
 #include "zarvek-config/config_error.hpp"
 

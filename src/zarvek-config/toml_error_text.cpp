@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zarvek_config {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/chained_error.hpp"
-#include "platform/channel.hpp"
-#include "platform/child_process.hpp"
+#include "platform/process/channel.hpp"
+#include "platform/process/child_process.hpp"
 #include "zarvek-ext/protocol.hpp"
 #include "zarvek-ext/records.hpp"
 #include "zarvek-ext/timeouts.hpp"

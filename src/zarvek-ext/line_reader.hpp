@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/child_process.hpp"
+#include "platform/process/child_process.hpp"
 
 namespace zarvek_ext {
 

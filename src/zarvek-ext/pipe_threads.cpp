@@ -1,7 +1,7 @@
 // The writer and reader loops of an extension's pipes.
 #include "zarvek-ext/pipe_threads.hpp"
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zarvek_ext {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/channel.hpp"
-#include "platform/child_process.hpp"
+#include "platform/process/channel.hpp"
+#include "platform/process/child_process.hpp"
 #include "zarvek-ext/line_reader.hpp"
 
 namespace zarvek_ext {

@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/json_parse.hpp"
-#include "platform/json_write.hpp"
+#include "platform/json/parse.hpp"
+#include "platform/json/write.hpp"
 
 namespace zarvek_ext {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json_value.hpp"
+#include "platform/json/value.hpp"
 #include "zarvek-ext/extension_error.hpp"
 
 namespace zarvek_ext {

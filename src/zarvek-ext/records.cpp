@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/json_record.hpp"
+#include "platform/json/record.hpp"
 
 namespace zarvek_ext {
 

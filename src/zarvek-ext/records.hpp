@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json_value.hpp"
+#include "platform/json/value.hpp"
 #include "platform/read_error.hpp"
 
 namespace zarvek_ext {

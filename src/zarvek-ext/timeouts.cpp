@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace zarvek_ext {
 

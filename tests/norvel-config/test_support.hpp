@@ -8,8 +8,8 @@
 
 #include "norvel-config/build_rule.hpp"
 #include "norvel-config/rule_reader.hpp"
-#include "platform/yaml_reader.hpp"
-#include "platform/yaml_value.hpp"
+#include "platform/yaml/reader.hpp"
+#include "platform/yaml/value.hpp"
 
 namespace norvel_config::testing {
 

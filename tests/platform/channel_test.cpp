@@ -1,4 +1,4 @@
-#include "platform/channel.hpp"
+#include "platform/process/channel.hpp"
 
 #include <gtest/gtest.h>
 

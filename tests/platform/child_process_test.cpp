@@ -1,4 +1,4 @@
-#include "platform/child_process.hpp"
+#include "platform/process/child_process.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/live_children.hpp"
+#include "support/live_children.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json_parse.hpp"
-#include "platform/json_record.hpp"
-#include "platform/json_write.hpp"
+#include "platform/json/parse.hpp"
+#include "platform/json/record.hpp"
+#include "platform/json/write.hpp"
 
 namespace {
 

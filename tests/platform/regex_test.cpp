@@ -1,4 +1,4 @@
-#include "platform/regex.hpp"
+#include "platform/regex/regex.hpp"
 
 #include <gtest/gtest.h>
 

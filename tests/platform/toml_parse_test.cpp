@@ -1,11 +1,11 @@
-#include "platform/toml_parse.hpp"
+#include "platform/toml/parse.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/toml_nesting.hpp"
+#include "platform/toml/nesting.hpp"
 
 namespace {
 

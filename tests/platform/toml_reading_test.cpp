@@ -1,4 +1,4 @@
-#include "platform/toml_reading.hpp"
+#include "platform/toml/reading.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toml_parse.hpp"
+#include "platform/toml/parse.hpp"
 
 namespace {
 

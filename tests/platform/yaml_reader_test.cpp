@@ -1,4 +1,4 @@
-#include "platform/yaml_reader.hpp"
+#include "platform/yaml/reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/yaml_value.hpp"
+#include "platform/yaml/value.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "platform/yaml_reader.hpp"
+#include "platform/yaml/reader.hpp"
 
 namespace {
 

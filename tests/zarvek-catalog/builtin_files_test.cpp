@@ -3,7 +3,7 @@
 // which order.
 #include "zarvek-catalog/builtin_files.hpp"
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toml_parse.hpp"
+#include "platform/toml/parse.hpp"
 #include "zarvek-config/config_parse.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 

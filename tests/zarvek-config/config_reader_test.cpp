@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toml_parse.hpp"
+#include "platform/toml/parse.hpp"
 #include "zarvek-config/config_debug.hpp"
 #include "zarvek-config/config_parse.hpp"
 

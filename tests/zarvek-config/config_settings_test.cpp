@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/toml_parse.hpp"
-#include "platform/utf8.hpp"
+#include "platform/toml/parse.hpp"
+#include "platform/text/utf8.hpp"
 #include "zarvek-config/config_debug.hpp"
 #include "zarvek-config/config_parse.hpp"
 

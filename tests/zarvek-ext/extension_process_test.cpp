@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/live_children.hpp"
+#include "support/live_children.hpp"
 #include "zarvek-ext/fake_extension.hpp"
 
 namespace {

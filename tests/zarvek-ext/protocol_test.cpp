@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/json_parse.hpp"
-#include "platform/json_write.hpp"
+#include "platform/json/parse.hpp"
+#include "platform/json/write.hpp"
 #include "zarvek-ext/records.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/regex_ast.hpp"
+#include "platform/regex/ast.hpp"
 
 namespace platform::regex {
 

@@ -1,6 +1,6 @@
 // Recursive-descent parser of the rule regex dialect. Recursion follows groups and nested
 // classes only, and stops at the nesting limit, so hostile patterns cannot exhaust the stack.
-#include "platform/regex_parser.hpp"
+#include "platform/regex/parser.hpp"
 
 #include <fmt/format.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/regex_unicode.hpp"
-#include "platform/utf8.hpp"
+#include "platform/regex/unicode.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace platform::regex {
 namespace {

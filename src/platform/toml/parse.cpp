@@ -6,7 +6,7 @@
 #ifndef TOML_SHARED_LIB
 #define TOML_SHARED_LIB 1
 #endif
-#include "platform/toml_parse.hpp"
+#include "platform/toml/parse.hpp"
 
 #include <toml++/toml.h>
 
@@ -15,7 +15,7 @@
 #include <tuple>
 
 #include "platform/invariant.hpp"
-#include "platform/toml_nesting.hpp"
+#include "platform/toml/nesting.hpp"
 
 namespace platform::toml {
 

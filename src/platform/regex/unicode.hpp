@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/regex_ast.hpp"
+#include "platform/regex/ast.hpp"
 
 namespace platform::regex {
 

@@ -1,6 +1,6 @@
 // UTF-8 validation with an ASCII fast path (eight bytes at a time), the lossy display form of
 // arbitrary bytes, and trimming of trailing Unicode white space.
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

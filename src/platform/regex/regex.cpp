@@ -1,10 +1,10 @@
 // RE2 adapter of the rule regex dialect.
-#include "platform/regex.hpp"
+#include "platform/regex/regex.hpp"
 
 #include <fmt/format.h>
 #include <re2/re2.h>
 
-#include "platform/regex_emit.hpp"
+#include "platform/regex/emit.hpp"
 
 namespace platform::regex {
 

@@ -1,7 +1,7 @@
 // Over-estimates the nesting depth of a TOML text: the dots of the current table header,
 // plus, for every bracket open in the current statement, the dots seen since its last comma
 // and one for the bracket itself. Strings and comments are skipped.
-#include "platform/toml_nesting.hpp"
+#include "platform/toml/nesting.hpp"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 // Member look-up of the generic JSON value.
-#include "platform/json_value.hpp"
+#include "platform/json/value.hpp"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json_value.hpp"
+#include "platform/json/value.hpp"
 #include "platform/read_error.hpp"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // Lookup in TOML tables and the text form of TOML dates and times.
-#include "platform/toml_value.hpp"
+#include "platform/toml/value.hpp"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 // Starting, polling, waiting for and killing child processes with posix_spawn, and the
 // interrupt-safe pipe reads and writes.
-#include "platform/child_process.hpp"
+#include "platform/process/child_process.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

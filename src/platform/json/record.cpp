@@ -1,6 +1,6 @@
 // Typed reading of JSON values: descriptions, key paths and the record, text and offset
 // errors, all worded by the shared reader messages.
-#include "platform/json_record.hpp"
+#include "platform/json/record.hpp"
 
 #include <fmt/format.h>
 

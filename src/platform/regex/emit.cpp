@@ -1,12 +1,12 @@
 // RE2 emission of the rule regex syntax tree. Recursion follows the tree, whose depth the
 // parser bounds by its nesting limit.
-#include "platform/regex_emit.hpp"
+#include "platform/regex/emit.hpp"
 
 #include <fmt/format.h>
 
 #include <string_view>
 
-#include "platform/regex_unicode.hpp"
+#include "platform/regex/unicode.hpp"
 
 namespace platform::regex {
 namespace {

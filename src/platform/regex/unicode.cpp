@@ -1,6 +1,6 @@
 // ICU adapter for the regex dialect's code-point sets. ICU reports problems through status
 // codes (it throws nothing); every set leaves this file as plain ranges.
-#include "platform/regex_unicode.hpp"
+#include "platform/regex/unicode.hpp"
 
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>

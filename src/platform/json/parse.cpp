@@ -1,6 +1,6 @@
 // The JSON reader: nlohmann-json's SAX parser feeding an explicit stack of open containers, so
 // neither building nor nesting recurses, and duplicate keys stay visible to typed readers.
-#include "platform/json_parse.hpp"
+#include "platform/json/parse.hpp"
 
 #include <fmt/format.h>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/read_error.hpp"
-#include "platform/yaml_node.hpp"
+#include "platform/yaml/node.hpp"
 
 namespace platform::yaml {
 

@@ -1,5 +1,5 @@
 // The compact JSON writer, walking the value with an explicit stack.
-#include "platform/json_write.hpp"
+#include "platform/json/write.hpp"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 // Core-schema resolution of scalars, value descriptions and the value tree.
-#include "platform/yaml_value.hpp"
+#include "platform/yaml/value.hpp"
 
 #include <cerrno>
 #include <charconv>

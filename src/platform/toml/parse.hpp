@@ -1,4 +1,4 @@
-// The TOML reader: turns a text into the positioned value tree of toml_value.hpp (toml++
+// The TOML reader: turns a text into the positioned value tree of toml/value.hpp (toml++
 // underneath). A key given twice is refused with "duplicate key"; any other text that is not
 // TOML with toml++'s own message; both with the position toml++ gives.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/read_error.hpp"
-#include "platform/toml_value.hpp"
+#include "platform/toml/value.hpp"
 
 namespace platform::toml {
 

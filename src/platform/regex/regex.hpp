@@ -12,8 +12,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/regex_ast.hpp"
-#include "platform/regex_parser.hpp"
+#include "platform/regex/ast.hpp"
+#include "platform/regex/parser.hpp"
 
 namespace re2 {
 class RE2;

@@ -1,5 +1,5 @@
 // The typed readers over TOML values and the TOML flavour of the reader messages.
-#include "platform/toml_reading.hpp"
+#include "platform/toml/reading.hpp"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/regex_ast.hpp"
+#include "platform/regex/ast.hpp"
 
 namespace platform::regex {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/read_error.hpp"
-#include "platform/toml_value.hpp"
+#include "platform/toml/value.hpp"
 
 namespace platform::toml {
 

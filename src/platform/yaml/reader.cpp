@@ -1,6 +1,6 @@
 // libyaml adapter: events are gathered per document, then folded into a node tree with an
 // explicit stack (no recursion over the input's nesting).
-#include "platform/yaml_reader.hpp"
+#include "platform/yaml/reader.hpp"
 
 #include <yaml.h>
 
