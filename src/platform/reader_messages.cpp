@@ -4,6 +4,8 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "platform/text/utf8.hpp"
+
 namespace platform::reader {
 
 std::string describe_unit() { return "unit value"; }
@@ -121,6 +123,13 @@ std::string quoted(std::string_view text) {
   }
   out += '"';
   return out;
+}
+
+std::string excerpt(std::string_view text, std::size_t max_chars) {
+  std::size_t at = 0;
+  for (std::size_t chars = 0; chars < max_chars && at < text.size(); ++chars) (void)next_code_point(text, at);
+  if (at >= text.size()) return std::string(text);
+  return std::string(text.substr(0, at)) + "…";
 }
 
 }  // namespace platform::reader

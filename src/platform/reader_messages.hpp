@@ -48,11 +48,16 @@ std::string expected_empty_array();                      // "expected empty arra
 std::string expected_table_found(std::string_view kind); // "expected table, found {}"
 
 // --- text forms ------------------------------------------------------------------------------
+// How much of an offending text a message quotes.
+inline constexpr std::size_t kExcerptChars = 40;
 // A float as the readers write it: shortest round-trip digits, never an exponent, ".0" after a
 // finite whole number; "inf", "-inf", "NaN" otherwise.
 std::string float_text(double value);
 // A text in double quotes with the escapes of a quoted text (\" \\ \n \r \t \0 and \u{..}
 // for other control characters).
 std::string quoted(std::string_view text);
+// At most the first `max_chars` characters of a text quoted by a message, followed by "…" when
+// there were more: a message about a huge value stays short. Cut on a character boundary.
+std::string excerpt(std::string_view text, std::size_t max_chars = kExcerptChars);
 
 }  // namespace platform::reader

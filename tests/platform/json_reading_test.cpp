@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <array>
 #include <limits>
 #include <string>
@@ -70,6 +72,29 @@ TEST(JsonParse, SyntaxErrorsGiveLineAndColumn) {
   for (const auto& c : cases) {
     auto value = platform::parse_json(c.text);
     ASSERT_FALSE(value.has_value()) << c.text;
+    EXPECT_EQ(value.error().display(), c.display);
+  }
+}
+
+// An unterminated string or an endless number is quoted by the error only in part: the message
+// of a 100 MB reply used to be 100 MB long.
+TEST(JsonParse, ErrorsQuoteOnlyTheStartOfAHugeToken) {
+  const std::string ys(1 << 20, 'y');
+  const std::string zeros(1 << 20, '0');
+  const SyntaxCase cases[] = {
+      {fmt::format("{{\"result\":\"{}", ys),
+       fmt::format("syntax error while parsing value - invalid string: missing closing quote; last read: '\"{}…' at "
+                   "line 1 column 1048588",
+                   ys.substr(0, 39))},
+      {fmt::format("1{}e400", zeros), fmt::format("number overflow parsing '1{}…' at line 1 column 1048581", zeros.substr(0, 39))},
+      // ill-formed bytes count as one character each
+      {fmt::format("[\"{}", std::string(100, '\xC3')),
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xC3\xC3' at line 1 "
+       "column 4"},
+  };
+  for (const auto& c : cases) {
+    auto value = platform::parse_json(c.text);
+    ASSERT_FALSE(value.has_value());
     EXPECT_EQ(value.error().display(), c.display);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <expected>
 #include <string>
 
 namespace {
@@ -11,6 +13,9 @@ namespace {
 using platform::SourcePosition;
 using platform::yaml::read_yaml_documents;
 using platform::yaml::ScalarStyle;
+using platform::ReadError;
+using platform::yaml::YamlDocument;
+using platform::yaml::YamlLimits;
 using platform::yaml::YamlNode;
 
 YamlNode only_document(std::string_view text) {
@@ -121,6 +126,61 @@ TEST(YamlReader, NestedAnchorsAreChargedOnlyWhenAliased) {
   auto refused = read_yaml_documents(nested(every + "]\n"));
   ASSERT_FALSE(refused.at(0).has_value());
   EXPECT_EQ(refused.at(0).error().display(), "repetition limit exceeded");
+}
+
+}  // namespace
+
+namespace {
+
+double seconds_to_read(const std::string& text, std::vector<std::expected<YamlDocument, ReadError>>& out) {
+  const auto start = std::chrono::steady_clock::now();
+  out = read_yaml_documents(text);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Flow nesting far past the budget is refused at the first level too deep: libyaml's scanner
+// slows down with every open flow level, so reading the whole text first took tens of seconds.
+TEST(YamlReader, DeepFlowNestingIsRefusedAtTheFirstLevelTooDeep) {
+  struct Case {
+    std::string text;
+    std::string display;
+  };
+  std::string open_mappings;
+  for (int i = 0; i < 100'000; ++i) open_mappings += "{not: ";
+  const std::vector<Case> cases = {
+      {std::string(100'000, '['), "recursion limit exceeded at line 1 column 129"},
+      {open_mappings, "recursion limit exceeded at line 1 column 769"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::expected<YamlDocument, ReadError>> docs;
+    const double seconds = seconds_to_read(c.text, docs);
+    ASSERT_EQ(docs.size(), 1u);
+    ASSERT_FALSE(docs[0].has_value());
+    EXPECT_EQ(docs[0].error().display(), c.display);
+    EXPECT_LT(seconds, 5.0) << "refusing took " << seconds << " s";
+  }
+}
+
+// Few aliases of one large anchored node stay far below the per-event bound yet would copy
+// more than the byte bound allows: refused before the copies are made.
+TEST(YamlReader, AliasCopiesAreBoundedInBytes) {
+  const std::string big(64 * 1024, 'x');
+  auto text = [&](int aliases) {
+    std::string out = "a: &a " + big + "\nb:\n";
+    for (int i = 0; i < aliases; ++i) out += "- *a\n";
+    return out;
+  };
+  auto refused = read_yaml_documents(text(2000));  // 2,000 copies of 64 KiB: 128 MiB
+  ASSERT_FALSE(refused.at(0).has_value());
+  EXPECT_EQ(refused.at(0).error().display(), "repetition limit exceeded");
+  auto read = read_yaml_documents(text(500));  // 32 MiB
+  ASSERT_TRUE(read.at(0).has_value());
+  EXPECT_EQ(read.at(0)->root.entries.at(1).value.items.size(), 500u);
+  YamlLimits tight;
+  tight.max_alias_bytes = 1 << 20;
+  auto over_setting = read_yaml_documents(text(20), tight);
+  ASSERT_FALSE(over_setting.at(0).has_value());
+  EXPECT_EQ(over_setting.at(0).error().display(), "repetition limit exceeded");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/reader_messages.hpp"
+
 namespace platform {
 
 namespace {
@@ -66,6 +68,20 @@ std::string bare_message(std::string_view what) {
   if (what.starts_with("parse error")) {
     const std::size_t colon = what.find(": ");
     if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
+  }
+  // The quoted token is what the lexer read so far, which for an unterminated string or a long
+  // number is the rest of the input: the message keeps only its start.
+  for (const std::string_view marker : {std::string_view("last read: '"), std::string_view("overflow parsing '")}) {
+    const std::size_t at = what.find(marker);
+    if (at == std::string_view::npos) continue;
+    const std::size_t token = at + marker.size();
+    std::size_t token_end = what.rfind("'; expected ");
+    if (token_end == std::string_view::npos || token_end < token) {
+      if (!what.ends_with('\'')) break;
+      token_end = what.size() - 1;
+    }
+    return fmt::format("{}{}{}", what.substr(0, token), reader::excerpt(what.substr(token, token_end - token)),
+                       what.substr(token_end));
   }
   return std::string(what);
 }

@@ -24,16 +24,17 @@ class JsonValue {
   using Data = std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, JsonArray,
                             JsonObject>;
 
-  JsonValue() : data_(nullptr) {}
-  JsonValue(std::nullptr_t) : data_(nullptr) {}
-  JsonValue(bool value) : data_(value) {}
-  JsonValue(std::int64_t value) : data_(value) {}
-  JsonValue(std::uint64_t value) : data_(value) {}
-  JsonValue(double value) : data_(value) {}
-  JsonValue(std::string value) : data_(std::move(value)) {}
-  JsonValue(const char* value) : data_(std::string(value)) {}
-  JsonValue(JsonArray value) : data_(std::move(value)) {}
-  JsonValue(JsonObject value) : data_(std::move(value)) {}
+  // Defined below `JsonMember`: the variant needs its alternatives complete.
+  JsonValue();
+  JsonValue(std::nullptr_t);
+  JsonValue(bool value);
+  JsonValue(std::int64_t value);
+  JsonValue(std::uint64_t value);
+  JsonValue(double value);
+  JsonValue(std::string value);
+  JsonValue(const char* value);
+  JsonValue(JsonArray value);
+  JsonValue(JsonObject value);
 
   const Data& data() const { return data_; }
   Data& data() { return data_; }
@@ -60,5 +61,16 @@ struct JsonMember {
   std::string key;
   JsonValue value;
 };
+
+inline JsonValue::JsonValue() : data_(nullptr) {}
+inline JsonValue::JsonValue(std::nullptr_t) : data_(nullptr) {}
+inline JsonValue::JsonValue(bool value) : data_(value) {}
+inline JsonValue::JsonValue(std::int64_t value) : data_(value) {}
+inline JsonValue::JsonValue(std::uint64_t value) : data_(value) {}
+inline JsonValue::JsonValue(double value) : data_(value) {}
+inline JsonValue::JsonValue(std::string value) : data_(std::move(value)) {}
+inline JsonValue::JsonValue(const char* value) : data_(std::string(value)) {}
+inline JsonValue::JsonValue(JsonArray value) : data_(std::move(value)) {}
+inline JsonValue::JsonValue(JsonObject value) : data_(std::move(value)) {}
 
 }  // namespace platform

@@ -63,8 +63,8 @@ class TomlValue {
  public:
   using Data = std::variant<std::string, std::int64_t, double, bool, TomlDateTime, TomlArray, TomlTable>;
 
-  TomlValue(Data data, std::optional<SourcePosition> position = std::nullopt)
-      : data_(std::move(data)), position_(position) {}
+  // Defined below `TomlEntry`: the variant needs its alternatives complete.
+  TomlValue(Data data, std::optional<SourcePosition> position = std::nullopt);
 
   TomlKind kind() const { return static_cast<TomlKind>(data_.index()); }
   const Data& data() const { return data_; }
@@ -92,5 +92,8 @@ struct TomlEntry {
   std::optional<SourcePosition> key_position;
   TomlValue value;
 };
+
+inline TomlValue::TomlValue(Data data, std::optional<SourcePosition> position)
+    : data_(std::move(data)), position_(position) {}
 
 }  // namespace platform::toml

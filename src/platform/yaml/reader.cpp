@@ -1,5 +1,7 @@
 // libyaml adapter: events are gathered per document, then folded into a node tree with an
-// explicit stack (no recursion over the input's nesting).
+// explicit stack (no recursion over the input's nesting). Nesting is counted while the events
+// are pulled, so a text nested far past the budget is refused at the first level too deep,
+// before libyaml has scanned the rest of it.
 #include "platform/yaml/reader.hpp"
 
 #include <yaml.h>
@@ -99,13 +101,19 @@ struct Anchored {
   YamlNode node;
   std::size_t size;    // nodes in the subtree
   std::size_t height;  // collection levels in the subtree
+  std::size_t bytes;   // what a copy of the subtree takes: node records and texts
 };
+
+// What one node of a tree takes in memory, without its children.
+std::size_t node_bytes(const YamlNode& node) { return sizeof(YamlNode) + node.text.size() + node.tag.size(); }
 
 // Folds the events of one document (without its start and end events) into its tree.
 class TreeBuilder {
  public:
   TreeBuilder(const YamlLimits& limits, std::size_t event_count)
-      : max_depth_(limits.max_depth), expansion_budget_(limits.alias_expansions_per_event * event_count) {}
+      : max_depth_(limits.max_depth),
+        expansion_budget_(limits.alias_expansions_per_event * event_count),
+        byte_budget_(limits.max_alias_bytes) {}
 
   std::expected<YamlNode, ReadError> build(std::vector<Event>& events) {
     // only anchors that an alias names are kept, so unused anchors cost no copies
@@ -115,22 +123,24 @@ class TreeBuilder {
     for (Event& event : events) {
       switch (event.type) {
         case YAML_SCALAR_EVENT: {
-          if (!finish(std::move(event.node), event.anchor, 1, 0)) return std::unexpected(repetition_error());
+          const std::size_t bytes = node_bytes(event.node);
+          if (!finish(std::move(event.node), event.anchor, Measure{1, 0, bytes})) {
+            return std::unexpected(repetition_error());
+          }
           break;
         }
         case YAML_SEQUENCE_START_EVENT:
         case YAML_MAPPING_START_EVENT: {
-          if (stack_.size() >= max_depth_) return std::unexpected(limit_error("recursion limit exceeded", event.node.position));
-          stack_.push_back(Frame{std::move(event.node), std::move(event.anchor), std::nullopt, 1, 0});
+          const std::size_t bytes = node_bytes(event.node);
+          stack_.push_back(Frame{std::move(event.node), std::move(event.anchor), std::nullopt, Measure{1, 0, bytes}});
           break;
         }
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT: {
           Frame frame = std::move(stack_.back());
           stack_.pop_back();
-          if (!finish(std::move(frame.node), frame.anchor, frame.size, frame.height + 1)) {
-            return std::unexpected(repetition_error());
-          }
+          frame.measure.height += 1;
+          if (!finish(std::move(frame.node), frame.anchor, frame.measure)) return std::unexpected(repetition_error());
           break;
         }
         case YAML_ALIAS_EVENT: {
@@ -140,8 +150,8 @@ class TreeBuilder {
           if (stack_.size() + anchored.height > max_depth_) {
             return std::unexpected(limit_error("recursion limit exceeded", event.node.position));
           }
-          if (!spend(anchored.size)) return std::unexpected(repetition_error());
-          (void)finish(YamlNode(anchored.node), "", anchored.size, anchored.height);
+          if (!spend(anchored.size, anchored.bytes)) return std::unexpected(repetition_error());
+          (void)finish(YamlNode(anchored.node), "", Measure{anchored.size, anchored.height, anchored.bytes});
           break;
         }
         default:
@@ -153,12 +163,17 @@ class TreeBuilder {
   }
 
  private:
+  // The size of a finished subtree: nodes, collection levels, bytes.
+  struct Measure {
+    std::size_t size;
+    std::size_t height;
+    std::size_t bytes;
+  };
   struct Frame {
     YamlNode node;
     std::string anchor;
     std::optional<YamlNode> pending_key;
-    std::size_t size;
-    std::size_t height;
+    Measure measure;
   };
 
   static ReadError limit_error(std::string message, SourcePosition position) {
@@ -166,27 +181,31 @@ class TreeBuilder {
   }
   static ReadError repetition_error() { return ReadError{"repetition limit exceeded", "", std::nullopt}; }
 
-  // Counts `nodes` copies against the document's budget; false once it is spent.
-  bool spend(std::size_t nodes) {
+  // Counts a copy of `nodes` nodes taking `bytes` against the document's budgets, before the
+  // copy is made; false once either is spent.
+  bool spend(std::size_t nodes, std::size_t bytes) {
     expansions_ += nodes;
-    return expansions_ <= expansion_budget_;
+    copied_bytes_ += bytes;
+    return expansions_ <= expansion_budget_ && copied_bytes_ <= byte_budget_;
   }
 
   // Hands a finished node to its parent (or makes it the root) and records its anchor. The
   // copy kept for an anchor is charged like an alias expansion: nested anchors around a large
   // node would otherwise copy it once per level. False when that spends the budget.
-  bool finish(YamlNode node, const std::string& anchor, std::size_t size, std::size_t height) {
+  bool finish(YamlNode node, const std::string& anchor, Measure measure) {
     if (!anchor.empty() && aliased_.contains(anchor)) {
-      if (!spend(size)) return false;
-      anchors_.insert_or_assign(anchor, Anchored{node, size, height});
+      if (!spend(measure.size, measure.bytes)) return false;
+      anchors_.insert_or_assign(anchor, Anchored{node, measure.size, measure.height, measure.bytes});
     }
     if (stack_.empty()) {
       root_ = std::move(node);
       return true;
     }
+    Measure& parent_measure = stack_.back().measure;
+    parent_measure.size += measure.size;
+    parent_measure.bytes += measure.bytes;
+    if (measure.height > parent_measure.height) parent_measure.height = measure.height;
     Frame& parent = stack_.back();
-    parent.size += size;
-    if (height > parent.height) parent.height = height;
     if (parent.node.is_sequence()) {
       parent.node.items.push_back(std::move(node));
     } else if (!parent.pending_key) {
@@ -200,7 +219,9 @@ class TreeBuilder {
 
   std::size_t max_depth_;
   std::size_t expansion_budget_;
+  std::size_t byte_budget_;
   std::size_t expansions_ = 0;
+  std::size_t copied_bytes_ = 0;
   std::vector<Frame> stack_;
   std::unordered_map<std::string, Anchored> anchors_;
   std::unordered_set<std::string> aliased_;
@@ -214,6 +235,7 @@ std::vector<std::expected<YamlDocument, ReadError>> read_yaml_documents(std::str
   std::vector<std::expected<YamlDocument, ReadError>> documents;
   Parser parser(text);
   std::vector<Event> events;
+  std::size_t depth = 0;  // collections open in the current document
   bool in_document = false;
   while (true) {
     auto event = parser.next();
@@ -226,7 +248,17 @@ std::vector<std::expected<YamlDocument, ReadError>> read_yaml_documents(std::str
     if (type == YAML_DOCUMENT_START_EVENT) {
       in_document = true;
       events.clear();
+      depth = 0;
       continue;
+    }
+    if (type == YAML_SEQUENCE_START_EVENT || type == YAML_MAPPING_START_EVENT) {
+      if (depth >= limits.max_depth) {
+        documents.push_back(std::unexpected(ReadError{"recursion limit exceeded", "", event->node.position}));
+        return documents;
+      }
+      ++depth;
+    } else if ((type == YAML_SEQUENCE_END_EVENT || type == YAML_MAPPING_END_EVENT) && depth > 0) {
+      --depth;
     }
     if (type == YAML_DOCUMENT_END_EVENT && in_document) {
       in_document = false;

@@ -20,6 +20,11 @@ struct YamlLimits {
   // Nodes copied by alias expansion in one document, per parser event of that document;
   // beyond it the document fails with "repetition limit exceeded".
   std::size_t alias_expansions_per_event = 100;
+  // Bytes of nodes (each node's record and its texts) that alias expansion may copy into one
+  // document: the per-event bound alone would let a short text of nested anchors grow to
+  // gigabytes before it is spent. Beyond it the document fails with "repetition limit
+  // exceeded", before the copy is made.
+  std::size_t max_alias_bytes = std::size_t{64} << 20;
 };
 
 // The documents of `text` in order. Reading stops at the first document that fails (a syntax
