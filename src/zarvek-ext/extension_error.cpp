@@ -2,6 +2,7 @@
 #include "zarvek-ext/extension_error.hpp"
 
 #include <fmt/format.h>
+#include <sys/wait.h>
 
 namespace zarvek_ext {
 
@@ -19,6 +20,15 @@ ExtensionError ExtensionError::not_answered(std::string_view method, std::string
 }
 ExtensionError ExtensionError::closed_stdout(std::string_view method) {
   return {ExtensionErrorKind::ClosedStdout, fmt::format("extension closed its stdout during `{}`", method)};
+}
+ExtensionError ExtensionError::ended(std::string_view method, int wait_status) {
+  const std::string how = WIFSIGNALED(wait_status) ? fmt::format("signal {}", WTERMSIG(wait_status))
+                                                   : fmt::format("exit status {}", WEXITSTATUS(wait_status));
+  return {ExtensionErrorKind::Ended, fmt::format("extension ended with {} during `{}`", how, method)};
+}
+ExtensionError ExtensionError::line_too_long(std::string_view method, std::size_t max_line) {
+  return {ExtensionErrorKind::LineTooLong,
+          fmt::format("extension wrote a line longer than {} bytes during `{}` and was killed", max_line, method)};
 }
 ExtensionError ExtensionError::did_not_end(std::uint64_t seconds) {
   return {ExtensionErrorKind::DidNotEnd,

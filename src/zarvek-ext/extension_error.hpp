@@ -2,6 +2,7 @@
 // them to their callers as `ChainedError`s.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ enum class ExtensionErrorKind {
   MissingPipe,    // "extension stdin" / "extension stdout"
   NotAnswered,    // "extension did not answer `{}` within {} and was killed"
   ClosedStdout,   // "extension closed its stdout during `{}`"
+  Ended,          // "extension ended with {} during `{}`"
+  LineTooLong,    // "extension wrote a line longer than {} bytes during `{}` and was killed"
   DidNotEnd,      // "extension did not end within {} seconds of `shutdown` and was killed"
   NoResult,       // "extension reply to `{}` has no result"
   ErrorReply,     // "extension error on `{}`: {}"
@@ -34,6 +37,10 @@ class ExtensionError {
   static ExtensionError missing_stdout();
   static ExtensionError not_answered(std::string_view method, std::string_view limit);
   static ExtensionError closed_stdout(std::string_view method);
+  // The extension ended while something else kept its output open; `wait_status` as
+  // `waitpid` gives it.
+  static ExtensionError ended(std::string_view method, int wait_status);
+  static ExtensionError line_too_long(std::string_view method, std::size_t max_line);
   static ExtensionError did_not_end(std::uint64_t seconds);
   static ExtensionError no_result(std::string_view method);
   static ExtensionError error_reply(std::string_view method, std::string_view error_json);

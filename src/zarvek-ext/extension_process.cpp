@@ -2,35 +2,73 @@
 // releasing.
 #include "zarvek-ext/extension_process.hpp"
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-#include "zarvek-ext/line_reader.hpp"
-#include "zarvek-ext/pipe_threads.hpp"
 
 namespace zarvek_ext {
 
 using platform::ChainedError;
 using platform::JsonValue;
 
+// While a reply is awaited the child is looked at this often: an extension that has ended
+// while a process of its own still holds its output open would otherwise be waited for until
+// the limit.
+constexpr auto kExitPollInterval = std::chrono::milliseconds(50);
+// Once the child is seen to have ended, how long its last line or the end of its output may
+// still take to come through the reader.
+constexpr auto kEndedGrace = std::chrono::seconds(1);
+
 // The exchange of one request, with access to the process's innards.
 struct ExtensionExchange {
+  using Clock = std::chrono::steady_clock;
+
   static std::expected<JsonValue, ExtensionError> request(ExtensionProcess& process, std::string_view method,
                                                           const JsonValue& params, LimitSeconds limit) {
     process.last_id_ += 1;
     // A writer that has already ended drops the request: the failure then shows as a closed
     // output or a time-out below.
     (void)process.requests_.send(request_line(process.last_id_, method, params));
+    auto reply = await_reply(process, method, limit);
+    if (!reply) process.discard();
+    return reply;
+  }
 
-    auto line = process.lines_.receive_until(deadline_after(limit));
-    if (line) return judge_reply(*line, method);
-    if (line.error() == platform::ReceiveFailure::Disconnected) {
-      return std::unexpected(ExtensionError::closed_stdout(method));
+  static std::expected<JsonValue, ExtensionError> await_reply(ExtensionProcess& process, std::string_view method,
+                                                              LimitSeconds limit) {
+    const auto deadline = deadline_after(limit);
+    const auto until = [&](Clock::duration step) {
+      const auto end = Clock::now() + step;
+      return deadline && *deadline < end ? *deadline : end;
+    };
+    for (;;) {
+      auto line = process.lines_.receive_until(until(kExitPollInterval));
+      if (line) return take(*line, method);
+      if (line.error() == platform::ReceiveFailure::Disconnected) {
+        return std::unexpected(ExtensionError::closed_stdout(method));
+      }
+      if (deadline && Clock::now() >= *deadline) {
+        if (auto killed = process.child_.kill(); !killed) return std::unexpected(ExtensionError::system(killed.error()));
+        if (auto waited = process.child_.wait(); !waited) return std::unexpected(ExtensionError::system(waited.error()));
+        return std::unexpected(ExtensionError::not_answered(method, limit_text(limit)));
+      }
+      auto ended = process.child_.try_wait();
+      if (!ended) return std::unexpected(ExtensionError::system(ended.error()));
+      if (!*ended) continue;
+      auto last = process.lines_.receive_until(until(kEndedGrace));
+      if (last) return take(*last, method);
+      if (last.error() == platform::ReceiveFailure::Disconnected) {
+        return std::unexpected(ExtensionError::closed_stdout(method));
+      }
+      return std::unexpected(ExtensionError::ended(method, **ended));
     }
-    if (auto killed = process.child_.kill(); !killed) return std::unexpected(ExtensionError::system(killed.error()));
-    if (auto waited = process.child_.wait(); !waited) return std::unexpected(ExtensionError::system(waited.error()));
-    return std::unexpected(ExtensionError::not_answered(method, limit_text(limit)));
+  }
+
+  static std::expected<JsonValue, ExtensionError> take(const ReplyLine& line, std::string_view method) {
+    if (!line) return std::unexpected(ExtensionError::line_too_long(method, line.error().max_line));
+    return judge_reply(*line, method);
   }
 
   static void announce(ExtensionProcess& process, std::vector<RuleInfo> rules) {
@@ -55,15 +93,21 @@ std::expected<void, std::error_code> start_detached(Body body, Args&&... args) {
 
 }  // namespace
 
-ExtensionProcess::ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<std::string> lines,
-                                   ExtensionTimeouts timeouts, platform::ChildProcess child)
-    : requests_(std::move(requests)), lines_(std::move(lines)), timeouts_(timeouts), child_(std::move(child)) {}
+ExtensionProcess::ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<ReplyLine> lines,
+                                   platform::FileDescriptor reader_stop, ExtensionTimeouts timeouts,
+                                   platform::ChildProcess child)
+    : requests_(std::move(requests)),
+      lines_(std::move(lines)),
+      reader_stop_(std::move(reader_stop)),
+      timeouts_(timeouts),
+      child_(std::move(child)) {}
 
 ExtensionProcess& ExtensionProcess::operator=(ExtensionProcess&& other) noexcept {
   if (this != &other) {
     release();
     requests_ = std::move(other.requests_);
     lines_ = std::move(other.lines_);
+    reader_stop_ = std::move(other.reader_stop_);
     announced_rules_ = std::move(other.announced_rules_);
     timeouts_ = other.timeouts_;
     last_id_ = other.last_id_;
@@ -72,19 +116,28 @@ ExtensionProcess& ExtensionProcess::operator=(ExtensionProcess&& other) noexcept
   return *this;
 }
 
-void ExtensionProcess::release() noexcept {
+void ExtensionProcess::discard() noexcept {
   // The child goes first (killed unless known to have ended, and reaped, so no zombie is
-  // left behind); then the writer's channel, which closes the extension's input, and the
-  // reader's, which ends the reader at its next line or at the end of the output.
-  child_ = platform::ChildProcess();
+  // left behind); then the reader is stopped, which closes our end of the extension's output
+  // at once; then the writer's channel, which closes the extension's input, and the reader's.
+  if (child_.valid()) {
+    (void)child_.kill();
+    (void)child_.wait();
+  }
+  reader_stop_.reset();
   requests_ = platform::Sender<std::string>();
-  lines_ = platform::Receiver<std::string>();
+  lines_ = platform::Receiver<ReplyLine>();
+}
+
+void ExtensionProcess::release() noexcept {
+  discard();
+  child_ = platform::ChildProcess();
   announced_rules_.clear();
 }
 
 std::expected<ExtensionProcess, ChainedError> spawn_extension(const std::vector<std::string>& words,
                                                               const std::optional<std::filesystem::path>& working_folder,
-                                                              ExtensionTimeouts timeouts) {
+                                                              ExtensionTimeouts timeouts, std::size_t max_line) {
   if (words.empty()) return std::unexpected(ExtensionError::empty_command().chained());
   const platform::ChildCommand command{words, working_folder, true, true};
   auto child = platform::ChildProcess::spawn(command);
@@ -95,18 +148,23 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(const std::vector<
   auto output = child->take_stdout();
   if (!output) return std::unexpected(ExtensionError::missing_stdout().chained());
 
+  auto stop = platform::make_pipe();
+  if (!stop) return std::unexpected(ExtensionError::cannot_start(words.front(), stop.error().message()).chained());
+
   auto [request_sender, request_receiver] = platform::make_channel<std::string>();
-  auto [line_sender, line_receiver] = platform::make_channel<std::string>();
+  auto [line_sender, line_receiver] = platform::make_channel<ReplyLine>();
   if (auto started = start_detached(write_extension_stdin, std::move(*input), std::move(request_receiver));
       !started) {
     return std::unexpected(ExtensionError::cannot_start(words.front(), started.error().message()).chained());
   }
-  if (auto started = start_detached(read_extension_stdout, LineReader(std::move(*output)), std::move(line_sender));
+  if (auto started = start_detached(read_extension_stdout, LineReader(std::move(*output), std::move(stop->read), max_line),
+                                    std::move(line_sender));
       !started) {
     return std::unexpected(ExtensionError::cannot_start(words.front(), started.error().message()).chained());
   }
 
-  ExtensionProcess process(std::move(request_sender), std::move(line_receiver), timeouts, std::move(*child));
+  ExtensionProcess process(std::move(request_sender), std::move(line_receiver), std::move(stop->write), timeouts,
+                           std::move(*child));
   // On any failure below `process` is released on return, which kills the child unless a
   // time-out already did.
   auto result = ExtensionExchange::request(process, kInitialize, initialize_params(), timeouts.start_limit);

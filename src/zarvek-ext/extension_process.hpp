@@ -2,6 +2,7 @@
 // under time limits, and killing it when it outlives them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "platform/chained_error.hpp"
 #include "platform/process/channel.hpp"
 #include "platform/process/child_process.hpp"
+#include "zarvek-ext/line_reader.hpp"
+#include "zarvek-ext/pipe_threads.hpp"
 #include "zarvek-ext/protocol.hpp"
 #include "zarvek-ext/records.hpp"
 #include "zarvek-ext/timeouts.hpp"
@@ -21,8 +24,12 @@ namespace zarvek_ext {
 
 // One running extension, owned by one caller at a time (it may move between threads).
 // Releasing it (dropping it, or the end of `shutdown_extension`) kills the child with SIGKILL
-// unless it is known to have ended, reaps it, and closes both channels, which ends the writer
-// thread and, at the end of the output, the reader thread.
+// unless it is known to have ended, reaps it, stops the reader thread at once (even in the
+// middle of a line, even when something else holds the extension's output open) and closes
+// both channels, which ends the writer thread.
+// A failed exchange discards the process the same way but keeps the child's status: what the
+// extension writes after a failure can never be taken as the reply to a later request, and
+// every later exchange fails with "extension closed its stdout during `{}`".
 class ExtensionProcess {
  public:
   ExtensionProcess(ExtensionProcess&& other) noexcept = default;
@@ -39,15 +46,20 @@ class ExtensionProcess {
 
  private:
   friend std::expected<ExtensionProcess, platform::ChainedError> spawn_extension(
-      const std::vector<std::string>&, const std::optional<std::filesystem::path>&, ExtensionTimeouts);
+      const std::vector<std::string>&, const std::optional<std::filesystem::path>&, ExtensionTimeouts, std::size_t);
   friend struct ExtensionExchange;
 
-  ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<std::string> lines,
-                   ExtensionTimeouts timeouts, platform::ChildProcess child);
+  ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<ReplyLine> lines,
+                   platform::FileDescriptor reader_stop, ExtensionTimeouts timeouts, platform::ChildProcess child);
+  // Kills and reaps the child (its status stays readable), stops the reader and closes both
+  // channels.
+  void discard() noexcept;
   void release() noexcept;
 
   platform::Sender<std::string> requests_;
-  platform::Receiver<std::string> lines_;
+  platform::Receiver<ReplyLine> lines_;
+  // Closing it stops the reader thread.
+  platform::FileDescriptor reader_stop_;
   std::vector<RuleInfo> announced_rules_;
   ExtensionTimeouts timeouts_;
   std::uint64_t last_id_ = 0;
@@ -62,13 +74,14 @@ struct StartedExtension {
 };
 
 // Starts `words` (program, then its arguments; no shell) in `working_folder` (none: ours)
-// and performs "initialize" within the start limit.
+// and performs "initialize" within the start limit. A reply line longer than `max_line` bytes
+// fails its exchange.
 std::expected<ExtensionProcess, platform::ChainedError> spawn_extension(
     const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
-    ExtensionTimeouts timeouts);
+    ExtensionTimeouts timeouts, std::size_t max_line = kMaxReplyLine);
 
 // Sends `files` in one "lint/files" request and returns the findings of the reply. On a
-// failure the process stays with the caller (killed and reaped after a time-out).
+// failure the process stays with the caller, discarded (see `ExtensionProcess`).
 std::expected<std::vector<WireDiagnostic>, platform::ChainedError> extension_lint_files(
     ExtensionProcess& process, std::span<const ExtensionFile> files);
 

@@ -12,10 +12,14 @@ void write_extension_stdin(platform::FileDescriptor input, platform::Receiver<st
   }
 }
 
-void read_extension_stdout(LineReader output, platform::Sender<std::string> lines) {
+void read_extension_stdout(LineReader output, platform::Sender<ReplyLine> lines) {
   for (;;) {
     auto line = output.next_line();
-    if (!line || !*line) return;
+    if (!line) {
+      if (line.error() == std::errc::message_size) (void)lines.send(std::unexpected(ReplyTooLong{output.max_line()}));
+      return;
+    }
+    if (!*line) return;
     std::string& text = **line;
     if (!platform::is_valid_utf8(text)) return;
     if (text.ends_with('\n')) {

@@ -2,6 +2,8 @@
 // the other reads reply lines from its standard output.
 #pragma once
 
+#include <cstddef>
+#include <expected>
 #include <string>
 
 #include "platform/process/channel.hpp"
@@ -15,9 +17,15 @@ namespace zarvek_ext {
 // in this thread, so a write to an extension that closed its input is only a failed write.
 void write_extension_stdin(platform::FileDescriptor input, platform::Receiver<std::string> requests);
 
+// A reply line, or the news that the extension wrote a line longer than the reader's cap.
+struct ReplyTooLong {
+  std::size_t max_line;
+};
+using ReplyLine = std::expected<std::string, ReplyTooLong>;
+
 // Sends each line of the output on `lines`, without its "\n" and then one "\r" before it,
-// until the output ends, a read fails, a line is not valid UTF-8 (it is dropped) or the
-// receiving end is gone.
-void read_extension_stdout(LineReader output, platform::Sender<std::string> lines);
+// until the output ends, a read fails, a line is not valid UTF-8 (it is dropped), a line is
+// too long (sent as `ReplyTooLong`), the reader is stopped or the receiving end is gone.
+void read_extension_stdout(LineReader output, platform::Sender<ReplyLine> lines);
 
 }  // namespace zarvek_ext

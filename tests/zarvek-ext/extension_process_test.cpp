@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/live_children.hpp"
@@ -254,7 +256,9 @@ TEST_F(ExtensionProcessTest, LintRepliesAreJudged) {
   }
 }
 
-TEST_F(ExtensionProcessTest, ABlankLineIsTakenAsTheAnswerAndTheRealOneAnswersTheNextRequest) {
+// A failed exchange discards the process: the real answer that follows a blank line is never
+// taken as the reply to the next request.
+TEST_F(ExtensionProcessTest, AFailedReplyDiscardsTheProcessSoNoLateLineAnswersTheNextRequest) {
   auto process = zarvek_ext::spawn_extension(
       scratch_.script("blank_first", R"PY(
 for raw, req in requests():
@@ -270,10 +274,143 @@ for raw, req in requests():
   auto first = zarvek_ext::extension_lint_files(*process, {});
   ASSERT_FALSE(first.has_value());
   EXPECT_THAT(first.error().display(), testing::EndsWith("at line 1 column 1"));
+  EXPECT_THAT(test_support::live_children(), IsEmpty());  // killed and reaped at once
   auto second = zarvek_ext::extension_lint_files(*process, {});
-  ASSERT_TRUE(second.has_value()) << second.error().display();
-  ASSERT_EQ(second->size(), 1u);
-  EXPECT_EQ((*second)[0].path, "2");  // the reply to the first request
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().display(), "extension closed its stdout during `lint/files`");
+}
+
+// The half of a line written before a time-out kill is not judged as the next request's reply.
+TEST_F(ExtensionProcessTest, AHalfWrittenLineBeforeATimeOutNeverAnswersTheNextRequest) {
+  auto process = zarvek_ext::spawn_extension(scratch_.script("half_line", R"PY(
+for raw, req in requests():
+    if req["method"] == "initialize":
+        reply(req, rules("r"))
+    else:
+        send(b'{"jsonrpc":"2.0","id":2,"result":{"diagnostics":[z')
+)PY"),
+                                             std::nullopt, ExtensionTimeouts{LimitSeconds(20), LimitSeconds(1)});
+  ASSERT_TRUE(process.has_value()) << process.error().display();
+  auto first = zarvek_ext::extension_lint_files(*process, {});
+  ASSERT_FALSE(first.has_value());
+  EXPECT_EQ(first.error().display(), "extension did not answer `lint/files` within 1s and was killed");
+  auto second = zarvek_ext::extension_lint_files(*process, {});
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().display(), "extension closed its stdout during `lint/files`");
+}
+
+// The writes of an extension whose reply line never ends: a cap, not the linter's memory, ends
+// the exchange, and the process is killed at once.
+TEST_F(ExtensionProcessTest, AReplyLineLongerThanTheCapFailsItsExchange) {
+  constexpr std::size_t kCap = 1 << 20;
+  auto process = zarvek_ext::spawn_extension(scratch_.script("endless_line", R"PY(
+for raw, req in requests():
+    if req["method"] == "initialize":
+        reply(req, rules("r"))
+    else:
+        while True:
+            send(b"y" * 65536)
+)PY"),
+                                             std::nullopt, kPatient, kCap);
+  ASSERT_TRUE(process.has_value()) << process.error().display();
+  const auto start = Clock::now();
+  auto linted = zarvek_ext::extension_lint_files(*process, {});
+  ASSERT_FALSE(linted.has_value());
+  EXPECT_EQ(linted.error().display(), "extension wrote a line longer than 1048576 bytes during `lint/files` and was killed");
+  EXPECT_LT(Clock::now() - start, 10s);
+  EXPECT_THAT(test_support::live_children(), IsEmpty());
+}
+
+// Counts this process's open descriptors.
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Waits up to `limit` for `done`.
+template <class Done>
+bool eventually(Done done, std::chrono::milliseconds limit = 5000ms) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Ends the process whose id a fake extension wrote into `pid_file`, when the test is over.
+class KillsLeftover {
+ public:
+  explicit KillsLeftover(std::filesystem::path pid_file) : pid_file_(std::move(pid_file)) {}
+  KillsLeftover(const KillsLeftover&) = delete;
+  KillsLeftover& operator=(const KillsLeftover&) = delete;
+  ~KillsLeftover() {
+    const std::string pid = file_text(pid_file_);
+    if (!pid.empty()) ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+  }
+
+ private:
+  std::filesystem::path pid_file_;
+};
+
+// An extension that leaves a process of its own behind, holding its output open and writing a
+// line that never ends. Its argument: the file for the left process's id; "exit" makes the
+// extension itself exit during "lint/files".
+constexpr const char* kLeavesAWriterBehind = R"PY(
+for raw, req in requests():
+    if req["method"] == "initialize":
+        reply(req, rules("r"))
+        continue
+    pid = os.fork()
+    if pid == 0:
+        while True:
+            try:
+                send(b"z" * 4096)
+            except OSError:
+                os._exit(0)
+            time.sleep(0.01)
+    with open(sys.argv[1], "w") as f:
+        f.write(str(pid))
+    if sys.argv[2] == "exit":
+        sys.exit(3)
+    while True:
+        time.sleep(1)
+)PY";
+
+// The extension has ended but what it left behind keeps its output open: the exchange says so
+// at once instead of waiting the whole limit and blaming a silent extension.
+TEST_F(ExtensionProcessTest, AnExtensionThatEndedIsNotWaitedForWhileItsOutputStaysOpen) {
+  const auto pid_file = scratch_.path() / "left.pid";
+  KillsLeftover leftover(pid_file);
+  auto process = zarvek_ext::spawn_extension(scratch_.script("leaves_writer", kLeavesAWriterBehind,
+                                                             {pid_file.string(), "exit"}),
+                                             std::nullopt, kPatient);
+  ASSERT_TRUE(process.has_value()) << process.error().display();
+  const auto start = Clock::now();
+  auto linted = zarvek_ext::extension_lint_files(*process, {});
+  ASSERT_FALSE(linted.has_value());
+  EXPECT_EQ(linted.error().display(), "extension ended with exit status 3 during `lint/files`");
+  EXPECT_LT(Clock::now() - start, 10s);  // the limit is 20 s
+}
+
+// Releasing a process stops its reader at once, in the middle of a line that something else
+// goes on writing: no thread and no descriptor of ours stays behind.
+TEST_F(ExtensionProcessTest, ReleasingStopsTheReaderInTheMiddleOfALine) {
+  const auto pid_file = scratch_.path() / "left.pid";
+  KillsLeftover leftover(pid_file);
+  const std::size_t before = open_descriptors();
+  {
+    auto process = zarvek_ext::spawn_extension(scratch_.script("leaves_writer", kLeavesAWriterBehind,
+                                                               {pid_file.string(), "stay"}),
+                                               std::nullopt, ExtensionTimeouts{LimitSeconds(20), LimitSeconds(1)});
+    ASSERT_TRUE(process.has_value()) << process.error().display();
+    auto linted = zarvek_ext::extension_lint_files(*process, {});
+    ASSERT_FALSE(linted.has_value());
+    EXPECT_EQ(linted.error().display(), "extension did not answer `lint/files` within 1s and was killed");
+  }
+  EXPECT_TRUE(eventually([&] { return open_descriptors() <= before; }))
+      << open_descriptors() << " descriptors open, " << before << " before";
 }
 
 TEST_F(ExtensionProcessTest, ExtensionLingeringAfterShutdownIsKilledAfterFiveSeconds) {

@@ -45,13 +45,6 @@ class SpawnSetup {
   bool attributes_ok_ = false;
 };
 
-// Both ends of a new pipe, close-on-exec from the start, neither of them on descriptors
-// 0 to 2: duplicating a descriptor onto itself would keep its close-on-exec flag.
-struct PipeEnds {
-  FileDescriptor read;
-  FileDescriptor write;
-};
-
 std::expected<FileDescriptor, std::error_code> above_standard_streams(FileDescriptor fd) {
   if (fd.get() > 2) return fd;
   const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
@@ -59,17 +52,6 @@ std::expected<FileDescriptor, std::error_code> above_standard_streams(FileDescri
   return FileDescriptor(moved);
 }
 
-std::expected<PipeEnds, std::error_code> make_pipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(last_error());
-  FileDescriptor read(fds[0]);
-  FileDescriptor write(fds[1]);
-  auto read_moved = above_standard_streams(std::move(read));
-  if (!read_moved) return std::unexpected(read_moved.error());
-  auto write_moved = above_standard_streams(std::move(write));
-  if (!write_moved) return std::unexpected(write_moved.error());
-  return PipeEnds{std::move(*read_moved), std::move(*write_moved)};
-}
 
 // Every signal back to its default disposition and none blocked in the child: an ignored
 // SIGPIPE, say, would otherwise be inherited across exec.
@@ -87,6 +69,18 @@ std::error_code reset_signals(posix_spawnattr_t* attributes) {
 }
 
 }  // namespace
+
+std::expected<PipeEnds, std::error_code> make_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(last_error());
+  FileDescriptor read(fds[0]);
+  FileDescriptor write(fds[1]);
+  auto read_moved = above_standard_streams(std::move(read));
+  if (!read_moved) return std::unexpected(read_moved.error());
+  auto write_moved = above_standard_streams(std::move(write));
+  if (!write_moved) return std::unexpected(write_moved.error());
+  return PipeEnds{std::move(*read_moved), std::move(*write_moved)};
+}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {

@@ -37,6 +37,14 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
+// Both ends of a new pipe, close-on-exec from the start, neither of them on descriptors
+// 0 to 2: duplicating a descriptor onto itself would keep its close-on-exec flag.
+struct PipeEnds {
+  FileDescriptor read;
+  FileDescriptor write;
+};
+std::expected<PipeEnds, std::error_code> make_pipe();
+
 // Reads what is available, up to `buffer.size()` bytes; 0 at the end of the input. Reads
 // interrupted by a signal are repeated.
 std::expected<std::size_t, std::error_code> read_some(const FileDescriptor& fd, std::span<char> buffer);
