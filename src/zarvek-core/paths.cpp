@@ -1,0 +1,58 @@
+// Display paths by components, and the extension-rule language of a path.
+#include "zarvek-core/paths.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/text/utf8.hpp"
+
+namespace zarvek_core {
+
+namespace {
+
+// A path's components: "/" for a root, then the pieces between separators without empty
+// pieces; a "." is kept only as the first component of a relative path (as in "./src"), so
+// that "./a" lies under the base "." while "a/./b" equals "a/b".
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  if (!path.empty() && path.front() == '/') out.push_back("/");
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t next = path.find('/', at);
+    if (next == std::string_view::npos) next = path.size();
+    const std::string_view piece = path.substr(at, next - at);
+    if (!piece.empty() && (piece != "." || (out.empty() && at == 0))) out.push_back(piece);
+    at = next + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string display_path(std::string_view base, std::string_view path) {
+  const auto base_parts = components(base);
+  auto parts = components(path);
+  if (base_parts.size() <= parts.size() && std::equal(base_parts.begin(), base_parts.end(), parts.begin())) {
+    parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(base_parts.size()));
+  }
+  std::string out;
+  for (const std::string_view part : parts) {
+    if (part == ".") continue;
+    // only a root ends in "/": names never hold one
+    if (part != "/" && !out.empty() && out.back() != '/') out.push_back('/');
+    out.append(part);
+  }
+  return platform::utf8_lossy(out);
+}
+
+std::optional<std::string_view> language_of_path(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string_view extension = path.substr(dot + 1);
+  if (extension == "py" || extension == "pyi") return "python";
+  if (extension == "ts" || extension == "tsx" || extension == "mts" || extension == "cts") return "typescript";
+  if (extension == "js" || extension == "jsx" || extension == "mjs" || extension == "cjs") return "javascript";
+  return std::nullopt;
+}
+
+}  // namespace zarvek_core

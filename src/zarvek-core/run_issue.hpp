@@ -1,0 +1,38 @@
+// Problems of a run rather than of the code: `ReadIssue`, a file or folder that the walk or the
+// reading could not read, and `RunIssue`, what the lint command reports for it or for a failed
+// extension. Any run issue makes the lint command end with exit code 2.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarvek_core {
+
+struct ReadIssue {
+  std::string path;     // the display path
+  std::string message;  // the failing operation's own wording (for I/O, the system's text)
+
+  friend bool operator==(const ReadIssue&, const ReadIssue&) = default;
+};
+
+enum class RunIssueKind { Read, Extension };
+
+// "read" or "extension".
+std::string_view run_issue_kind_name(RunIssueKind kind);
+
+struct RunIssue {
+  RunIssueKind kind = RunIssueKind::Read;
+  std::optional<std::string> extension;  // the extension whose run failed (kind Extension)
+  std::optional<std::string> path;       // the display path that cannot be read (kind Read)
+  std::string message;
+
+  static RunIssue from_read_issue(ReadIssue issue);
+
+  // "{kind} `{extension or path}`: {message}", or the message alone when there is neither.
+  std::string display() const;
+
+  friend bool operator==(const RunIssue&, const RunIssue&) = default;
+};
+
+}  // namespace zarvek_core
