@@ -1,0 +1,284 @@
+// Reading gitignore lines, sorting the patterns of a list into literal tables and one set of
+// expressions, and answering the verdict of a path, of its folders, and of a stack of lists.
+#include "platform/glob/ignore_list.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "platform/glob/literal_table.hpp"
+#include "platform/regex/regex_set.hpp"
+#include "platform/text/utf8.hpp"
+
+namespace platform::glob {
+
+namespace {
+
+using Kind = GlobToken::Kind;
+
+constexpr std::int64_t kNoPattern = -1;
+
+// The line without its trailing spaces; a space escaped by "\" stays.
+std::string_view without_trailing_spaces(std::string_view line) {
+  std::size_t keep = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      keep = ++i + 1;
+    } else if (line[i] != ' ') {
+      keep = i + 1;
+    }
+  }
+  return line.substr(0, keep);
+}
+
+// The literal path that the tokens spell ("src/gen"), when they hold nothing but literals and
+// separators, none of them at an end.
+std::optional<std::string> literal_path(std::span<const GlobToken> tokens) {
+  if (tokens.empty() || tokens.front().kind != Kind::Literal || tokens.back().kind != Kind::Literal) {
+    return std::nullopt;
+  }
+  std::string path;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const bool expected_literal = i % 2 == 0;
+    if (tokens[i].kind != (expected_literal ? Kind::Literal : Kind::Separator)) return std::nullopt;
+    path += expected_literal ? std::string_view(tokens[i].text) : std::string_view("/");
+  }
+  return path;
+}
+
+bool holds_separator_or_depth(std::span<const GlobToken> tokens) {
+  for (const GlobToken& token : tokens) {
+    if (token.kind == Kind::Separator || token.kind == Kind::AnyDepth) return true;
+  }
+  return false;
+}
+
+struct PatternFlags {
+  bool negated = false;
+  bool dir_only = false;
+};
+
+// The last position of `positions` whose pattern applies to a path of this kind.
+std::int64_t last_applicable(std::span<const std::uint32_t> positions, std::span<const PatternFlags> flags,
+                             bool is_dir) {
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+    if (is_dir || !flags[*it].dir_only) return *it;
+  }
+  return kNoPattern;
+}
+
+}  // namespace
+
+std::expected<std::optional<IgnorePattern>, GlobError> read_ignore_line(std::string_view line) {
+  if (line.starts_with('#')) return std::nullopt;
+  std::string_view text = without_trailing_spaces(line);
+  IgnorePattern pattern;
+  if (text.starts_with('!')) {
+    pattern.negated = true;
+    text.remove_prefix(1);
+  }
+  if (text.ends_with('/')) {
+    pattern.dir_only = true;
+    text.remove_suffix(1);
+  }
+  pattern.anchored = text.find('/') != std::string_view::npos;
+  if (text.starts_with('/')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  auto tokens = parse_glob(text, GlobDialect::IgnoreLine);
+  if (!tokens) return std::unexpected(tokens.error());
+  pattern.tokens = std::move(*tokens);
+  // "**/name" matches exactly where "name" does
+  if (pattern.anchored && pattern.tokens.size() > 2 && pattern.tokens[0].kind == Kind::AnyDepth &&
+      !holds_separator_or_depth(std::span(pattern.tokens).subspan(2))) {
+    pattern.tokens.erase(pattern.tokens.begin(), pattern.tokens.begin() + 2);
+    pattern.anchored = false;
+  }
+  return pattern;
+}
+
+struct IgnoreList::Compiled {
+  std::vector<PatternFlags> flags;
+  LiteralTable names;                              // floating "name"
+  LiteralTable name_suffixes;                      // floating "*suffix"
+  LiteralTable name_prefixes;                      // floating "prefix*"
+  LiteralTable paths;                              // anchored "a/b"
+  LiteralTable paths_below;                        // anchored "a/b/**"
+  std::vector<std::uint32_t> expression_patterns;  // the pattern of each expression, ascending
+  std::optional<regex::RegexSet> exact;            // each expression matches a path the pattern matches
+  std::optional<regex::RegexSet> reach;            // ... or a path below one (folder-only: only below)
+
+  Verdict verdict_of(std::int64_t pattern) const {
+    if (pattern == kNoPattern) return Verdict::None;
+    return flags[static_cast<std::size_t>(pattern)].negated ? Verdict::Negated : Verdict::Matched;
+  }
+
+  // The last pattern of the literal tables that matches `level`, whose last component is `name`.
+  std::int64_t last_literal_match(std::string_view level, std::string_view name, bool is_dir) const {
+    std::int64_t best = last_applicable(names.find(name), flags, is_dir);
+    best = std::max(best, last_applicable(paths.find(level), flags, is_dir));
+    for (const std::size_t length : name_suffixes.lengths()) {
+      if (length > name.size()) break;
+      best = std::max(best, last_applicable(name_suffixes.find(name.substr(name.size() - length)), flags, is_dir));
+    }
+    for (const std::size_t length : name_prefixes.lengths()) {
+      if (length > name.size()) break;
+      best = std::max(best, last_applicable(name_prefixes.find(name.substr(0, length)), flags, is_dir));
+    }
+    for (const std::size_t length : paths_below.lengths()) {
+      if (length >= level.size()) break;
+      if (level[length] != '/') continue;
+      best = std::max(best, last_applicable(paths_below.find(level.substr(0, length)), flags, is_dir));
+    }
+    return best;
+  }
+
+  // `best`, or the last pattern among the expressions at `candidates` that matches `level`
+  // when it comes after `best`.
+  std::int64_t last_expression_match(std::span<const std::size_t> candidates, std::string_view level, bool is_dir,
+                                     std::int64_t best) const {
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+      const std::int64_t pattern = expression_patterns[*it];
+      if (pattern < best) break;
+      if (!is_dir && flags[static_cast<std::size_t>(pattern)].dir_only) continue;
+      if (exact->matches_one(*it, level)) return pattern;
+    }
+    return best;
+  }
+};
+
+std::expected<void, GlobError> IgnoreList::Builder::add_line(std::string_view line) {
+  auto pattern = read_ignore_line(line);
+  if (!pattern) return std::unexpected(pattern.error());
+  if (*pattern) patterns_.push_back(std::move(**pattern));
+  return {};
+}
+
+std::expected<IgnoreList, GlobError> IgnoreList::Builder::build() && {
+  auto compiled = std::make_unique<Compiled>();
+  std::vector<std::string> exact_expressions;
+  std::vector<std::string> reach_expressions;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    IgnorePattern& pattern = patterns_[i];
+    const auto position = static_cast<std::uint32_t>(i);
+    compiled->flags.push_back({pattern.negated, pattern.dir_only});
+    const std::vector<GlobToken>& tokens = pattern.tokens;
+    const std::size_t n = tokens.size();
+    if (!pattern.anchored) {
+      if (n == 1 && tokens[0].kind == Kind::Literal) {
+        compiled->names.add(tokens[0].text, position);
+        continue;
+      }
+      if (n == 2 && tokens[0].kind == Kind::Star && tokens[1].kind == Kind::Literal) {
+        compiled->name_suffixes.add(tokens[1].text, position);
+        continue;
+      }
+      if (n == 2 && tokens[0].kind == Kind::Literal && tokens[1].kind == Kind::Star) {
+        compiled->name_prefixes.add(tokens[0].text, position);
+        continue;
+      }
+    } else {
+      if (const auto path = literal_path(tokens)) {
+        compiled->paths.add(*path, position);
+        continue;
+      }
+      if (n >= 3 && tokens[n - 1].kind == Kind::AnyDepth && tokens[n - 2].kind == Kind::Separator) {
+        if (const auto folder = literal_path(std::span(tokens).first(n - 2))) {
+          compiled->paths_below.add(*folder, position);
+          continue;
+        }
+      }
+    }
+    // a floating pattern is the anchored pattern "**/" followed by it
+    if (!pattern.anchored) {
+      pattern.tokens.insert(pattern.tokens.begin(), {GlobToken::of(Kind::AnyDepth), GlobToken::of(Kind::Separator)});
+    }
+    std::string expression = glob_expression(pattern.tokens, GlobDialect::IgnoreLine, false);
+    reach_expressions.push_back(expression + (pattern.dir_only ? "/.*" : "(?:/.*)?"));
+    exact_expressions.push_back(std::move(expression));
+    compiled->expression_patterns.push_back(position);
+  }
+  if (!exact_expressions.empty()) {
+    auto exact = regex::RegexSet::compile(exact_expressions);
+    if (!exact) return std::unexpected(GlobError{exact.error().message});
+    auto reach = regex::RegexSet::compile(reach_expressions);
+    if (!reach) return std::unexpected(GlobError{reach.error().message});
+    compiled->exact = std::move(*exact);
+    compiled->reach = std::move(*reach);
+  }
+  return IgnoreList(std::move(compiled));
+}
+
+IgnoreList::IgnoreList(std::unique_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+IgnoreList::IgnoreList(IgnoreList&&) noexcept = default;
+IgnoreList& IgnoreList::operator=(IgnoreList&&) noexcept = default;
+IgnoreList::~IgnoreList() = default;
+
+std::size_t IgnoreList::size() const { return compiled_->flags.size(); }
+
+namespace {
+
+// The last component of a path.
+std::string_view last_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The path as expressions can read it: UTF-8, with ill-formed bytes replaced.
+std::string_view readable(std::string_view path, bool needs_expressions, std::string& storage) {
+  if (!needs_expressions || is_valid_utf8(path)) return path;
+  storage = utf8_lossy(path);
+  return storage;
+}
+
+}  // namespace
+
+Verdict IgnoreList::verdict(std::string_view path, bool is_dir) const {
+  const Compiled& c = *compiled_;
+  if (c.flags.empty() || path.empty()) return Verdict::None;
+  std::string storage;
+  path = readable(path, c.exact.has_value(), storage);
+  std::int64_t best = c.last_literal_match(path, last_name(path), is_dir);
+  if (c.exact) {
+    std::vector<std::size_t> candidates;
+    c.exact->matching(path, candidates);
+    best = c.last_expression_match(candidates, path, is_dir, best);
+  }
+  return c.verdict_of(best);
+}
+
+Verdict IgnoreList::verdict_with_parents(std::string_view path) const {
+  const Compiled& c = *compiled_;
+  if (c.flags.empty() || path.empty()) return Verdict::None;
+  std::string storage;
+  path = readable(path, c.exact.has_value(), storage);
+  // one joint pass says which expressions match at some level; only those are asked per level
+  std::vector<std::size_t> candidates;
+  if (c.reach) c.reach->matching(path, candidates);
+  std::string_view level = path;
+  bool is_dir = false;
+  while (true) {
+    const std::int64_t best =
+        c.last_expression_match(candidates, level, is_dir, c.last_literal_match(level, last_name(level), is_dir));
+    if (best != kNoPattern) return c.verdict_of(best);
+    const std::size_t slash = level.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return Verdict::None;
+    level = level.substr(0, slash);
+    is_dir = true;
+  }
+}
+
+Verdict layered_verdict(std::span<const IgnoreLayer> layers, std::string_view path, bool is_dir) {
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    std::string_view relative = path;
+    if (!it->folder.empty()) {
+      if (!path.starts_with(it->folder) || path.size() <= it->folder.size() + 1 || path[it->folder.size()] != '/') {
+        continue;
+      }
+      relative.remove_prefix(it->folder.size() + 1);
+    }
+    const Verdict verdict = it->list->verdict(relative, is_dir);
+    if (verdict != Verdict::None) return verdict;
+  }
+  return Verdict::None;
+}
+
+}  // namespace platform::glob

@@ -1,0 +1,354 @@
+// Gitignore-style lists and rule-document glob sets: the pattern semantics as tables, the
+// errors, layered lists, and a large mixed list checked against its patterns one at a time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/glob/glob_set.hpp"
+#include "platform/glob/ignore_list.hpp"
+
+namespace {
+
+using platform::glob::GlobSet;
+using platform::glob::IgnoreLayer;
+using platform::glob::IgnoreList;
+using platform::glob::Verdict;
+
+IgnoreList list_of(const std::vector<std::string>& lines) {
+  IgnoreList::Builder builder;
+  for (const auto& line : lines) {
+    auto added = builder.add_line(line);
+    EXPECT_TRUE(added.has_value()) << line << ": " << added.error().message;
+  }
+  auto list = std::move(builder).build();
+  EXPECT_TRUE(list.has_value());
+  return std::move(*list);
+}
+
+std::string name_of(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::None:
+      return "None";
+    case Verdict::Matched:
+      return "Matched";
+    case Verdict::Negated:
+      return "Negated";
+  }
+  return "?";
+}
+
+struct VerdictCase {
+  std::vector<std::string> lines;
+  std::string path;
+  bool is_dir;
+  Verdict expected;
+};
+
+TEST(IgnoreList, VerdictOfThePathItself) {
+  const std::vector<VerdictCase> cases = {
+      // a name without "/" matches at any depth, and only the whole name
+      {{"foo"}, "foo", false, Verdict::Matched},
+      {{"foo"}, "a/b/foo", false, Verdict::Matched},
+      {{"foo"}, "foox", false, Verdict::None},
+      {{"foo"}, "a/foo/b", false, Verdict::None},
+      // a "/" at the start or inside anchors to the root
+      {{"/foo"}, "foo", false, Verdict::Matched},
+      {{"/foo"}, "a/foo", false, Verdict::None},
+      {{"a/b"}, "a/b", false, Verdict::Matched},
+      {{"a/b"}, "x/a/b", false, Verdict::None},
+      {{"a/*.py"}, "a/x.py", false, Verdict::Matched},
+      {{"a/*.py"}, "a/b/x.py", false, Verdict::None},
+      // a trailing "/" matches folders only
+      {{"build/"}, "build", true, Verdict::Matched},
+      {{"build/"}, "build", false, Verdict::None},
+      {{"build/"}, "x/build", true, Verdict::Matched},
+      {{"src/gen/"}, "src/gen", true, Verdict::Matched},
+      {{"src/gen/"}, "x/src/gen", true, Verdict::None},
+      // the last matching pattern decides
+      {{"*.log", "!keep.log"}, "keep.log", false, Verdict::Negated},
+      {{"*.log", "!keep.log"}, "other.log", false, Verdict::Matched},
+      {{"!keep.log", "*.log"}, "keep.log", false, Verdict::Matched},
+      {{"a/b", "!b"}, "a/b", false, Verdict::Negated},
+      {{"!b", "a/b"}, "a/b", false, Verdict::Matched},
+      {{"b/", "!b"}, "b", false, Verdict::Negated},
+      {{"!b", "b/"}, "b", false, Verdict::Negated},
+      {{"!b", "b/"}, "b", true, Verdict::Matched},
+      // "**" as a whole component
+      {{"**/tmp"}, "tmp", false, Verdict::Matched},
+      {{"**/tmp"}, "a/b/tmp", false, Verdict::Matched},
+      {{"**/a/b"}, "a/b", false, Verdict::Matched},
+      {{"**/a/b"}, "x/y/a/b", false, Verdict::Matched},
+      {{"**/a/b"}, "a/x/b", false, Verdict::None},
+      {{"abc/**"}, "abc/x", false, Verdict::Matched},
+      {{"abc/**"}, "abc/x/y", false, Verdict::Matched},
+      {{"abc/**"}, "abc", true, Verdict::None},
+      {{"abc/**"}, "x/abc/y", false, Verdict::None},
+      {{"a/**/b"}, "a/b", false, Verdict::Matched},
+      {{"a/**/b"}, "a/x/b", false, Verdict::Matched},
+      {{"a/**/b"}, "a/x/y/b", false, Verdict::Matched},
+      {{"a/**/b"}, "a/xb", false, Verdict::None},
+      {{"**/fixtures/**/*.json"}, "fixtures/x.json", false, Verdict::Matched},
+      {{"**/fixtures/**/*.json"}, "a/fixtures/b/c/x.json", false, Verdict::Matched},
+      {{"**/fixtures/**/*.json"}, "a/fixtures.json", false, Verdict::None},
+      {{"**"}, "a/b/c", false, Verdict::Matched},
+      // other runs of stars are one star
+      {{"a**b"}, "axyb", false, Verdict::Matched},
+      {{"a**b"}, "a/b", false, Verdict::None},
+      // `*`, `?` and classes stay within one component
+      {{"*"}, "a/b", false, Verdict::Matched},
+      {{"/*"}, "a/b", false, Verdict::None},
+      {{"?.c"}, "a.c", false, Verdict::Matched},
+      {{"?.c"}, "ab.c", false, Verdict::None},
+      {{"a?b"}, "a/b", false, Verdict::None},
+      {{"?.txt"}, "\u00e9.txt", false, Verdict::Matched},
+      {{"*.py[cod]"}, "x.pyc", false, Verdict::Matched},
+      {{"*.py[cod]"}, "x.pyx", false, Verdict::None},
+      {{"[!a]x"}, "bx", false, Verdict::Matched},
+      {{"[^a]x"}, "ax", false, Verdict::None},
+      {{"[]]x"}, "]x", false, Verdict::Matched},
+      {{"[a-c]x"}, "bx", false, Verdict::Matched},
+      {{"[a-]x"}, "-x", false, Verdict::Matched},
+      {{"a[+-0]b"}, "a/b", false, Verdict::None},
+      {{"a[+-0]b"}, "a.b", false, Verdict::Matched},
+      {{"a[!x]b"}, "a/b", false, Verdict::None},
+      // a "[" without "]" is the character itself
+      {{"a[b"}, "a[b", false, Verdict::Matched},
+      {{"[a"}, "a", false, Verdict::None},
+      // escapes, comments, trailing spaces
+      {{"\\*"}, "*", false, Verdict::Matched},
+      {{"\\*"}, "x", false, Verdict::None},
+      {{"\\!keep"}, "!keep", false, Verdict::Matched},
+      {{"\\#x"}, "#x", false, Verdict::Matched},
+      {{"#x"}, "#x", false, Verdict::None},
+      {{"a\\[b]"}, "a[b]", false, Verdict::Matched},
+      {{"foo   "}, "foo", false, Verdict::Matched},
+      {{"foo\\ "}, "foo ", false, Verdict::Matched},
+      {{"foo\\ "}, "foo", false, Verdict::None},
+      {{" foo"}, "foo", false, Verdict::None},
+      // case matters
+      {{"*.PY"}, "a.py", false, Verdict::None},
+      {{"Makefile"}, "makefile", false, Verdict::None},
+      // literal tables: names, prefixes, suffixes, paths, everything below a folder
+      {{"test_*"}, "a/test_x.py", false, Verdict::Matched},
+      {{"test_*"}, "a/atest_x.py", false, Verdict::None},
+      {{"*.min.js"}, "a/x.min.js", false, Verdict::Matched},
+      {{"*.min.js"}, "a/x.js", false, Verdict::None},
+      {{"docs/api/**"}, "docs/api/x/y.md", false, Verdict::Matched},
+      {{"docs/api/**"}, "docs/apix/y.md", false, Verdict::None},
+      // paths that are not UTF-8 are still matched
+      {{"a?"}, "a\xff", false, Verdict::Matched},
+      {{"*.py"}, "\xff.py", false, Verdict::Matched},
+      // the root itself and empty lists
+      {{"*"}, "", true, Verdict::None},
+      {{}, "a", false, Verdict::None},
+      {{"", "# only a comment", "!", "/"}, "a", false, Verdict::None},
+  };
+  for (const auto& c : cases) {
+    const IgnoreList list = list_of(c.lines);
+    EXPECT_EQ(name_of(list.verdict(c.path, c.is_dir)), name_of(c.expected))
+        << "lines " << testing::PrintToString(c.lines) << ", path " << c.path << (c.is_dir ? " (folder)" : "");
+  }
+}
+
+struct ParentsCase {
+  std::vector<std::string> lines;
+  std::string path;
+  Verdict expected;
+};
+
+TEST(IgnoreList, VerdictWithParentsTakesTheNearestLevelThatMatches) {
+  const std::vector<ParentsCase> cases = {
+      {{"src/"}, "src/app/main.py", Verdict::Matched},
+      {{"src/"}, "lib/main.py", Verdict::None},
+      {{"src/"}, "src", Verdict::None},
+      {{"a/", "!a/b/"}, "a/b/c.txt", Verdict::Negated},
+      {{"gen/", "!gen/keep/"}, "gen/keep/x.py", Verdict::Negated},
+      {{"gen/", "!gen/keep/"}, "gen/x.py", Verdict::Matched},
+      // the file's own level comes first, whatever the order of the patterns
+      {{"!c.txt", "a/"}, "a/c.txt", Verdict::Negated},
+      {{"a/", "!c.txt"}, "a/c.txt", Verdict::Negated},
+      // a folder is matched as a folder
+      {{"*.py"}, "a/b.py/c", Verdict::Matched},
+      {{"b?ild/"}, "build/x", Verdict::Matched},
+      {{"b?ild/"}, "build", Verdict::None},
+      {{"**/fixtures/**/*.json"}, "x/fixtures/y/z.json", Verdict::Matched},
+      {{"**/fixtures/**"}, "x/fixtures/y/z.json", Verdict::Matched},
+      {{"**/fixtures/**", "!*.json"}, "x/fixtures/y/z.json", Verdict::Negated},
+      {{"/docs/*/api"}, "docs/v1/api/x.md", Verdict::Matched},
+      {{"/docs/*/api"}, "docs/v1/v2/api/x.md", Verdict::None},
+      {{"!only"}, "only/x", Verdict::Negated},
+      {{}, "a/b", Verdict::None},
+  };
+  for (const auto& c : cases) {
+    const IgnoreList list = list_of(c.lines);
+    EXPECT_EQ(name_of(list.verdict_with_parents(c.path)), name_of(c.expected))
+        << "lines " << testing::PrintToString(c.lines) << ", path " << c.path;
+  }
+}
+
+TEST(IgnoreList, RefusedLinesCarryTheirErrorAndTheRestStillBuilds) {
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"a\\", "dangling `\\` at the end of the glob: it escapes nothing"},
+      {"[z-a]", "invalid character range `z-a`: `z` comes after `a`"},
+      {"!x[b-a]", "invalid character range `b-a`: `b` comes after `a`"},
+  };
+  for (const auto& [line, message] : refused) {
+    IgnoreList::Builder builder;
+    const auto added = builder.add_line(line);
+    ASSERT_FALSE(added.has_value()) << line;
+    EXPECT_EQ(added.error().message, message);
+    ASSERT_TRUE(builder.add_line("b").has_value());
+    const auto list = std::move(builder).build();
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->verdict("b", false), Verdict::Matched);
+  }
+}
+
+TEST(IgnoreList, LayersFromTheRootDownTheDeepestWithAVerdictDecides) {
+  const IgnoreList global = list_of({"*.bak"});
+  const IgnoreList root = list_of({"*.log", "build/"});
+  const IgnoreList sub = list_of({"!keep.log", "/local.txt"});
+  const std::vector<IgnoreLayer> layers = {{"", &global}, {"", &root}, {"sub", &sub}};
+  EXPECT_EQ(layered_verdict(layers, "sub/keep.log", false), Verdict::Negated);
+  EXPECT_EQ(layered_verdict(layers, "sub/x.log", false), Verdict::Matched);
+  EXPECT_EQ(layered_verdict(layers, "keep.log", false), Verdict::Matched);
+  // the folder of a layer is a whole component, and patterns are relative to it
+  EXPECT_EQ(layered_verdict(layers, "subx/keep.log", false), Verdict::Matched);
+  EXPECT_EQ(layered_verdict(layers, "sub/local.txt", false), Verdict::Matched);
+  EXPECT_EQ(layered_verdict(layers, "local.txt", false), Verdict::None);
+  EXPECT_EQ(layered_verdict(layers, "sub/deep/local.txt", false), Verdict::None);
+  EXPECT_EQ(layered_verdict(layers, "sub/a.bak", false), Verdict::Matched);
+  EXPECT_EQ(layered_verdict(layers, "sub/build", true), Verdict::Matched);
+}
+
+// The verdict of the whole list equals the last pattern that matches when each is asked alone,
+// whatever table or expression serves it; with parents, the nearest level with a verdict wins.
+TEST(IgnoreList, ALargeMixedListAgreesWithItsPatternsOneByOne) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 150; ++i) {
+    const std::string n = std::to_string(i);
+    const auto line = [&](std::string_view before, std::string_view after) {
+      std::string text(before);
+      text += n;
+      text += after;
+      lines.push_back(std::move(text));
+    };
+    line("name", "");
+    line("*.ext", "");
+    line("pre", "*");
+    line("dir", "/sub" + n);
+    line("below", "/**");
+    line(i % 3 == 0 ? "!**/mid" : "**/mid", "/**/*.json");
+    line("f?le", i % 2 == 0 ? "/" : "");
+  }
+  lines.push_back("!name7");
+  lines.push_back("!*.ext9");
+  const IgnoreList whole = list_of(lines);
+  std::vector<IgnoreList> singles;
+  for (const auto& line : lines) singles.push_back(list_of({line}));
+
+  const std::vector<std::string> paths = {
+      "name7",
+      "a/name7",
+      "x.ext9",
+      "a/b/x.ext12",
+      "pre4x",
+      "a/pre149zz",
+      "dir3/sub3",
+      "dir3/sub4",
+      "below5/a/b",
+      "below5",
+      "mid6/x.json",
+      "a/mid9/b/x.json",
+      "mid10/x.yaml",
+      "file11",
+      "a/fole12",
+      "dir3/sub3/x.py",
+      "below5/name7",
+      "a/mid9/name7",
+      "nothing/here.txt",
+      "file12/x.ext9",
+      "pre4x/mid6/a.json",
+      "a/b/c/d/e/f.py",
+      "a/file11/x.txt",
+      "file12/deep/x.txt",
+      "below5/x/fole3/y",
+  };
+  for (const auto& path : paths) {
+    for (const bool is_dir : {false, true}) {
+      Verdict expected = Verdict::None;
+      for (const auto& single : singles) {
+        const Verdict verdict = single.verdict(path, is_dir);
+        if (verdict != Verdict::None) expected = verdict;
+      }
+      EXPECT_EQ(name_of(whole.verdict(path, is_dir)), name_of(expected)) << path << " " << is_dir;
+    }
+    Verdict expected = Verdict::None;
+    std::string level = path;
+    bool is_dir = false;
+    while (true) {
+      expected = whole.verdict(level, is_dir);
+      if (expected != Verdict::None || level.find('/') == std::string::npos) break;
+      level.resize(level.rfind('/'));
+      is_dir = true;
+    }
+    EXPECT_EQ(name_of(whole.verdict_with_parents(path)), name_of(expected)) << path;
+  }
+}
+
+struct GlobSetCase {
+  std::vector<std::string> globs;
+  bool case_insensitive;
+  std::string path;
+  bool expected;
+};
+
+TEST(GlobSet, RuleDocumentGlobsMatchWholePathsAndCrossFolders) {
+  const std::vector<GlobSetCase> cases = {
+      {{"**/tests/**"}, false, "a/tests/b.py", true},
+      {{"**/tests/**"}, false, "tests/b.py", true},
+      {{"**/tests/**"}, false, "a/tests", false},
+      {{"**/conftest.py"}, false, "conftest.py", true},
+      {{"**/conftest.py"}, false, "a/b/conftest.py", true},
+      {{"**/conftest.py"}, false, "a/xconftest.py", false},
+      {{"*.py"}, false, "a/b.py", true},
+      {{"a?b"}, false, "a/b", true},
+      {{"**/api/**/schemas/requests/**/*.py"}, false, "svc/api/v1/schemas/requests/x/y.py", true},
+      {{"**/api/**/schemas/requests/**/*.py"}, false, "svc/api/schemas/requests/y.py", true},
+      {{"**/api/**/schemas/requests/**/*.py"}, false, "svc/api/schemas/responses/y.py", false},
+      {{"*.TS"}, false, "a.ts", false},
+      {{"*.TS"}, true, "a.ts", true},
+      {{"\\*.ts"}, false, "*.ts", true},
+      {{"\\*.ts"}, false, "a.ts", false},
+      {{"[ab].ts", "*.js"}, false, "b.ts", true},
+      {{"[ab].ts", "*.js"}, false, "x/c.js", true},
+      {{"[ab].ts", "*.js"}, false, "c.ts", false},
+      {{}, false, "a", false},
+  };
+  for (const auto& c : cases) {
+    GlobSet::Builder builder;
+    for (const auto& glob : c.globs) ASSERT_TRUE(builder.add(glob, c.case_insensitive).has_value()) << glob;
+    const auto set = std::move(builder).build();
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(set->is_match(c.path), c.expected) << testing::PrintToString(c.globs) << " " << c.path;
+  }
+}
+
+TEST(GlobSet, AnUnclosedClassOrADanglingEscapeIsAnError) {
+  GlobSet::Builder builder;
+  const auto added = builder.add("src/[ab.py");
+  ASSERT_FALSE(added.has_value());
+  EXPECT_EQ(added.error().message, "unclosed character class: `[` has no closing `]`");
+  const auto dangling = builder.add("x\\");
+  ASSERT_FALSE(dangling.has_value());
+  EXPECT_EQ(dangling.error().message, "dangling `\\` at the end of the glob: it escapes nothing");
+  const auto set = std::move(builder).build();
+  ASSERT_TRUE(set.has_value());
+  EXPECT_TRUE(set->empty());
+}
+
+}  // namespace
