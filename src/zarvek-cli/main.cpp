@@ -1,25 +1,44 @@
-// The entry point of the `zarvek` program.
-#include <CLI/CLI.hpp>
-
+// The entry point of the `zarvek` program: parse the arguments, run the chosen command, and return its exit status.
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "platform/cli/parse.hpp"
 #include "platform/process/child_process.hpp"
-#include "zarvek-cli/version.hpp"
+#include "platform/process/standard_output.hpp"
+#include "zarvek-cli/command_tree.hpp"
+#include "zarvek-cli/commands.hpp"
+#include "zarvek-cli/error_output.hpp"
 
-int main(int argc, char** argv) {
-  // A write to an extension that has exited must be an error value, not the end of the linter.
-  platform::ignore_sigpipe();
-  CLI::App app{"A fast linter for whole repositories", std::string(zarvek_cli::kProgramName)};
-  app.set_version_flag("--version", std::string(zarvek_cli::kProgramName) + " " + std::string(zarvek_cli::kVersion));
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
+namespace {
+
+// Help and version are the product of their call; a bare call's help is an error.
+int answer(const platform::cli::ParserAnswer& answer) {
+  if (answer.is_error) {
+    zarvek_cli::print_text(answer.text);
+    return 2;
+  }
+  platform::StdoutWriter out;
+  out.write(answer.text);
+  if (auto written = out.finish(); !written) {
+    zarvek_cli::print_error(zarvek_cli::stdout_write_error(written.error()));
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write to a closed pipe (an extension that has exited, a reader of our output that has stopped) must be an error
+  // value, not the end of the linter.
+  platform::ignore_sigpipe();
+  const std::vector<std::string> args(argv, argv + argc);
+  const auto outcome = zarvek_cli::parse_cli(args);
+  if (const auto* usage = std::get_if<platform::cli::UsageError>(&outcome)) {
+    zarvek_cli::print_usage_error(*usage);
+    return 2;
+  }
+  if (const auto* text = std::get_if<platform::cli::ParserAnswer>(&outcome)) return answer(*text);
+  return zarvek_cli::run_command(std::get<zarvek_cli::Cli>(outcome));
 }

@@ -1,4 +1,5 @@
-// The program's name and version as `--version` prints them.
+// The program's name and version as `--version` prints them, and the settings of the build that the command line shows
+// as defaults.
 #pragma once
 
 #include <string_view>
@@ -7,5 +8,8 @@ namespace zarvek_cli {
 
 inline constexpr std::string_view kProgramName = "zarvek";
 inline constexpr std::string_view kVersion = "0.11.0";
+
+// The published standards site, where exported documents link each rule; ends in "/".
+inline constexpr std::string_view kStandardsSiteUrl = ZARVEK_STANDARDS_SITE_URL;
 
 }  // namespace zarvek_cli

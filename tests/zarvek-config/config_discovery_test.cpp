@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "temp_tree.hpp"
+#include "support/temp_tree.hpp"
 #include "zarvek-config/config_debug.hpp"
 
 namespace {
 
 using namespace zarvek_config;
-using zarvek_config_test::TempTree;
-using zarvek_config_test::WorkingFolder;
+using test_support::TempTree;
+using test_support::WorkingFolder;
 namespace fs = std::filesystem;
 
 const std::string kOtherTools = "[project]\nname = \"x\"\n[tool.black]\nline-length = 100\nunknown-to-zarvek = true\n";

@@ -11,12 +11,12 @@
 #include <string>
 #include <system_error>
 
-namespace zarvek_config_test {
+namespace test_support {
 
 class TempTree {
  public:
   TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zarvek-config-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zarvek-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       ADD_FAILURE() << "cannot make a temporary folder";
       return;
@@ -73,4 +73,4 @@ class WorkingFolder {
   std::filesystem::path previous_;
 };
 
-}  // namespace zarvek_config_test
+}  // namespace test_support
