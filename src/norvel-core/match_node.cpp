@@ -29,8 +29,9 @@ MatchStep by_named_flags(bool goal_named, bool candidate_named) {
   return candidate_named ? MatchStep::SkipGoal : MatchStep::SkipBoth;
 }
 
-MatchStep match_terminal(const PatternNode::Terminal& goal, const Node& candidate, Strictness strictness) {
-  const bool agree = kinds_agree(goal.kind_id, candidate.kind_id());
+MatchStep match_terminal(const PatternNode::Terminal& goal, const Node& candidate, std::uint16_t kind,
+                         Strictness strictness) {
+  const bool agree = kinds_agree(goal.kind_id, kind);
   if (agree && (!goal.named || candidate.text() == goal.text)) return MatchStep::MatchedBoth;
   if (skips_extras(strictness) && candidate.is_extra()) return MatchStep::SkipCandidate;
   switch (strictness) {
@@ -47,18 +48,36 @@ MatchStep match_terminal(const PatternNode::Terminal& goal, const Node& candidat
   return MatchStep::NoMatch;
 }
 
-MatchStep match_leaf(const PatternNode& goal, const Node& candidate, EnvView& env, Strictness strictness) {
-  if (const MetaVariable* var = goal.meta_var()) {
+// Whether a meta-variable of the pattern accepts a node, binding or comparing its capture by id.
+bool match_pattern_var(EnvView& env, const PatternNode::MetaVar& var, const Node& node) {
+  return std::visit(Overloaded{
+                        [&](const MetaVariable::Capture& capture) {
+                          if (capture.named && !node.is_named()) return false;
+                          return env_bind_single(env.to_mut(), var.id, node);
+                        },
+                        [&](const MetaVariable::Dropped& dropped) { return !dropped.named || node.is_named(); },
+                        [](const MetaVariable::Multiple&) { return true; },
+                        [&](const MetaVariable::MultiCapture&) {
+                          return env_bind_multi(env.to_mut(), var.id, NodeRun::one(node));
+                        },
+                    },
+                    var.variable.value);
+}
+
+MatchStep match_leaf(const PatternNode& goal, const Node& candidate, std::uint16_t kind, EnvView& env,
+                     Strictness strictness) {
+  if (const PatternNode::MetaVar* var = goal.pattern_meta_var()) {
     if (skips_extras(strictness) && candidate.is_extra()) return MatchStep::SkipCandidate;
-    return match_meta_var(env, *var, candidate) ? MatchStep::MatchedBoth : MatchStep::NoMatch;
+    return match_pattern_var(env, *var, candidate) ? MatchStep::MatchedBoth : MatchStep::NoMatch;
   }
-  return match_terminal(*goal.terminal(), candidate, strictness);
+  return match_terminal(*goal.terminal(), candidate, kind, strictness);
 }
 
 // What an internal goal asks before its children are walked: its kind (unless `Template`)
 // and at least one child on the candidate.
-bool internal_may_match(const PatternNode::Internal& goal, const Node& candidate, Strictness strictness) {
-  if (strictness != Strictness::Template && !kinds_agree(goal.kind_id, candidate.kind_id())) return false;
+bool internal_may_match(const PatternNode::Internal& goal, const Node& candidate, std::uint16_t kind,
+                        Strictness strictness) {
+  if (strictness != Strictness::Template && !kinds_agree(goal.kind_id, kind)) return false;
   return candidate.child_count() > 0;
 }
 
@@ -95,10 +114,9 @@ bool leftover_blocks(const Node& candidate, Strictness strictness) {
   return true;
 }
 
-// The first `nodes.size() - drop` nodes (none when fewer than `drop`).
-std::vector<Node> without_last(std::vector<Node> nodes, std::size_t drop) {
-  nodes.erase(nodes.end() - static_cast<std::ptrdiff_t>(std::min(drop, nodes.size())), nodes.end());
-  return nodes;
+// `count` less `drop`, never below zero.
+std::uint32_t without_last(std::uint32_t count, std::size_t drop) {
+  return count - static_cast<std::uint32_t>(std::min<std::size_t>(drop, count));
 }
 
 // The children walk of one internal goal against one candidate and, below it, of every
@@ -107,8 +125,10 @@ class ChildrenWalk {
  public:
   ChildrenWalk(const Pattern& pattern, Strictness strictness, const Node& candidate)
       : pattern_(pattern), strictness_(strictness), lease_(candidate), cursor_(lease_.cursor()), frames_(lease_.frames()) {
-    // Frames are found by index, so the stack may grow; most patterns are shallow.
-    frames_.reserve(std::min<std::size_t>(pattern.internal_depth(), kInitialFrames));
+    // A trial environment held by a frame may be borrowed by the frames above it, so the stack
+    // must never move: it gets room for the deepest nesting of the pattern at once (the
+    // thread's stack keeps that room for later walks).
+    frames_.reserve(pattern.internal_depth());
   }
 
   bool run(const PatternNode::Internal& goal, EnvView& env) {
@@ -131,7 +151,6 @@ class ChildrenWalk {
 
  private:
   static constexpr std::ptrdiff_t kWalkEnv = -1;
-  static constexpr std::size_t kInitialFrames = 8;
 
   enum class Phase : std::uint8_t {
     Ellipsis,    // at a goal that may be an ellipsis
@@ -142,16 +161,23 @@ class ChildrenWalk {
   enum class Awaiting : std::uint8_t { SingleResult, TrialResult };
 
   struct Frame {
+    explicit Frame(const Node& candidate) : parent(candidate) {}
+    Node parent;                   // the candidate whose children are walked
     std::span<const PatternNode> goals;
     std::size_t goal = 0;          // index of the current goal
+    std::uint32_t total = 0;       // children of the candidate
     std::uint32_t remaining = 0;   // candidates not consumed; the cursor is on the next one
     Phase phase = Phase::Ellipsis;
     Awaiting awaiting = Awaiting::SingleResult;
     std::ptrdiff_t env_frame = kWalkEnv;  // whose trial environment this frame writes to
-    const std::string* ellipsis_name = nullptr;
+    const PatternNode::MetaVar* ellipsis = nullptr;  // a named ellipsis being matched
     std::size_t skipped = 0;       // trivial goals skipped after the ellipsis
-    std::vector<Node> matched;     // what a named ellipsis took
+    std::uint32_t taken_from = 0;  // position of the first candidate the ellipsis took
+    std::uint32_t taken = 0;       // how many it took
     std::optional<EnvView> trial;  // alive while an internal goal is tried below this frame
+
+    std::uint32_t position() const { return total - remaining; }
+    NodeRun taken_run(std::uint32_t count) const { return NodeRun::children(parent, taken_from, count); }
   };
 
   // Either descend into an internal goal (against the candidate under the cursor), or the
@@ -164,13 +190,12 @@ class ChildrenWalk {
   static Action done(bool matched) { return Action{nullptr, kWalkEnv, matched}; }
 
   void open_frame(const PatternNode::Internal& goal, std::ptrdiff_t env_frame) {
-    const Node candidate = cursor_.current();
-    Frame frame;
+    Frame& frame = frames_.emplace_back(cursor_.current());
     frame.goals = pattern_.children(goal);
-    frame.remaining = candidate.child_count();
+    frame.total = frame.parent.child_count();
+    frame.remaining = frame.total;
     frame.env_frame = env_frame;
     cursor_.goto_first_child();
-    frames_.push_back(std::move(frame));
   }
 
   EnvView& env_of(const Frame& frame) {
@@ -200,8 +225,9 @@ class ChildrenWalk {
         case Phase::LazyTrial: {
           const PatternNode& goal = frame.goals[frame.goal];
           const Node candidate = peek();
+          const std::uint16_t kind = candidate.kind_id();
           if (const auto* internal = goal.internal()) {
-            if (internal_may_match(*internal, candidate, strictness_)) {
+            if (internal_may_match(*internal, candidate, kind, strictness_)) {
               frame.trial.emplace(env_of(frame).borrow());
               frame.awaiting = Awaiting::TrialResult;
               return Action{internal, static_cast<std::ptrdiff_t>(index), false};
@@ -209,7 +235,7 @@ class ChildrenWalk {
             ended = after_trial(frame, MatchStep::NoMatch);
           } else {
             EnvView trial = env_of(frame).borrow();
-            ended = after_trial(frame, match_leaf(goal, candidate, trial, strictness_));
+            ended = after_trial(frame, match_leaf(goal, candidate, kind, trial, strictness_));
           }
           break;
         }
@@ -220,14 +246,15 @@ class ChildrenWalk {
           }
           const PatternNode& goal = frame.goals[frame.goal];
           const Node candidate = peek();
+          const std::uint16_t kind = candidate.kind_id();
           if (const auto* internal = goal.internal()) {
-            if (internal_may_match(*internal, candidate, strictness_)) {
+            if (internal_may_match(*internal, candidate, kind, strictness_)) {
               frame.awaiting = Awaiting::SingleResult;
               return Action{internal, frame.env_frame, false};
             }
             ended = after_single(frame, MatchStep::NoMatch);
           } else {
-            ended = after_single(frame, match_leaf(goal, candidate, env_of(frame), strictness_));
+            ended = after_single(frame, match_leaf(goal, candidate, kind, env_of(frame), strictness_));
           }
           break;
         }
@@ -253,9 +280,10 @@ class ChildrenWalk {
       frame.phase = Phase::Single;
       return std::nullopt;
     }
-    const auto* multi = std::get_if<MetaVariable::MultiCapture>(&current.meta_var()->value);
-    frame.ellipsis_name = multi ? &multi->name : nullptr;
-    frame.matched.clear();
+    const PatternNode::MetaVar* var = current.pattern_meta_var();
+    frame.ellipsis = std::holds_alternative<MetaVariable::MultiCapture>(var->variable.value) ? var : nullptr;
+    frame.taken_from = frame.position();
+    frame.taken = 0;
     frame.skipped = 0;
     ++frame.goal;
     while (frame.goal < frame.goals.size() && frame.goals[frame.goal].is_trivial()) {
@@ -265,13 +293,11 @@ class ChildrenWalk {
     if (frame.goal == frame.goals.size()) return match_trailing_ellipsis(frame);
     if (frame.goals[frame.goal].is_ellipsis()) {
       // Two ellipses in a row: the first takes exactly one candidate.
-      const Node taken = peek();
       consume(frame);
       if (frame.remaining == 0) return false;
-      if (frame.ellipsis_name != nullptr) {
-        std::vector<Node> list;
-        if (frame.skipped == 0) list.push_back(taken);
-        if (!env_bind_multi(env_of(frame).to_mut(), *frame.ellipsis_name, std::move(list))) return false;
+      if (frame.ellipsis != nullptr) {
+        const NodeRun run = frame.taken_run(frame.skipped == 0 ? 1 : 0);
+        if (!env_bind_multi(env_of(frame).to_mut(), frame.ellipsis->id, run)) return false;
       }
       return std::nullopt;  // the next ellipsis is now the current goal
     }
@@ -283,16 +309,14 @@ class ChildrenWalk {
   // the ellipsis; any other is taken by the ellipsis for good.
   std::optional<bool> after_trial(Frame& frame, MatchStep step) {
     if (step == MatchStep::MatchedBoth) {
-      if (frame.ellipsis_name != nullptr) {
-        EnvView& env = env_of(frame);
-        if (!env_bind_multi(env.to_mut(), *frame.ellipsis_name, without_last(std::move(frame.matched), frame.skipped))) {
-          return false;
-        }
+      if (frame.ellipsis != nullptr) {
+        const NodeRun run = frame.taken_run(without_last(frame.taken, frame.skipped));
+        if (!env_bind_multi(env_of(frame).to_mut(), frame.ellipsis->id, run)) return false;
       }
       frame.phase = Phase::Single;  // the same goal and candidate again, with the real environment
       return std::nullopt;
     }
-    if (frame.ellipsis_name != nullptr) frame.matched.push_back(peek());
+    ++frame.taken;
     consume(frame);
     if (frame.remaining == 0) return false;
     return std::nullopt;
@@ -301,14 +325,11 @@ class ChildrenWalk {
   // The ellipsis is the last significant goal: it takes every remaining candidate, and the
   // skipped trivial goals leave as many of them out of the capture.
   bool match_trailing_ellipsis(Frame& frame) {
-    if (frame.ellipsis_name == nullptr) return true;
-    frame.matched.reserve(frame.matched.size() + frame.remaining);
-    while (frame.remaining > 0) {
-      frame.matched.push_back(peek());
-      consume(frame);
-    }
-    return env_bind_multi(env_of(frame).to_mut(), *frame.ellipsis_name,
-                          without_last(std::move(frame.matched), frame.skipped));
+    if (frame.ellipsis == nullptr) return true;
+    const std::uint32_t taken = frame.taken + frame.remaining;
+    while (frame.remaining > 0) consume(frame);
+    return env_bind_multi(env_of(frame).to_mut(), frame.ellipsis->id,
+                          frame.taken_run(without_last(taken, frame.skipped)));
   }
 
   std::optional<bool> after_single(Frame& frame, MatchStep step) {
@@ -355,39 +376,34 @@ class ChildrenWalk {
 
   const Pattern& pattern_;
   Strictness strictness_;
-  // The cursor and frame stack of a walk. Each thread keeps one set between matches, so that
-  // trying a candidate allocates nothing once the thread has warmed up; a walk that starts
-  // while the thread's set is taken (a match inside a match) uses a set of its own.
-  struct Scratch {
-    std::optional<TreeCursor> cursor;
-    std::vector<Frame> frames;
+  // The cursor and frame stack of a walk. Each thread keeps one frame stack between matches,
+  // so that trying a candidate allocates nothing once the thread has warmed up; a walk that
+  // starts while the thread's stack is taken (a match inside a match) uses a stack of its own.
+  struct Frames {
+    std::vector<Frame> stack;
     bool taken = false;
   };
   class ScratchLease {
    public:
-    explicit ScratchLease(const Node& candidate) {
-      thread_local Scratch per_thread;
-      scratch_ = per_thread.taken ? &own_ : &per_thread;
-      scratch_->taken = true;
-      scratch_->frames.clear();
-      if (scratch_->cursor) {
-        scratch_->cursor->reset(candidate);
-      } else {
-        scratch_->cursor.emplace(candidate);
-      }
+    explicit ScratchLease(const Node& candidate) : cursor_(candidate) {
+      thread_local Frames per_thread;
+      frames_ = per_thread.taken ? &own_ : &per_thread;
+      frames_->taken = true;
+      frames_->stack.clear();
     }
     ScratchLease(const ScratchLease&) = delete;
     ScratchLease& operator=(const ScratchLease&) = delete;
     ~ScratchLease() {
-      scratch_->frames.clear();  // drops what the frames hold (captures, trial environments)
-      scratch_->taken = false;
+      frames_->stack.clear();  // drops what the frames hold (trial environments)
+      frames_->taken = false;
     }
-    TreeCursor& cursor() { return *scratch_->cursor; }
-    std::vector<Frame>& frames() { return scratch_->frames; }
+    TreeCursor& cursor() { return *cursor_; }
+    std::vector<Frame>& frames() { return frames_->stack; }
 
    private:
-    Scratch own_;
-    Scratch* scratch_;
+    ScratchCursor cursor_;
+    Frames own_;
+    Frames* frames_;
   };
 
   ScratchLease lease_;
@@ -396,52 +412,54 @@ class ChildrenWalk {
   std::vector<Frame>& frames_;
 };
 
-}  // namespace
-
-bool match_meta_var(EnvView& env, const MetaVariable& variable, const Node& node) {
-  return std::visit(Overloaded{
-                        [&](const MetaVariable::Capture& capture) {
-                          if (capture.named && !node.is_named()) return false;
-                          return env_bind_single(env.to_mut(), capture.name, node);
-                        },
-                        [&](const MetaVariable::Dropped& dropped) { return !dropped.named || node.is_named(); },
-                        [](const MetaVariable::Multiple&) { return true; },
-                        [&](const MetaVariable::MultiCapture& multi) {
-                          return env_bind_multi(env.to_mut(), multi.name, std::vector<Node>{node});
-                        },
-                    },
-                    variable.value);
-}
-
-MatchStep match_pattern_node(const Pattern& pattern, const PatternNode& goal, const Node& candidate, EnvView& env,
-                             Strictness strictness) {
+MatchStep match_goal(const Pattern& pattern, const PatternNode& goal, const Node& candidate, std::uint16_t kind,
+                     EnvView& env, Strictness strictness) {
   const PatternNode::Internal* internal = goal.internal();
-  if (internal == nullptr) return match_leaf(goal, candidate, env, strictness);
-  if (!internal_may_match(*internal, candidate, strictness)) return MatchStep::NoMatch;
+  if (internal == nullptr) return match_leaf(goal, candidate, kind, env, strictness);
+  if (!internal_may_match(*internal, candidate, kind, strictness)) return MatchStep::NoMatch;
   // The walk opens by comparing a leading terminal goal with the first child; when that
   // fails, the walk would fail at once, so it need not be set up.
   const auto goals = pattern.children(*internal);
-  if (!goals.empty() && goals.front().terminal() != nullptr &&
-      match_terminal(*goals.front().terminal(), *candidate.child(0), strictness) == MatchStep::NoMatch) {
-    return MatchStep::NoMatch;
+  if (!goals.empty() && goals.front().terminal() != nullptr) {
+    const Node first = *candidate.child(0);
+    if (match_terminal(*goals.front().terminal(), first, first.kind_id(), strictness) == MatchStep::NoMatch) {
+      return MatchStep::NoMatch;
+    }
   }
   ChildrenWalk walk(pattern, strictness, candidate);
   return walk.run(*internal, env) ? MatchStep::MatchedBoth : MatchStep::NoMatch;
 }
 
-std::optional<Node> match_pattern(const Pattern& pattern, const Node& node, EnvView& env) {
-  if (pattern.root_kind() && node.kind_id() != *pattern.root_kind()) return std::nullopt;
+}  // namespace
+
+bool match_meta_var(EnvView& env, const MetaVariable& variable, const Node& node) {
+  PatternNode::MetaVar var{variable};
+  if (auto name = variable.captured_name()) var.id = intern_var(*name);
+  return match_pattern_var(env, var, node);
+}
+
+MatchStep match_pattern_node(const Pattern& pattern, const PatternNode& goal, const Node& candidate, EnvView& env,
+                             Strictness strictness) {
+  return match_goal(pattern, goal, candidate, candidate.kind_id(), env, strictness);
+}
+
+std::optional<Node> match_pattern(const Pattern& pattern, const Node& node, std::uint16_t kind, EnvView& env) {
+  if (pattern.root_kind() && kind != *pattern.root_kind()) return std::nullopt;
   EnvView working = env.borrow();
   const PatternNode& root = pattern.root();
   bool matched = false;
-  if (root.meta_var() != nullptr && pattern.strictness() == Strictness::Smart) {
-    matched = match_meta_var(working, *root.meta_var(), node);
+  if (const PatternNode::MetaVar* var = root.pattern_meta_var(); var && pattern.strictness() == Strictness::Smart) {
+    matched = match_pattern_var(working, *var, node);
   } else {
-    matched = match_pattern_node(pattern, root, node, working, pattern.strictness()) == MatchStep::MatchedBoth;
+    matched = match_goal(pattern, root, node, kind, working, pattern.strictness()) == MatchStep::MatchedBoth;
   }
   if (!matched) return std::nullopt;
   env.commit(std::move(working));
   return node;
+}
+
+std::optional<Node> match_pattern(const Pattern& pattern, const Node& node, EnvView& env) {
+  return match_pattern(pattern, node, node.kind_id(), env);
 }
 
 }  // namespace norvel_core

@@ -25,6 +25,8 @@ enum class MatchStep : std::uint8_t {
 // captures the match added; on failure `env` is exactly as before. No allocation happens
 // for a node whose kind cannot match.
 std::optional<Node> match_pattern(const Pattern& pattern, const Node& node, EnvView& env);
+// The same with the node's kind id, as a walk that has read it already passes it on.
+std::optional<Node> match_pattern(const Pattern& pattern, const Node& node, std::uint16_t kind, EnvView& env);
 
 // Compares one goal of `pattern` with one candidate under `strictness`, writing captures
 // into `env`. The walk below an internal goal uses an explicit stack, not recursion.

@@ -24,8 +24,10 @@ bool node_equal(const Node& a, const Node& b) {
   if (top != Shallow::CompareChildren) return top == Shallow::Equal;
   // Both cursors always stand on the children at the same position below equal parents,
   // and equal parents have equally many children, so the two walks move in step.
-  TreeCursor left(a);
-  TreeCursor right(b);
+  ScratchCursor left_cursor(a);
+  ScratchCursor right_cursor(b);
+  TreeCursor& left = *left_cursor;
+  TreeCursor& right = *right_cursor;
   left.goto_first_child();
   right.goto_first_child();
   std::size_t depth = 1;

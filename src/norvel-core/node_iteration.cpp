@@ -1,7 +1,31 @@
 // Cursor-driven iteration over children, ancestors and subtrees.
 #include "norvel-core/node_iteration.hpp"
 
+#include <memory>
+
 namespace norvel_core {
+namespace {
+
+// The cursors of one thread that no walk holds now.
+std::vector<std::unique_ptr<TreeCursor>>& idle_cursors() {
+  thread_local std::vector<std::unique_ptr<TreeCursor>> idle;
+  return idle;
+}
+
+}  // namespace
+
+ScratchCursor::ScratchCursor(const Node& node) {
+  auto& idle = idle_cursors();
+  if (idle.empty()) {
+    cursor_ = std::make_unique<TreeCursor>(node);
+  } else {
+    cursor_ = std::move(idle.back());
+    idle.pop_back();
+    cursor_->reset(node);
+  }
+}
+
+ScratchCursor::~ScratchCursor() { idle_cursors().push_back(std::move(cursor_)); }
 
 NodeChildren::NodeChildren(const Node& node) : cursor_(node), remaining_(node.child_count()) {
   if (remaining_ > 0) cursor_.goto_first_child();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,22 @@ class TreeCursor {
  private:
   const SyntaxRootData* root_;
   TSTreeCursor cursor_;
+};
+
+// A cursor lent by the calling thread for one walk and handed back when dropped. Making a
+// tree-sitter cursor allocates, so walks on the matching path borrow one instead; the thread
+// keeps as many as were ever in use at once.
+class ScratchCursor {
+ public:
+  explicit ScratchCursor(const Node& node);
+  ScratchCursor(const ScratchCursor&) = delete;
+  ScratchCursor& operator=(const ScratchCursor&) = delete;
+  ~ScratchCursor();
+  TreeCursor& operator*() const { return *cursor_; }
+  TreeCursor* operator->() const { return cursor_.get(); }
+
+ private:
+  std::unique_ptr<TreeCursor> cursor_;
 };
 
 // A single-pass range over nodes produced by `Source::next()`.

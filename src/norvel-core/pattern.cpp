@@ -18,6 +18,10 @@ Pattern::Pattern(std::vector<PatternNode> nodes, std::optional<std::uint16_t> ro
   // Children always lie after their parent, so one forward pass gives every node's depth.
   std::vector<std::uint32_t> depth(nodes_.size(), 0);
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    if (auto* var = std::get_if<PatternNode::MetaVar>(&nodes_[i].value)) {
+      if (auto name = var->variable.captured_name()) var->id = intern_var(*name);
+      continue;
+    }
     const PatternNode::Internal* internal = nodes_[i].internal();
     if (internal == nullptr) continue;
     const std::size_t end = std::size_t{internal->first_child} + internal->child_count;

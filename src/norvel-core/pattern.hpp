@@ -15,6 +15,7 @@
 #include "norvel-core/pattern_error.hpp"
 #include "norvel-core/source.hpp"
 #include "norvel-core/strictness.hpp"
+#include "norvel-core/var_names.hpp"
 #include "norvel-language/support_lang.hpp"
 
 namespace norvel_core {
@@ -22,7 +23,9 @@ namespace norvel_core {
 // The three kinds of pattern node (see `PatternNode`).
 struct PatternMetaVar {
   MetaVariable variable;
-  friend bool operator==(const PatternMetaVar&, const PatternMetaVar&) = default;
+  // The interned id of the captured name (`Capture`, `MultiCapture`); the `Pattern` sets it.
+  VarId id{};
+  friend bool operator==(const PatternMetaVar& a, const PatternMetaVar& b) { return a.variable == b.variable; }
 };
 // A leaf: punctuation, keywords and named leaves alike, with its text.
 struct PatternTerminal {
@@ -52,6 +55,7 @@ struct PatternNode {
     const auto* mv = std::get_if<MetaVar>(&value);
     return mv ? &mv->variable : nullptr;
   }
+  const MetaVar* pattern_meta_var() const { return std::get_if<MetaVar>(&value); }
   const Terminal* terminal() const { return std::get_if<Terminal>(&value); }
   const Internal* internal() const { return std::get_if<Internal>(&value); }
   // `$$$` or `$$$NAME`.
@@ -69,7 +73,8 @@ struct PatternNode {
 
 class Pattern {
  public:
-  // `nodes[0]` is the root; the children of an internal node lie after it in the array.
+  // `nodes[0]` is the root; the children of an internal node lie after it in the array. The
+  // names of the pattern's meta-variables are interned here.
   Pattern(std::vector<PatternNode> nodes, std::optional<std::uint16_t> root_kind);
 
   const PatternNode& root() const { return nodes_.front(); }

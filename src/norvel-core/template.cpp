@@ -37,9 +37,9 @@ void append_reference(std::string& out, const MetaVarExtract& ref, const MetaVar
       if (auto node = env.single(ref.name)) append_captured(out, node->text(), node->start_byte(), ref.indent, node->source());
       return;
     case MetaVarExtract::Kind::Multiple:
-      if (const std::vector<Node>* nodes = env.multi(ref.name); nodes && !nodes->empty()) {
-        const Node& first = nodes->front();
-        append_captured(out, nodes_text(*nodes), first.start_byte(), ref.indent, first.source());
+      if (const NodeRun* run = env.multi_run(ref.name); run && !run->empty()) {
+        const Node first = *run->front();
+        append_captured(out, *run->text(), first.start_byte(), ref.indent, first.source());
       }
       return;
     case MetaVarExtract::Kind::Transformed:
