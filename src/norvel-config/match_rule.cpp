@@ -8,6 +8,7 @@
 #include "norvel-core/match_node.hpp"
 #include "norvel-core/node_iteration.hpp"
 #include "norvel-core/overloaded.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace norvel_config {
 namespace {
@@ -23,13 +24,9 @@ bool stop_matches(const NorvelRule& stop, const Node& node, TreeLinks& links) {
   return match_rule(stop, node, view, links).has_value();
 }
 
-// Characters (scalar values) between the start of the line holding `byte` and `byte`.
+// Characters between the start of the line holding `byte` and `byte`, `column_bytes` before it.
 std::size_t column_chars(std::string_view source, std::size_t byte, std::size_t column_bytes) {
-  std::size_t count = 0;
-  for (std::size_t i = byte - column_bytes; i < byte; ++i) {
-    if ((static_cast<unsigned char>(source[i]) & 0xC0) != 0x80) ++count;
-  }
-  return count;
+  return platform::count_characters(source.substr(byte - column_bytes, column_bytes));
 }
 
 bool match_range(const NorvelRule::Range& range, const Node& node) {

@@ -1,4 +1,4 @@
-// Indentation look-back, re-indentation of lines, and character columns.
+// Indentation look-back and re-indentation of lines.
 #include "norvel-core/replacer.hpp"
 
 #include <algorithm>
@@ -45,17 +45,6 @@ CowText reindent_lines(std::size_t target, std::string_view text, std::size_t cu
     }
   }
   return CowText::owned(std::move(out));
-}
-
-std::size_t column_of_offset(std::string_view text, std::size_t offset) {
-  if (offset > text.size()) platform::invariant_failure("column asked for an offset beyond the text");
-  std::size_t column = 0;
-  for (std::size_t i = offset; i > 0; --i) {
-    const auto byte = static_cast<unsigned char>(text[i - 1]);
-    if (byte == '\n') break;
-    if ((byte & 0xC0) != 0x80) ++column;
-  }
-  return column;
 }
 
 }  // namespace norvel_core

@@ -1,5 +1,5 @@
-// Positions in text for re-indenting captured code: the indentation of the line holding a
-// position, the re-indentation of multi-line text, and the character column of an offset.
+// Re-indenting captured code: the indentation of the line holding a position, and the
+// re-indentation of multi-line text.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,5 @@ std::size_t indentation_at(std::string_view text, std::size_t position);
 // single line and stays as it is. Going left, every line (the first too) that begins with
 // the difference in spaces loses them; going right, every line after the first gains them.
 CowText reindent_lines(std::size_t target, std::string_view text, std::size_t current);
-
-// The column, in characters from the start of its line, of a byte offset not beyond the end.
-std::size_t column_of_offset(std::string_view text, std::size_t offset);
 
 }  // namespace norvel_core

@@ -2,18 +2,12 @@
 // and, where known, the position of the offending node.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
-namespace platform {
+#include "platform/text/source_position.hpp"
 
-// A 1-based line and column in a text.
-struct SourcePosition {
-  std::uint32_t line = 1;
-  std::uint32_t column = 1;
-  friend bool operator==(const SourcePosition&, const SourcePosition&) = default;
-};
+namespace platform {
 
 struct ReadError {
   std::string message;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/text/utf8.hpp"
 #include "zarvek-catalog/rule_checks.hpp"
-#include "zarvek-catalog/unicode_text.hpp"
 
 namespace zarvek_catalog {
 
@@ -40,12 +40,12 @@ void check_choice(const Question::Choice& choice, std::vector<std::string>& prob
 
 std::vector<std::string> question_problems(const Question& question) {
   std::vector<std::string> problems;
-  const std::size_t instructions = count_chars(question.instructions());
+  const std::size_t instructions = platform::count_characters(question.instructions());
   if (instructions == 0 || instructions > MAX_INSTRUCTIONS_CHARS) {
     problems.push_back(fmt::format("`instructions` has 1 to {} characters", MAX_INSTRUCTIONS_CHARS));
   }
   for (const std::string_view criterion : question_criteria_texts(question)) {
-    if (count_chars(criterion) > MAX_CRITERION_CHARS) {
+    if (platform::count_characters(criterion) > MAX_CRITERION_CHARS) {
       problems.push_back(fmt::format("a criterion has at most {} characters", MAX_CRITERION_CHARS));
       break;
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "platform/text/utf8.hpp"
 #include "zarvek-catalog/readme.hpp"
 #include "zarvek-catalog/text_lines.hpp"
 #include "zarvek-catalog/unicode_text.hpp"
@@ -118,7 +119,7 @@ void check_readme(const Rule& rule, std::string_view readme_path, std::vector<Ca
     if (entry.required && !present) add(fmt::format("missing section `{}`", entry.title));
   }
   if (has_kind(rule, ImplementationKind::Judgment)) {
-    const std::size_t length = count_chars(directive_text(rule));
+    const std::size_t length = platform::count_characters(directive_text(rule));
     if (length > MAX_JUDGMENT_DIRECTIVE_CHARS) {
       add(fmt::format("the Directive of a judgment rule has at most {} characters, and this one has {}",
                       MAX_JUDGMENT_DIRECTIVE_CHARS, length));

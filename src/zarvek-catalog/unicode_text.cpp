@@ -1,4 +1,4 @@
-// Character counts and White_Space words of catalog texts.
+// Blank texts and White_Space words of catalog texts.
 #include "zarvek-catalog/unicode_text.hpp"
 
 #include "platform/text/utf8.hpp"
@@ -7,12 +7,6 @@ namespace zarvek_catalog {
 
 using platform::is_white_space;
 using platform::next_code_point;
-
-std::size_t count_chars(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); next_code_point(text, at)) ++count;
-  return count;
-}
 
 bool is_blank(std::string_view text) { return platform::trim_white_space_start(text).empty(); }
 

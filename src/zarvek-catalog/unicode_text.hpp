@@ -1,6 +1,6 @@
-// Unicode scalar values and White_Space in catalog texts: counting characters, telling blank
-// texts, splitting into words (trimming is platform/utf8's). Catalog texts are UTF-8; a byte that does not start a well-formed
-// sequence counts as one character of its own, so no text can make these fail.
+// White_Space in catalog texts: telling blank texts, splitting into words (trimming and
+// counting characters are platform/text/utf8's). A byte that does not start a well-formed
+// UTF-8 sequence counts as a character of its own, so no text can make these fail.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,6 @@
 #include <vector>
 
 namespace zarvek_catalog {
-
-// The number of Unicode scalar values in `text`.
-std::size_t count_chars(std::string_view text);
 
 // True when the text is empty or holds only White_Space characters.
 bool is_blank(std::string_view text);

@@ -156,11 +156,4 @@ TEST(ReindentLines, ShiftsLinesLeftOrRight) {
   EXPECT_FALSE(norvel_core::reindent_lines(4, unchanged, 0).is_owned());
 }
 
-TEST(ColumnOfOffset, CountsCharactersFromTheLineStart) {
-  EXPECT_EQ(norvel_core::column_of_offset("x\na\xC3\xA9", 5), 2u);
-  EXPECT_EQ(norvel_core::column_of_offset("abc", 0), 0u);
-  EXPECT_EQ(norvel_core::column_of_offset("ab\n", 3), 0u);
-  EXPECT_EQ(norvel_core::column_of_offset("\xF0\x90\x80\x80z", 5), 2u);
-}
-
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/reader_messages.hpp"
+#include "platform/text/line_index.hpp"
 
 namespace platform {
 
@@ -19,15 +20,10 @@ namespace {
 
 using nlohmann::json;
 
-// 1-based line and column of the byte at `offset` (1-based, as the SAX parser counts it).
+// 1-based line and column of the byte at `offset` (1-based, as the SAX parser counts it);
+// columns count bytes.
 SourcePosition position_at(std::string_view text, std::size_t offset) {
-  const std::size_t at = std::clamp<std::size_t>(offset, 1, text.size() + 1);
-  const std::string_view before = text.substr(0, at - 1);
-  SourcePosition position;
-  position.line = static_cast<std::uint32_t>(1 + std::count(before.begin(), before.end(), '\n'));
-  const std::size_t last_newline = before.rfind('\n');
-  position.column = static_cast<std::uint32_t>(last_newline == std::string_view::npos ? at : at - last_newline - 1);
-  return position;
+  return LineIndex(text).position_of(std::max<std::size_t>(offset, 1) - 1, ColumnUnit::Bytes);
 }
 
 // Offset (1-based) of the bracket that first opens more than `limit` containers.

@@ -1,5 +1,5 @@
 // UTF-8 validation with an ASCII fast path (eight bytes at a time), the lossy display form of
-// arbitrary bytes, and trimming of trailing Unicode white space.
+// arbitrary bytes, counting and decoding characters, and trimming of Unicode white space.
 #include "platform/text/utf8.hpp"
 
 #include <unicode/uchar.h>
@@ -115,6 +115,12 @@ std::string utf8_lossy(std::string_view bytes) {
     bytes.remove_prefix(bad);
   }
   return out;
+}
+
+std::size_t count_characters(std::string_view text) {
+  std::size_t continuation = 0;
+  for (const char c : text) continuation += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 1 : 0;
+  return text.size() - continuation;
 }
 
 char32_t next_code_point(std::string_view text, std::size_t& i) {

@@ -23,6 +23,11 @@ std::size_t valid_utf8_prefix(std::string_view bytes);
 // `bytes` as UTF-8 text for display: each maximal ill-formed subsequence becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The number of characters of `text`: every byte that is not a UTF-8 continuation byte
+// begins one, so for valid UTF-8 this is the number of code points, and a text cut inside a
+// character counts that character.
+std::size_t count_characters(std::string_view text);
+
 // The code point that starts at byte `i` of `text` (i < size); `i` moves past it. A byte that
 // starts no well-formed sequence reads as U+FFFD and moves `i` by one.
 char32_t next_code_point(std::string_view text, std::size_t& i);

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/text/line_index.hpp"
+
 namespace platform::toml {
 
 namespace {
@@ -67,13 +69,12 @@ class NestingScan {
     for (std::size_t dots : frames_) depth += dots;
     if (depth <= limit_) return {};
     return std::unexpected(
-        ReadError{fmt::format("keys nested deeper than {} levels", limit_), "", SourcePosition{line_, column_}});
+        ReadError{fmt::format("keys nested deeper than {} levels", limit_), "",
+                  LineIndex(text_).position_of(at_, ColumnUnit::Characters)});
   }
 
   void newline() {
     advance();
-    ++line_;
-    column_ = 1;
     in_header_ = false;
     statement_started_ = false;
     if (frames_.size() == 1) frames_.back() = 0;
@@ -90,8 +91,6 @@ class NestingScan {
       if (c == '\n') {
         if (!multi_line) return;
         advance();
-        ++line_;
-        column_ = 1;
         continue;
       }
       if (c == '\\' && quote == '"') {
@@ -107,18 +106,11 @@ class NestingScan {
     }
   }
 
-  // Moves one byte on; the column counts characters, so UTF-8 continuation bytes add none.
-  void advance() {
-    const auto byte = static_cast<unsigned char>(text_[at_]);
-    ++at_;
-    if ((byte & 0xC0) != 0x80 && byte != '\n') ++column_;
-  }
+  void advance() { ++at_; }
 
   std::string_view text_;
   std::size_t limit_;
   std::size_t at_ = 0;
-  std::uint32_t line_ = 1;
-  std::uint32_t column_ = 1;
   bool in_header_ = false;
   bool statement_started_ = false;
   std::size_t header_dots_ = 0;

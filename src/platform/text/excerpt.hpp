@@ -1,0 +1,21 @@
+// An excerpt of a text that points at one place in it, as error messages show it:
+//
+//   2 | select = ["é", 1]
+//     |                ^
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/text/line_index.hpp"
+#include "platform/text/source_position.hpp"
+
+namespace platform {
+
+// Three lines, "{gutter} |", "{line} | {text}" and "{gutter} | {padding}^", where the gutter
+// is as wide as the line number and the caret stands under 1-based character `column` (a
+// tab before it in the line is kept, so that it lines up). The line is shown as UTF-8, each
+// ill-formed sequence as U+FFFD. None when the line is past the end of the text.
+std::optional<std::string> caret_excerpt(const LineIndex& index, SourcePosition position);
+
+}  // namespace platform
