@@ -3,7 +3,7 @@
 
 #include <fmt/core.h>
 
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace norvel_core {
 

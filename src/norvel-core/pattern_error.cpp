@@ -4,7 +4,7 @@
 #include <fmt/core.h>
 
 #include "norvel-core/overloaded.hpp"
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace norvel_core {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace zarvek_catalog {
 

@@ -10,48 +10,51 @@
 #include <map>
 
 #include "platform/toml/parse.hpp"
-#include "zarvek-catalog/record_reading.hpp"
+#include "platform/toml/record.hpp"
 
 namespace zarvek_catalog {
 
 namespace {
 
-using platform::toml::TomlRead;
+using platform::reader::field;
+using platform::reader::Presence;
 using platform::toml::TomlValue;
-
-constexpr std::array<std::string_view, 1> kDocumentFields{"event"};
-constexpr std::array<std::string_view, 3> kEventFields{"version", "rule", "status"};
 
 using Version = std::array<std::uint64_t, 3>;
 
-TomlRead<Event> read_event(const TomlValue& value) {
-  Event event;
-  const auto given = platform::toml::read_toml_fields(
-      value, "struct Event", kEventFields, [&](std::size_t field, const TomlValue& item) -> FieldRead {
-        switch (field) {
-          case 0: return store(event.version, platform::toml::read_toml_string(item));
-          case 1: return store(event.rule, platform::toml::read_toml_string(item));
-          default: return store(event.status, read_value_name<Status>(item));
-        }
-      });
-  if (!given) return std::unexpected(given.error());
-  if (auto required = platform::toml::require_toml_fields(value, *given, kEventFields, kEventFields); !required) {
-    return std::unexpected(required.error());
-  }
-  return event;
+const platform::reader::RecordShape<Event, TomlValue>& event_shape() {
+  static const platform::reader::RecordShape<Event, TomlValue> shape{
+      "struct Event",
+      {{"version", field(&Event::version, platform::toml::read_toml_string), Presence::Required},
+       {"rule", field(&Event::rule, platform::toml::read_toml_string), Presence::Required},
+       {"status", field(&Event::status, read_value_name<Status>), Presence::Required}}};
+  return shape;
+}
+
+platform::toml::TomlRead<Event> read_event(const TomlValue& value) { return platform::reader::read_record(value, event_shape()); }
+
+// The document: a list of events under `event`.
+struct History {
+  std::vector<Event> events;
+};
+
+platform::toml::TomlRead<std::vector<Event>> read_events(const TomlValue& value) {
+  return platform::reader::read_sequence(value, read_event);
+}
+
+const platform::reader::RecordShape<History, TomlValue>& history_shape() {
+  static const platform::reader::RecordShape<History, TomlValue> shape{"a map",
+                                                                       {{"event", field(&History::events, read_events)}}};
+  return shape;
 }
 
 // The events of the document, or the message of its first problem.
 std::expected<std::vector<Event>, std::string> read_history(std::string_view text) {
   const auto root = platform::toml::parse_toml(text);
   if (!root) return std::unexpected(root.error().message);
-  std::vector<Event> events;
-  const auto given =
-      platform::toml::read_toml_fields(*root, "a map", kDocumentFields, [&](std::size_t, const TomlValue& item) {
-        return store(events, read_list<Event>(item, read_event));
-      });
-  if (!given) return std::unexpected(given.error().message);
-  return events;
+  auto history = platform::reader::read_record(*root, history_shape());
+  if (!history) return std::unexpected(std::move(history.error().message));
+  return std::move(history->events);
 }
 
 // Three decimal numbers separated by "."; leading zeros allowed, nothing else.

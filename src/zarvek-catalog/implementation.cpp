@@ -1,54 +1,48 @@
 // Reading implementation records from TOML.
 #include "zarvek-catalog/implementation.hpp"
 
-#include <array>
-
-#include "zarvek-catalog/record_reading.hpp"
+#include "platform/toml/record.hpp"
 
 namespace zarvek_catalog {
 
 namespace {
 
-using platform::toml::TomlValue;
+using platform::reader::field;
+using platform::reader::Presence;
 using platform::toml::read_toml_string;
 using platform::toml::read_toml_string_list;
+using platform::toml::TomlValue;
 
-constexpr std::array<std::string_view, 14> kFields{
-    "kind",     "runtime",  "languages", "status", "file", "command", "when", "question", "covered-by",
-    "why-not-deterministic", "tool", "docs", "codes", "config",
-};
-constexpr std::array<std::string_view, 2> kRequired{"kind", "languages"};
-
-FieldRead read_field(Implementation& out, std::size_t field, const TomlValue& value) {
-  switch (field) {
-    case 0: return store(out.kind, read_value_name<ImplementationKind>(value));
-    case 1: return store(out.runtime, read_value_name<Runtime>(value));
-    case 2: return store(out.languages, read_toml_string_list(value));
-    case 3: return store(out.status, read_value_name<Status>(value));
-    case 4: return store(out.file, read_toml_string(value));
-    case 5: return store(out.command, read_toml_string_list(value));
-    case 6: return store(out.when, read_value_name<When>(value));
-    case 7: return store(out.question, read_question(value));
-    case 8: return store(out.covered_by, read_toml_string_list(value));
-    case 9: return store(out.why_not_deterministic, read_toml_string(value));
-    case 10: return store(out.tool, read_toml_string(value));
-    case 11: return store(out.docs, read_toml_string(value));
-    case 12: return store(out.codes, read_toml_string_list(value));
-    default: return store(out.config, read_toml_string(value));
-  }
+const platform::reader::RecordShape<Implementation, TomlValue>& implementation_shape() {
+  using I = Implementation;
+  static const platform::reader::RecordShape<I, TomlValue> shape{
+      .expected = "struct Implementation",
+      .fields =
+          {
+              {"kind", field(&I::kind, read_value_name<ImplementationKind>), Presence::Required},
+              {"runtime", field(&I::runtime, read_value_name<Runtime>)},
+              {"languages", field(&I::languages, read_toml_string_list), Presence::Required},
+              {"status", field(&I::status, read_value_name<Status>)},
+              {"file", field(&I::file, read_toml_string)},
+              {"command", field(&I::command, read_toml_string_list)},
+              {"when", field(&I::when, read_value_name<When>)},
+              {"question", field(&I::question, read_question)},
+              {"covered-by", field(&I::covered_by, read_toml_string_list)},
+              {"why-not-deterministic", field(&I::why_not_deterministic, read_toml_string)},
+              {"tool", field(&I::tool, read_toml_string)},
+              {"docs", field(&I::docs, read_toml_string)},
+              {"codes", field(&I::codes, read_toml_string_list)},
+              {"config", field(&I::config, read_toml_string)},
+          },
+      .positional = platform::reader::Positional{14, "struct Implementation with 14 elements", std::nullopt},
+  };
+  return shape;
 }
 
 }  // namespace
 
 platform::toml::TomlRead<Implementation> read_implementation(const TomlValue& value) {
-  Implementation out;
-  const RecordShape shape{"struct Implementation", kFields, kRequired,
-                          {kFields.size(), kFields.size(), "struct Implementation with 14 elements", std::nullopt}};
-  const auto read = read_record(value, shape, [&](std::size_t field, const TomlValue& item) {
-    return read_field(out, field, item);
-  });
-  if (!read) return std::unexpected(read.error());
-  return out;
+  return platform::reader::read_record(value, implementation_shape());
 }
 
 }  // namespace zarvek_catalog

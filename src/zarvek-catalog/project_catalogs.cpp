@@ -8,14 +8,25 @@
 #include <map>
 
 #include "platform/toml/parse.hpp"
+#include "platform/toml/record.hpp"
 #include "zarvek-catalog/catalog_loading.hpp"
-#include "zarvek-catalog/record_reading.hpp"
 
 namespace zarvek_catalog {
 
 namespace {
 
-constexpr std::array<std::string_view, 1> kCatalogTomlFields{"code"};
+// catalog.toml: the code that the catalog's rule codes start with.
+struct CatalogToml {
+  std::string code;
+};
+
+const platform::reader::RecordShape<CatalogToml, platform::toml::TomlValue>& catalog_toml_shape() {
+  static const platform::reader::RecordShape<CatalogToml, platform::toml::TomlValue> shape{
+      "a map",
+      {{"code", platform::reader::field(&CatalogToml::code, platform::toml::read_toml_string),
+        platform::reader::Presence::Required}}};
+  return shape;
+}
 
 // One catalog's files: its catalog.toml apart, the others with paths within the catalog.
 struct CatalogGroup {
@@ -32,17 +43,9 @@ struct AcceptedCatalog {
 std::expected<std::string, std::string> read_catalog_code(std::string_view text) {
   const auto root = platform::toml::parse_toml(text);
   if (!root) return std::unexpected(root.error().message);
-  std::string code;
-  const auto given = platform::toml::read_toml_fields(
-      *root, "a map", kCatalogTomlFields, [&](std::size_t, const platform::toml::TomlValue& value) {
-        return store(code, platform::toml::read_toml_string(value));
-      });
-  if (!given) return std::unexpected(given.error().message);
-  if (auto required = platform::toml::require_toml_fields(*root, *given, kCatalogTomlFields, kCatalogTomlFields);
-      !required) {
-    return std::unexpected(required.error().message);
-  }
-  return code;
+  auto catalog = platform::reader::read_record(*root, catalog_toml_shape());
+  if (!catalog) return std::unexpected(std::move(catalog.error().message));
+  return std::move(catalog->code);
 }
 
 std::map<std::string, CatalogGroup> group_by_catalog(std::span<const CatalogFile> files,

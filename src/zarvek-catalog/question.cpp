@@ -2,32 +2,30 @@
 #include "zarvek-catalog/question.hpp"
 
 #include <array>
-#include <functional>
 #include <utility>
 
-#include "platform/reader_messages.hpp"
-#include "zarvek-catalog/record_reading.hpp"
+#include "platform/reader/key_path.hpp"
+#include "platform/reader/messages.hpp"
+#include "platform/toml/record.hpp"
 
 namespace zarvek_catalog {
 
 namespace {
 
-using platform::ReadError;
+using platform::reader::field;
+using platform::reader::Positional;
+using platform::reader::Presence;
+using platform::reader::RecordShape;
 using platform::toml::TomlArray;
-using platform::toml::TomlFieldsGiven;
 using platform::toml::TomlKind;
-using platform::toml::TomlPositionalShape;
 using platform::toml::TomlRead;
+using platform::toml::TomlTable;
 using platform::toml::TomlValue;
+using platform::toml::read_toml_string;
+using platform::toml::read_toml_string_list;
 namespace reader = platform::reader;
 
 constexpr std::array<std::string_view, 3> kVariants{"boolean", "choice", "score"};
-constexpr std::array<std::string_view, 2> kBooleanFields{"instructions", "criteria"};
-constexpr std::array<std::string_view, 3> kChoiceFields{"instructions", "criteria", "violating"};
-constexpr std::array<std::string_view, 3> kScoreFields{"instructions", "criteria", "violatingFrom"};
-constexpr std::array<std::string_view, 2> kBooleanCriteriaFields{"true", "false"};
-constexpr std::array<std::string_view, 1> kBooleanRequired{"instructions"};
-
 constexpr std::string_view kTypeKey = "type";
 
 // The variant that the value of `type` selects: its name, or its position in the list.
@@ -46,23 +44,18 @@ TomlRead<std::size_t> read_variant(const TomlValue& value) {
   return std::unexpected(platform::toml::toml_invalid_type(value, "variant identifier"));
 }
 
-TomlRead<BooleanCriteria> read_boolean_criteria(const TomlValue& value) {
-  BooleanCriteria criteria;
-  const auto read_field = [&](std::size_t field, const TomlValue& text) -> FieldRead {
-    return store(field == 0 ? criteria.true_text : criteria.false_text, platform::toml::read_toml_string(text));
+const RecordShape<BooleanCriteria, TomlValue>& boolean_criteria_shape() {
+  static const RecordShape<BooleanCriteria, TomlValue> shape{
+      .expected = "struct BooleanCriteria",
+      .fields = {{"true", field(&BooleanCriteria::true_text, read_toml_string)},
+                 {"false", field(&BooleanCriteria::false_text, read_toml_string)}},
+      .positional = Positional{0, "struct BooleanCriteria with 2 elements", "2 elements in sequence"},
   };
-  if (value.kind() == TomlKind::Array) {
-    const TomlPositionalShape shape{2, 0, "struct BooleanCriteria with 2 elements", "2 elements in sequence"};
-    if (auto read = platform::toml::read_toml_positional(value, shape, read_field); !read) {
-      return std::unexpected(read.error());
-    }
-    return criteria;
-  }
-  if (auto read = platform::toml::read_toml_fields(value, "struct BooleanCriteria", kBooleanCriteriaFields, read_field);
-      !read) {
-    return std::unexpected(read.error());
-  }
-  return criteria;
+  return shape;
+}
+
+TomlRead<BooleanCriteria> read_boolean_criteria(const TomlValue& value) {
+  return reader::read_record(value, boolean_criteria_shape());
 }
 
 TomlRead<std::vector<ChoiceOption>> read_choice_options(const TomlValue& value) {
@@ -70,63 +63,66 @@ TomlRead<std::vector<ChoiceOption>> read_choice_options(const TomlValue& value) 
   if (!table) return std::unexpected(table.error());
   std::vector<ChoiceOption> options;
   for (const auto& entry : table->get().entries) {
-    auto text = platform::toml::read_toml_string(entry.value);
-    if (!text) return std::unexpected(platform::toml::within_toml_key(std::move(text.error()), entry.key));
+    auto text = read_toml_string(entry.value);
+    if (!text) return std::unexpected(reader::within_key(std::move(text.error()), entry.key));
     options.push_back(ChoiceOption{entry.key, std::move(*text)});
   }
   return options;
 }
 
-// The reader of one variant's fields, by position in its field list.
-struct VariantReader {
-  std::span<const std::string_view> fields;
-  std::span<const std::string_view> required;
-  TomlPositionalShape shape;
-  std::function<FieldRead(Question&, std::size_t, const TomlValue&)> read_field;
-};
-
-FieldRead read_boolean_field(Question& question, std::size_t field, const TomlValue& value) {
-  auto& boolean = std::get<Question::Boolean>(question.value);
-  if (field == 0) return store(boolean.instructions, platform::toml::read_toml_string(value));
-  return store(boolean.criteria, read_boolean_criteria(value));
+TomlRead<std::uint64_t> read_violating_from(const TomlValue& value) {
+  return platform::toml::read_toml_unsigned(value, reader::kUnsignedIntegerName);
 }
 
-FieldRead read_choice_field(Question& question, std::size_t field, const TomlValue& value) {
-  auto& choice = std::get<Question::Choice>(question.value);
-  if (field == 0) return store(choice.instructions, platform::toml::read_toml_string(value));
-  if (field == 1) return store(choice.criteria, read_choice_options(value));
-  return store(choice.violating, platform::toml::read_toml_string_list(value));
+// The fields of each variant, which follow `type` in a table or in an array.
+const RecordShape<Question::Boolean, TomlValue>& boolean_shape() {
+  using B = Question::Boolean;
+  static const RecordShape<B, TomlValue> shape{
+      .expected = "struct variant Question::Boolean",
+      .fields = {{"instructions", field(&B::instructions, read_toml_string), Presence::Required},
+                 {"criteria", field(&B::criteria, read_boolean_criteria)}},
+      .positional = Positional{1, "struct variant Question::Boolean with 2 elements", "2 elements in sequence"},
+  };
+  return shape;
 }
 
-FieldRead read_score_field(Question& question, std::size_t field, const TomlValue& value) {
-  auto& score = std::get<Question::Score>(question.value);
-  if (field == 0) return store(score.instructions, platform::toml::read_toml_string(value));
-  if (field == 1) return store(score.criteria, platform::toml::read_toml_string_list(value));
-  return store(score.violating_from, platform::toml::read_toml_unsigned(value, kUnsignedIntegerName));
+const RecordShape<Question::Choice, TomlValue>& choice_shape() {
+  using C = Question::Choice;
+  static const RecordShape<C, TomlValue> shape{
+      .expected = "struct variant Question::Choice",
+      .fields = {{"instructions", field(&C::instructions, read_toml_string), Presence::Required},
+                 {"criteria", field(&C::criteria, read_choice_options), Presence::Required},
+                 {"violating", field(&C::violating, read_toml_string_list), Presence::Required}},
+      .positional = Positional{3, "struct variant Question::Choice with 3 elements", "3 elements in sequence"},
+  };
+  return shape;
 }
 
-VariantReader variant_reader(std::size_t variant) {
+const RecordShape<Question::Score, TomlValue>& score_shape() {
+  using S = Question::Score;
+  static const RecordShape<S, TomlValue> shape{
+      .expected = "struct variant Question::Score",
+      .fields = {{"instructions", field(&S::instructions, read_toml_string), Presence::Required},
+                 {"criteria", field(&S::criteria, read_toml_string_list), Presence::Required},
+                 {"violatingFrom", field(&S::violating_from, read_violating_from), Presence::Required}},
+      .positional = Positional{3, "struct variant Question::Score with 3 elements", "3 elements in sequence"},
+  };
+  return shape;
+}
+
+template <class Variant>
+TomlRead<Question> read_variant_fields(const TomlValue& fields, const RecordShape<Variant, TomlValue>& shape) {
+  auto variant = reader::read_record(fields, shape);
+  if (!variant) return std::unexpected(std::move(variant.error()));
+  return Question{std::move(*variant)};
+}
+
+// Reads the fields of the variant at `variant` from a table or an array without the type.
+TomlRead<Question> read_variant_of(std::size_t variant, const TomlValue& fields) {
   switch (variant) {
-    case 0:
-      return {kBooleanFields, kBooleanRequired,
-              TomlPositionalShape{2, 1, "struct variant Question::Boolean with 2 elements", "2 elements in sequence"},
-              read_boolean_field};
-    case 1:
-      return {kChoiceFields, kChoiceFields,
-              TomlPositionalShape{3, 3, "struct variant Question::Choice with 3 elements", "3 elements in sequence"},
-              read_choice_field};
-    default:
-      return {kScoreFields, kScoreFields,
-              TomlPositionalShape{3, 3, "struct variant Question::Score with 3 elements", "3 elements in sequence"},
-              read_score_field};
-  }
-}
-
-Question empty_question(std::size_t variant) {
-  switch (variant) {
-    case 0: return Question{Question::Boolean{}};
-    case 1: return Question{Question::Choice{}};
-    default: return Question{Question::Score{}};
+    case 0: return read_variant_fields(fields, boolean_shape());
+    case 1: return read_variant_fields(fields, choice_shape());
+    default: return read_variant_fields(fields, score_shape());
   }
 }
 
@@ -138,45 +134,22 @@ TomlRead<Question> read_question_table(const TomlValue& value) {
   }
   if (type == nullptr) return std::unexpected(platform::toml::toml_error_at(value, reader::missing_field(kTypeKey)));
   const auto variant = read_variant(*type);
-  if (!variant) return std::unexpected(platform::toml::within_toml_key(variant.error(), kTypeKey));
-
-  const VariantReader variant_fields = variant_reader(*variant);
-  Question question = empty_question(*variant);
+  if (!variant) return std::unexpected(reader::within_key(variant.error(), kTypeKey));
   // every entry but `type` is a field of the chosen variant
-  TomlFieldsGiven given(variant_fields.fields.size(), false);
+  TomlTable fields;
   for (const auto& entry : entries) {
-    if (entry.key == kTypeKey) continue;
-    std::size_t field = 0;
-    while (field < variant_fields.fields.size() && variant_fields.fields[field] != entry.key) ++field;
-    if (field == variant_fields.fields.size()) {
-      return std::unexpected(platform::toml::toml_unknown_field(entry, variant_fields.fields));
-    }
-    if (auto read = variant_fields.read_field(question, field, entry.value); !read) {
-      return std::unexpected(platform::toml::within_toml_key(std::move(read.error()), entry.key));
-    }
-    given[field] = true;
+    if (entry.key != kTypeKey) fields.entries.push_back(entry);
   }
-  if (auto required = platform::toml::require_toml_fields(value, given, variant_fields.fields, variant_fields.required);
-      !required) {
-    return std::unexpected(required.error());
-  }
-  return question;
+  return read_variant_of(*variant, TomlValue(std::move(fields), value.position()));
 }
 
 TomlRead<Question> read_question_array(const TomlValue& value) {
   const TomlArray& items = *value.as_array();
   if (items.empty()) return std::unexpected(platform::toml::toml_error_at(value, reader::missing_field(kTypeKey)));
   const auto variant = read_variant(items.front());
-  if (!variant) return std::unexpected(platform::toml::within_toml_index(variant.error(), 0));
-  const VariantReader variant_fields = variant_reader(*variant);
-  Question question = empty_question(*variant);
+  if (!variant) return std::unexpected(reader::within_index(variant.error(), 0));
   // the fields follow the type; their count leaves the type out
-  const TomlValue fields(TomlArray(items.begin() + 1, items.end()), value.position());
-  const auto read = platform::toml::read_toml_positional(
-      fields, variant_fields.shape,
-      [&](std::size_t field, const TomlValue& item) { return variant_fields.read_field(question, field, item); });
-  if (!read) return std::unexpected(read.error());
-  return question;
+  return read_variant_of(*variant, TomlValue(TomlArray(items.begin() + 1, items.end()), value.position()));
 }
 
 }  // namespace

@@ -1,51 +1,55 @@
 // Reading a rule.toml into a Rule.
 #include "zarvek-catalog/rule.hpp"
 
-#include <array>
 #include <utility>
 
 #include "platform/toml/parse.hpp"
-#include "zarvek-catalog/record_reading.hpp"
+#include "platform/toml/record.hpp"
 
 namespace zarvek_catalog {
 
 namespace {
 
-using platform::toml::TomlRead;
-using platform::toml::TomlValue;
+using platform::reader::field;
+using platform::reader::Presence;
+using platform::toml::read_toml_bool;
 using platform::toml::read_toml_string;
 using platform::toml::read_toml_string_list;
+using platform::toml::TomlValue;
 
-constexpr std::array<std::string_view, 19> kFields{
-    "id",      "code",  "standard", "summary",         "status",           "aliases",      "replaces",
-    "tags",    "files", "ignores",  "prefilter",       "scope",            "needs",        "run-on",
-    "default-enabled",  "default-severity",            "dependencies",     "options",      "implementations",
-};
-constexpr std::array<std::string_view, 6> kRequired{"id",     "code",           "summary",
-                                                    "status", "default-enabled", "default-severity"};
+platform::toml::TomlRead<std::vector<Implementation>> read_implementations(const TomlValue& value) {
+  return platform::reader::read_sequence(value, read_implementation);
+}
 
-FieldRead read_field(Rule& rule, std::size_t field, const TomlValue& value) {
-  switch (field) {
-    case 0: return store(rule.id, read_toml_string(value));
-    case 1: return store(rule.code, read_toml_string(value));
-    case 2: return store(rule.standard, read_toml_string(value));
-    case 3: return store(rule.summary, read_toml_string(value));
-    case 4: return store(rule.status, read_value_name<Status>(value));
-    case 5: return store(rule.aliases, read_toml_string_list(value));
-    case 6: return store(rule.replaces, read_toml_string(value));
-    case 7: return store(rule.tags, read_toml_string_list(value));
-    case 8: return store(rule.files, read_toml_string_list(value));
-    case 9: return store(rule.ignores, read_toml_string_list(value));
-    case 10: return store(rule.prefilter, read_toml_string(value));
-    case 11: return store(rule.scope, read_value_name<Scope>(value));
-    case 12: return store(rule.needs, read_value_name<Needs>(value));
-    case 13: return store(rule.run_on, read_list<RunOn>(value, read_value_name<RunOn>));
-    case 14: return store(rule.default_enabled, platform::toml::read_toml_bool(value));
-    case 15: return store(rule.default_severity, read_value_name<DefaultSeverity>(value));
-    case 16: return store(rule.dependencies, read_toml_string_list(value));
-    case 17: return store(rule.options, read_option_specs(value));
-    default: return store(rule.implementations, read_list<Implementation>(value, read_implementation));
-  }
+platform::toml::TomlRead<std::vector<RunOn>> read_run_on(const TomlValue& value) {
+  return platform::reader::read_sequence(value, read_value_name<RunOn>);
+}
+
+const platform::reader::RecordShape<Rule, TomlValue>& rule_shape() {
+  static const platform::reader::RecordShape<Rule, TomlValue> shape{
+      "struct Rule",
+      {
+          {"id", field(&Rule::id, read_toml_string), Presence::Required},
+          {"code", field(&Rule::code, read_toml_string), Presence::Required},
+          {"standard", field(&Rule::standard, read_toml_string)},
+          {"summary", field(&Rule::summary, read_toml_string), Presence::Required},
+          {"status", field(&Rule::status, read_value_name<Status>), Presence::Required},
+          {"aliases", field(&Rule::aliases, read_toml_string_list)},
+          {"replaces", field(&Rule::replaces, read_toml_string)},
+          {"tags", field(&Rule::tags, read_toml_string_list)},
+          {"files", field(&Rule::files, read_toml_string_list)},
+          {"ignores", field(&Rule::ignores, read_toml_string_list)},
+          {"prefilter", field(&Rule::prefilter, read_toml_string)},
+          {"scope", field(&Rule::scope, read_value_name<Scope>)},
+          {"needs", field(&Rule::needs, read_value_name<Needs>)},
+          {"run-on", field(&Rule::run_on, read_run_on)},
+          {"default-enabled", field(&Rule::default_enabled, read_toml_bool), Presence::Required},
+          {"default-severity", field(&Rule::default_severity, read_value_name<DefaultSeverity>), Presence::Required},
+          {"dependencies", field(&Rule::dependencies, read_toml_string_list)},
+          {"options", field(&Rule::options, read_option_specs)},
+          {"implementations", field(&Rule::implementations, read_implementations)},
+      }};
+  return shape;
 }
 
 }  // namespace
@@ -53,14 +57,9 @@ FieldRead read_field(Rule& rule, std::size_t field, const TomlValue& value) {
 std::expected<Rule, std::string> read_rule_toml(std::string_view text) {
   const auto root = platform::toml::parse_toml(text);
   if (!root) return std::unexpected(root.error().message);
-  Rule rule;
-  const auto given = platform::toml::read_toml_fields(
-      *root, "struct Rule", kFields, [&](std::size_t field, const TomlValue& value) { return read_field(rule, field, value); });
-  if (!given) return std::unexpected(given.error().message);
-  if (auto required = platform::toml::require_toml_fields(*root, *given, kFields, kRequired); !required) {
-    return std::unexpected(required.error().message);
-  }
-  return rule;
+  auto rule = platform::reader::read_record(*root, rule_shape());
+  if (!rule) return std::unexpected(std::move(rule.error().message));
+  return std::move(*rule);
 }
 
 }  // namespace zarvek_catalog

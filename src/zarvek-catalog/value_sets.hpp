@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/toml/reading.hpp"
 
 namespace zarvek_catalog {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/invariant.hpp"
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace zarvek_config {
 

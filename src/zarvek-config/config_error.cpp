@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 

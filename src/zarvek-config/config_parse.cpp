@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/toml/parse.hpp"
-#include "platform/toml/reading.hpp"
 #include "zarvek-config/config_reader.hpp"
 
 namespace zarvek_config {
@@ -21,15 +20,12 @@ std::expected<ConfigDocument, ConfigError> read_zarvek_toml_text(std::string_vie
 std::expected<std::optional<ConfigDocument>, ConfigError> read_pyproject_text(std::string_view text) {
   auto root = platform::toml::parse_toml(text);
   if (!root) return std::unexpected(config_error_from_toml(root.error(), text));
-  const auto tool_value = read_only_field(*root, "a map", "tool");
-  if (!tool_value) return std::unexpected(config_error_from_toml(tool_value.error(), text));
-  if (*tool_value == nullptr) return std::nullopt;
-  auto tool = read_tool(**tool_value);
-  if (!tool) return std::unexpected(config_error_from_toml(platform::toml::within_toml_key(tool.error(), "tool"), text));
-  if (!tool->zarvek) return std::nullopt;
-  // the reader accepted `tool.zarvek`, so it is a table
-  const auto* zarvek = (*tool_value)->as_table()->find("zarvek");
-  return ConfigDocument{std::move(*tool->zarvek), *zarvek->as_table()};
+  auto pyproject = read_pyproject(*root);
+  if (!pyproject) return std::unexpected(config_error_from_toml(pyproject.error(), text));
+  if (!pyproject->tool || !pyproject->tool->zarvek) return std::nullopt;
+  // the reader accepted `tool.zarvek`, so both are tables
+  const auto* zarvek = root->as_table()->find("tool")->as_table()->find("zarvek");
+  return ConfigDocument{std::move(*pyproject->tool->zarvek), *zarvek->as_table()};
 }
 
 std::expected<Config, ConfigError> parse_config_toml(std::string_view text) {

@@ -1,78 +1,31 @@
 // The readers of the configuration records over the positioned TOML tree.
 #include "zarvek-config/config_reader.hpp"
 
-#include <span>
+#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/reader_messages.hpp"
-#include "platform/toml/reading.hpp"
+#include "platform/reader/messages.hpp"
+#include "platform/toml/record.hpp"
 
 namespace zarvek_config {
 
 namespace {
 
 using platform::ReadError;
-using platform::toml::TomlArray;
-using platform::toml::TomlEntry;
-using platform::toml::TomlFieldReader;
-using platform::toml::TomlFieldsGiven;
+using platform::reader::field;
+using platform::reader::Presence;
+using platform::reader::RecordShape;
+using platform::reader::Step;
 using platform::toml::TomlValue;
 
 template <class T>
 using Read = std::expected<T, ReadError>;
-using Step = std::expected<void, ReadError>;
 
 constexpr std::array<std::string_view, 4> kRuleConfigKeys{"severity", "enabled", "ignores", "extend-ignores"};
-constexpr std::array<std::string_view, 3> kOverrideKeys{"files", "ignore", "severity"};
-constexpr std::array<std::string_view, 1> kCatalogSourceKeys{"path"};
 
-// Keeps a read value in `target`, or passes the failure on.
-template <class T, class U>
-Step store(T& target, Read<U> read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  target = std::move(*read);
-  return {};
-}
-
-ReadError duplicate_field_at(const TomlValue& value, std::string_view key) {
-  return platform::toml::toml_error_at(value, platform::reader::duplicate_field(key));
-}
-
-// The record walk of the TOML reader, refusing a field met twice. A document cannot hold a key
-// twice (the TOML parser refuses it), but a table built in memory can.
-Read<TomlFieldsGiven> read_fields_once(const TomlValue& record, std::string_view expected_record,
-                                       std::span<const std::string_view> keys, const TomlFieldReader& read_field) {
-  TomlFieldsGiven seen(keys.size(), false);
-  return platform::toml::read_toml_fields(record, expected_record, keys,
-                                          [&](std::size_t field, const TomlValue& value) -> Step {
-                                            if (seen[field]) return std::unexpected(duplicate_field_at(value, keys[field]));
-                                            seen[field] = true;
-                                            return read_field(field, value);
-                                          });
-}
-
-// A record whose fields all passed `read_fields_once`, checked for its required fields.
-Step require_fields(const TomlValue& record, const Read<TomlFieldsGiven>& given, std::span<const std::string_view> keys,
-                    std::span<const std::string_view> required) {
-  if (!given) return std::unexpected(given.error());
-  return platform::toml::require_toml_fields(record, *given, keys, required);
-}
-
-// A table keyed by text whose every value `read_value` reads; keys in byte order.
-template <class T, class ReadValue>
-Read<std::map<std::string, T>> read_text_map(const TomlValue& value, ReadValue read_value) {
-  const auto table = platform::toml::expect_toml_table(value);
-  if (!table) return std::unexpected(table.error());
-  std::map<std::string, T> out;
-  for (const TomlEntry& entry : table->get().entries) {
-    auto item = read_value(entry.value);
-    if (!item) return std::unexpected(platform::toml::within_toml_key(std::move(item.error()), entry.key));
-    out.insert_or_assign(entry.key, std::move(*item));
-  }
-  return out;
-}
+constexpr std::string_view key_of(ConfigField field) { return kConfigKeys[static_cast<std::size_t>(field)]; }
+constexpr std::string_view key_of(RuleConfigField field) { return kRuleConfigKeys[static_cast<std::size_t>(field)]; }
 
 Read<std::vector<std::string>> read_texts(const TomlValue& value) { return platform::toml::read_toml_string_list(value); }
 
@@ -84,97 +37,113 @@ Read<Severity> read_severity(const TomlValue& value) {
   return *severity;
 }
 
-Read<RuleConfig> read_rule_config(const TomlValue& value) {
-  const auto table = platform::toml::expect_toml_table(value, "struct RuleConfig");
-  if (!table) return std::unexpected(table.error());
-  RuleConfig out;
-  std::array<bool, kRuleConfigKeys.size()> seen{};
-  for (const TomlEntry& entry : table->get().entries) {
-    const RuleConfigField field = rule_config_field_of_key(entry.key);
-    if (field == RuleConfigField::Option) {
-      out.options.insert_or_assign(entry.key, entry.value);
-      continue;
-    }
-    const auto index = static_cast<std::size_t>(field);
-    Step step;
-    if (seen[index]) {
-      step = std::unexpected(duplicate_field_at(entry.value, entry.key));
-    } else {
-      seen[index] = true;
-      switch (field) {
-        case RuleConfigField::Severity: step = store(out.severity, read_severity(entry.value)); break;
-        case RuleConfigField::Enabled: step = store(out.enabled, platform::toml::read_toml_bool(entry.value)); break;
-        case RuleConfigField::Ignores: step = store(out.ignores, read_texts(entry.value)); break;
-        case RuleConfigField::ExtendIgnores: step = store(out.extend_ignores, read_texts(entry.value)); break;
-        case RuleConfigField::Option: break;
-      }
-    }
-    if (!step) return std::unexpected(platform::toml::within_toml_key(std::move(step.error()), entry.key));
-  }
-  return out;
+Read<std::map<std::string, Severity>> read_severities(const TomlValue& value) {
+  return platform::reader::read_text_map(value, read_severity);
 }
 
-Read<Override> read_override(const TomlValue& value) {
-  Override out;
-  const auto given = read_fields_once(value, "struct Override", kOverrideKeys,
-                                      [&](std::size_t field, const TomlValue& item) -> Step {
-                                        switch (field) {
-                                          case 0: return store(out.files, read_texts(item));
-                                          case 1: return store(out.ignore, read_texts(item));
-                                          default: return store(out.severity, read_text_map<Severity>(item, read_severity));
-                                        }
-                                      });
-  if (auto required = require_fields(value, given, kOverrideKeys, std::span(kOverrideKeys).first(1)); !required) {
-    return std::unexpected(std::move(required.error()));
-  }
-  return out;
+// Every key of a rule's table that is not one of its fixed fields is an option.
+Step read_option(RuleConfig& rule, std::string_view key, const TomlValue& value) {
+  rule.options.insert_or_assign(std::string(key), value);
+  return {};
 }
+
+const RecordShape<RuleConfig, TomlValue>& rule_config_shape() {
+  static const RecordShape<RuleConfig, TomlValue> shape{
+      .expected = "struct RuleConfig",
+      .fields = {{key_of(RuleConfigField::Severity), field(&RuleConfig::severity, read_severity)},
+                 {key_of(RuleConfigField::Enabled), field(&RuleConfig::enabled, platform::toml::read_toml_bool)},
+                 {key_of(RuleConfigField::Ignores), field(&RuleConfig::ignores, read_texts)},
+                 {key_of(RuleConfigField::ExtendIgnores), field(&RuleConfig::extend_ignores, read_texts)}},
+      .other_keys = read_option,
+  };
+  return shape;
+}
+
+Read<RuleConfig> read_rule_config(const TomlValue& value) { return platform::reader::read_record(value, rule_config_shape()); }
+
+const RecordShape<Override, TomlValue>& override_shape() {
+  static const RecordShape<Override, TomlValue> shape{
+      "struct Override",
+      {{"files", field(&Override::files, read_texts), Presence::Required},
+       {"ignore", field(&Override::ignore, read_texts)},
+       {"severity", field(&Override::severity, read_severities)}}};
+  return shape;
+}
+
+Read<Override> read_override(const TomlValue& value) { return platform::reader::read_record(value, override_shape()); }
 
 Read<std::vector<Override>> read_overrides(const TomlValue& value) {
-  const auto array = platform::toml::expect_toml_array(value);
-  if (!array) return std::unexpected(array.error());
-  std::vector<Override> out;
-  out.reserve(array->get().size());
-  for (std::size_t i = 0; i < array->get().size(); ++i) {
-    auto item = read_override(array->get()[i]);
-    if (!item) return std::unexpected(platform::toml::within_toml_index(std::move(item.error()), i));
-    out.push_back(std::move(*item));
-  }
-  return out;
+  return platform::reader::read_sequence(value, read_override);
+}
+
+const RecordShape<CatalogSource, TomlValue>& catalog_source_shape() {
+  static const RecordShape<CatalogSource, TomlValue> shape{
+      "struct CatalogSource",
+      {{"path", field(&CatalogSource::path, platform::toml::read_toml_string), Presence::Required}}};
+  return shape;
 }
 
 Read<CatalogSource> read_catalog_source(const TomlValue& value) {
-  CatalogSource out;
-  const auto given = read_fields_once(value, "struct CatalogSource", kCatalogSourceKeys,
-                                      [&](std::size_t, const TomlValue& item) -> Step {
-                                        return store(out.path, platform::toml::read_toml_string(item));
-                                      });
-  if (auto required = require_fields(value, given, kCatalogSourceKeys, kCatalogSourceKeys); !required) {
-    return std::unexpected(std::move(required.error()));
-  }
-  return out;
+  return platform::reader::read_record(value, catalog_source_shape());
 }
 
-Step read_config_field(Config& config, ConfigField field, const TomlValue& value) {
-  switch (field) {
-    case ConfigField::Select: return store(config.select, read_texts(value));
-    case ConfigField::ExtendSelect: return store(config.extend_select, read_texts(value));
-    case ConfigField::Ignore: return store(config.ignore, read_texts(value));
-    case ConfigField::Preview: return store(config.preview, platform::toml::read_toml_bool(value));
-    case ConfigField::Languages: return store(config.languages, read_texts(value));
-    case ConfigField::ExtendExclude: return store(config.extend_exclude, read_texts(value));
-    case ConfigField::ExtendInclude: return store(config.extend_include, read_texts(value));
-    case ConfigField::CodeDirs: return store(config.code_dirs, read_text_map<std::vector<std::string>>(value, read_texts));
-    case ConfigField::RuleDirs: return store(config.rule_dirs, read_texts(value));
-    case ConfigField::External: return store(config.external, read_texts(value));
-    case ConfigField::CompatNorvelIgnore: return store(config.compat_norvel_ignore, platform::toml::read_toml_bool(value));
-    case ConfigField::Catalogs: return store(config.catalogs, read_text_map<CatalogSource>(value, read_catalog_source));
-    case ConfigField::Replace:
-      return store(config.replace, read_text_map<std::string>(value, platform::toml::read_toml_string));
-    case ConfigField::Rules: return store(config.rules, read_text_map<RuleConfig>(value, read_rule_config));
-    case ConfigField::Overrides: return store(config.overrides, read_overrides(value));
-  }
-  return {};
+Read<std::map<std::string, std::vector<std::string>>> read_code_dirs(const TomlValue& value) {
+  return platform::reader::read_text_map(value, read_texts);
+}
+Read<std::map<std::string, CatalogSource>> read_catalogs(const TomlValue& value) {
+  return platform::reader::read_text_map(value, read_catalog_source);
+}
+Read<std::map<std::string, std::string>> read_replace(const TomlValue& value) {
+  return platform::reader::read_text_map(value, platform::toml::read_toml_string);
+}
+Read<std::map<std::string, RuleConfig>> read_rules(const TomlValue& value) {
+  return platform::reader::read_text_map(value, read_rule_config);
+}
+
+// A key given twice is refused: a document cannot hold one (the TOML parser refuses it), but
+// a table built in memory can.
+const RecordShape<Config, TomlValue>& config_shape() {
+  using F = ConfigField;
+  static const RecordShape<Config, TomlValue> shape{
+      "struct Config",
+      {
+          {key_of(F::Select), field(&Config::select, read_texts)},
+          {key_of(F::ExtendSelect), field(&Config::extend_select, read_texts)},
+          {key_of(F::Ignore), field(&Config::ignore, read_texts)},
+          {key_of(F::Preview), field(&Config::preview, platform::toml::read_toml_bool)},
+          {key_of(F::Languages), field(&Config::languages, read_texts)},
+          {key_of(F::ExtendExclude), field(&Config::extend_exclude, read_texts)},
+          {key_of(F::ExtendInclude), field(&Config::extend_include, read_texts)},
+          {key_of(F::CodeDirs), field(&Config::code_dirs, read_code_dirs)},
+          {key_of(F::RuleDirs), field(&Config::rule_dirs, read_texts)},
+          {key_of(F::External), field(&Config::external, read_texts)},
+          {key_of(F::CompatNorvelIgnore), field(&Config::compat_norvel_ignore, platform::toml::read_toml_bool)},
+          {key_of(F::Catalogs), field(&Config::catalogs, read_catalogs)},
+          {key_of(F::Replace), field(&Config::replace, read_replace)},
+          {key_of(F::Rules), field(&Config::rules, read_rules)},
+          {key_of(F::Overrides), field(&Config::overrides, read_overrides)},
+      }};
+  return shape;
+}
+
+// Only `zarvek` is read; every other tool's table is skipped unread.
+const RecordShape<Tool, TomlValue>& tool_shape() {
+  static const RecordShape<Tool, TomlValue> shape{
+      .expected = "struct Tool",
+      .fields = {{"zarvek", field(&Tool::zarvek, read_config_document)}},
+      .unknown = platform::reader::UnknownKeys::Ignore,
+  };
+  return shape;
+}
+
+// Of pyproject.toml only `tool` is read.
+const RecordShape<PyProject, TomlValue>& pyproject_shape() {
+  static const RecordShape<PyProject, TomlValue> shape{
+      .expected = "a map",
+      .fields = {{"tool", field(&PyProject::tool, read_tool)}},
+      .unknown = platform::reader::UnknownKeys::Ignore,
+  };
+  return shape;
 }
 
 }  // namespace
@@ -194,45 +163,17 @@ RuleConfigField rule_config_field_of_key(std::string_view key) {
 }
 
 std::expected<Config, ReadError> read_config_document(const TomlValue& value) {
-  Config config;
-  // the record walk looks keys up in kConfigKeys, the same list config_field_of_key maps
-  const auto given = read_fields_once(value, "struct Config", kConfigKeys,
-                                      [&](std::size_t field, const TomlValue& item) -> Step {
-                                        return read_config_field(config, static_cast<ConfigField>(field), item);
-                                      });
-  if (!given) return std::unexpected(given.error());
-  return config;
+  return platform::reader::read_record(value, config_shape());
 }
 
 std::expected<Config, ReadError> read_config_table(const platform::toml::TomlTable& table) {
   return read_config_document(TomlValue(table));
 }
 
-std::expected<const TomlValue*, ReadError> read_only_field(const TomlValue& value, std::string_view expected_record,
-                                                           std::string_view key) {
-  const auto table = platform::toml::expect_toml_table(value, expected_record);
-  if (!table) return std::unexpected(table.error());
-  const TomlValue* found = nullptr;
-  for (const TomlEntry& entry : table->get().entries) {
-    if (entry.key != key) continue;
-    if (found != nullptr) {
-      return std::unexpected(platform::toml::within_toml_key(duplicate_field_at(entry.value, key), key));
-    }
-    found = &entry.value;
-  }
-  return found;
-}
+std::expected<Tool, ReadError> read_tool(const TomlValue& value) { return platform::reader::read_record(value, tool_shape()); }
 
-std::expected<Tool, ReadError> read_tool(const TomlValue& value) {
-  const auto zarvek = read_only_field(value, "struct Tool", "zarvek");
-  if (!zarvek) return std::unexpected(zarvek.error());
-  Tool tool;
-  if (*zarvek != nullptr) {
-    auto config = read_config_document(**zarvek);
-    if (!config) return std::unexpected(platform::toml::within_toml_key(std::move(config.error()), "zarvek"));
-    tool.zarvek = std::move(*config);
-  }
-  return tool;
+std::expected<PyProject, ReadError> read_pyproject(const TomlValue& value) {
+  return platform::reader::read_record(value, pyproject_shape());
 }
 
 }  // namespace zarvek_config

@@ -63,9 +63,11 @@ struct Tool {
 
 std::expected<Tool, platform::ReadError> read_tool(const platform::toml::TomlValue& value);
 
-// The value of `key` in the record `value` (a table, else the invalid-type error naming
-// `expected_record`), every other key skipped unread; null when the key is absent.
-std::expected<const platform::toml::TomlValue*, platform::ReadError> read_only_field(
-    const platform::toml::TomlValue& value, std::string_view expected_record, std::string_view key);
+// `pyproject.toml`: only its `tool` table is read, every other key is skipped unread.
+struct PyProject {
+  std::optional<Tool> tool;
+};
+
+std::expected<PyProject, platform::ReadError> read_pyproject(const platform::toml::TomlValue& value);
 
 }  // namespace zarvek_config

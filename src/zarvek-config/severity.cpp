@@ -2,7 +2,7 @@
 #include "zarvek-config/severity.hpp"
 
 #include "platform/invariant.hpp"
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace zarvek_config {
 

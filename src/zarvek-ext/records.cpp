@@ -1,8 +1,7 @@
-// Reading the extension result records with the typed JSON reader.
+// Reading the extension result records with the record reader.
 #include "zarvek-ext/records.hpp"
 
-#include <array>
-#include <string_view>
+#include <utility>
 
 #include "platform/json/record.hpp"
 
@@ -10,76 +9,62 @@ namespace zarvek_ext {
 
 namespace {
 
-using platform::JsonRead;
 using platform::JsonValue;
+using platform::json::json_record;
+using platform::json::read_json_string;
+using platform::json::read_json_usize;
+using platform::reader::field;
+using platform::reader::RecordShape;
 
-constexpr std::array<std::string_view, 2> kRuleInfoFields{"id", "languages"};
-constexpr std::array<std::string_view, 1> kInitializeFields{"rules"};
-constexpr std::array<std::string_view, 6> kDiagnosticFields{"path", "rule", "severity", "start", "end", "message"};
-constexpr std::array<std::string_view, 1> kLintFields{"diagnostics"};
-
-// Stores a successfully read field value.
-template <class T>
-JsonRead<void> store(T& into, JsonRead<T> read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  into = std::move(*read);
-  return {};
+platform::json::JsonRead<std::vector<std::string>> read_strings(const JsonValue& value) {
+  return platform::reader::read_sequence(value, read_json_string);
 }
 
-JsonRead<RuleInfo> read_rule_info(const JsonValue& value, std::string_view path) {
-  RuleInfo rule;
-  auto read = platform::read_json_record(
-      value, {"RuleInfo", kRuleInfoFields}, path,
-      [&](std::size_t field, const JsonValue& v, std::string_view at) -> JsonRead<void> {
-        if (field == 0) return store(rule.id, platform::read_json_string(v, at));
-        return store(rule.languages, platform::read_json_sequence(v, at, platform::read_json_string));
-      });
-  if (!read) return std::unexpected(std::move(read.error()));
-  return rule;
+const RecordShape<RuleInfo, JsonValue>& rule_info_shape() {
+  static const auto shape = json_record<RuleInfo>(
+      "RuleInfo", {{"id", field(&RuleInfo::id, read_json_string)}, {"languages", field(&RuleInfo::languages, read_strings)}});
+  return shape;
 }
 
-JsonRead<WireDiagnostic> read_wire_diagnostic(const JsonValue& value, std::string_view path) {
-  WireDiagnostic d;
-  auto read = platform::read_json_record(
-      value, {"WireDiagnostic", kDiagnosticFields}, path,
-      [&](std::size_t field, const JsonValue& v, std::string_view at) -> JsonRead<void> {
-        switch (field) {
-          case 0: return store(d.path, platform::read_json_string(v, at));
-          case 1: return store(d.rule, platform::read_json_string(v, at));
-          case 2: return store(d.severity, platform::read_json_string(v, at));
-          case 3: return store(d.start, platform::read_json_usize(v, at));
-          case 4: return store(d.end, platform::read_json_usize(v, at));
-          default: return store(d.message, platform::read_json_string(v, at));
-        }
-      });
-  if (!read) return std::unexpected(std::move(read.error()));
-  return d;
+platform::json::JsonRead<RuleInfo> read_rule_info(const JsonValue& value) {
+  return platform::reader::read_record(value, rule_info_shape());
 }
 
-// A record whose one field is a list, read element by element.
-template <class ReadElement>
-auto read_list_record(const JsonValue& value, const platform::JsonRecordShape& shape, ReadElement read_element) {
-  using List = typename std::invoke_result_t<ReadElement&, const JsonValue&, std::string_view>::value_type;
-  std::vector<List> list;
-  auto read = platform::read_json_record(value, shape, "",
-                                         [&](std::size_t, const JsonValue& v, std::string_view at) -> JsonRead<void> {
-                                           return store(list, platform::read_json_sequence(v, at, read_element));
-                                         });
-  return read ? JsonRead<std::vector<List>>(std::move(list)) : std::unexpected(std::move(read.error()));
+const RecordShape<WireDiagnostic, JsonValue>& wire_diagnostic_shape() {
+  using D = WireDiagnostic;
+  static const auto shape = json_record<D>("WireDiagnostic", {{"path", field(&D::path, read_json_string)},
+                                                              {"rule", field(&D::rule, read_json_string)},
+                                                              {"severity", field(&D::severity, read_json_string)},
+                                                              {"start", field(&D::start, read_json_usize)},
+                                                              {"end", field(&D::end, read_json_usize)},
+                                                              {"message", field(&D::message, read_json_string)}});
+  return shape;
+}
+
+platform::json::JsonRead<WireDiagnostic> read_wire_diagnostic(const JsonValue& value) {
+  return platform::reader::read_record(value, wire_diagnostic_shape());
+}
+
+platform::json::JsonRead<std::vector<RuleInfo>> read_rule_infos(const JsonValue& value) {
+  return platform::reader::read_sequence(value, read_rule_info);
+}
+
+platform::json::JsonRead<std::vector<WireDiagnostic>> read_wire_diagnostics(const JsonValue& value) {
+  return platform::reader::read_sequence(value, read_wire_diagnostic);
 }
 
 }  // namespace
 
 std::expected<InitializeResult, platform::ReadError> read_initialize_result(const JsonValue& result) {
-  auto rules = read_list_record(result, {"InitializeResult", kInitializeFields}, read_rule_info);
-  if (!rules) return std::unexpected(std::move(rules.error()));
-  return InitializeResult{std::move(*rules)};
+  static const auto shape =
+      json_record<InitializeResult>("InitializeResult", {{"rules", field(&InitializeResult::rules, read_rule_infos)}});
+  return platform::reader::read_record(result, shape);
 }
 
 std::expected<LintResult, platform::ReadError> read_lint_result(const JsonValue& result) {
-  auto diagnostics = read_list_record(result, {"LintResult", kLintFields}, read_wire_diagnostic);
-  if (!diagnostics) return std::unexpected(std::move(diagnostics.error()));
-  return LintResult{std::move(*diagnostics)};
+  static const auto shape =
+      json_record<LintResult>("LintResult", {{"diagnostics", field(&LintResult::diagnostics, read_wire_diagnostics)}});
+  return platform::reader::read_record(result, shape);
 }
 
 }  // namespace zarvek_ext

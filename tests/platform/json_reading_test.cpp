@@ -125,27 +125,14 @@ struct Pair {
   std::string name;
   std::uint64_t size = 0;
 };
-constexpr std::array<std::string_view, 2> kPairFields{"name", "size"};
 
-platform::JsonRead<Pair> read_pair(std::string_view text) {
+platform::json::JsonRead<Pair> read_pair(std::string_view text) {
+  static const auto shape = platform::json::json_record<Pair>(
+      "Pair", {{"name", platform::reader::field(&Pair::name, platform::json::read_json_string)},
+               {"size", platform::reader::field(&Pair::size, platform::json::read_json_usize)}});
   auto value = platform::parse_json(text);
   EXPECT_TRUE(value.has_value()) << text;
-  Pair pair;
-  auto read = platform::read_json_record(
-      *value, {"Pair", kPairFields}, "", [&](std::size_t field, const JsonValue& v, std::string_view at) {
-        if (field == 0) {
-          auto s = platform::read_json_string(v, at);
-          if (!s) return platform::JsonRead<void>(std::unexpected(s.error()));
-          pair.name = *s;
-        } else {
-          auto n = platform::read_json_usize(v, at);
-          if (!n) return platform::JsonRead<void>(std::unexpected(n.error()));
-          pair.size = *n;
-        }
-        return platform::JsonRead<void>();
-      });
-  if (!read) return std::unexpected(read.error());
-  return pair;
+  return platform::reader::read_record(*value, shape);
 }
 
 struct RecordCase {
@@ -195,19 +182,20 @@ TEST(JsonRecord, FieldsTypesAndTheArrayForm) {
 TEST(JsonRecord, SequencesNameTheElementAtFault) {
   auto value = platform::parse_json(R"(["a", "b", 3])");
   ASSERT_TRUE(value.has_value());
-  auto list = platform::read_json_sequence(*value, "languages", platform::read_json_string);
+  auto list = platform::reader::read_sequence(*value, platform::json::read_json_string);
   ASSERT_FALSE(list.has_value());
-  EXPECT_EQ(list.error().display(), "languages[2]: invalid type: integer `3`, expected a string");
+  EXPECT_EQ(platform::reader::within_key(list.error(), "languages").display(),
+            "languages[2]: invalid type: integer `3`, expected a string");
 
   auto map = platform::parse_json(R"({"a":1})");
-  auto not_list = platform::read_json_sequence(*map, "", platform::read_json_string);
+  auto not_list = platform::reader::read_sequence(*map, platform::json::read_json_string);
   ASSERT_FALSE(not_list.has_value());
   EXPECT_EQ(not_list.error().message, "invalid type: map, expected a sequence");
 
   auto max = platform::parse_json("18446744073709551615");
-  EXPECT_EQ(platform::read_json_usize(*max, ""), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(platform::json::read_json_usize(*max), std::numeric_limits<std::uint64_t>::max());
   auto too_big = platform::parse_json("18446744073709551616");
-  EXPECT_EQ(platform::read_json_usize(*too_big, "").error().message,
+  EXPECT_EQ(platform::json::read_json_usize(*too_big).error().message,
             "invalid type: floating point `18446744073709552000.0`, expected usize");
 }
 

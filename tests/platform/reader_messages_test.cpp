@@ -1,4 +1,4 @@
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 
 #include <gtest/gtest.h>
 

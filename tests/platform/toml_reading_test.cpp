@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/toml/parse.hpp"
+#include "platform/toml/record.hpp"
 
 namespace {
 
@@ -124,9 +125,6 @@ TEST(TomlReading, ValueSetNames) {
 }
 
 // A small record in the manner of the catalog's rule reader, to exercise the walk.
-constexpr std::array<std::string_view, 5> kFields{"id", "summary", "status", "tags", "default-enabled"};
-constexpr std::array<std::string_view, 3> kRequired{"id", "summary", "status"};
-
 struct Record {
   std::string id, summary;
   std::size_t status = 0;
@@ -134,31 +132,19 @@ struct Record {
   bool enabled = false;
 };
 
-// Keeps a read value in `target`, or passes the failure on.
-template <class T, class U>
-std::expected<void, ReadError> store(T& target, std::expected<U, ReadError> read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  target = std::move(*read);
-  return {};
-}
+TomlRead<std::size_t> read_status(const TomlValue& value) { return read_toml_name(value, kStatus); }
 
 std::expected<Record, ReadError> read_record(const TomlValue& value) {
-  Record record;
-  const auto given = read_toml_fields(value, "struct Rule", kFields,
-                                      [&](std::size_t field, const TomlValue& v) -> std::expected<void, ReadError> {
-                                        switch (field) {
-                                          case 0: return store(record.id, read_toml_string(v));
-                                          case 1: return store(record.summary, read_toml_string(v));
-                                          case 2: return store(record.status, read_toml_name(v, kStatus));
-                                          case 3: return store(record.tags, read_toml_string_list(v));
-                                          default: return store(record.enabled, read_toml_bool(v));
-                                        }
-                                      });
-  if (!given) return std::unexpected(given.error());
-  if (auto required = require_toml_fields(value, *given, kFields, kRequired); !required) {
-    return std::unexpected(required.error());
-  }
-  return record;
+  using platform::reader::field;
+  using platform::reader::Presence;
+  static const platform::reader::RecordShape<Record, TomlValue> shape{
+      "struct Rule",
+      {{"id", field(&Record::id, read_toml_string), Presence::Required},
+       {"summary", field(&Record::summary, read_toml_string), Presence::Required},
+       {"status", field(&Record::status, read_status), Presence::Required},
+       {"tags", field(&Record::tags, read_toml_string_list)},
+       {"default-enabled", field(&Record::enabled, read_toml_bool)}}};
+  return platform::reader::read_record(value, shape);
 }
 
 TEST(TomlReading, RecordsReadInDocumentOrderAndStopAtTheFirstProblem) {
@@ -205,48 +191,62 @@ TEST(TomlReading, RecordsReadInDocumentOrderAndStopAtTheFirstProblem) {
 }
 
 TEST(TomlReading, ErrorsNestUnderKeysAndPositions) {
+  using platform::reader::within_index;
+  using platform::reader::within_key;
   const ReadError inner{"m", "", std::nullopt};
-  EXPECT_EQ(within_toml_key(inner, "id").path, "id");
-  EXPECT_EQ(within_toml_key(within_toml_index(within_toml_key(inner, "id"), 0), "rewriters").path,
-            "rewriters[0].id");
-  EXPECT_EQ(within_toml_index(within_toml_index(inner, 2), 1).path, "[1][2]");
-  EXPECT_EQ(within_toml_key(within_toml_key(inner, "A"), "labels").path, "labels.A");
+  EXPECT_EQ(within_key(inner, "id").path, "id");
+  EXPECT_EQ(within_key(within_index(within_key(inner, "id"), 0), "rewriters").path, "rewriters[0].id");
+  EXPECT_EQ(within_index(within_index(inner, 2), 1).path, "[1][2]");
+  EXPECT_EQ(within_key(within_key(inner, "A"), "labels").path, "labels.A");
 }
 
+// Which fields a record written as an array gave, in order.
+struct Given {
+  std::string fields;
+};
+
 TEST(TomlReading, RecordsWrittenAsArrays) {
-  const TomlPositionalShape option{3, 3, "struct OptionSpec with 3 elements", std::nullopt};
-  const TomlPositionalShape criteria{2, 0, "struct BooleanCriteria with 2 elements", "2 elements in sequence"};
+  using platform::reader::Positional;
+  using platform::reader::RecordShape;
+  // the first field of both shapes is a string; every field read is noted
+  const auto note = [](std::size_t index) {
+    return [index](Given& given, const TomlValue& v) -> std::expected<void, ReadError> {
+      if (index == 0) {
+        if (auto text = read_toml_string(v); !text) return std::unexpected(text.error());
+      }
+      if (!given.fields.empty()) given.fields += ",";
+      given.fields += std::to_string(index);
+      return {};
+    };
+  };
+  const RecordShape<Given, TomlValue> option{.expected = "struct OptionSpec",
+                                             .fields = {{"type", note(0)}, {"default", note(1)}, {"min", note(2)}},
+                                             .positional = Positional{3, "struct OptionSpec with 3 elements", std::nullopt}};
+  const RecordShape<Given, TomlValue> criteria{
+      .expected = "struct BooleanCriteria",
+      .fields = {{"true", note(0)}, {"false", note(1)}},
+      .positional = Positional{0, "struct BooleanCriteria with 2 elements", "2 elements in sequence"}};
   struct Case {
     std::string written;
-    const TomlPositionalShape* shape;
-    std::string outcome;  // the fields read joined by "," then "|" and the count, or the error display
+    const RecordShape<Given, TomlValue>* shape;
+    std::string outcome;  // the fields read joined by ",", or the error display
   };
   const std::vector<Case> cases = {
-      {"[\"int\", 400, 1]", &option, "0,1,2|3"},
-      {"[\"int\", 400, 1, \"extra\"]", &option, "0,1,2|3"},
+      {"[\"int\", 400, 1]", &option, "0,1,2"},
+      {"[\"int\", 400, 1, \"extra\"]", &option, "0,1,2"},
       {"[\"int\", 400]", &option, "invalid length 2, expected struct OptionSpec with 3 elements at line 1 column 5"},
       {"[]", &option, "invalid length 0, expected struct OptionSpec with 3 elements at line 1 column 5"},
       {"[false, 400]", &option, "[0]: invalid type: boolean `false`, expected a string at line 1 column 6"},
-      {"[]", &criteria, "|0"},
-      {"[\"t\"]", &criteria, "0|1"},
+      {"[]", &criteria, ""},
+      {"[\"t\"]", &criteria, "0"},
       {"[\"t\", \"f\", \"x\"]", &criteria, "invalid length 3, expected 2 elements in sequence at line 1 column 5"},
-      {"{}", &criteria, "invalid type: map, expected a sequence at line 1 column 5"},
+      // a table is read by its keys instead
+      {"{ false = \"f\" }", &criteria, "1"},
+      {"1", &criteria, "invalid type: integer `1`, expected struct BooleanCriteria at line 1 column 5"},
   };
   for (const auto& c : cases) {
-    std::string read;
-    const auto count = read_toml_positional(value_of(c.written), *c.shape,
-                                            [&](std::size_t field, const TomlValue& v) -> std::expected<void, ReadError> {
-                                              // the first field of both shapes is a string
-                                              if (field == 0) {
-                                                if (auto text = read_toml_string(v); !text) {
-                                                  return std::unexpected(text.error());
-                                                }
-                                              }
-                                              if (!read.empty()) read += ",";
-                                              read += std::to_string(field);
-                                              return {};
-                                            });
-    const std::string outcome = count ? read + "|" + std::to_string(*count) : count.error().display();
+    const auto given = platform::reader::read_record(value_of(c.written), *c.shape);
+    const std::string outcome = given ? given->fields : given.error().display();
     EXPECT_EQ(outcome, c.outcome) << c.written;
   }
 }

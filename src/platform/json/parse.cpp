@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/text/line_index.hpp"
 
 namespace platform {

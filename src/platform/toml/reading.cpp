@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "platform/invariant.hpp"
-#include "platform/reader_messages.hpp"
+#include "platform/reader/key_path.hpp"
+#include "platform/reader/messages.hpp"
+#include "platform/toml/record.hpp"
 
 namespace platform::toml {
 
@@ -17,13 +19,6 @@ std::optional<std::size_t> index_of(std::span<const std::string_view> names, std
   const auto it = std::find(names.begin(), names.end(), name);
   if (it == names.end()) return std::nullopt;
   return static_cast<std::size_t>(it - names.begin());
-}
-
-// Puts `head` ("key" or "[0]") in front of a key path.
-std::string joined_path(std::string head, const std::string& rest) {
-  if (rest.empty()) return head;
-  if (rest.front() == '[') return head + rest;
-  return head + "." + rest;
 }
 
 }  // namespace
@@ -62,21 +57,6 @@ ReadError toml_invalid_type(const TomlValue& value, std::string_view expected) {
   return toml_error_at(value, reader::invalid_type(describe_toml_value(value), expected));
 }
 
-ReadError toml_unknown_field(const TomlEntry& entry, std::span<const std::string_view> fields) {
-  return ReadError{reader::unknown_field(entry.key, fields), "",
-                   entry.key_position ? entry.key_position : entry.value.position()};
-}
-
-ReadError within_toml_key(ReadError error, std::string_view key) {
-  error.path = joined_path(std::string(key), error.path);
-  return error;
-}
-
-ReadError within_toml_index(ReadError error, std::size_t index) {
-  error.path = joined_path(fmt::format("[{}]", index), error.path);
-  return error;
-}
-
 TomlRead<std::string> read_toml_string(const TomlValue& value) {
   if (const auto* text = value.as_string()) return *text;
   return std::unexpected(toml_invalid_type(value, "a string"));
@@ -102,16 +82,7 @@ TomlRead<std::uint64_t> read_toml_unsigned(const TomlValue& value, std::string_v
 }
 
 TomlRead<std::vector<std::string>> read_toml_string_list(const TomlValue& value) {
-  const auto array = expect_toml_array(value);
-  if (!array) return std::unexpected(array.error());
-  std::vector<std::string> out;
-  out.reserve(array->get().size());
-  for (std::size_t i = 0; i < array->get().size(); ++i) {
-    auto text = read_toml_string(array->get()[i]);
-    if (!text) return std::unexpected(within_toml_index(std::move(text.error()), i));
-    out.push_back(std::move(*text));
-  }
-  return out;
+  return reader::read_sequence(value, read_toml_string);
 }
 
 TomlRead<std::reference_wrapper<const TomlArray>> expect_toml_array(const TomlValue& value,
@@ -144,7 +115,7 @@ TomlRead<std::size_t> read_toml_name(const TomlValue& value, std::span<const std
   if (!found) return found;
   const TomlValue& content = entry.value;
   const auto refuse = [&](std::string message) {
-    return std::unexpected(within_toml_key(toml_error_at(content, std::move(message)), entry.key));
+    return std::unexpected(reader::within_key(toml_error_at(content, std::move(message)), entry.key));
   };
   if (const auto* inner = content.as_table()) {
     if (!inner->entries.empty()) return refuse(reader::expected_empty_table());
@@ -154,51 +125,6 @@ TomlRead<std::size_t> read_toml_name(const TomlValue& value, std::span<const std
     return refuse(reader::expected_table_found(toml_kind_name(content.kind())));
   }
   return found;
-}
-
-TomlRead<TomlFieldsGiven> read_toml_fields(const TomlValue& record, std::string_view expected_record,
-                                           std::span<const std::string_view> fields, const TomlFieldReader& read_field) {
-  const auto table = expect_toml_table(record, expected_record);
-  if (!table) return std::unexpected(table.error());
-  TomlFieldsGiven given(fields.size(), false);
-  for (const TomlEntry& entry : table->get().entries) {
-    const auto field = index_of(fields, entry.key);
-    if (!field) return std::unexpected(toml_unknown_field(entry, fields));
-    if (auto read = read_field(*field, entry.value); !read) {
-      return std::unexpected(within_toml_key(std::move(read.error()), entry.key));
-    }
-    given[*field] = true;
-  }
-  return given;
-}
-
-std::expected<void, ReadError> require_toml_fields(const TomlValue& record, const TomlFieldsGiven& given,
-                                                   std::span<const std::string_view> fields,
-                                                   std::span<const std::string_view> required) {
-  for (std::string_view name : required) {
-    const auto field = index_of(fields, name);
-    if (!field || *field >= given.size()) invariant_failure("required TOML field missing from the field list");
-    if (!given[*field]) return std::unexpected(toml_error_at(record, reader::missing_field(name)));
-  }
-  return {};
-}
-
-TomlRead<std::size_t> read_toml_positional(const TomlValue& array_value, const TomlPositionalShape& shape,
-                                           const TomlFieldReader& read_field) {
-  const auto array = expect_toml_array(array_value);
-  if (!array) return std::unexpected(array.error());
-  const TomlArray& items = array->get();
-  const std::size_t given = std::min(items.size(), shape.fields);
-  for (std::size_t i = 0; i < given; ++i) {
-    if (auto read = read_field(i, items[i]); !read) return std::unexpected(within_toml_index(std::move(read.error()), i));
-  }
-  if (items.size() < shape.required) {
-    return std::unexpected(toml_error_at(array_value, reader::invalid_length(items.size(), shape.expected)));
-  }
-  if (items.size() > shape.fields && shape.too_long_expected) {
-    return std::unexpected(toml_error_at(array_value, reader::invalid_length(items.size(), *shape.too_long_expected)));
-  }
-  return given;
 }
 
 }  // namespace platform::toml

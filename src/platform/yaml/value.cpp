@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace platform::yaml {
 namespace {

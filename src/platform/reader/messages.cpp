@@ -1,5 +1,5 @@
 // Message builders shared by every typed reader.
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 
 #include <cmath>
 #include <fmt/format.h>

@@ -10,6 +10,10 @@
 
 namespace platform::reader {
 
+// The names of the integer types that messages give after "expected".
+inline constexpr std::string_view kSignedIntegerName = "i64";
+inline constexpr std::string_view kUnsignedIntegerName = "usize";
+
 // --- descriptions of what was found -------------------------------------------------------
 std::string describe_unit();                        // "unit value"
 std::string describe_bool(bool value);              // "boolean `true`"
