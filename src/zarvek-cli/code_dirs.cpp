@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace zarvek_cli {
