@@ -48,4 +48,16 @@ TEST(Channel, AWaitingReceiverWakesForAnotherThread) {
   EXPECT_EQ(receiver.receive(), std::nullopt);
 }
 
+TEST(Channel, ClonedSendersKeepTheChannelOpenUntilTheLastIsGone) {
+  auto [sender, receiver] = platform::make_channel<int>();
+  platform::Sender<int> other = sender.clone();
+  sender = platform::Sender<int>();
+  EXPECT_EQ(receiver.receive_until(Clock::now()).error(), platform::ReceiveFailure::TimedOut);  // still open
+  EXPECT_TRUE(other.send(3));
+  other = platform::Sender<int>();
+  EXPECT_EQ(receiver.receive(), 3);
+  EXPECT_EQ(receiver.receive(), std::nullopt);
+  EXPECT_FALSE(platform::Sender<int>().clone().send(1));  // an empty sender clones to an empty one
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
-// Channels between two threads: an unbounded queue with one sending and one receiving end.
-// Either end notices when the other has been dropped, and receiving can wait up to a deadline.
+// Channels between threads: an unbounded queue with one receiving end and one or more sending
+// ends (a sender can be cloned). The receiver notices when every sender has been dropped, a
+// sender when the receiver has, and receiving can wait up to a deadline.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <expected>
 #include <memory>
@@ -15,7 +17,7 @@ namespace platform {
 
 // Why a receive returned no value.
 enum class ReceiveFailure {
-  Disconnected,  // the sending end is gone and nothing is left in the queue
+  Disconnected,  // every sending end is gone and nothing is left in the queue
   TimedOut,      // the deadline passed before a value arrived
 };
 
@@ -26,7 +28,7 @@ struct Shared {
   std::mutex mutex;
   std::condition_variable arrived;
   std::deque<T> queue;
-  bool sender_alive = true;
+  std::size_t senders = 1;
   bool receiver_alive = true;
 };
 
@@ -49,6 +51,16 @@ class Sender {
   Sender& operator=(const Sender&) = delete;
   ~Sender() { close(); }
 
+  // Another sending end of the same channel (none when this one is empty).
+  Sender clone() const {
+    if (!shared_) return Sender();
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->senders += 1;
+    }
+    return Sender(shared_);
+  }
+
   // Queues a value; false (and the value dropped) when the receiving end is gone.
   bool send(T value) {
     if (!shared_) return false;
@@ -66,7 +78,7 @@ class Sender {
     if (!shared_) return;
     {
       std::lock_guard lock(shared_->mutex);
-      shared_->sender_alive = false;
+      shared_->senders -= 1;
     }
     shared_->arrived.notify_all();
     shared_.reset();
@@ -107,7 +119,7 @@ class Receiver {
   std::expected<T, ReceiveFailure> receive_until(std::optional<Clock::time_point> deadline) {
     if (!shared_) return std::unexpected(ReceiveFailure::Disconnected);
     std::unique_lock lock(shared_->mutex);
-    const auto ready = [&] { return !shared_->queue.empty() || !shared_->sender_alive; };
+    const auto ready = [&] { return !shared_->queue.empty() || shared_->senders == 0; };
     if (deadline) {
       if (!shared_->arrived.wait_until(lock, *deadline, ready)) return std::unexpected(ReceiveFailure::TimedOut);
     } else {

@@ -1,0 +1,82 @@
+// Deferred extension runs of the language server: the two interfaces through which it
+// reaches extension rules, and the worker threads (one per extension id) that run them away
+// from the loop, keeping a process alive between documents, starting it again after a failure
+// and giving up after four failures in a row.
+// Thread safety: an `ExtensionHost` is shared by every worker and must be usable from several
+// threads at once; a `RunningExtension` belongs to one worker. `ExtensionWorkers` is used by
+// the loop thread only.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/process/channel.hpp"
+#include "zarvek-core/diagnostic.hpp"
+#include "zarvek-lsp/server_event.hpp"
+
+namespace zarvek_lsp {
+
+// One started extension. Dropping it without `close_extension` discards it: its process is
+// killed at once and gets no "shutdown".
+class RunningExtension {
+ public:
+  virtual ~RunningExtension() = default;
+  // The findings of the extension for one buffer, or the error text of the failure.
+  virtual std::expected<std::vector<zarvek_core::Diagnostic>, std::string> lint_with_extension(
+      const std::string& path, const std::string& text) = 0;
+  // Shuts the extension down; what that gives is ignored. Nothing else is called afterwards.
+  virtual void close_extension() = 0;
+};
+
+class ExtensionHost {
+ public:
+  virtual ~ExtensionHost() = default;
+  // The ids of the extension implementations that apply to a document path.
+  virtual std::vector<std::string> list_extension_ids(const std::string& path) const = 0;
+  virtual std::expected<std::unique_ptr<RunningExtension>, std::string> open_extension(
+      const std::string& id) const = 0;
+};
+
+// One request to a worker: a document's text as it was at `generation`.
+struct ExtensionJob {
+  std::string uri;
+  std::string path;
+  std::string text;
+  std::uint64_t generation = 0;
+};
+
+// Failures in a row after which a worker drops every job until the server ends.
+inline constexpr int kExtensionGiveUp = 4;
+
+// The body of one worker thread: takes jobs until its queue closes, then closes its extension.
+void run_lsp_extension_worker(std::string id, platform::Receiver<ExtensionJob> jobs,
+                              platform::Sender<ServerEvent> events, const ExtensionHost& host);
+
+// The workers of one server run, started on first use of their id; each id has at most one.
+class ExtensionWorkers {
+ public:
+  ExtensionWorkers(const ExtensionHost& host, platform::Sender<ServerEvent> events)
+      : host_(host), events_(std::move(events)) {}
+  ExtensionWorkers(const ExtensionWorkers&) = delete;
+  ExtensionWorkers& operator=(const ExtensionWorkers&) = delete;
+  ~ExtensionWorkers() { close(); }
+
+  // Sends `job` to the worker of each id, in order, starting the workers that are missing.
+  void dispatch(const std::vector<std::string>& ids, const ExtensionJob& job);
+  // Closes every job queue and waits until every worker has ended (each first handles the
+  // jobs it has taken and shuts its extension down).
+  void close();
+
+ private:
+  const ExtensionHost& host_;
+  platform::Sender<ServerEvent> events_;
+  std::unordered_map<std::string, platform::Sender<ExtensionJob>> queues_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace zarvek_lsp

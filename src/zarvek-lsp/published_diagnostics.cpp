@@ -1,0 +1,88 @@
+// Findings as protocol diagnostics, and document uris as paths.
+#include "zarvek-lsp/published_diagnostics.hpp"
+
+#include <optional>
+
+#include "platform/text/utf8.hpp"
+
+namespace zarvek_lsp {
+
+using platform::JsonMember;
+using platform::JsonObject;
+using platform::JsonValue;
+
+JsonValue lsp_position(std::uint64_t line, std::uint64_t column) {
+  return JsonObject{{"line", line == 0 ? std::uint64_t{0} : line - 1},
+                    {"character", column == 0 ? std::uint64_t{0} : column - 1}};
+}
+
+JsonValue lsp_diagnostic(const zarvek_core::Diagnostic& diagnostic) {
+  const bool whole_file = diagnostic.file_level;
+  JsonValue start = whole_file ? lsp_position(1, 1) : lsp_position(diagnostic.line, diagnostic.column);
+  JsonValue end = whole_file ? lsp_position(1, 1) : lsp_position(diagnostic.end_line, diagnostic.end_column);
+  const auto severity = static_cast<std::uint64_t>(4 - static_cast<int>(diagnostic.severity));
+  return JsonObject{{"range", JsonObject{{"start", std::move(start)}, {"end", std::move(end)}}},
+                    {"severity", severity},
+                    {"code", diagnostic.rule},
+                    {"source", "zarvek"},
+                    {"message", diagnostic.message}};
+}
+
+std::expected<void, std::error_code> publish_diagnostics(MessageOutput& out, std::string_view uri,
+                                                         const std::vector<zarvek_core::Diagnostic>& diagnostics) {
+  platform::JsonArray list;
+  list.reserve(diagnostics.size());
+  for (const auto& diagnostic : diagnostics) list.push_back(lsp_diagnostic(diagnostic));
+  const JsonValue notification = JsonObject{
+      {"jsonrpc", "2.0"},
+      {"method", "textDocument/publishDiagnostics"},
+      {"params", JsonObject{{"uri", std::string(uri)}, {"diagnostics", std::move(list)}}}};
+  return write_message(out, notification);
+}
+
+namespace {
+
+std::optional<unsigned> hex_digit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const auto high = hex_digit(text[i + 1]);
+      const auto low = hex_digit(text[i + 2]);
+      if (high && low) {
+        out += static_cast<char>(*high * 16 + *low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string uri_to_path(std::string_view uri, const std::filesystem::path& root) {
+  if (uri.starts_with("file://")) uri.remove_prefix(7);
+  const std::filesystem::path path(platform::utf8_lossy(percent_decoded(uri)));
+  auto in_path = path.begin();
+  for (auto in_root = root.begin(); in_root != root.end(); ++in_root, ++in_path) {
+    // a trailing separator of the root reads as an empty last component
+    if (in_root->empty() && std::next(in_root) == root.end()) break;
+    if (in_path == path.end() || *in_path != *in_root) return path.generic_string();
+  }
+  std::filesystem::path rest;
+  for (; in_path != path.end(); ++in_path) {
+    if (!in_path->empty()) rest /= *in_path;
+  }
+  return rest.generic_string();
+}
+
+}  // namespace zarvek_lsp

@@ -1,0 +1,42 @@
+// The events of the language server's loop: what the input reader thread hands over (a
+// client message, the end of input, a read error) and what extension workers send back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/json/value.hpp"
+#include "zarvek-core/diagnostic.hpp"
+
+namespace zarvek_lsp {
+
+struct EndOfInput {};
+
+// An input failure; its text is shown to the user when the server ends with it.
+struct ReadFailure {
+  std::string text;
+};
+
+// From the input reader thread: one of a message, the end of input, a read failure.
+struct FromClient {
+  std::variant<platform::JsonValue, EndOfInput, ReadFailure> content;
+};
+
+// The findings of one extension for one text of a document.
+struct ExtensionResults {
+  std::string extension_id;
+  std::string uri;
+  std::vector<zarvek_core::Diagnostic> diagnostics;
+  std::uint64_t generation = 0;
+};
+
+// A text for the user ("window/showMessage" of type warning).
+struct ShowWarning {
+  std::string text;
+};
+
+using ServerEvent = std::variant<FromClient, ExtensionResults, ShowWarning>;
+
+}  // namespace zarvek_lsp

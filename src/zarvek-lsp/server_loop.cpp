@@ -1,0 +1,240 @@
+// The server loop: client messages, open documents, debounced extension runs and their results.
+#include "zarvek-lsp/server_loop.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/invariant.hpp"
+#include "zarvek-lsp/published_diagnostics.hpp"
+
+namespace zarvek_lsp {
+
+using platform::JsonObject;
+using platform::JsonValue;
+using Clock = std::chrono::steady_clock;
+
+std::vector<zarvek_core::Diagnostic> document_diagnostics(const DocumentEntry& entry) {
+  std::vector<zarvek_core::Diagnostic> all = entry.native;
+  for (const auto& [id, list] : entry.results) all.insert(all.end(), list.begin(), list.end());
+  return all;
+}
+
+JsonValue response_message(JsonValue id, JsonValue result) {
+  return JsonObject{{"jsonrpc", "2.0"}, {"id", std::move(id)}, {"result", std::move(result)}};
+}
+
+namespace {
+
+// The member `key` of `value` when `value` is an object that has it.
+const JsonValue* member(const JsonValue* value, std::string_view key) {
+  return value == nullptr ? nullptr : value->find(key);
+}
+
+std::string string_or_empty(const JsonValue* value) {
+  const std::string* text = value == nullptr ? nullptr : value->get_if<std::string>();
+  return text == nullptr ? std::string() : *text;
+}
+
+bool has_member(const JsonValue& value, std::string_view key) {
+  const auto* object = value.get_if<platform::JsonObject>();
+  return object != nullptr &&
+         std::any_of(object->begin(), object->end(), [&](const platform::JsonMember& m) { return m.key == key; });
+}
+
+// Whether the client lists "utf-32" among the position encodings it can read: then the server
+// says that its columns count code points, which they do.
+bool client_reads_utf32(const JsonValue* params) {
+  const JsonValue* encodings = member(member(member(params, "capabilities"), "general"), "positionEncodings");
+  const auto* list = encodings == nullptr ? nullptr : encodings->get_if<platform::JsonArray>();
+  if (list == nullptr) return false;
+  return std::any_of(list->begin(), list->end(), [](const JsonValue& item) {
+    const std::string* text = item.get_if<std::string>();
+    return text != nullptr && *text == "utf-32";
+  });
+}
+
+class Server {
+ public:
+  Server(std::unique_ptr<MessageOutput> out, const std::filesystem::path& root, const LintCallback& callback,
+         const ServerOptions& options, platform::Sender<ServerEvent> events)
+      : out_(std::move(out)), root_(root), callback_(callback), options_(options) {
+    if (options_.host != nullptr) workers_.emplace(*options_.host, std::move(events));
+  }
+
+  // The loop; its result is the server's.
+  std::expected<void, std::string> run(platform::Receiver<ServerEvent>& events) {
+    for (;;) {
+      auto event = events.receive_until(earliest_deadline());
+      if (!event) {
+        if (event.error() == platform::ReceiveFailure::Disconnected) return {};  // cannot happen: the reader holds one
+        dispatch_due_runs();
+        continue;
+      }
+      std::optional<std::expected<void, std::string>> ended = handle(std::move(*event));
+      if (ended) return std::move(*ended);
+    }
+  }
+
+  // What the loop leaves behind, in order: the output, the documents, then the workers, each
+  // of which shuts its extension down; returns when all have ended.
+  void finish() {
+    out_.reset();
+    documents_.clear();
+    if (workers_) workers_->close();
+  }
+
+ private:
+  using Outcome = std::optional<std::expected<void, std::string>>;
+
+  static Outcome failed_write(const std::error_code& error) { return std::unexpected(error.message()); }
+
+  bool extension_rules_on() const {
+    return options_.host != nullptr && (options_.extensions || client_extensions_);
+  }
+
+  std::optional<Clock::time_point> earliest_deadline() const {
+    std::optional<Clock::time_point> earliest;
+    for (const auto& [uri, entry] : documents_) {
+      if (entry.deadline && (!earliest || *entry.deadline < *earliest)) earliest = entry.deadline;
+    }
+    return earliest;
+  }
+
+  void dispatch_due_runs() {
+    const auto now = Clock::now();
+    std::vector<std::string> due;
+    for (auto& [uri, entry] : documents_) {
+      if (entry.deadline && *entry.deadline <= now) {
+        entry.deadline.reset();
+        due.push_back(uri);
+      }
+    }
+    for (const std::string& uri : due) dispatch_extension_runs(uri);
+  }
+
+  void dispatch_extension_runs(const std::string& uri) {
+    if (!extension_rules_on() || !workers_) return;
+    const auto found = documents_.find(uri);
+    if (found == documents_.end()) return;
+    const DocumentEntry& entry = found->second;
+    workers_->dispatch(options_.host->list_extension_ids(entry.path),
+                       ExtensionJob{uri, entry.path, entry.text, entry.generation});
+  }
+
+  Outcome handle(ServerEvent event) {
+    if (auto* from_client = std::get_if<FromClient>(&event)) {
+      if (std::holds_alternative<EndOfInput>(from_client->content)) return std::expected<void, std::string>();
+      if (auto* failure = std::get_if<ReadFailure>(&from_client->content)) {
+        return std::unexpected(std::move(failure->text));
+      }
+      return handle_message(std::get<JsonValue>(from_client->content));
+    }
+    if (auto* results = std::get_if<ExtensionResults>(&event)) {
+      const auto found = documents_.find(results->uri);
+      if (found == documents_.end() || found->second.generation != results->generation) return std::nullopt;
+      found->second.results[results->extension_id] = std::move(results->diagnostics);
+      if (auto written = publish_diagnostics(*out_, results->uri, document_diagnostics(found->second)); !written) {
+        return failed_write(written.error());
+      }
+      return std::nullopt;
+    }
+    const auto& warning = std::get<ShowWarning>(event);
+    const JsonValue notification = JsonObject{{"jsonrpc", "2.0"},
+                                              {"method", "window/showMessage"},
+                                              {"params", JsonObject{{"message", warning.text}, {"type", std::uint64_t{2}}}}};
+    if (auto written = write_message(*out_, notification); !written) return failed_write(written.error());
+    return std::nullopt;
+  }
+
+  Outcome reply(const JsonValue& message) {
+    if (auto written = write_message(*out_, message); !written) return failed_write(written.error());
+    return std::nullopt;
+  }
+
+  Outcome handle_message(const JsonValue& message) {
+    const std::string method = string_or_empty(member(&message, "method"));
+    const JsonValue* params = member(&message, "params");
+    const std::string uri = string_or_empty(member(member(params, "textDocument"), "uri"));
+    const JsonValue* id_member = member(&message, "id");
+    JsonValue id = id_member == nullptr ? JsonValue(nullptr) : *id_member;
+
+    if (method == "exit") return std::expected<void, std::string>();
+    if (method == "shutdown") return reply(response_message(std::move(id), JsonValue(nullptr)));
+    if (method == "initialize") {
+      const JsonValue* wanted = member(member(params, "initializationOptions"), "extensions");
+      const bool* flag = wanted == nullptr ? nullptr : wanted->get_if<bool>();
+      client_extensions_ = flag != nullptr && *flag;
+      JsonObject capabilities{{"textDocumentSync", JsonObject{{"change", std::uint64_t{1}}, {"openClose", true}}}};
+      if (client_reads_utf32(params)) capabilities.push_back({"positionEncoding", "utf-32"});
+      return reply(response_message(
+          std::move(id),
+          JsonObject{{"capabilities", std::move(capabilities)}, {"serverInfo", JsonObject{{"name", "zarvek"}}}}));
+    }
+    if (method == "textDocument/didOpen") {
+      return update_document(uri, string_or_empty(member(member(params, "textDocument"), "text")), false);
+    }
+    if (method == "textDocument/didChange") {
+      const JsonValue* changes = member(params, "contentChanges");
+      const auto* list = changes == nullptr ? nullptr : changes->get_if<platform::JsonArray>();
+      if (list == nullptr || list->empty()) return std::nullopt;
+      const JsonValue* text = member(&list->back(), "text");
+      if (text == nullptr || text->get_if<std::string>() == nullptr) return std::nullopt;
+      return update_document(uri, *text->get_if<std::string>(), true);
+    }
+    if (method == "textDocument/didClose") {
+      documents_.erase(uri);
+      if (auto written = publish_diagnostics(*out_, uri, {}); !written) return failed_write(written.error());
+      return std::nullopt;
+    }
+    if (has_member(message, "id")) {
+      return reply(JsonObject{{"error", JsonObject{{"code", std::int64_t{-32601}}, {"message", method}}},
+                              {"id", std::move(id)},
+                              {"jsonrpc", "2.0"}});
+    }
+    return std::nullopt;
+  }
+
+  Outcome update_document(const std::string& uri, std::string text, bool change) {
+    DocumentEntry entry;
+    entry.path = uri_to_path(uri, root_);
+    entry.native = callback_(entry.path, text);
+    if (auto written = publish_diagnostics(*out_, uri, entry.native); !written) return failed_write(written.error());
+    const auto previous = documents_.find(uri);
+    entry.generation = previous == documents_.end() ? 1 : previous->second.generation + 1;
+    if (change && extension_rules_on()) entry.deadline = Clock::now() + options_.debounce;
+    entry.text = std::move(text);
+    documents_.insert_or_assign(uri, std::move(entry));
+    if (!change) dispatch_extension_runs(uri);
+    return std::nullopt;
+  }
+
+  std::unique_ptr<MessageOutput> out_;
+  const std::filesystem::path& root_;
+  const LintCallback& callback_;
+  ServerOptions options_;
+  std::unordered_map<std::string, DocumentEntry> documents_;
+  std::optional<ExtensionWorkers> workers_;
+  bool client_extensions_ = false;
+};
+
+}  // namespace
+
+std::expected<void, std::string> serve_messages(BufferedInput input, std::unique_ptr<MessageOutput> out,
+                                                const std::filesystem::path& root, const LintCallback& callback,
+                                                const ServerOptions& options) {
+  auto [events, receiver] = platform::make_channel<ServerEvent>();
+  try {
+    std::thread(read_client_messages, std::move(input), events.clone()).detach();
+  } catch (const std::system_error& error) {
+    platform::invariant_failure(std::string("cannot start the input reader thread: ") + error.what());
+  }
+  Server server(std::move(out), root, callback, options, std::move(events));
+  auto result = server.run(receiver);
+  server.finish();
+  return result;
+}
+
+}  // namespace zarvek_lsp

@@ -1,0 +1,59 @@
+// The language server proper: the loop on the thread that started the server. It owns the
+// open documents and their findings, lints every opened or changed buffer at once, starts
+// extension runs on open and after a pause in typing, merges their results, and writes every
+// message of the server.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/json/value.hpp"
+#include "zarvek-core/diagnostic.hpp"
+#include "zarvek-lsp/extension_runs.hpp"
+#include "zarvek-lsp/message_transport.hpp"
+
+namespace zarvek_lsp {
+
+// Lints one buffer: the findings of the rules that apply to the path, suppressions applied.
+// Called on the loop thread only.
+using LintCallback = std::function<std::vector<zarvek_core::Diagnostic>(const std::string& path, const std::string& text)>;
+
+struct ServerOptions {
+  std::chrono::nanoseconds debounce = std::chrono::milliseconds(250);
+  const ExtensionHost* host = nullptr;  // none: extension rules never run
+  bool extensions = false;              // `--extensions`
+};
+
+// An open document.
+struct DocumentEntry {
+  std::string path;
+  std::string text;
+  std::vector<zarvek_core::Diagnostic> native;
+  std::optional<std::chrono::steady_clock::time_point> deadline;  // extension runs due
+  std::uint64_t generation = 1;
+  std::map<std::string, std::vector<zarvek_core::Diagnostic>> results;  // by extension id
+};
+
+// `native`, then each extension's list in the order of the ids.
+std::vector<zarvek_core::Diagnostic> document_diagnostics(const DocumentEntry& entry);
+
+// {"jsonrpc":"2.0","id":…,"result":…}
+platform::JsonValue response_message(platform::JsonValue id, platform::JsonValue result);
+
+// Runs the server until "exit", the end of input (both success), a read failure or a failed
+// write (the error's text). `input` is handed to the reader thread, which is never joined;
+// `out` is released as soon as the loop ends, before the extension workers are waited for.
+// Returns only after every extension worker has ended.
+std::expected<void, std::string> serve_messages(BufferedInput input, std::unique_ptr<MessageOutput> out,
+                                                const std::filesystem::path& root, const LintCallback& callback,
+                                                const ServerOptions& options);
+
+}  // namespace zarvek_lsp

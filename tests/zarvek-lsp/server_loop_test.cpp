@@ -1,0 +1,298 @@
+// The server loop end to end on a pipe: replies byte for byte, documents and their findings,
+// debounced extension runs, restarts of a failing extension, and how the loop ends.
+#include "zarvek-lsp/server_loop.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lsp_harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using zarvek_core::Diagnostic;
+
+// One warning per line that holds "bad", at its first column; the message names the path.
+std::vector<Diagnostic> lint_bad_lines(const std::string& path, const std::string& text) {
+  std::vector<Diagnostic> found;
+  std::uint64_t line = 1;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (text.substr(start, end - start).find("bad") != std::string::npos) {
+      Diagnostic d;
+      d.path = path;
+      d.rule = "no-bad";
+      d.severity = zarvek_core::DiagnosticSeverity::Warning;
+      d.line = d.end_line = line;
+      d.column = 1;
+      d.end_column = 4;
+      d.message = "bad in " + path;
+      found.push_back(d);
+    }
+    start = end + 1;
+    ++line;
+  }
+  return found;
+}
+
+std::string publication(const std::string& uri, const std::string& diagnostics) {
+  return R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)" + diagnostics +
+         R"(],"uri":")" + uri + R"("}})";
+}
+
+std::string bad_finding(int line, const std::string& path) {
+  return R"({"code":"no-bad","message":"bad in )" + path + R"(","range":{"end":{"character":3,"line":)" +
+         std::to_string(line) + R"(},"start":{"character":0,"line":)" + std::to_string(line) +
+         R"(}},"severity":2,"source":"zarvek"})";
+}
+
+std::string open_message(const std::string& uri, const std::string& text) {
+  return R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+         R"(","text":")" + text + R"("}}})";
+}
+
+std::string change_message(const std::string& uri, const std::string& changes) {
+  return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
+         R"("},"contentChanges":[)" + changes + "]}}";
+}
+
+const std::string kInitializeResult =
+    R"({"capabilities":{"textDocumentSync":{"change":1,"openClose":true}},"serverInfo":{"name":"zarvek"}})";
+
+struct ReplyCase {
+  std::string name;
+  std::vector<std::string> sent;
+  std::vector<std::string> written;
+};
+
+TEST(ServerLoop, RepliesAndPublicationsByteForByte) {
+  const std::string uri = "file:///project/src/a.py";
+  const ReplyCase cases[] = {
+      {"initialize", {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"},
+       {R"({"id":1,"jsonrpc":"2.0","result":)" + kInitializeResult + "}"}},
+      {"initialize without an id", {R"({"method":"initialize"})"},
+       {R"({"id":null,"jsonrpc":"2.0","result":)" + kInitializeResult + "}"}},
+      {"a client that reads code-point columns is told they are",
+       {R"({"id":1,"method":"initialize","params":{"capabilities":{"general":{"positionEncodings":["utf-16","utf-32"]}}}})"},
+       {R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"positionEncoding":"utf-32","textDocumentSync":)"
+        R"({"change":1,"openClose":true}},"serverInfo":{"name":"zarvek"}}})"}},
+      {"notifications of other methods get nothing", {R"({"jsonrpc":"2.0","method":"initialized","params":{}})"}, {}},
+      {"a request of another method", {R"({"jsonrpc":"2.0","id":"x","method":"workspace/symbol"})"},
+       {R"({"error":{"code":-32601,"message":"workspace/symbol"},"id":"x","jsonrpc":"2.0"})"}},
+      {"a response-shaped message", {R"({"jsonrpc":"2.0","id":3,"result":null})"},
+       {R"({"error":{"code":-32601,"message":""},"id":3,"jsonrpc":"2.0"})"}},
+      {"not an object, or no members", {"[1,2]", "{}", "7"}, {}},
+      {"shutdown, and linting goes on until exit",
+       {R"({"id":2,"method":"shutdown"})", open_message(uri, "bad\\nok\\nbad"), R"({"method":"exit"})",
+        open_message(uri, "bad")},
+       {R"({"id":2,"jsonrpc":"2.0","result":null})",
+        publication(uri, bad_finding(0, "src/a.py") + "," + bad_finding(2, "src/a.py"))}},
+      {"closing a document that was never opened", {R"({"method":"textDocument/didClose","params":{"textDocument":{"uri":"u"}}})"},
+       {publication("u", "")}},
+      {"changes: none, several (the last one counts), then close",
+       {open_message(uri, "ok"), change_message(uri, ""), change_message(uri, R"({"text":"bad"},{"text":"x\nbad"})"),
+        R"({"method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uri + R"("}}})"},
+       {publication(uri, ""), publication(uri, bad_finding(1, "src/a.py")), publication(uri, "")}},
+      {"a change of a document never opened", {change_message("untitled:1", R"({"text":"bad"})")},
+       {publication("untitled:1", bad_finding(0, "untitled:1"))}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lsp_test::ServerRun run(lint_bad_lines, zarvek_lsp::ServerOptions{});
+    for (const auto& message : c.sent) run.send(message);
+    ASSERT_TRUE(run.finish().has_value()) << run.finish().error();
+    EXPECT_EQ(run.messages(), c.written);
+  }
+}
+
+TEST(ServerLoop, HowTheLoopEnds) {
+  {
+    lsp_test::ServerRun run(lint_bad_lines, {});
+    run.send_raw("Content-Length: 3\r\n\r\n{");
+    run.close_input();
+    const auto& result = run.finish();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "failed to fill whole buffer");
+  }
+  {
+    lsp_test::ServerRun run(lint_bad_lines, {});
+    run.output()->fail_writes = true;  // the client has gone
+    run.send(R"({"id":1,"method":"shutdown"})");
+    const auto& result = run.finish();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), std::make_error_code(std::errc::broken_pipe).message());
+  }
+}
+
+// An extension host whose one extension ("ext") reports the text it was sent, or fails while
+// `failing` is set; it records what it was asked to lint.
+class RecordingHost final : public zarvek_lsp::ExtensionHost {
+ public:
+  struct State {
+    std::mutex mutex;
+    std::vector<std::string> linted;  // the texts, in order
+    int opened = 0;
+    int closed = 0;
+    std::atomic<bool> failing_opens = false;
+    std::vector<bool> lint_outcomes;  // taken one per lint from the front (true: success); none left: success
+  };
+
+  std::vector<std::string> list_extension_ids(const std::string&) const override { return {"ext"}; }
+
+  std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> open_extension(
+      const std::string& id) const override {
+    if (state->failing_opens) return std::unexpected("cannot start extension `" + id + "`");
+    std::lock_guard lock(state->mutex);
+    state->opened += 1;
+    return std::make_unique<Running>(state);
+  }
+
+  std::shared_ptr<State> state = std::make_shared<State>();
+
+ private:
+  class Running final : public zarvek_lsp::RunningExtension {
+   public:
+    explicit Running(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::expected<std::vector<Diagnostic>, std::string> lint_with_extension(const std::string& path,
+                                                                            const std::string& text) override {
+      std::lock_guard lock(state_->mutex);
+      if (!state_->lint_outcomes.empty()) {
+        const bool succeeds = state_->lint_outcomes.front();
+        state_->lint_outcomes.erase(state_->lint_outcomes.begin());
+        if (!succeeds) return std::unexpected("extension closed its stdout during `lint/files`");
+      }
+      state_->linted.push_back(text);
+      Diagnostic d;
+      d.path = path;
+      d.rule = "ext-rule";
+      d.message = text;
+      return std::vector<Diagnostic>{d};
+    }
+    void close_extension() override {
+      std::lock_guard lock(state_->mutex);
+      state_->closed += 1;
+    }
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+};
+
+std::string ext_finding(const std::string& text) {
+  return R"({"code":"ext-rule","message":")" + text +
+         R"(","range":{"end":{"character":0,"line":0},"start":{"character":0,"line":0}},"severity":4,"source":"zarvek"})";
+}
+
+template <class Done>
+bool eventually(Done done) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST(ServerLoop, ExtensionsRunOnOpenAndOnceAfterAPauseInTyping) {
+  RecordingHost host;
+  zarvek_lsp::ServerOptions options;
+  options.debounce = 600ms;  // the changes below come 100 ms apart, well inside it
+  options.host = &host;
+  options.extensions = true;
+  const std::string uri = "file:///project/a.py";
+  lsp_test::ServerRun run(lint_bad_lines, options);
+  run.send(open_message(uri, "one"));
+  ASSERT_TRUE(eventually([&] { return run.messages().size() == 2; }));  // native, then with the extension's
+  for (const char* text : {"two", "three", "four"}) {
+    run.send(change_message(uri, std::string(R"({"text":")") + text + R"("})"));
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(eventually([&] { return run.messages().size() == 6; }));
+  run.send(R"({"method":"exit"})");
+  ASSERT_TRUE(run.finish().has_value());
+  {
+    std::lock_guard lock(host.state->mutex);
+    EXPECT_THAT(host.state->linted, ElementsAre("one", "four"));
+    EXPECT_EQ(host.state->opened, 1);  // one process for both runs
+    EXPECT_EQ(host.state->closed, 1);  // shut down when the loop ended
+  }
+  EXPECT_THAT(run.messages(), ElementsAre(publication(uri, ""), publication(uri, ext_finding("one")),
+                                          publication(uri, ""), publication(uri, ""), publication(uri, ""),
+                                          publication(uri, ext_finding("four"))));
+}
+
+TEST(ServerLoop, ExtensionsStayOffUnlessAskedFor) {
+  RecordingHost host;
+  zarvek_lsp::ServerOptions options;
+  options.host = &host;
+  lsp_test::ServerRun run(lint_bad_lines, options);
+  run.send(open_message("u1", "x"));
+  // the client's option turns them on, and a later initialize without it off again
+  run.send(R"({"id":1,"method":"initialize","params":{"initializationOptions":{"extensions":true}}})");
+  run.send(open_message("u2", "y"));
+  ASSERT_TRUE(eventually([&] { return run.messages().size() == 4; }));
+  run.send(R"({"id":2,"method":"initialize","params":{"initializationOptions":{"extensions":"true"}}})");
+  run.send(open_message("u3", "z"));
+  run.send(R"({"method":"exit"})");
+  ASSERT_TRUE(run.finish().has_value());
+  std::lock_guard lock(host.state->mutex);
+  EXPECT_THAT(host.state->linted, ElementsAre("y"));
+}
+
+TEST(ServerLoop, AFailingExtensionIsStartedAgainThreeTimesThenGivenUp) {
+  RecordingHost host;
+  host.state->failing_opens = true;
+  zarvek_lsp::ServerOptions options;
+  options.host = &host;
+  options.extensions = true;
+  lsp_test::ServerRun run(lint_bad_lines, options);
+  run.send(open_message("u1", "x"));
+  ASSERT_TRUE(eventually([&] { return run.messages().size() == 5; }));
+  run.send(open_message("u2", "y"));  // given up: no further warning
+  run.send(R"({"method":"exit"})");
+  ASSERT_TRUE(run.finish().has_value());
+  const std::string warning =
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"zarvek: the extension rule `ext` )"
+      R"(failed (cannot start extension `ext`); )";
+  EXPECT_THAT(run.messages(), ElementsAre(publication("u1", ""), warning + R"(starting it again","type":2}})",
+                                          warning + R"(starting it again","type":2}})",
+                                          warning + R"(starting it again","type":2}})",
+                                          warning + R"(it will not run again until the server restarts","type":2}})",
+                                          publication("u2", "")));
+}
+
+TEST(ServerLoop, ASuccessStartsTheFailureCountAgain) {
+  RecordingHost host;
+  // three failures and a success on the first document, then four failures on the second
+  host.state->lint_outcomes = {false, false, false, true, false, false, false, false};
+  zarvek_lsp::ServerOptions options;
+  options.host = &host;
+  options.extensions = true;
+  lsp_test::ServerRun run(lint_bad_lines, options);
+  run.send(open_message("u1", "x"));
+  ASSERT_TRUE(eventually([&] { return run.messages().size() == 5; }));
+  run.send(open_message("u2", "y"));
+  ASSERT_TRUE(eventually([&] { return run.messages().size() == 10; }));
+  run.send(R"({"method":"exit"})");
+  ASSERT_TRUE(run.finish().has_value());
+  const std::string warning =
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"zarvek: the extension rule `ext` )"
+      R"(failed (extension closed its stdout during `lint/files`); )";
+  const std::string again = warning + R"(starting it again","type":2}})";
+  const std::string given_up = warning + R"(it will not run again until the server restarts","type":2}})";
+  EXPECT_THAT(run.messages(), ElementsAre(publication("u1", ""), again, again, again, publication("u1", ext_finding("x")),
+                                          publication("u2", ""), again, again, again, given_up));
+  std::lock_guard lock(host.state->mutex);
+  EXPECT_EQ(host.state->opened, 7);  // a new process after every failure; the first of u2 runs on the kept one
+}
+
+}  // namespace
