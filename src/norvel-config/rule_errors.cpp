@@ -7,16 +7,8 @@
 #include "platform/text/utf8.hpp"
 
 namespace norvel_config {
-namespace {
 
-void append(std::vector<std::string>& out, std::vector<std::string> more) {
-  for (std::string& m : more) out.push_back(std::move(m));
-}
-
-}  // namespace
-
-
-std::string NthChildError::to_string() const {
+std::string NthChildError::display() const {
   return std::visit(norvel_core::Overloaded{
                         [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character)); },
                         [](const InvalidSyntax&) { return std::string("Invalid syntax"); },
@@ -34,13 +26,12 @@ std::string NthChildError::debug() const {
                     value);
 }
 
-std::vector<std::string> NthChildError::messages() const {
-  std::vector<std::string> out{to_string()};
-  if (const auto* rule = std::get_if<InvalidRule>(&value)) append(out, rule->error->messages());
-  return out;
+std::optional<platform::ChainedError> NthChildError::cause() const {
+  if (const auto* rule = std::get_if<InvalidRule>(&value)) return platform::chain(*rule->error);
+  return std::nullopt;
 }
 
-std::string SelectorError::to_string() const {
+std::string SelectorError::display() const {
   return std::visit(norvel_core::Overloaded{
                         [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character)); },
                         [](const UnexpectedToken&) { return std::string("Unexpected token"); },
@@ -70,14 +61,13 @@ std::string SelectorError::debug() const {
                     value);
 }
 
-std::vector<std::string> SelectorError::messages() const {
-  std::vector<std::string> out{to_string()};
-  if (const auto* kind = std::get_if<InvalidKind>(&value)) out.push_back(kind->error.to_string());
-  if (const auto* nth = std::get_if<InvalidNthChild>(&value)) append(out, nth->error.messages());
-  return out;
+std::optional<platform::ChainedError> SelectorError::cause() const {
+  if (const auto* kind = std::get_if<InvalidKind>(&value)) return platform::chain(kind->error);
+  if (const auto* nth = std::get_if<InvalidNthChild>(&value)) return platform::chain(nth->error);
+  return std::nullopt;
 }
 
-std::string RuleSerializeError::to_string() const {
+std::string RuleSerializeError::display() const {
   return std::visit(norvel_core::Overloaded{
                         [](const MissPositiveMatcher&) { return std::string("Rule must have one positive matcher."); },
                         [](const InvalidKind&) { return std::string("Rule contains invalid kind matcher."); },
@@ -107,22 +97,19 @@ std::string RuleSerializeError::debug() const {
                     value);
 }
 
-std::vector<std::string> RuleSerializeError::messages() const {
-  std::vector<std::string> out{to_string()};
-  std::visit(norvel_core::Overloaded{
-                 [&](const InvalidKind& e) { append(out, e.error.messages()); },
-                 [&](const InvalidPattern& e) { out.push_back(e.error.to_string()); },
-                 [&](const NthChild& e) { append(out, e.error.messages()); },
-                 [&](const WrongRegex& e) {
-                   out.push_back(e.error.to_string());
-                   out.push_back(e.error.engine_message);
-                 },
-                 [&](const MatchesReference& e) { out.push_back(e.reason); },
-                 [&](const InvalidRange& e) { out.push_back(e.error.to_string()); },
-                 [](const auto&) {},
-             },
-             value);
-  return out;
+std::optional<platform::ChainedError> RuleSerializeError::cause() const {
+  return std::visit(norvel_core::Overloaded{
+                        [](const InvalidKind& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+                        [](const InvalidPattern& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+                        [](const NthChild& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+                        [](const WrongRegex& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+                        [](const MatchesReference& e) -> std::optional<platform::ChainedError> {
+                          return platform::ChainedError(e.reason);
+                        },
+                        [](const InvalidRange& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+                        [](const auto&) -> std::optional<platform::ChainedError> { return std::nullopt; },
+                    },
+                    value);
 }
 
 }  // namespace norvel_config

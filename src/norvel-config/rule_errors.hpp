@@ -1,11 +1,13 @@
 // The errors of compiling rule objects: `RuleSerializeError` and the errors it carries
 // (`SelectorError`, `NthChildError`, `RegexMatcherError`, `RangeError`). They refer to each
 // other (an nthChild's ofRule fails with a rule error, a kind selector with an nthChild
-// error), so they live together. Each has its fixed sentence (`to_string`), its variant name
-// with payload (`debug`), and the chain of its causes (`messages`, outermost first).
+// error), so they live together. Each has its fixed sentence (`display`), its variant name
+// with payload (`debug`), and the chain of the error it wraps (`cause`); `platform::chain`
+// puts them together.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,9 +31,9 @@ struct NthChildError {
   };
   std::variant<IllegalCharacter, InvalidSyntax, InvalidRule> value;
 
-  std::string to_string() const;  // "Illegal character {} encountered", "Invalid syntax", "Invalid ofRule"
+  std::string display() const;  // "Illegal character {} encountered", "Invalid syntax", "Invalid ofRule"
   std::string debug() const;
-  std::vector<std::string> messages() const;
+  std::optional<platform::ChainedError> cause() const;
 };
 
 struct SelectorError {
@@ -58,19 +60,20 @@ struct SelectorError {
                ExpectedRightParen, UnknownPseudoClass, InvalidNthChild>
       value;
 
-  std::string to_string() const;
+  std::string display() const;
   std::string debug() const;
-  std::vector<std::string> messages() const;
+  std::optional<platform::ChainedError> cause() const;
 };
 
 // The regular-expression engine refused a `regex`; holds the engine's message.
 struct RegexMatcherError {
   std::string engine_message;
-  std::string to_string() const { return "Parsing text matcher fails."; }
+  std::string display() const { return "Parsing text matcher fails."; }
+  std::optional<platform::ChainedError> cause() const { return platform::ChainedError(engine_message); }
 };
 
 struct RangeError {
-  std::string to_string() const { return "The start position must be before the end position."; }
+  std::string display() const { return "The start position must be before the end position."; }
 };
 
 struct RuleSerializeError {
@@ -102,11 +105,9 @@ struct RuleSerializeError {
                FieldNotSupported, InvalidField>
       value;
 
-  std::string to_string() const;
+  std::string display() const;
   std::string debug() const;
-  // The sentence, then the sentences of its causes.
-  std::vector<std::string> messages() const;
-  platform::ChainedError chained() const { return platform::ChainedError::from_messages(messages()); }
+  std::optional<platform::ChainedError> cause() const;
 };
 
 

@@ -11,7 +11,7 @@ struct KindMatcherError {
   std::string kind_name;
 
   // "Kind `{}` is invalid."
-  std::string to_string() const;
+  std::string display() const;
   // `InvalidKindName("...")`
   std::string debug() const;
   friend bool operator==(const KindMatcherError&, const KindMatcherError&) = default;

@@ -71,7 +71,7 @@ CowText preprocess_pattern(norvel_language::SupportLang lang, std::string_view t
 struct MalformedVar {
   std::string source;
   // "source `{}` should be $-prefixed."
-  std::string to_string() const;
+  std::string display() const;
 };
 
 // The meta-variable a transformation reads from, written with `$` in every language.

@@ -11,7 +11,7 @@ namespace {
 using platform::reader::quoted;
 }  // namespace
 
-std::string PatternError::to_string() const {
+std::string PatternError::display() const {
   return std::visit(
       Overloaded{
           [](const Parse& e) { return fmt::format("Fails to parse the pattern query: `{}`", e.message); },
@@ -26,7 +26,7 @@ std::string PatternError::to_string() const {
                 "Standalone multi meta variable `{}` is invalid. Use `$VAR` or wrap `$$$VAR` in a larger pattern.",
                 e.pattern);
           },
-          [](const InvalidKind& e) { return e.error.to_string(); },
+          [](const InvalidKind& e) { return e.error.display(); },
           [](const NoSelectorInContext& e) {
             return fmt::format(
                 "Fails to create Contextual pattern: selector `{}` matches no node in the context `{}`.", e.selector,

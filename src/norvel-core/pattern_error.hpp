@@ -45,7 +45,7 @@ struct PatternError {
   std::variant<Parse, NoContent, MultipleNode, RootMultiMetaVar, InvalidKind, NoSelectorInContext> value;
 
   // The fixed sentence of the variant.
-  std::string to_string() const;
+  std::string display() const;
   // The variant's name and fields, e.g. `NoContent("")`.
   std::string debug() const;
   friend bool operator==(const PatternError&, const PatternError&) = default;

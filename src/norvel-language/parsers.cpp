@@ -70,7 +70,7 @@ std::uint16_t kind_id_of_name(SupportLang lang, std::string_view kind) {
   return ts_language_symbol_for_name(language.get(), kind.data(), static_cast<uint32_t>(kind.size()), true);
 }
 
-std::string InvalidField::to_string() const { return "Relational rule contains invalid field " + name + "."; }
+std::string InvalidField::display() const { return "Relational rule contains invalid field " + name + "."; }
 
 std::expected<std::optional<std::uint16_t>, InvalidField> field_id_of_name(SupportLang lang,
                                                                            std::optional<std::string_view> field) {

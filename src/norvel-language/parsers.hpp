@@ -52,7 +52,7 @@ inline constexpr std::uint16_t kErrorKindId = 65535;
 struct InvalidField {
   std::string name;
   // "Relational rule contains invalid field {}."
-  std::string to_string() const;
+  std::string display() const;
 };
 
 // The id of a field name: none for no name, an error for a name the grammar lacks.

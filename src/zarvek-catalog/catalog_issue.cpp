@@ -3,15 +3,15 @@
 
 #include <fmt/format.h>
 
-#include "platform/reader/messages.hpp"
+#include "platform/debug_text.hpp"
 
 namespace zarvek_catalog {
 
 std::string CatalogIssue::display() const { return fmt::format("{}: {}", path, message); }
 
 std::string CatalogIssue::debug() const {
-  return fmt::format("CatalogIssue {{ path: {}, message: {} }}", platform::reader::quoted(path),
-                     platform::reader::quoted(message));
+  return platform::debug_record("CatalogIssue",
+                                {{"path", platform::debug_text(path)}, {"message", platform::debug_text(message)}});
 }
 
 std::string CatalogError::display() const {
@@ -24,14 +24,8 @@ std::string CatalogError::display() const {
 }
 
 std::string CatalogError::debug() const {
-  std::string out = "CatalogError { issues: [";
-  for (std::size_t i = 0; i < issues.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += issues[i].debug();
-  }
-  return out + "] }";
+  return platform::debug_record("CatalogError",
+                                {{"issues", platform::debug_list(issues, [](const CatalogIssue& i) { return i.debug(); })}});
 }
-
-platform::ChainedError CatalogError::chained() const { return platform::ChainedError(display()); }
 
 }  // namespace zarvek_catalog

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/chained_error.hpp"
 
 namespace zarvek_catalog {
 
@@ -34,8 +33,6 @@ struct CatalogError {
   // Each issue's display, joined by line feeds, none after the last.
   std::string display() const;
   std::string debug() const;  // CatalogError { issues: [CatalogIssue { … }, …] }
-  // The error as the start of a chain that callers wrap with their own message.
-  platform::ChainedError chained() const;
 };
 
 }  // namespace zarvek_catalog

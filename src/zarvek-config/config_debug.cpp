@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/invariant.hpp"
+#include "platform/debug_text.hpp"
 #include "platform/reader/messages.hpp"
 
 namespace zarvek_config {
@@ -17,7 +18,12 @@ using platform::toml::TomlDateTime;
 using platform::toml::TomlKind;
 using platform::toml::TomlValue;
 
-std::string text(std::string_view value) { return platform::reader::quoted(value); }
+using platform::debug_list;
+using platform::debug_map;
+using platform::debug_optional;
+using platform::debug_record;
+
+std::string text(std::string_view value) { return platform::debug_text(value); }
 std::string flag(bool value) { return value ? "true" : "false"; }
 
 std::string severity(Severity value) {
@@ -30,62 +36,20 @@ std::string severity(Severity value) {
   platform::invariant_failure("severity out of range");
 }
 
-template <class Items, class Write>
-std::string list(const Items& items, Write write) {
-  std::string out = "[";
-  bool first = true;
-  for (const auto& item : items) {
-    if (!first) out += ", ";
-    first = false;
-    out += write(item);
-  }
-  return out + "]";
-}
-
-std::string texts(const std::vector<std::string>& items) { return list(items, text); }
-
-// Entries (key, value) in the order given, as `{"key": value, …}`.
-template <class Entries, class Write>
-std::string table(const Entries& entries, Write write) {
-  std::string out = "{";
-  bool first = true;
-  for (const auto& [key, value] : entries) {
-    if (!first) out += ", ";
-    first = false;
-    out += text(key) + ": " + write(value);
-  }
-  return out + "}";
-}
-
-template <class T, class Write>
-std::string optional(const std::optional<T>& value, Write write) {
-  return value ? "Some(" + write(*value) + ")" : "None";
-}
-
-// A record: `Name { field: value, … }` from (field, already written value) pairs.
-std::string record(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string>> fields) {
-  std::string out = fmt::format("{} {{ ", name);
-  bool first = true;
-  for (const auto& [field, value] : fields) {
-    if (!first) out += ", ";
-    first = false;
-    out += fmt::format("{}: {}", field, value);
-  }
-  return out + " }";
-}
+std::string texts(const std::vector<std::string>& items) { return debug_list(items, text); }
 
 std::string date_time(const TomlDateTime& value) {
   const auto date = [](const platform::toml::TomlDate& d) {
-    return record("Date", {{"year", std::to_string(d.year)}, {"month", std::to_string(d.month)},
+    return debug_record("Date", {{"year", std::to_string(d.year)}, {"month", std::to_string(d.month)},
                            {"day", std::to_string(d.day)}});
   };
   const auto time = [](const platform::toml::TomlTime& t) {
-    return record("Time", {{"hour", std::to_string(t.hour)}, {"minute", std::to_string(t.minute)},
+    return debug_record("Time", {{"hour", std::to_string(t.hour)}, {"minute", std::to_string(t.minute)},
                            {"second", std::to_string(t.second)}, {"nanosecond", std::to_string(t.nanosecond)}});
   };
   const auto offset = [](std::int16_t minutes) { return std::to_string(minutes); };
-  return record("Datetime", {{"date", optional(value.date, date)}, {"time", optional(value.time, time)},
-                             {"offset", optional(value.offset_minutes, offset)}});
+  return debug_record("Datetime", {{"date", debug_optional(value.date, date)}, {"time", debug_optional(value.time, time)},
+                             {"offset", debug_optional(value.offset_minutes, offset)}});
 }
 
 // An option value by its TOML kind. The recursion follows the value's nesting, which the TOML
@@ -97,52 +61,52 @@ std::string option_value(const TomlValue& value) {
     case TomlKind::Float: return "Float(" + platform::reader::float_text(*value.as_float()) + ")";
     case TomlKind::Boolean: return "Boolean(" + flag(*value.as_bool()) + ")";
     case TomlKind::DateTime: return "Datetime(" + date_time(*value.as_date_time()) + ")";
-    case TomlKind::Array: return "Array(" + list(*value.as_array(), option_value) + ")";
+    case TomlKind::Array: return "Array(" + debug_list(*value.as_array(), option_value) + ")";
     case TomlKind::Table: {
       std::vector<std::pair<std::string_view, const TomlValue&>> entries;
       for (const auto& entry : value.as_table()->entries) entries.emplace_back(entry.key, entry.value);
-      return "Table(" + table(entries, option_value) + ")";
+      return "Table(" + debug_map(entries, option_value) + ")";
     }
   }
   platform::invariant_failure("TOML value of no kind");
 }
 
 std::string rule_config(const RuleConfig& rule) {
-  return record("RuleConfig", {{"severity", optional(rule.severity, severity)},
-                               {"enabled", optional(rule.enabled, flag)},
-                               {"ignores", optional(rule.ignores, texts)},
+  return debug_record("RuleConfig", {{"severity", debug_optional(rule.severity, severity)},
+                               {"enabled", debug_optional(rule.enabled, flag)},
+                               {"ignores", debug_optional(rule.ignores, texts)},
                                {"extend_ignores", texts(rule.extend_ignores)},
-                               {"options", table(rule.options, option_value)}});
+                               {"options", debug_map(rule.options, option_value)}});
 }
 
 std::string override_entry(const Override& entry) {
-  return record("Override", {{"files", texts(entry.files)},
+  return debug_record("Override", {{"files", texts(entry.files)},
                              {"ignore", texts(entry.ignore)},
-                             {"severity", table(entry.severity, severity)}});
+                             {"severity", debug_map(entry.severity, severity)}});
 }
 
-std::string catalog_source(const CatalogSource& source) { return record("CatalogSource", {{"path", text(source.path)}}); }
+std::string catalog_source(const CatalogSource& source) { return debug_record("CatalogSource", {{"path", text(source.path)}}); }
 
-std::string code_dirs(const std::map<std::string, std::vector<std::string>>& dirs) { return table(dirs, texts); }
+std::string code_dirs(const std::map<std::string, std::vector<std::string>>& dirs) { return debug_map(dirs, texts); }
 
 }  // namespace
 
 std::string debug_config(const Config& config) {
-  return record("Config", {{"select", texts(config.select)},
+  return debug_record("Config", {{"select", texts(config.select)},
                            {"extend_select", texts(config.extend_select)},
                            {"ignore", texts(config.ignore)},
                            {"preview", flag(config.preview)},
                            {"languages", texts(config.languages)},
                            {"extend_exclude", texts(config.extend_exclude)},
                            {"extend_include", texts(config.extend_include)},
-                           {"code_dirs", optional(config.code_dirs, code_dirs)},
+                           {"code_dirs", debug_optional(config.code_dirs, code_dirs)},
                            {"rule_dirs", texts(config.rule_dirs)},
                            {"external", texts(config.external)},
                            {"compat_norvel_ignore", flag(config.compat_norvel_ignore)},
-                           {"catalogs", table(config.catalogs, catalog_source)},
-                           {"replace", table(config.replace, text)},
-                           {"rules", table(config.rules, rule_config)},
-                           {"overrides", list(config.overrides, override_entry)}});
+                           {"catalogs", debug_map(config.catalogs, catalog_source)},
+                           {"replace", debug_map(config.replace, text)},
+                           {"rules", debug_map(config.rules, rule_config)},
+                           {"overrides", debug_list(config.overrides, override_entry)}});
 }
 
 }  // namespace zarvek_config

@@ -5,31 +5,25 @@
 
 #include <utility>
 
-#include "platform/reader/messages.hpp"
+#include "platform/debug_text.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 
 namespace zarvek_config {
 
 std::string ConfigIssue::debug() const {
-  const std::string written_file =
-      file ? "Some(" + platform::reader::quoted(platform::utf8_lossy(file->native())) + ")" : "None";
-  return fmt::format("ConfigIssue {{ file: {}, location: {}, message: {} }}", written_file,
-                     platform::reader::quoted(location), platform::reader::quoted(message));
+  const auto path = [](const std::filesystem::path& p) { return platform::debug_text(platform::utf8_lossy(p.native())); };
+  return platform::debug_record("ConfigIssue", {{"file", platform::debug_optional(file, path)},
+                                                {"location", platform::debug_text(location)},
+                                                {"message", platform::debug_text(message)}});
 }
 
 std::string ConfigError::display() const { return display_config_error(*this); }
 
 std::string ConfigError::debug() const {
-  std::string out = "ConfigError { issues: [";
-  for (std::size_t i = 0; i < issues.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += issues[i].debug();
-  }
-  return out + "] }";
+  return platform::debug_record("ConfigError",
+                                {{"issues", platform::debug_list(issues, [](const ConfigIssue& i) { return i.debug(); })}});
 }
-
-platform::ChainedError ConfigError::chained() const { return platform::ChainedError(display()); }
 
 ConfigError config_error_at(std::string location, std::string message) {
   return ConfigError{{ConfigIssue{std::nullopt, std::move(location), std::move(message)}}};

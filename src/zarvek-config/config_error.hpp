@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/chained_error.hpp"
 #include "platform/read_error.hpp"
 
 namespace zarvek_config {
@@ -37,8 +36,6 @@ struct ConfigError {
   std::string display() const;
   // ConfigError { issues: [ConfigIssue { … }, …] }
   std::string debug() const;
-  // The error as the innermost one of a chain, with no message added.
-  platform::ChainedError chained() const;
 };
 
 // A failure of one issue with no file.

@@ -7,50 +7,47 @@
 namespace zarvek_ext {
 
 ExtensionError ExtensionError::empty_command() {
-  return {ExtensionErrorKind::EmptyCommand, "empty extension command"};
+  return ExtensionError{"empty extension command"};
 }
 ExtensionError ExtensionError::cannot_start(std::string_view program, std::string cause) {
-  return {ExtensionErrorKind::CannotStart, fmt::format("cannot start extension `{}`", program), std::move(cause)};
+  return ExtensionError{fmt::format("cannot start extension `{}`", program), std::move(cause)};
 }
-ExtensionError ExtensionError::missing_stdin() { return {ExtensionErrorKind::MissingPipe, "extension stdin"}; }
-ExtensionError ExtensionError::missing_stdout() { return {ExtensionErrorKind::MissingPipe, "extension stdout"}; }
+ExtensionError ExtensionError::missing_stdin() { return ExtensionError{"extension stdin"}; }
+ExtensionError ExtensionError::missing_stdout() { return ExtensionError{"extension stdout"}; }
 ExtensionError ExtensionError::not_answered(std::string_view method, std::string_view limit) {
-  return {ExtensionErrorKind::NotAnswered,
-          fmt::format("extension did not answer `{}` within {} and was killed", method, limit)};
+  return ExtensionError{fmt::format("extension did not answer `{}` within {} and was killed", method, limit)};
 }
 ExtensionError ExtensionError::closed_stdout(std::string_view method) {
-  return {ExtensionErrorKind::ClosedStdout, fmt::format("extension closed its stdout during `{}`", method)};
+  return ExtensionError{fmt::format("extension closed its stdout during `{}`", method)};
 }
 ExtensionError ExtensionError::ended(std::string_view method, int wait_status) {
   const std::string how = WIFSIGNALED(wait_status) ? fmt::format("signal {}", WTERMSIG(wait_status))
                                                    : fmt::format("exit status {}", WEXITSTATUS(wait_status));
-  return {ExtensionErrorKind::Ended, fmt::format("extension ended with {} during `{}`", how, method)};
+  return ExtensionError{fmt::format("extension ended with {} during `{}`", how, method)};
 }
 ExtensionError ExtensionError::line_too_long(std::string_view method, std::size_t max_line) {
-  return {ExtensionErrorKind::LineTooLong,
-          fmt::format("extension wrote a line longer than {} bytes during `{}` and was killed", max_line, method)};
+  return ExtensionError{fmt::format("extension wrote a line longer than {} bytes during `{}` and was killed", max_line, method)};
 }
 ExtensionError ExtensionError::did_not_end(std::uint64_t seconds) {
-  return {ExtensionErrorKind::DidNotEnd,
-          fmt::format("extension did not end within {} seconds of `shutdown` and was killed", seconds)};
+  return ExtensionError{fmt::format("extension did not end within {} seconds of `shutdown` and was killed", seconds)};
 }
 ExtensionError ExtensionError::no_result(std::string_view method) {
-  return {ExtensionErrorKind::NoResult, fmt::format("extension reply to `{}` has no result", method)};
+  return ExtensionError{fmt::format("extension reply to `{}` has no result", method)};
 }
 ExtensionError ExtensionError::error_reply(std::string_view method, std::string_view error_json) {
-  return {ExtensionErrorKind::ErrorReply, fmt::format("extension error on `{}`: {}", method, error_json)};
+  return ExtensionError{fmt::format("extension error on `{}`: {}", method, error_json)};
 }
 ExtensionError ExtensionError::invalid_reply(std::string reader_message) {
-  return {ExtensionErrorKind::InvalidReply, std::move(reader_message)};
+  return ExtensionError{std::move(reader_message)};
 }
 ExtensionError ExtensionError::invalid_record(std::string reader_message) {
-  return {ExtensionErrorKind::InvalidRecord, std::move(reader_message)};
+  return ExtensionError{std::move(reader_message)};
 }
-ExtensionError ExtensionError::system(std::error_code error) { return {ExtensionErrorKind::System, error.message()}; }
+ExtensionError ExtensionError::system(std::error_code error) { return ExtensionError{error.message()}; }
 
-platform::ChainedError ExtensionError::chained() const {
-  if (cause_) return platform::ChainedError::from_messages({message_, *cause_});
-  return platform::ChainedError(message_);
+std::optional<platform::ChainedError> ExtensionError::cause() const {
+  if (cause_) return platform::ChainedError(*cause_);
+  return std::nullopt;
 }
 
 }  // namespace zarvek_ext

@@ -1,5 +1,5 @@
 // The failures of the extension runner, each with its fixed sentence; the operations hand
-// them to their callers as `ChainedError`s.
+// them to their callers as `ChainedError`s (`platform::chain`).
 #pragma once
 
 #include <cstddef>
@@ -12,22 +12,6 @@
 #include "platform/chained_error.hpp"
 
 namespace zarvek_ext {
-
-enum class ExtensionErrorKind {
-  EmptyCommand,   // "empty extension command"
-  CannotStart,    // "cannot start extension `{}`", with the system's error as the cause
-  MissingPipe,    // "extension stdin" / "extension stdout"
-  NotAnswered,    // "extension did not answer `{}` within {} and was killed"
-  ClosedStdout,   // "extension closed its stdout during `{}`"
-  Ended,          // "extension ended with {} during `{}`"
-  LineTooLong,    // "extension wrote a line longer than {} bytes during `{}` and was killed"
-  DidNotEnd,      // "extension did not end within {} seconds of `shutdown` and was killed"
-  NoResult,       // "extension reply to `{}` has no result"
-  ErrorReply,     // "extension error on `{}`: {}"
-  InvalidReply,   // the JSON reader's parse error for the reply line
-  InvalidRecord,  // the JSON reader's record error for the result
-  System,         // the operating system's error while killing, waiting or polling
-};
 
 class ExtensionError {
  public:
@@ -48,16 +32,15 @@ class ExtensionError {
   static ExtensionError invalid_record(std::string reader_message);
   static ExtensionError system(std::error_code error);
 
-  ExtensionErrorKind kind() const { return kind_; }
-  const std::string& message() const { return message_; }
-  const std::optional<std::string>& cause() const { return cause_; }
-  platform::ChainedError chained() const;
+  // The fixed sentence.
+  const std::string& display() const { return message_; }
+  // The system's error under "cannot start extension `{}`"; none for the others.
+  std::optional<platform::ChainedError> cause() const;
 
  private:
-  ExtensionError(ExtensionErrorKind kind, std::string message, std::optional<std::string> cause = std::nullopt)
-      : kind_(kind), message_(std::move(message)), cause_(std::move(cause)) {}
+  explicit ExtensionError(std::string message, std::optional<std::string> cause = std::nullopt)
+      : message_(std::move(message)), cause_(std::move(cause)) {}
 
-  ExtensionErrorKind kind_;
   std::string message_;
   std::optional<std::string> cause_;
 };

@@ -138,29 +138,29 @@ void ExtensionProcess::release() noexcept {
 std::expected<ExtensionProcess, ChainedError> spawn_extension(const std::vector<std::string>& words,
                                                               const std::optional<std::filesystem::path>& working_folder,
                                                               ExtensionTimeouts timeouts, std::size_t max_line) {
-  if (words.empty()) return std::unexpected(ExtensionError::empty_command().chained());
+  if (words.empty()) return std::unexpected(platform::chain(ExtensionError::empty_command()));
   const platform::ChildCommand command{words, working_folder, true, true};
   auto child = platform::ChildProcess::spawn(command);
-  if (!child) return std::unexpected(ExtensionError::cannot_start(words.front(), child.error().message()).chained());
+  if (!child) return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), child.error().message())));
 
   auto input = child->take_stdin();
-  if (!input) return std::unexpected(ExtensionError::missing_stdin().chained());
+  if (!input) return std::unexpected(platform::chain(ExtensionError::missing_stdin()));
   auto output = child->take_stdout();
-  if (!output) return std::unexpected(ExtensionError::missing_stdout().chained());
+  if (!output) return std::unexpected(platform::chain(ExtensionError::missing_stdout()));
 
   auto stop = platform::make_pipe();
-  if (!stop) return std::unexpected(ExtensionError::cannot_start(words.front(), stop.error().message()).chained());
+  if (!stop) return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), stop.error().message())));
 
   auto [request_sender, request_receiver] = platform::make_channel<std::string>();
   auto [line_sender, line_receiver] = platform::make_channel<ReplyLine>();
   if (auto started = start_detached(write_extension_stdin, std::move(*input), std::move(request_receiver));
       !started) {
-    return std::unexpected(ExtensionError::cannot_start(words.front(), started.error().message()).chained());
+    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
   }
   if (auto started = start_detached(read_extension_stdout, LineReader(std::move(*output), std::move(stop->read), max_line),
                                     std::move(line_sender));
       !started) {
-    return std::unexpected(ExtensionError::cannot_start(words.front(), started.error().message()).chained());
+    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
   }
 
   ExtensionProcess process(std::move(request_sender), std::move(line_receiver), std::move(stop->write), timeouts,
@@ -168,9 +168,9 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(const std::vector<
   // On any failure below `process` is released on return, which kills the child unless a
   // time-out already did.
   auto result = ExtensionExchange::request(process, kInitialize, initialize_params(), timeouts.start_limit);
-  if (!result) return std::unexpected(result.error().chained());
+  if (!result) return std::unexpected(platform::chain(result.error()));
   auto initialized = read_initialize_result(*result);
-  if (!initialized) return std::unexpected(ExtensionError::invalid_record(initialized.error().message).chained());
+  if (!initialized) return std::unexpected(platform::chain(ExtensionError::invalid_record(initialized.error().message)));
   ExtensionExchange::announce(process, std::move(initialized->rules));
   return process;
 }
@@ -179,27 +179,27 @@ std::expected<std::vector<WireDiagnostic>, ChainedError> extension_lint_files(Ex
                                                                               std::span<const ExtensionFile> files) {
   auto result =
       ExtensionExchange::request(process, kLintFiles, lint_files_params(files), process.timeouts().request_limit);
-  if (!result) return std::unexpected(result.error().chained());
+  if (!result) return std::unexpected(platform::chain(result.error()));
   auto linted = read_lint_result(*result);
-  if (!linted) return std::unexpected(ExtensionError::invalid_record(linted.error().message).chained());
+  if (!linted) return std::unexpected(platform::chain(ExtensionError::invalid_record(linted.error().message)));
   return std::move(linted->diagnostics);
 }
 
 std::expected<void, ChainedError> shutdown_extension(ExtensionProcess process) {
   // `process` is released on every return.
   auto result = ExtensionExchange::request(process, kShutdown, JsonValue(nullptr), process.timeouts().request_limit);
-  if (!result) return std::unexpected(result.error().chained());
+  if (!result) return std::unexpected(platform::chain(result.error()));
 
   platform::ChildProcess& child = ExtensionExchange::child(process);
   const auto deadline = std::chrono::steady_clock::now() + kShutdownGrace;
   for (;;) {
     auto ended = child.try_wait();
-    if (!ended) return std::unexpected(ExtensionError::system(ended.error()).chained());
+    if (!ended) return std::unexpected(platform::chain(ExtensionError::system(ended.error())));
     if (*ended) return {};
     if (std::chrono::steady_clock::now() >= deadline) {
-      if (auto killed = child.kill(); !killed) return std::unexpected(ExtensionError::system(killed.error()).chained());
-      if (auto waited = child.wait(); !waited) return std::unexpected(ExtensionError::system(waited.error()).chained());
-      return std::unexpected(ExtensionError::did_not_end(kShutdownGrace.count()).chained());
+      if (auto killed = child.kill(); !killed) return std::unexpected(platform::chain(ExtensionError::system(killed.error())));
+      if (auto waited = child.wait(); !waited) return std::unexpected(platform::chain(ExtensionError::system(waited.error())));
+      return std::unexpected(platform::chain(ExtensionError::did_not_end(kShutdownGrace.count())));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -66,7 +66,7 @@ std::string stop_text(const StopBy& stop) {
 
 std::string build_error(const std::string& yaml) {
   auto rule = compile(yaml, kJs);
-  return rule ? "<built>" : rule.error().chained().display();
+  return rule ? "<built>" : platform::chain(rule.error()).display();
 }
 
 TEST(BuildRule, CompilationErrors) {
@@ -128,7 +128,7 @@ TEST(BuildRule, KeysCompileInFixedOrder) {
   };
   for (const auto& [yaml, expected] : cases) {
     auto rule = compile(yaml, kJs);
-    ASSERT_TRUE(rule.has_value()) << yaml << ": " << rule.error().chained().display();
+    ASSERT_TRUE(rule.has_value()) << yaml << ": " << platform::chain(rule.error()).display();
     EXPECT_EQ(shape(*rule), expected) << yaml;
   }
 }
@@ -137,7 +137,7 @@ TEST(BuildRule, CandidateKindAlgebra) {
   auto kinds_of = [](const std::string& yaml) {
     auto rule = compile(yaml, kJs);
     if (!rule) {
-      ADD_FAILURE() << yaml << ": " << rule.error().chained().display();
+      ADD_FAILURE() << yaml << ": " << platform::chain(rule.error()).display();
       return std::optional<KindSet>(KindSet{});
     }
     return norvel_config::rule_candidate_kinds(*rule);
@@ -223,12 +223,12 @@ TEST(KindSelector, Errors) {
     ASSERT_FALSE(rule.has_value()) << selector;
     EXPECT_EQ(rule.error().debug(), debug) << selector;
   }
-  EXPECT_EQ(norvel_config::compile_kind_selector(".foo", kJs).error().to_string(), "class-selector is not supported yet");
-  EXPECT_EQ(norvel_config::compile_kind_selector("nope_kind", kJs).error().to_string(), "Invalid Kind");
+  EXPECT_EQ(norvel_config::compile_kind_selector(".foo", kJs).error().display(), "class-selector is not supported yet");
+  EXPECT_EQ(norvel_config::compile_kind_selector("nope_kind", kJs).error().display(), "Invalid Kind");
   // deep selectors are refused instead of building trees as deep as the text is long
   std::string deep;
   for (int i = 0; i < 200; ++i) deep += "identifier ";
-  EXPECT_EQ(norvel_config::compile_kind_selector(deep + "number", kJs).error().to_string(),
+  EXPECT_EQ(norvel_config::compile_kind_selector(deep + "number", kJs).error().display(),
             "selector nesting deeper than 128 levels is not supported yet");
   std::string nested;
   for (int i = 0; i < 200; ++i) nested += ":not(";
@@ -248,7 +248,7 @@ TEST(NthChildFormula, Table) {
   };
   for (const auto& [text, expected] : cases) {
     auto formula = parse_nth_child_formula(std::string_view(text));
-    const std::string got = formula ? fmt::format("{},{}", formula->step, formula->offset) : formula.error().to_string();
+    const std::string got = formula ? fmt::format("{},{}", formula->step, formula->offset) : formula.error().display();
     EXPECT_EQ(got, expected) << text;
   }
   using norvel_config::formula_accepts;

@@ -30,7 +30,7 @@ norvel_core::SyntaxRoot parse(const std::string& source, SupportLang lang = Supp
 NorvelRule rule_of(const std::string& yaml, SupportLang lang = SupportLang::JavaScript) {
   auto rule = compile(yaml, lang);
   if (!rule) {
-    ADD_FAILURE() << yaml << ": " << rule.error().chained().display();
+    ADD_FAILURE() << yaml << ": " << platform::chain(rule.error()).display();
     return norvel_config::make_any({});  // matches nothing
   }
   return std::move(*rule);

@@ -99,8 +99,8 @@ TEST(TransformSourceVar, ReadsDollarVariablesInEveryLanguage) {
   const auto malformed = norvel_core::transform_source_var("A", SupportLang::Rust);
   ASSERT_FALSE(malformed.has_value());
   EXPECT_EQ(malformed.error().source, "A");
-  EXPECT_EQ(malformed.error().to_string(), "source `A` should be $-prefixed.");
-  EXPECT_EQ(norvel_core::transform_source_var("$a", SupportLang::Python).error().to_string(),
+  EXPECT_EQ(malformed.error().display(), "source `A` should be $-prefixed.");
+  EXPECT_EQ(norvel_core::transform_source_var("$a", SupportLang::Python).error().display(),
             "source `$a` should be $-prefixed.");
 }
 

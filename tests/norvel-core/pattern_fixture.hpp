@@ -35,7 +35,7 @@ inline Pattern compile(SupportLang lang, std::string_view text, Strictness stric
                        std::optional<std::string_view> selector = std::nullopt) {
   const auto prepared = norvel_core::preprocess_pattern(lang, text);
   auto pattern = norvel_core::build_pattern_for_lang(lang, prepared.view(), selector);
-  if (!pattern) throw std::runtime_error("pattern " + std::string(text) + ": " + pattern.error().to_string());
+  if (!pattern) throw std::runtime_error("pattern " + std::string(text) + ": " + pattern.error().display());
   pattern->set_strictness(strictness);
   return *std::move(pattern);
 }

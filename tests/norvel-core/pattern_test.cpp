@@ -83,13 +83,13 @@ TEST(BuildPattern, ErrorsWithTheirSentences) {
   for (const Case& c : cases) {
     const PatternError error = build_error(c.lang, c.text, c.selector);
     EXPECT_EQ(error, c.expected) << c.text;
-    EXPECT_EQ(error.to_string(), c.sentence);
+    EXPECT_EQ(error.display(), c.sentence);
   }
 }
 
 TEST(PatternError, ParseSentenceAndDebugForms) {
   const PatternError parse{PatternError::Parse{"general error when tree-sitter fails to parse."}};
-  EXPECT_EQ(parse.to_string(), "Fails to parse the pattern query: `general error when tree-sitter fails to parse.`");
+  EXPECT_EQ(parse.display(), "Fails to parse the pattern query: `general error when tree-sitter fails to parse.`");
   EXPECT_EQ(parse.debug(), "Parse(\"general error when tree-sitter fails to parse.\")");
   EXPECT_EQ((PatternError{PatternError::NoContent{"a\"b"}}).debug(), "NoContent(\"a\\\"b\")");
   EXPECT_EQ((PatternError{PatternError::InvalidKind{{"x"}}}).debug(), "InvalidKind(InvalidKindName(\"x\"))");

@@ -34,7 +34,7 @@ TEST(Parsers, FieldIdsOfNames) {
   EXPECT_TRUE(known->has_value());
   const auto unknown = norvel_language::field_id_of_name(SupportLang::Python, "nonsense");
   ASSERT_FALSE(unknown.has_value());
-  EXPECT_EQ(unknown.error().to_string(), "Relational rule contains invalid field nonsense.");
+  EXPECT_EQ(unknown.error().display(), "Relational rule contains invalid field nonsense.");
 }
 
 TEST(ParsersDeathTest, LanguagesWithoutGrammarStop) {

@@ -1,8 +1,39 @@
+// ChainedError: wrapping, display, and the chain of any typed error and its causes.
 #include "platform/chained_error.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
+
+// A typed error of one sentence.
+struct Leaf {
+  std::string display() const { return "leaf"; }
+};
+
+// A typed error that may wrap another of its kind.
+struct Node {
+  std::string sentence;
+  std::shared_ptr<const Node> inner;
+  std::string display() const { return sentence; }
+  std::optional<platform::ChainedError> cause() const {
+    if (inner) return platform::chain(*inner);
+    return std::nullopt;
+  }
+};
+
+TEST(ChainedError, ChainOfTypedErrorsGivesSentencesOutermostFirst) {
+  EXPECT_EQ(platform::chain(Leaf{}).messages(), std::vector<std::string>{"leaf"});
+  const Node innermost{"c", nullptr};
+  const Node middle{"b", std::make_shared<const Node>(innermost)};
+  const Node outer{"a", std::make_shared<const Node>(middle)};
+  EXPECT_EQ(platform::chain(outer).messages(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(platform::chain(innermost).display(), "c");
+  // a chain stays as it is, not folded into one message
+  const auto chained = platform::ChainedError("inner").wrap("outer");
+  EXPECT_EQ(platform::chain(chained).messages(), chained.messages());
+}
 
 TEST(ChainedError, DisplaysOutermostFirstJoinedByColon) {
   const platform::ChainedError inner("No such file or directory (os error 2)");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/chained_error.hpp"
 #include "zarvek-catalog/catalog_issue.hpp"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(CatalogModel, ErrorTexts) {
   EXPECT_EQ(two.debug(),
             "CatalogError { issues: [CatalogIssue { path: \"a\", message: \"x\" }, "
             "CatalogIssue { path: \"b\", message: \"say \\\"y\\\"\" }] }");
-  EXPECT_EQ(two.chained().wrap("the catalogs of the project do not load").display(),
+  EXPECT_EQ(platform::chain(two).wrap("the catalogs of the project do not load").display(),
             "the catalogs of the project do not load: a: x\nb: say \"y\"");
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/chained_error.hpp"
 #include "platform/toml/parse.hpp"
 #include "zarvek-config/config_parse.hpp"
 #include "zarvek-config/toml_error_text.hpp"
@@ -37,8 +38,8 @@ TEST(ConfigError, ErrorDisplayIsOneIssuePerLine) {
   EXPECT_EQ(display_config_error(multi_line), "first line\nsecond line\nk: last");
   EXPECT_EQ(display_config_error(ConfigError{}), "");
   // above this package the error is the innermost of a chain, with nothing added
-  EXPECT_EQ(three.chained().display(), "select[0]: one\ntwo\nx: three");
-  EXPECT_EQ(three.chained().wrap("cannot load").display(), "cannot load: select[0]: one\ntwo\nx: three");
+  EXPECT_EQ(platform::chain(three).display(), "select[0]: one\ntwo\nx: three");
+  EXPECT_EQ(platform::chain(three).wrap("cannot load").display(), "cannot load: select[0]: one\ntwo\nx: three");
 }
 
 TEST(ConfigError, DebugTextsNameEveryFieldQuoted) {

@@ -60,7 +60,7 @@ TEST(ExtensionReplies, AreJudgedIntoTheResultOrTheExchangeError) {
   };
   for (const auto& c : cases) {
     auto judged = zarvek_ext::judge_reply(c.line, c.method);
-    const std::string got = judged ? "ok:" + platform::write_json(*judged) : judged.error().message();
+    const std::string got = judged ? "ok:" + platform::write_json(*judged) : judged.error().display();
     EXPECT_EQ(got, c.outcome) << c.line;
   }
   EXPECT_TRUE(zarvek_ext::judge_reply("{\"result\":1}  \t", "shutdown").has_value());  // trailing whitespace
