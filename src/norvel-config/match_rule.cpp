@@ -7,7 +7,7 @@
 
 #include "norvel-core/match_node.hpp"
 #include "norvel-core/node_iteration.hpp"
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace norvel_config {
@@ -166,7 +166,7 @@ std::optional<Node> match_nth_child(const NorvelRule::NthChild& rule, const Node
 
 std::optional<Node> match_rule(const NorvelRule& rule, const Node& node, EnvView& env, TreeLinks& links) {
   return std::visit(
-      norvel_core::Overloaded{
+      platform::Overloaded{
           [&](const NorvelRule::Pattern& p) { return norvel_core::match_pattern(p.pattern, node, env); },
           [&](const NorvelRule::Kind& k) -> Found { return node.kind_id() == k.id ? Found(node) : std::nullopt; },
           [&](const NorvelRule::Regex& r) -> Found { return r.regex.is_match(node.text()) ? Found(node) : std::nullopt; },

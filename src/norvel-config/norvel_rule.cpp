@@ -1,7 +1,7 @@
 // Candidate kinds of compiled rules and the composite constructors.
 #include "norvel-config/norvel_rule.hpp"
 
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
 
 namespace norvel_config {
 
@@ -37,7 +37,7 @@ std::optional<KindSet> rule_candidate_kinds(const NorvelRule& rule) {
     set.insert(*kind);
     return set;
   };
-  return std::visit(norvel_core::Overloaded{
+  return std::visit(platform::Overloaded{
                         [&](const NorvelRule::Pattern& p) { return single(norvel_core::pattern_candidate_kinds(p.pattern)); },
                         [&](const NorvelRule::Kind& k) { return single(k.id); },
                         [](const NorvelRule::NthChild& n) -> std::optional<KindSet> {

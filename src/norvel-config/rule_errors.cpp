@@ -3,13 +3,13 @@
 
 #include <fmt/format.h>
 
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace norvel_config {
 
 std::string NthChildError::display() const {
-  return std::visit(norvel_core::Overloaded{
+  return std::visit(platform::Overloaded{
                         [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character)); },
                         [](const InvalidSyntax&) { return std::string("Invalid syntax"); },
                         [](const InvalidRule&) { return std::string("Invalid ofRule"); },
@@ -18,7 +18,7 @@ std::string NthChildError::display() const {
 }
 
 std::string NthChildError::debug() const {
-  return std::visit(norvel_core::Overloaded{
+  return std::visit(platform::Overloaded{
                         [](const IllegalCharacter& e) { return fmt::format("IllegalCharacter('{}')", platform::utf8_encode(e.character)); },
                         [](const InvalidSyntax&) { return std::string("InvalidSyntax"); },
                         [](const InvalidRule& e) { return fmt::format("InvalidRule({})", e.error->debug()); },
@@ -32,7 +32,7 @@ std::optional<platform::ChainedError> NthChildError::cause() const {
 }
 
 std::string SelectorError::display() const {
-  return std::visit(norvel_core::Overloaded{
+  return std::visit(platform::Overloaded{
                         [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character)); },
                         [](const UnexpectedToken&) { return std::string("Unexpected token"); },
                         [](const MissingSelector&) { return std::string("Missing Selector"); },
@@ -47,7 +47,7 @@ std::string SelectorError::display() const {
 }
 
 std::string SelectorError::debug() const {
-  return std::visit(norvel_core::Overloaded{
+  return std::visit(platform::Overloaded{
                         [](const IllegalCharacter& e) { return fmt::format("IllegalCharacter('{}')", platform::utf8_encode(e.character)); },
                         [](const UnexpectedToken&) { return std::string("UnexpectedToken"); },
                         [](const MissingSelector&) { return std::string("MissingSelector"); },
@@ -68,7 +68,7 @@ std::optional<platform::ChainedError> SelectorError::cause() const {
 }
 
 std::string RuleSerializeError::display() const {
-  return std::visit(norvel_core::Overloaded{
+  return std::visit(platform::Overloaded{
                         [](const MissPositiveMatcher&) { return std::string("Rule must have one positive matcher."); },
                         [](const InvalidKind&) { return std::string("Rule contains invalid kind matcher."); },
                         [](const InvalidPattern&) { return std::string("Rule contains invalid pattern matcher."); },
@@ -83,7 +83,7 @@ std::string RuleSerializeError::display() const {
 }
 
 std::string RuleSerializeError::debug() const {
-  return std::visit(norvel_core::Overloaded{
+  return std::visit(platform::Overloaded{
                         [](const MissPositiveMatcher&) { return std::string("MissPositiveMatcher"); },
                         [](const InvalidKind& e) { return fmt::format("InvalidKind({})", e.error.debug()); },
                         [](const InvalidPattern& e) { return fmt::format("InvalidPattern({})", e.error.debug()); },
@@ -98,7 +98,7 @@ std::string RuleSerializeError::debug() const {
 }
 
 std::optional<platform::ChainedError> RuleSerializeError::cause() const {
-  return std::visit(norvel_core::Overloaded{
+  return std::visit(platform::Overloaded{
                         [](const InvalidKind& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
                         [](const InvalidPattern& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
                         [](const NthChild& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },

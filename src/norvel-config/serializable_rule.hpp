@@ -12,10 +12,12 @@
 #include <variant>
 #include <vector>
 
-#include "norvel-config/box.hpp"
+#include "platform/box.hpp"
 #include "norvel-core/strictness.hpp"
 
 namespace norvel_config {
+
+using platform::Box;
 
 // A rule key: absent, or present with a value. A null value is refused when reading, so a
 // missing key, an empty string and an empty list stay three different things.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "norvel-core/node_iteration.hpp"
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
 #include "norvel-language/parsers.hpp"
 
 namespace norvel_core {
@@ -50,7 +50,7 @@ MatchStep match_terminal(const PatternNode::Terminal& goal, const Node& candidat
 
 // Whether a meta-variable of the pattern accepts a node, binding or comparing its capture by id.
 bool match_pattern_var(EnvView& env, const PatternNode::MetaVar& var, const Node& node) {
-  return std::visit(Overloaded{
+  return std::visit(platform::Overloaded{
                         [&](const MetaVariable::Capture& capture) {
                           if (capture.named && !node.is_named()) return false;
                           return env_bind_single(env.to_mut(), var.id, node);

@@ -3,7 +3,7 @@
 
 #include <fmt/core.h>
 
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
 #include "platform/reader/messages.hpp"
 
 namespace norvel_core {
@@ -13,7 +13,7 @@ using platform::reader::quoted;
 
 std::string PatternError::display() const {
   return std::visit(
-      Overloaded{
+      platform::Overloaded{
           [](const Parse& e) { return fmt::format("Fails to parse the pattern query: `{}`", e.message); },
           [](const NoContent& e) {
             return fmt::format("No AST root is detected. Please check the pattern source `{}`.", e.pattern);
@@ -37,7 +37,7 @@ std::string PatternError::display() const {
 }
 
 std::string PatternError::debug() const {
-  return std::visit(Overloaded{
+  return std::visit(platform::Overloaded{
                         [](const Parse& e) { return fmt::format("Parse({})", quoted(e.message)); },
                         [](const NoContent& e) { return fmt::format("NoContent({})", quoted(e.pattern)); },
                         [](const MultipleNode& e) { return fmt::format("MultipleNode({})", quoted(e.pattern)); },

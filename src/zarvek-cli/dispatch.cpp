@@ -1,5 +1,5 @@
 // Dispatch of the chosen command and the exit status of its outcome.
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
 #include "zarvek-cli/commands.hpp"
 #include "zarvek-cli/error_output.hpp"
 
@@ -7,7 +7,7 @@ namespace zarvek_cli {
 
 namespace {
 
-using norvel_core::Overloaded;
+using platform::Overloaded;
 
 int status_of(const std::expected<int, platform::ChainedError>& outcome) {
   if (outcome) return *outcome;

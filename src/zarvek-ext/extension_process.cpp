@@ -11,7 +11,7 @@
 namespace zarvek_ext {
 
 using platform::ChainedError;
-using platform::JsonValue;
+using platform::json::JsonValue;
 
 // While a reply is awaited the child is looked at this often: an extension that has ended
 // while a process of its own still holds its output open would otherwise be waited for until

@@ -8,19 +8,19 @@
 
 namespace zarvek_ext {
 
-using platform::JsonArray;
-using platform::JsonMember;
-using platform::JsonObject;
-using platform::JsonValue;
+using platform::json::JsonArray;
+using platform::json::JsonMember;
+using platform::json::JsonObject;
+using platform::json::JsonValue;
 
 std::string request_line(std::uint64_t id, std::string_view method, const JsonValue& params) {
   // The members in ascending key order, as every object the program writes.
   std::string line;
   line.reserve(128);
   line += fmt::format(R"({{"id":{},"jsonrpc":"2.0","method":)", id);
-  platform::append_json_string(line, method);
+  platform::json::append_json_string(line, method);
   line += R"(,"params":)";
-  platform::append_json(line, params);
+  platform::json::append_json(line, params);
   line += "}\n";
   return line;
 }
@@ -39,13 +39,13 @@ JsonValue lint_files_params(std::span<const ExtensionFile> files) {
 }
 
 std::expected<JsonValue, ExtensionError> judge_reply(std::string_view line, std::string_view method) {
-  auto parsed = platform::parse_json(line);
+  auto parsed = platform::json::parse_json(line);
   if (!parsed) return std::unexpected(ExtensionError::invalid_reply(parsed.error().display()));
   auto* object = parsed->get_if<JsonObject>();
   if (object == nullptr || object->empty()) return std::unexpected(ExtensionError::no_result(method));
   // "error" is looked at first: a reply with both members failed.
   if (const JsonValue* error = parsed->find("error")) {
-    return std::unexpected(ExtensionError::error_reply(method, platform::write_json(*error)));
+    return std::unexpected(ExtensionError::error_reply(method, platform::json::write_json(*error)));
   }
   for (auto it = object->rbegin(); it != object->rend(); ++it) {
     if (it->key == "result") return std::move(it->value);

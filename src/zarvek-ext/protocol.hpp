@@ -25,12 +25,12 @@ struct ExtensionFile {
 };
 
 // The request object of `method` with `id` and `params`, compact, followed by "\n".
-std::string request_line(std::uint64_t id, std::string_view method, const platform::JsonValue& params);
+std::string request_line(std::uint64_t id, std::string_view method, const platform::json::JsonValue& params);
 
-platform::JsonValue initialize_params();
-platform::JsonValue lint_files_params(std::span<const ExtensionFile> files);
+platform::json::JsonValue initialize_params();
+platform::json::JsonValue lint_files_params(std::span<const ExtensionFile> files);
 
 // The "result" value of a reply line to `method`, or why the exchange failed.
-std::expected<platform::JsonValue, ExtensionError> judge_reply(std::string_view line, std::string_view method);
+std::expected<platform::json::JsonValue, ExtensionError> judge_reply(std::string_view line, std::string_view method);
 
 }  // namespace zarvek_ext

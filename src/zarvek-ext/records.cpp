@@ -9,7 +9,7 @@ namespace zarvek_ext {
 
 namespace {
 
-using platform::JsonValue;
+using platform::json::JsonValue;
 using platform::json::json_record;
 using platform::json::read_json_string;
 using platform::json::read_json_usize;

@@ -37,7 +37,7 @@ struct LintResult {
   std::vector<WireDiagnostic> diagnostics;
 };
 
-std::expected<InitializeResult, platform::ReadError> read_initialize_result(const platform::JsonValue& result);
-std::expected<LintResult, platform::ReadError> read_lint_result(const platform::JsonValue& result);
+std::expected<InitializeResult, platform::ReadError> read_initialize_result(const platform::json::JsonValue& result);
+std::expected<LintResult, platform::ReadError> read_lint_result(const platform::json::JsonValue& result);
 
 }  // namespace zarvek_ext

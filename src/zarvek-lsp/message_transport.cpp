@@ -104,7 +104,7 @@ FromClient next_message(BufferedInput& reader) {
     if (body.error() == std::errc::io_error) return {ReadFailure{"failed to fill whole buffer"}};
     return {ReadFailure{body.error().message()}};
   }
-  auto value = platform::parse_json(*body);
+  auto value = platform::json::parse_json(*body);
   if (!value) return {ReadFailure{value.error().display()}};
   return {std::move(*value)};
 }
@@ -114,13 +114,13 @@ FromClient next_message(BufferedInput& reader) {
 void read_client_messages(BufferedInput reader, platform::Sender<ServerEvent> events) {
   for (;;) {
     FromClient event = next_message(reader);
-    const bool last = !std::holds_alternative<platform::JsonValue>(event.content);
+    const bool last = !std::holds_alternative<platform::json::JsonValue>(event.content);
     if (!events.send(std::move(event)) || last) return;
   }
 }
 
-std::expected<void, std::error_code> write_message(MessageOutput& out, const platform::JsonValue& message) {
-  const std::string body = platform::write_json(message);
+std::expected<void, std::error_code> write_message(MessageOutput& out, const platform::json::JsonValue& message) {
+  const std::string body = platform::json::write_json(message);
   return out.write_and_flush(fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body));
 }
 

@@ -61,6 +61,6 @@ class MessageOutput {
 };
 
 // "Content-Length: {}\r\n\r\n{}" with the compact JSON text of `message`, written at once.
-std::expected<void, std::error_code> write_message(MessageOutput& out, const platform::JsonValue& message);
+std::expected<void, std::error_code> write_message(MessageOutput& out, const platform::json::JsonValue& message);
 
 }  // namespace zarvek_lsp

@@ -7,9 +7,9 @@
 
 namespace zarvek_lsp {
 
-using platform::JsonMember;
-using platform::JsonObject;
-using platform::JsonValue;
+using platform::json::JsonMember;
+using platform::json::JsonObject;
+using platform::json::JsonValue;
 
 JsonValue lsp_position(std::uint64_t line, std::uint64_t column) {
   return JsonObject{{"line", line == 0 ? std::uint64_t{0} : line - 1},
@@ -30,7 +30,7 @@ JsonValue lsp_diagnostic(const zarvek_core::Diagnostic& diagnostic) {
 
 std::expected<void, std::error_code> publish_diagnostics(MessageOutput& out, std::string_view uri,
                                                          const std::vector<zarvek_core::Diagnostic>& diagnostics) {
-  platform::JsonArray list;
+  platform::json::JsonArray list;
   list.reserve(diagnostics.size());
   for (const auto& diagnostic : diagnostics) list.push_back(lsp_diagnostic(diagnostic));
   const JsonValue notification = JsonObject{

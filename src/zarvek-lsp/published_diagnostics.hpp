@@ -19,11 +19,11 @@ namespace zarvek_lsp {
 
 // 0-based "line" and "character" from a 1-based line and column (0 stays 0). Columns count
 // characters, as the findings do.
-platform::JsonValue lsp_position(std::uint64_t line, std::uint64_t column);
+platform::json::JsonValue lsp_position(std::uint64_t line, std::uint64_t column);
 
 // The protocol's diagnostic of a finding: range, severity (Error 1 … Hint 4), code (the rule
 // id), source "zarvek" and message. A file-level finding gets the empty range at the start.
-platform::JsonValue lsp_diagnostic(const zarvek_core::Diagnostic& diagnostic);
+platform::json::JsonValue lsp_diagnostic(const zarvek_core::Diagnostic& diagnostic);
 
 // The notification that replaces the client's findings of `uri` with `diagnostics`.
 std::expected<void, std::error_code> publish_diagnostics(MessageOutput& out, std::string_view uri,

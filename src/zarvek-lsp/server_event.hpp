@@ -21,7 +21,7 @@ struct ReadFailure {
 
 // From the input reader thread: one of a message, the end of input, a read failure.
 struct FromClient {
-  std::variant<platform::JsonValue, EndOfInput, ReadFailure> content;
+  std::variant<platform::json::JsonValue, EndOfInput, ReadFailure> content;
 };
 
 // The findings of one extension for one text of a document.

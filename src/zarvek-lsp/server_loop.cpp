@@ -12,8 +12,8 @@
 
 namespace zarvek_lsp {
 
-using platform::JsonObject;
-using platform::JsonValue;
+using platform::json::JsonObject;
+using platform::json::JsonValue;
 using Clock = std::chrono::steady_clock;
 
 std::vector<zarvek_core::Diagnostic> document_diagnostics(const DocumentEntry& entry) {
@@ -39,16 +39,16 @@ std::string string_or_empty(const JsonValue* value) {
 }
 
 bool has_member(const JsonValue& value, std::string_view key) {
-  const auto* object = value.get_if<platform::JsonObject>();
+  const auto* object = value.get_if<platform::json::JsonObject>();
   return object != nullptr &&
-         std::any_of(object->begin(), object->end(), [&](const platform::JsonMember& m) { return m.key == key; });
+         std::any_of(object->begin(), object->end(), [&](const platform::json::JsonMember& m) { return m.key == key; });
 }
 
 // Whether the client lists "utf-32" among the position encodings it can read: then the server
 // says that its columns count code points, which they do.
 bool client_reads_utf32(const JsonValue* params) {
   const JsonValue* encodings = member(member(member(params, "capabilities"), "general"), "positionEncodings");
-  const auto* list = encodings == nullptr ? nullptr : encodings->get_if<platform::JsonArray>();
+  const auto* list = encodings == nullptr ? nullptr : encodings->get_if<platform::json::JsonArray>();
   if (list == nullptr) return false;
   return std::any_of(list->begin(), list->end(), [](const JsonValue& item) {
     const std::string* text = item.get_if<std::string>();
@@ -178,7 +178,7 @@ class Server {
     }
     if (method == "textDocument/didChange") {
       const JsonValue* changes = member(params, "contentChanges");
-      const auto* list = changes == nullptr ? nullptr : changes->get_if<platform::JsonArray>();
+      const auto* list = changes == nullptr ? nullptr : changes->get_if<platform::json::JsonArray>();
       if (list == nullptr || list->empty()) return std::nullopt;
       const JsonValue* text = member(&list->back(), "text");
       if (text == nullptr || text->get_if<std::string>() == nullptr) return std::nullopt;

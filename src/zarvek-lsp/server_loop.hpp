@@ -46,7 +46,7 @@ struct DocumentEntry {
 std::vector<zarvek_core::Diagnostic> document_diagnostics(const DocumentEntry& entry);
 
 // {"jsonrpc":"2.0","id":…,"result":…}
-platform::JsonValue response_message(platform::JsonValue id, platform::JsonValue result);
+platform::json::JsonValue response_message(platform::json::JsonValue id, platform::json::JsonValue result);
 
 // Runs the server until "exit", the end of input (both success), a read failure or a failed
 // write (the error's text). `input` is handed to the reader thread, which is never joined;

@@ -7,7 +7,7 @@
 
 #include "norvel-config/kind_selector.hpp"
 #include "norvel-language/parsers.hpp"
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -35,7 +35,7 @@ std::string shape(const NorvelRule& rule) {
     return out;
   };
   return std::visit(
-      norvel_core::Overloaded{
+      platform::Overloaded{
           [](const NorvelRule::Pattern&) { return std::string("Pattern"); },
           [](const NorvelRule::Kind& k) { return "Kind(" + kind_name(k.id) + ")"; },
           [](const NorvelRule::Regex&) { return std::string("Regex"); },

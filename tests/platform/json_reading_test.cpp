@@ -15,7 +15,7 @@
 
 namespace {
 
-using platform::JsonValue;
+using platform::json::JsonValue;
 
 struct RoundTrip {
   std::string text;
@@ -35,16 +35,16 @@ TEST(JsonParse, ValuesComeBackCompactWithSortedKeys) {
       {R"({"k":1,"j":0,"k":2})", R"({"j":0,"k":2})"},
   };
   for (const auto& c : cases) {
-    auto value = platform::parse_json(c.text);
+    auto value = platform::json::parse_json(c.text);
     ASSERT_TRUE(value.has_value()) << c.text << ": " << value.error().display();
-    EXPECT_EQ(platform::write_json(*value), c.compact) << c.text;
+    EXPECT_EQ(platform::json::write_json(*value), c.compact) << c.text;
   }
 }
 
 TEST(JsonParse, DuplicateKeysStayInTheTreeInDocumentOrder) {
-  auto value = platform::parse_json(R"({"k":1,"j":0,"k":2})");
+  auto value = platform::json::parse_json(R"({"k":1,"j":0,"k":2})");
   ASSERT_TRUE(value.has_value());
-  const auto* object = value->get_if<platform::JsonObject>();
+  const auto* object = value->get_if<platform::json::JsonObject>();
   ASSERT_NE(object, nullptr);
   ASSERT_EQ(object->size(), 3u);
   EXPECT_EQ((*object)[0].key, "k");
@@ -70,7 +70,7 @@ TEST(JsonParse, SyntaxErrorsGiveLineAndColumn) {
       {"1e400", "number overflow parsing '1e400' at line 1 column 5"},
   };
   for (const auto& c : cases) {
-    auto value = platform::parse_json(c.text);
+    auto value = platform::json::parse_json(c.text);
     ASSERT_FALSE(value.has_value()) << c.text;
     EXPECT_EQ(value.error().display(), c.display);
   }
@@ -93,7 +93,7 @@ TEST(JsonParse, ErrorsQuoteOnlyTheStartOfAHugeToken) {
        "column 4"},
   };
   for (const auto& c : cases) {
-    auto value = platform::parse_json(c.text);
+    auto value = platform::json::parse_json(c.text);
     ASSERT_FALSE(value.has_value());
     EXPECT_EQ(value.error().display(), c.display);
   }
@@ -101,22 +101,22 @@ TEST(JsonParse, ErrorsQuoteOnlyTheStartOfAHugeToken) {
 
 TEST(JsonParse, NestingIsBounded) {
   const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-  EXPECT_TRUE(platform::parse_json(nested(platform::kJsonDepthLimit)).has_value());
-  auto too_deep = platform::parse_json(nested(platform::kJsonDepthLimit + 1));
+  EXPECT_TRUE(platform::json::parse_json(nested(platform::json::kJsonDepthLimit)).has_value());
+  auto too_deep = platform::json::parse_json(nested(platform::json::kJsonDepthLimit + 1));
   ASSERT_FALSE(too_deep.has_value());
   EXPECT_EQ(too_deep.error().display(), "recursion limit exceeded at line 1 column 129");
   // hostile depth: refused without exhausting the stack; brackets inside strings do not count
-  EXPECT_FALSE(platform::parse_json(nested(1'000'000)).has_value());
-  auto strings = platform::parse_json(R"([["[[[[", {"{":"]"}]])", 3);
+  EXPECT_FALSE(platform::json::parse_json(nested(1'000'000)).has_value());
+  auto strings = platform::json::parse_json(R"([["[[[[", {"{":"]"}]])", 3);
   EXPECT_TRUE(strings.has_value());
-  auto in_object = platform::parse_json(R"({"a":{"b":{"c":[1]}}})", 3);
+  auto in_object = platform::json::parse_json(R"({"a":{"b":{"c":[1]}}})", 3);
   ASSERT_FALSE(in_object.has_value());
   EXPECT_EQ(in_object.error().display(), "recursion limit exceeded at line 1 column 16");
 }
 
 TEST(JsonWrite, StringEscapes) {
   std::string out;
-  platform::append_json_string(out, "q\" b\\ \b\t\n\f\r \x01\x1f\x7f caf\xC3\xA9 /");
+  platform::json::append_json_string(out, "q\" b\\ \b\t\n\f\r \x01\x1f\x7f caf\xC3\xA9 /");
   EXPECT_EQ(out, "\"q\\\" b\\\\ \\b\\t\\n\\f\\r \\u0001\\u001f\x7f caf\xC3\xA9 /\"");
 }
 
@@ -130,7 +130,7 @@ platform::json::JsonRead<Pair> read_pair(std::string_view text) {
   static const auto shape = platform::json::json_record<Pair>(
       "Pair", {{"name", platform::reader::field(&Pair::name, platform::json::read_json_string)},
                {"size", platform::reader::field(&Pair::size, platform::json::read_json_usize)}});
-  auto value = platform::parse_json(text);
+  auto value = platform::json::parse_json(text);
   EXPECT_TRUE(value.has_value()) << text;
   return platform::reader::read_record(*value, shape);
 }
@@ -180,21 +180,21 @@ TEST(JsonRecord, FieldsTypesAndTheArrayForm) {
 }
 
 TEST(JsonRecord, SequencesNameTheElementAtFault) {
-  auto value = platform::parse_json(R"(["a", "b", 3])");
+  auto value = platform::json::parse_json(R"(["a", "b", 3])");
   ASSERT_TRUE(value.has_value());
   auto list = platform::reader::read_sequence(*value, platform::json::read_json_string);
   ASSERT_FALSE(list.has_value());
   EXPECT_EQ(platform::reader::within_key(list.error(), "languages").display(),
             "languages[2]: invalid type: integer `3`, expected a string");
 
-  auto map = platform::parse_json(R"({"a":1})");
+  auto map = platform::json::parse_json(R"({"a":1})");
   auto not_list = platform::reader::read_sequence(*map, platform::json::read_json_string);
   ASSERT_FALSE(not_list.has_value());
   EXPECT_EQ(not_list.error().message, "invalid type: map, expected a sequence");
 
-  auto max = platform::parse_json("18446744073709551615");
+  auto max = platform::json::parse_json("18446744073709551615");
   EXPECT_EQ(platform::json::read_json_usize(*max), std::numeric_limits<std::uint64_t>::max());
-  auto too_big = platform::parse_json("18446744073709551616");
+  auto too_big = platform::json::parse_json("18446744073709551616");
   EXPECT_EQ(platform::json::read_json_usize(*too_big).error().message,
             "invalid type: floating point `18446744073709552000.0`, expected usize");
 }

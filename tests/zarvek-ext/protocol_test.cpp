@@ -17,7 +17,7 @@ TEST(ExtensionRequests, AreCompactWithSortedKeysOnOneLine) {
   EXPECT_EQ(zarvek_ext::request_line(1, "initialize", zarvek_ext::initialize_params()),
             R"({"id":1,"jsonrpc":"2.0","method":"initialize","params":{"client":"zarvek","protocolVersion":1}})"
             "\n");
-  EXPECT_EQ(zarvek_ext::request_line(4, "shutdown", platform::JsonValue(nullptr)),
+  EXPECT_EQ(zarvek_ext::request_line(4, "shutdown", platform::json::JsonValue(nullptr)),
             R"({"id":4,"jsonrpc":"2.0","method":"shutdown","params":null})"
             "\n");
   EXPECT_EQ(zarvek_ext::request_line(2, "lint/files", zarvek_ext::lint_files_params({})),
@@ -60,7 +60,7 @@ TEST(ExtensionReplies, AreJudgedIntoTheResultOrTheExchangeError) {
   };
   for (const auto& c : cases) {
     auto judged = zarvek_ext::judge_reply(c.line, c.method);
-    const std::string got = judged ? "ok:" + platform::write_json(*judged) : judged.error().display();
+    const std::string got = judged ? "ok:" + platform::json::write_json(*judged) : judged.error().display();
     EXPECT_EQ(got, c.outcome) << c.line;
   }
   EXPECT_TRUE(zarvek_ext::judge_reply("{\"result\":1}  \t", "shutdown").has_value());  // trailing whitespace
@@ -72,7 +72,7 @@ struct RecordCase {
 };
 
 std::string read_error_of(bool initialize, const std::string& text) {
-  auto value = platform::parse_json(text);
+  auto value = platform::json::parse_json(text);
   EXPECT_TRUE(value.has_value()) << text;
   if (initialize) {
     auto read = zarvek_ext::read_initialize_result(*value);
@@ -99,7 +99,7 @@ TEST(ExtensionRecords, InitializeResults) {
   };
   for (const auto& c : cases) EXPECT_EQ(read_error_of(true, c.result), c.error) << c.result;
 
-  auto value = platform::parse_json(R"({"rules":[{"id":"r","languages":["python","js"]},["s",[]]]})");
+  auto value = platform::json::parse_json(R"({"rules":[{"id":"r","languages":["python","js"]},["s",[]]]})");
   auto read = zarvek_ext::read_initialize_result(*value);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->rules, (std::vector<zarvek_ext::RuleInfo>{{"r", {"python", "js"}}, {"s", {}}}));
@@ -127,7 +127,7 @@ TEST(ExtensionRecords, LintResultsAndTheirOffsets) {
   };
   for (const auto& c : cases) EXPECT_EQ(read_error_of(false, c.result), c.error) << c.result;
 
-  auto value = platform::parse_json(R"({"diagnostics":[{"end":9,"message":"m","path":"p","rule":"r",)"
+  auto value = platform::json::parse_json(R"({"diagnostics":[{"end":9,"message":"m","path":"p","rule":"r",)"
                                     R"("severity":"nonsense","start":99}]})");
   auto read = zarvek_ext::read_lint_result(*value);
   ASSERT_TRUE(read.has_value());

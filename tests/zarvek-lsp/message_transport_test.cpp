@@ -31,8 +31,8 @@ std::vector<std::string> events_for(const std::string& input) {
   std::vector<std::string> seen;
   while (auto event = receiver.receive()) {
     const auto& content = std::get<FromClient>(*event).content;
-    if (const auto* message = std::get_if<platform::JsonValue>(&content)) {
-      seen.push_back(platform::write_json(*message));
+    if (const auto* message = std::get_if<platform::json::JsonValue>(&content)) {
+      seen.push_back(platform::json::write_json(*message));
     } else if (std::holds_alternative<EndOfInput>(content)) {
       seen.emplace_back("<end>");
     } else {
@@ -97,7 +97,7 @@ struct StringOutput final : zarvek_lsp::MessageOutput {
 
 TEST(MessageTransport, OutgoingMessagesAnnounceTheirLengthInBytes) {
   StringOutput out;
-  ASSERT_TRUE(zarvek_lsp::write_message(out, platform::JsonObject{{"b", "é"}, {"a", 1.5}}).has_value());
+  ASSERT_TRUE(zarvek_lsp::write_message(out, platform::json::JsonObject{{"b", "é"}, {"a", 1.5}}).has_value());
   EXPECT_EQ(out.bytes, "Content-Length: 18\r\n\r\n{\"a\":1.5,\"b\":\"é\"}");
 }
 

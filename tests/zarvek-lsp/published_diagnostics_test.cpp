@@ -46,15 +46,15 @@ TEST(LspDiagnostic, RangesSeveritiesAndFields) {
                .end_column = 9,
                .file_level = false,
                .message = "m"};
-  EXPECT_EQ(platform::write_json(zarvek_lsp::lsp_diagnostic(d)),
+  EXPECT_EQ(platform::json::write_json(zarvek_lsp::lsp_diagnostic(d)),
             R"({"code":"no-print","message":"m","range":{"end":{"character":8,"line":2},"start":{"character":4,)"
             R"("line":2}},"severity":1,"source":"zarvek"})");
   d.severity = DiagnosticSeverity::Hint;
   d.file_level = true;
-  EXPECT_EQ(platform::write_json(zarvek_lsp::lsp_diagnostic(d)),
+  EXPECT_EQ(platform::json::write_json(zarvek_lsp::lsp_diagnostic(d)),
             R"({"code":"no-print","message":"m","range":{"end":{"character":0,"line":0},"start":{"character":0,)"
             R"("line":0}},"severity":4,"source":"zarvek"})");
-  EXPECT_EQ(platform::write_json(zarvek_lsp::lsp_position(0, 0)), R"({"character":0,"line":0})");
+  EXPECT_EQ(platform::json::write_json(zarvek_lsp::lsp_position(0, 0)), R"({"character":0,"line":0})");
   const std::pair<DiagnosticSeverity, std::uint64_t> severities[] = {
       {DiagnosticSeverity::Warning, 2}, {DiagnosticSeverity::Info, 3}};
   for (const auto& [severity, number] : severities) {

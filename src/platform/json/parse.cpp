@@ -14,7 +14,7 @@
 #include "platform/reader/messages.hpp"
 #include "platform/text/line_index.hpp"
 
-namespace platform {
+namespace platform::json {
 
 namespace {
 
@@ -176,4 +176,4 @@ std::expected<JsonValue, JsonSyntaxError> parse_json(std::string_view text, std:
   return std::unexpected(JsonSyntaxError{builder.error_message(), position_at(text, builder.error_offset().value_or(1))});
 }
 
-}  // namespace platform
+}  // namespace platform::json

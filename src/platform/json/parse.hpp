@@ -10,7 +10,7 @@
 #include "platform/json/value.hpp"
 #include "platform/read_error.hpp"
 
-namespace platform {
+namespace platform::json {
 
 // Arrays and objects nested deeper than this are refused.
 inline constexpr std::size_t kJsonDepthLimit = 128;
@@ -27,4 +27,4 @@ struct JsonSyntaxError {
 
 std::expected<JsonValue, JsonSyntaxError> parse_json(std::string_view text, std::size_t depth_limit = kJsonDepthLimit);
 
-}  // namespace platform
+}  // namespace platform::json

@@ -52,12 +52,12 @@ reader::RecordShape<Record, JsonValue> json_record(std::string_view name,
 namespace platform::reader {
 
 template <>
-struct RecordFormat<JsonValue> {
-  using Value = JsonValue;
-  using Entry = JsonMember;
+struct RecordFormat<json::JsonValue> {
+  using Value = json::JsonValue;
+  using Entry = json::JsonMember;
 
-  static const std::vector<Entry>* entries(const Value& value) { return value.get_if<JsonObject>(); }
-  static const std::vector<Value>* items(const Value& value) { return value.get_if<JsonArray>(); }
+  static const std::vector<Entry>* entries(const Value& value) { return value.get_if<json::JsonObject>(); }
+  static const std::vector<Value>* items(const Value& value) { return value.get_if<json::JsonArray>(); }
   static FieldKey key(const Entry& entry) { return FieldKey::named(entry.key); }
   static const Value& value(const Entry& entry) { return entry.value; }
   static std::string describe(const Value& value) { return json::describe_json(value); }

@@ -1,7 +1,7 @@
 // Member look-up of the generic JSON value.
 #include "platform/json/value.hpp"
 
-namespace platform {
+namespace platform::json {
 
 const JsonValue* JsonValue::find(std::string_view key) const {
   const auto* object = get_if<JsonObject>();
@@ -12,4 +12,4 @@ const JsonValue* JsonValue::find(std::string_view key) const {
   return nullptr;
 }
 
-}  // namespace platform
+}  // namespace platform::json

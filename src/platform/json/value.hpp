@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace platform {
+namespace platform::json {
 
 class JsonValue;
 struct JsonMember;
@@ -73,4 +73,4 @@ inline JsonValue::JsonValue(const char* value) : data_(std::string(value)) {}
 inline JsonValue::JsonValue(JsonArray value) : data_(std::move(value)) {}
 inline JsonValue::JsonValue(JsonObject value) : data_(std::move(value)) {}
 
-}  // namespace platform
+}  // namespace platform::json

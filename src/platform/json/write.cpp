@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-namespace platform {
+namespace platform::json {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string write_json(const JsonValue& value) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace platform::json

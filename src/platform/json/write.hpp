@@ -7,7 +7,7 @@
 
 #include "platform/json/value.hpp"
 
-namespace platform {
+namespace platform::json {
 
 // Appends the compact form of `value` to `out`.
 void append_json(std::string& out, const JsonValue& value);
@@ -17,4 +17,4 @@ std::string write_json(const JsonValue& value);
 // control characters below 0x20 as \u00XX with lower-case digits, every other byte as it is.
 void append_json_string(std::string& out, std::string_view text);
 
-}  // namespace platform
+}  // namespace platform::json

@@ -82,19 +82,6 @@ std::expected<PipeEnds, std::error_code> make_pipe() {
   return PipeEnds{std::move(*read_moved), std::move(*write_moved)};
 }
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-void FileDescriptor::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 std::expected<std::size_t, std::error_code> read_some(const FileDescriptor& fd, std::span<char> buffer) {
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());

@@ -16,26 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_descriptor.hpp"
+
 namespace platform {
-
-// An owned file descriptor, closed when dropped.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
 
 // Both ends of a new pipe, close-on-exec from the start, neither of them on descriptors
 // 0 to 2: duplicating a descriptor onto itself would keep its close-on-exec flag.

@@ -5,7 +5,7 @@
 #include "platform/toml/value.hpp"
 
 int main() {
-  platform::JsonValue json(platform::JsonObject{platform::JsonMember{"a", platform::JsonValue(1.5)}});
+  platform::json::JsonValue json(platform::json::JsonObject{platform::json::JsonMember{"a", platform::json::JsonValue(1.5)}});
   platform::toml::TomlValue toml(platform::toml::TomlTable{});
   return json.is_null() || toml.as_table() == nullptr ? 1 : 0;
 }

@@ -1,11 +1,11 @@
 // `Box<T>`: an owned, never-null pointer with value semantics (copies copy the pointee), for
-// the recursive records of rule objects.
+// recursive records such as rule objects.
 #pragma once
 
 #include <memory>
 #include <utility>
 
-namespace norvel_config {
+namespace platform {
 
 template <class T>
 class Box {
@@ -28,4 +28,4 @@ class Box {
   std::unique_ptr<T> ptr_;
 };
 
-}  // namespace norvel_config
+}  // namespace platform

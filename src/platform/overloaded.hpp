@@ -1,7 +1,7 @@
 // `Overloaded`: a set of lambdas as one visitor for `std::visit`.
 #pragma once
 
-namespace norvel_core {
+namespace platform {
 
 template <class... Fs>
 struct Overloaded : Fs... {
@@ -10,4 +10,4 @@ struct Overloaded : Fs... {
 template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
-}  // namespace norvel_core
+}  // namespace platform

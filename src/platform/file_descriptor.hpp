@@ -1,0 +1,27 @@
+// An owned POSIX file descriptor, closed when dropped: the one handle of files and pipes.
+#pragma once
+
+#include <utility>
+
+namespace platform {
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes the descriptor now; the handle is left empty.
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform
