@@ -19,4 +19,18 @@ std::expected<Severity, platform::ReadError> severity_of_name(std::string_view n
   return std::unexpected(platform::ReadError{platform::reader::unknown_variant(name, kSeverityNames), "", std::nullopt});
 }
 
+std::optional<zarvek_catalog::DefaultSeverity> severity_in_place_of_default(Severity severity) {
+  switch (severity) {
+    case Severity::Error:
+      return zarvek_catalog::DefaultSeverity::Error;
+    case Severity::Warning:
+      return zarvek_catalog::DefaultSeverity::Warning;
+    case Severity::Info:
+      return zarvek_catalog::DefaultSeverity::Info;
+    case Severity::Off:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace zarvek_config

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <expected>
+#include <optional>
 #include <string_view>
 
 #include "platform/read_error.hpp"
+#include "zarvek-catalog/value_sets.hpp"
 
 namespace zarvek_config {
 
@@ -21,5 +23,9 @@ std::string_view severity_name(Severity severity);
 // The Severity whose name equals `name` byte for byte, or "unknown variant `{}`, expected one
 // of `error`, `warning`, `info`, `off`" (with no key path or position).
 std::expected<Severity, platform::ReadError> severity_of_name(std::string_view name);
+
+// The catalog severity that a configured severity puts on a rule's findings: error, warning
+// and info their namesakes, none for "off".
+std::optional<zarvek_catalog::DefaultSeverity> severity_in_place_of_default(Severity severity);
 
 }  // namespace zarvek_config

@@ -12,13 +12,13 @@
 #include "zarvek-catalog/history.hpp"
 #include "zarvek-catalog/readme.hpp"
 
-#include "builtin_once.hpp"
+#include "support/builtin_catalog.hpp"
 
 namespace {
 
 using namespace zarvek_catalog;
 
-using zarvek_catalog_tests::builtin;
+using test_support::builtin;
 
 const Rule& rule(std::string_view name) {
   const Rule* found = rule_by_name(builtin(), name);

@@ -10,13 +10,13 @@
 #include "zarvek-catalog/builtin_catalog.hpp"
 #include "zarvek-catalog/readme.hpp"
 
-#include "builtin_once.hpp"
+#include "support/builtin_catalog.hpp"
 
 namespace {
 
 using namespace zarvek_catalog;
 
-using zarvek_catalog_tests::builtin;
+using test_support::builtin;
 
 // "-" stands for an absent value.
 template <class E>

@@ -6,7 +6,7 @@
 
 #include "zarvek-catalog/builtin_catalog.hpp"
 
-#include "builtin_once.hpp"
+#include "support/builtin_catalog.hpp"
 
 namespace {
 
@@ -15,7 +15,7 @@ using namespace zarvek_catalog;
 const std::string kReadme =
     "## Directive\n\nDo it.\n\n## Why\n\nx\n\n## Do\n\nx\n\n## Don't\n\nx\n\n## Suppression\n\nx\n";
 
-using zarvek_catalog_tests::builtin;
+using test_support::builtin;
 
 // One project catalog: its catalog.toml, one family and one norvel rule per slug.
 std::vector<CatalogFile> project(const std::string& name, const std::string& code, const std::string& family,

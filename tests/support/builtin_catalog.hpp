@@ -6,7 +6,7 @@
 
 #include "zarvek-catalog/builtin_catalog.hpp"
 
-namespace zarvek_catalog_tests {
+namespace test_support {
 
 inline const zarvek_catalog::Catalog& builtin() {
   static const zarvek_catalog::Catalog catalog = [] {
@@ -17,4 +17,4 @@ inline const zarvek_catalog::Catalog& builtin() {
   return catalog;
 }
 
-}  // namespace zarvek_catalog_tests
+}  // namespace test_support
