@@ -102,6 +102,15 @@ TEST(RulesForPath, ChoosesTheRulesOfAPathAndAppliesTheOverrides) {
        "src/flat/a.py",
        "python",
        {"file-size", "log-print(1)", "io-error:warning"}},
+      // a replacement runs in place of the rule it replaces, and overrides reach it by any of its names
+      {"[replace]\nlog-print = \"log-print-v2\"\n[[overrides]]\nfiles = [\"src/\"]\nseverity = { ZVLOG002 = \"info\" }",
+       "src/a.py",
+       "python",
+       {"file-size", "no-utils", "log-print-v2:info", "io-error"}},
+      {"[replace]\nlog-print = \"log-print-v2\"\n[[overrides]]\nfiles = [\"src/\"]\nseverity = { ZVLOG002 = \"info\" }",
+       "lib/a.ts",
+       "typescript",
+       {"file-size", "io-error"}},
       // an override whose files hold only a negation never applies
       {"[[overrides]]\nfiles = [\"!src/\"]\nignore = [\"all\"]",
        "lib/a.py",
