@@ -114,4 +114,23 @@ TEST(CaretExcerpt, LinesTheCaretUpUnderTheColumn) {
   }
 }
 
+// A huge line is shown only around the caret: the message about one place of a 200 KB line
+// once quoted all of it.
+TEST(CaretExcerpt, AHugeLineIsShownAroundTheCaret) {
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += static_cast<char>('a' + i % 26);
+  const std::string middle = line.substr(139, 120);
+  const ExcerptCase cases[] = {
+      {line, {1, 200}, "  |\n1 | …" + middle + "…\n  | " + std::string(61, ' ') + "^"},
+      {line, {1, 5}, "  |\n1 | " + line.substr(0, 64) + "…\n  |     ^"},
+      {line, {1, 400}, "  |\n1 | …" + line.substr(240) + "\n  | " + std::string(61, ' ') + "^"},
+      {std::string(120, 'x'), {1, 1}, "  |\n1 | " + std::string(120, 'x') + "\n  | ^"},  // at the limit: whole
+      {std::string(200, '\t') + "é" + std::string(200, '.'), {1, 201},
+       "  |\n1 | …" + std::string(60, '\t') + "é" + std::string(59, '.') + "…\n  |  " + std::string(60, '\t') + "^"},
+  };
+  for (const ExcerptCase& c : cases) {
+    EXPECT_EQ(platform::caret_excerpt(LineIndex(c.text), c.position), c.excerpt) << c.position.column;
+  }
+}
+
 }  // namespace

@@ -55,6 +55,21 @@ TEST(ReaderMessages, ExpectationListsAndTemplates) {
   EXPECT_EQ(r::untagged_enum("RuleFileGlob"), "data did not match any variant of untagged enum RuleFileGlob");
 }
 
+// Values and words that a message quotes are cut after a few dozen characters (on a character
+// boundary), so that a message about a megabyte-long value is not a megabyte long.
+TEST(ReaderMessages, QuotedValuesAreCut) {
+  const std::vector<std::string_view> one{"code"};
+  const std::string huge(1 << 20, 'z');
+  const std::string cut = std::string(40, 'z') + "…";
+  EXPECT_EQ(r::describe_string(huge), "string \"" + cut + "\"");
+  EXPECT_EQ(r::unknown_variant(huge, one), "unknown variant `" + cut + "`, expected `code`");
+  EXPECT_EQ(r::unknown_field(huge, {}), "unknown field `" + cut + "`, there are no fields");
+  const std::string forty(40, 'y');
+  EXPECT_EQ(r::excerpt(forty), forty);  // at the limit: whole
+  EXPECT_EQ(r::excerpt(std::string(39, 'y') + "éé"), std::string(39, 'y') + "é…");
+  EXPECT_EQ(r::excerpt("abc", 0), "…");
+}
+
 }  // namespace
 
 #include "platform/read_error.hpp"

@@ -13,7 +13,7 @@ std::string describe_bool(bool value) { return fmt::format("boolean `{}`", value
 std::string describe_integer(std::int64_t value) { return fmt::format("integer `{}`", value); }
 std::string describe_unsigned(std::uint64_t value) { return fmt::format("integer `{}`", value); }
 std::string describe_float(double value) { return fmt::format("floating point `{}`", float_text(value)); }
-std::string describe_string(std::string_view text) { return "string " + quoted(text); }
+std::string describe_string(std::string_view text) { return "string " + quoted(excerpt(text)); }
 std::string describe_sequence() { return "sequence"; }
 std::string describe_map() { return "map"; }
 std::string describe_enum() { return "enum"; }
@@ -42,12 +42,12 @@ std::string missing_field(std::string_view field) { return fmt::format("missing 
 std::string duplicate_field(std::string_view field) { return fmt::format("duplicate field `{}`", field); }
 
 std::string unknown_variant(std::string_view word, std::span<const std::string_view> allowed) {
-  if (allowed.empty()) return fmt::format("unknown variant `{}`, there are no variants", word);
-  return fmt::format("unknown variant `{}`, expected {}", word, one_of(allowed));
+  if (allowed.empty()) return fmt::format("unknown variant `{}`, there are no variants", excerpt(word));
+  return fmt::format("unknown variant `{}`, expected {}", excerpt(word), one_of(allowed));
 }
 std::string unknown_field(std::string_view word, std::span<const std::string_view> allowed) {
-  if (allowed.empty()) return fmt::format("unknown field `{}`, there are no fields", word);
-  return fmt::format("unknown field `{}`, expected {}", word, one_of(allowed));
+  if (allowed.empty()) return fmt::format("unknown field `{}`, there are no fields", excerpt(word));
+  return fmt::format("unknown field `{}`, expected {}", excerpt(word), one_of(allowed));
 }
 std::string untagged_enum(std::string_view type_name) {
   return fmt::format("data did not match any variant of untagged enum {}", type_name);
