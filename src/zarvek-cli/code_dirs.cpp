@@ -127,7 +127,7 @@ std::string_view ecosystem_name(Ecosystem ecosystem) {
   return kEcosystemNames[static_cast<std::size_t>(ecosystem)].first;
 }
 
-bool operator<(const CodeDir& a, const CodeDir& b) {
+bool code_dir_before(const CodeDir& a, const CodeDir& b) {
   if (a.path != b.path) return a.path < b.path;
   return static_cast<int>(a.ecosystem) < static_cast<int>(b.ecosystem);
 }
@@ -213,7 +213,7 @@ std::vector<CodeDir> find_code_dirs(const zarvek_config::Config& config, const s
       folders = std::move(next);
     }
   }
-  std::stable_sort(found.begin(), found.end());
+  std::stable_sort(found.begin(), found.end(), code_dir_before);
   return found;
 }
 

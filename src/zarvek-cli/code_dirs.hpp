@@ -16,6 +16,7 @@
 
 #include "zarvek-catalog/catalog.hpp"
 #include "zarvek-config/config_records.hpp"
+#include "zarvek-core/code_dir.hpp"
 
 namespace zarvek_cli {
 
@@ -24,17 +25,10 @@ using zarvek_catalog::Ecosystem;
 // "python", "js", "rust", "go", "jvm".
 std::string_view ecosystem_name(Ecosystem ecosystem);
 
-struct CodeDir {
-  // Relative to the project root (or the working folder), "/" between parts, no trailing "/";
-  // empty for the folder itself.
-  std::string path;
-  Ecosystem ecosystem = Ecosystem::Python;
+using zarvek_core::CodeDir;
 
-  friend bool operator==(const CodeDir&, const CodeDir&) = default;
-};
-
-// By path, byte by byte (a prefix first), then by ecosystem in declaration order.
-bool operator<(const CodeDir& a, const CodeDir& b);
+// The order of code directories: by path, byte by byte (a prefix first), then by ecosystem in declaration order.
+bool code_dir_before(const CodeDir& a, const CodeDir& b);
 
 // "[CodeDir { path: \"src\", ecosystem: Python }, …]", the path quoted and escaped; "[]" when
 // empty. Enters the lint configuration's fingerprint.

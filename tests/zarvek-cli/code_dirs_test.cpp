@@ -110,7 +110,7 @@ TEST(CodeDirs, ManyFoldersOfOneLevelGiveTheSequentialOrder) {
     tree.file(name + "/nested/pyproject.toml", "");  // below a marked folder: not searched
     expected.push_back(CodeDir{name + "/src", Ecosystem::Rust});
   }
-  std::stable_sort(expected.begin(), expected.end());
+  std::stable_sort(expected.begin(), expected.end(), code_dir_before);
   const zarvek_config::Config config;
   for (const std::size_t processors : {1u, 2u, 3u, 8u, 64u}) {
     EXPECT_EQ(find_code_dirs(config, tree.root(), processors), expected) << processors;
@@ -134,7 +134,7 @@ TEST(CodeDirs, TheConfigurationTableReplacesDetection) {
 TEST(CodeDirs, OrderAndDebugText) {
   std::vector<CodeDir> dirs{
       {"src", Ecosystem::Jvm}, {"src", Ecosystem::Python}, {"sr", Ecosystem::Go}, {"", Ecosystem::Js}};
-  std::stable_sort(dirs.begin(), dirs.end());
+  std::stable_sort(dirs.begin(), dirs.end(), code_dir_before);
   EXPECT_EQ(dirs,
             (std::vector<CodeDir>{
                 {"", Ecosystem::Js}, {"sr", Ecosystem::Go}, {"src", Ecosystem::Python}, {"src", Ecosystem::Jvm}}));
