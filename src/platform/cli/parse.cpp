@@ -64,8 +64,8 @@ class Parser {
   }
   std::optional<UsageError> translate(const CLI::ParseError& error, const std::vector<std::size_t>& path) const;
   std::optional<UsageError> unexpected_word(const std::vector<std::size_t>& path) const;
-  std::optional<UsageError> dash_value(const std::vector<std::size_t>& path,
-                                       const std::vector<std::string>& words) const;
+  std::optional<UsageError> check_value_forms(const std::vector<std::size_t>& path,
+                                              const std::vector<std::string>& words) const;
   Matches collect(const std::vector<std::size_t>& path) const;
   std::optional<UsageError> take_trailing(Matches& matches, const std::vector<std::string>& trailing) const;
   std::optional<UsageError> check(Matches& matches, const std::vector<std::size_t>& path) const;
@@ -163,13 +163,23 @@ std::optional<UsageError> Parser::translate(const CLI::ParseError& error, const 
 
 // CLI11 takes the word after an option as its value even when it looks like an option; a value that begins with "-" is
 // accepted only in the form "--name=value", so that a forgotten value does not swallow the next option.
-std::optional<UsageError> Parser::dash_value(const std::vector<std::size_t>& path,
-                                             const std::vector<std::string>& words) const {
+std::optional<UsageError> Parser::check_value_forms(const std::vector<std::size_t>& path,
+                                                    const std::vector<std::string>& words) const {
   for (const std::size_t index : path) {
     const BuiltCommand& command = commands_[index];
     for (std::size_t i = 0; i < command.options.size(); ++i) {
       const ArgSpec& arg = command.spec->args[i];
-      if (arg.positional() || arg.kind == ArgKind::Flag) continue;
+      if (arg.positional()) continue;
+      if (arg.kind == ArgKind::Flag) {
+        // CLI11 lets "--flag=true" through; a flag takes no value in any form.
+        const std::string with_value = fmt::format("--{}=", arg.long_name);
+        const bool valued = std::any_of(words.begin(), words.end(),
+                                        [&](const std::string& word) { return word.starts_with(with_value); });
+        if (command.options[i]->count() > 0 && valued) {
+          return error_at(command, fmt::format("the flag `{}` takes no value", arg_display(arg)));
+        }
+        continue;
+      }
       for (const auto& value : command.options[i]->results()) {
         if (value.size() < 2 || value[0] != '-') continue;
         const std::string joined = fmt::format("--{}={}", arg.long_name, value);
@@ -355,7 +365,7 @@ ParseOutcome Parser::run(std::vector<std::string> words) {
   }
   const auto path = matched_path();
   if (auto unexpected = unexpected_word(path)) return *unexpected;
-  if (auto error = dash_value(path, words)) return *error;
+  if (auto error = check_value_forms(path, words)) return *error;
   Matches matches = collect(path);
   if (auto error = take_trailing(matches, trailing)) return *error;
   if (commands_[path.back()].spec->is_help) return answer_help_command(matches, commands_[path.back()]);
