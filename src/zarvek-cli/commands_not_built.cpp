@@ -42,12 +42,4 @@ std::expected<ConformCounts, platform::ChainedError> run_rules_conform(const Con
   return std::unexpected(not_built("rules conform"));
 }
 
-std::expected<void, platform::ChainedError> run_rules_listing(const ListArgs&) {
-  return std::unexpected(not_built("rules"));
-}
-
-std::expected<void, platform::ChainedError> run_explain(const ExplainArgs&) {
-  return std::unexpected(not_built("explain"));
-}
-
 }  // namespace zarvek_cli

@@ -66,7 +66,7 @@ TEST(TomlWrite, JsonFormOfEachKind) {
       {"[1979-05-27]", "[{\"$__toml_private_datetime\":\"1979-05-27\"}]"},
   };
   for (const auto& test : cases) {
-    EXPECT_EQ(platform::write_json(toml_to_json(value_of(test.toml))), test.json) << test.toml;
+    EXPECT_EQ(platform::json::write_json(toml_to_json(value_of(test.toml))), test.json) << test.toml;
   }
 }
 

@@ -3,7 +3,12 @@
 
 namespace platform::toml {
 
-platform::JsonValue toml_to_json(const TomlValue& value) {
+using json::JsonArray;
+using json::JsonMember;
+using json::JsonObject;
+using json::JsonValue;
+
+platform::json::JsonValue toml_to_json(const TomlValue& value) {
   struct Converter {
     JsonValue operator()(const std::string& text) const { return JsonValue(text); }
     JsonValue operator()(std::int64_t number) const { return JsonValue(number); }

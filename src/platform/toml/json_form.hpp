@@ -8,6 +8,6 @@
 
 namespace platform::toml {
 
-platform::JsonValue toml_to_json(const TomlValue& value);
+platform::json::JsonValue toml_to_json(const TomlValue& value);
 
 }  // namespace platform::toml

@@ -1,0 +1,86 @@
+// `zarvek explain`: everything known about one rule, how it is configured in the project, and
+// why it is or is not active.
+#include <fmt/format.h>
+
+#include "platform/pool/worker_pool.hpp"
+#include "platform/process/standard_output.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/toml/write.hpp"
+#include "zarvek-catalog/builtin_catalog.hpp"
+#include "zarvek-catalog/history.hpp"
+#include "zarvek-cli/commands.hpp"
+#include "zarvek-cli/error_output.hpp"
+#include "zarvek-cli/project.hpp"
+
+namespace zarvek_cli {
+
+namespace {
+
+template <typename Texts>
+std::string joined_or_none(const Texts& texts) {
+  if (texts.empty()) return "none";
+  return fmt::format("{}", fmt::join(texts, ", "));
+}
+
+// The code directories of a layout rule, found relative to the root whether the rule is active
+// or not, with where they come from.
+std::string code_dirs_text(const Project& project) {
+  const auto& config = project.config.config;
+  const std::string_view label = config.code_dirs ? "configuration" : "detected";
+  const auto dirs = find_code_dirs(config, project.config.root, platform::available_processors());
+  if (dirs.empty()) return fmt::format("none ({}), so the rules about layout do nothing", label);
+  std::vector<std::string> entries;
+  for (const auto& dir : dirs) entries.push_back(fmt::format("{}: {}", ecosystem_name(dir.ecosystem), dir.path));
+  return fmt::format("{} ({})", fmt::join(entries, ", "), label);
+}
+
+}  // namespace
+
+std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args) {
+  auto project = load_project(args.project);
+  if (!project) return std::unexpected(project.error());
+  const auto* entry = zarvek_config::entry_of_rule(project->rules, args.id);
+  if (entry == nullptr) {
+    return std::unexpected(
+        platform::ChainedError(fmt::format("no rule `{}` (`zarvek rules --all` lists every rule)", args.id)));
+  }
+  const auto& loaded = project->config;
+  const std::string config_text =
+      loaded.file ? platform::utf8_lossy(loaded.file->string()) : std::string("none (the defaults apply)");
+  const auto& rule = entry->rule;
+
+  platform::StdoutWriter out;
+  std::optional<std::string> code_dirs;
+  if (is_layout_rule(rule.id)) code_dirs = code_dirs_text(*project);
+  auto builtin = zarvek_catalog::builtin_catalog();
+  if (!builtin) return std::unexpected(platform::chain(builtin.error()));
+  const auto versions = zarvek_catalog::rule_history_versions(*builtin, rule);
+
+  std::string text = fmt::format("{} ({}): {}\n\n", rule.id, rule.code, rule.summary);
+  text += fmt::format("state:     {}, {}\n", entry->active ? "active" : "not active", entry->reason.display());
+  text += fmt::format("severity:  {}\n", zarvek_catalog::name_of(entry->severity));
+  text += fmt::format("status:    {} ({})\n", zarvek_catalog::name_of(rule.status),
+                      versions.since ? fmt::format("since {}", *versions.since) : std::string("not released yet"));
+  text += fmt::format("family:    {}\n", rule.family.value_or("none"));
+  if (rule.standard) text += fmt::format("standard:  {}\n", *rule.standard);
+  text += fmt::format("languages: {}\n", fmt::join(zarvek_catalog::rule_languages(rule), ", "));
+  text += fmt::format("aliases:   {}\n", joined_or_none(rule.aliases));
+  text += fmt::format("tags:      {}\n", joined_or_none(rule.tags));
+  std::vector<std::string> options;
+  for (const auto& [name, value] : entry->options) {
+    options.push_back(fmt::format("{} = {}", name, platform::toml::toml_value_text(value)));
+  }
+  text += fmt::format("options:   {}\n", joined_or_none(options));
+  if (code_dirs) text += fmt::format("code-dirs: {}\n", *code_dirs);
+  text += fmt::format("config:    {}\n", config_text);
+  text += fmt::format("ignores:{}\n", entry->ignore_globs.empty() ? " none" : "");
+  for (const auto& glob : entry->ignore_globs) {
+    text += fmt::format("  {}  ({})\n", glob.glob, zarvek_config::glob_origin_name(glob.origin));
+  }
+  text += fmt::format("\n{}\n", platform::trim_white_space_end(rule.readme));
+  out.write(text);
+  if (auto written = out.finish(); !written) return std::unexpected(stdout_write_error(written.error()));
+  return {};
+}
+
+}  // namespace zarvek_cli
