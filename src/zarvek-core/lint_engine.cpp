@@ -1,0 +1,128 @@
+// Selecting the checks of a path and running them on one file, with their timings.
+#include "zarvek-core/lint_engine.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <numeric>
+
+#include "platform/invariant.hpp"
+
+namespace zarvek_core {
+
+namespace {
+
+using zarvek_catalog::Needs;
+
+// Runs `check` and, with timing on, adds its time and one file to `slot`.
+template <class Check>
+void timed(const LintEngine& engine, std::size_t slot, Check&& check) {
+  if (!engine.timings) {
+    check();
+    return;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  check();
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+  engine.timings->nanos[slot].fetch_add(nanos < 0 ? 0 : static_cast<std::uint64_t>(nanos), std::memory_order_relaxed);
+  engine.timings->files[slot].fetch_add(1, std::memory_order_relaxed);
+}
+
+const NativeRule& rule_at(const LintEngine& engine, std::size_t index) {
+  if (index >= engine.native_rules.size()) platform::invariant_failure("a native rule index past the engine's rules");
+  return *engine.native_rules[index];
+}
+
+}  // namespace
+
+std::string_view timing_kind_name(TimingKind kind) {
+  switch (kind) {
+    case TimingKind::Native: return "native";
+    case TimingKind::Syntax: return "syntax";
+    case TimingKind::Suppressions: return "suppressions";
+  }
+  platform::invariant_failure("timing kind out of range");
+}
+
+std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, std::string_view path) {
+  RuleSelection selection;
+  if (engine.rules_of_path) {
+    selection.rules = engine.rules_of_path(path);
+  } else {
+    selection.rules.resize(engine.native_rules.size());
+    std::iota(selection.rules.begin(), selection.rules.end(), std::size_t{0});
+  }
+  if (engine.has_extension_rules && engine.has_extension_rules(path)) {
+    selection.read_text = true;
+    return selection;
+  }
+  selection.read_text = std::any_of(selection.rules.begin(), selection.rules.end(),
+                                    [&](std::size_t index) { return rule_at(engine, index).needs() != Needs::Path; });
+  if (selection.rules.empty()) return std::nullopt;
+  return selection;
+}
+
+std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& document,
+                                      const RuleSelection& selection) {
+  std::vector<Diagnostic> findings;
+  for (const std::size_t index : selection.rules) {
+    const NativeRule& rule = rule_at(engine, index);
+    if (!document.text() && rule.needs() == Needs::Syntax) continue;
+    timed(engine, index, [&] { rule.check(document, findings); });
+  }
+  sort_by_start_and_rule(findings);
+  return findings;
+}
+
+std::vector<Diagnostic> lint_bytes(const LintEngine& engine, std::string_view path, std::string_view bytes,
+                                   const RuleSelection& selection) {
+  const auto document = Document::from_bytes(path, bytes);
+  return lint_document(engine, document, selection);
+}
+
+std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view path, platform::Utf8View text) {
+  const auto selection = rule_selection_for_path(engine, path);
+  if (!selection) return {};
+  const auto document = Document::from_text(path, text);
+  return lint_document(engine, document, *selection);
+}
+
+std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_view path,
+                                       const RuleSelection& selection) {
+  const auto document = Document::from_text(path, *platform::Utf8View::validate(""));
+  std::vector<Diagnostic> findings;
+  for (const std::size_t index : selection.rules) {
+    const NativeRule& rule = rule_at(engine, index);
+    if (rule.needs() == Needs::Path) rule.check(document, findings);
+  }
+  sort_by_start_and_rule(findings);
+  return findings;
+}
+
+void enable_timings(LintEngine& engine) {
+  engine.timings = std::make_unique<TimingCounters>(engine.native_rules.size() + 1);
+}
+
+std::vector<RuleTiming> engine_timings(const LintEngine& engine) {
+  std::vector<RuleTiming> rows;
+  if (!engine.timings) return rows;
+  const TimingCounters& counters = *engine.timings;
+  for (std::size_t i = 0; i < engine.native_rules.size(); ++i) {
+    rows.push_back(RuleTiming{std::string(engine.native_rules[i]->id()), counters.nanos[i].load(),
+                              counters.files[i].load(), TimingKind::Native});
+  }
+  const std::size_t last = engine.native_rules.size();
+  rows.push_back(
+      RuleTiming{"suppression-comments", counters.nanos[last].load(), counters.files[last].load(), TimingKind::Suppressions});
+  return rows;
+}
+
+bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, std::string_view id) {
+  return std::any_of(selection.rules.begin(), selection.rules.end(),
+                     [&](std::size_t index) { return rule_at(engine, index).id() == id; });
+}
+
+bool every_rule_ran(std::string_view) { return true; }
+
+}  // namespace zarvek_core

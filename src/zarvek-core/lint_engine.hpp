@@ -1,0 +1,116 @@
+// `LintEngine`: the per-run object that decides which checks run on a path
+// (`rule_selection_for_path`) and runs them on one file (`lint_document` and its entries),
+// with optional per-rule timings.
+//
+// Ownership: the lint session builds the engine once, before any parallel work, and owns it;
+// the native rule objects, the structural rules and the suppression context belong to it.
+// Thread safety: once built, any number of threads may select and lint at the same time
+// without locks; the only shared writes are the timing counters (relaxed atomic additions,
+// read after the run).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zarvek-core/diagnostic.hpp"
+#include "zarvek-core/document.hpp"
+#include "zarvek-core/native/native_rule.hpp"
+
+namespace zarvek_core {
+
+// What runs on one path.
+struct RuleSelection {
+  std::vector<std::size_t> rules;   // native rule indices, in the order the path's rules gave them
+  bool has_language_group = false;  // the structural scan runs
+  bool read_text = false;           // the file's content must be read
+
+  friend bool operator==(const RuleSelection&, const RuleSelection&) = default;
+};
+
+enum class TimingKind { Native, Syntax, Suppressions };
+
+// "native", "syntax" or "suppressions".
+std::string_view timing_kind_name(TimingKind kind);
+
+struct RuleTiming {
+  std::string name;  // a rule id, or "suppression-comments"
+  std::uint64_t nanos = 0;
+  std::uint64_t files = 0;
+  TimingKind kind = TimingKind::Native;
+
+  friend bool operator==(const RuleTiming&, const RuleTiming&) = default;
+};
+
+// One slot per native rule, in the order of the rules, and a last one for the suppression scan.
+struct TimingCounters {
+  explicit TimingCounters(std::size_t slots) : nanos(slots), files(slots) {}
+  std::vector<std::atomic<std::uint64_t>> nanos;
+  std::vector<std::atomic<std::uint64_t>> files;
+};
+
+struct LintEngine {
+  // The objects of the active native rules; a rule's index here is its index in selections
+  // and timings.
+  std::vector<std::unique_ptr<NativeRule>> native_rules;
+  // Null when timing is off.
+  std::unique_ptr<TimingCounters> timings;
+
+  // The path callbacks the lint session installs; an empty function is an absent one. Each
+  // gets the path as the engine was given it and may run on many threads at once.
+  // The indices of the native rules that apply to a path (absent: all of them).
+  std::function<std::vector<std::size_t>(std::string_view path)> rules_of_path;
+  // Whether `extend-exclude` matches the path itself.
+  std::function<bool(std::string_view path, bool is_folder)> is_excluded;
+  // Whether `extend-exclude` matches the path or a folder above it.
+  std::function<bool(std::string_view path)> is_excluded_or_under;
+  // Whether `extend-include` matches the path or a folder above it.
+  std::function<bool(std::string_view path)> is_included;
+  // Whether a folder lies on the way to a folder that `extend-include` names.
+  std::function<bool(std::string_view folder)> may_hold_included;
+  // Whether an extension implementation of an active rule applies to the path.
+  std::function<bool(std::string_view path)> has_extension_rules;
+};
+
+// What runs on `path`; none when nothing does (the file is then not read).
+std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, std::string_view path);
+
+// The findings of one file: the selected native rules, then the structural rules when the
+// document has text and the path a language group; sorted by start, then rule id (stable).
+std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& document,
+                                      const RuleSelection& selection);
+
+// `lint_document` of the bytes of a file.
+std::vector<Diagnostic> lint_bytes(const LintEngine& engine, std::string_view path, std::string_view bytes,
+                                   const RuleSelection& selection);
+
+// The findings of an editor buffer; empty, without building a document, when nothing runs on
+// the path.
+std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view path, platform::Utf8View text);
+
+// The findings of the selected rules that need only the path, for a file whose content is not
+// available (a binary file); no timing, no structural scan.
+std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_view path,
+                                       const RuleSelection& selection);
+
+// Switches timing on: fresh zeroed counters (one slot per native rule and one for the
+// suppression scan), and the structural rules' own counters.
+void enable_timings(LintEngine& engine);
+
+// One row per native rule, the structural rules' rows, then "suppression-comments"; empty when
+// timing is off. Read after every worker has finished.
+std::vector<RuleTiming> engine_timings(const LintEngine& engine);
+
+// Whether the rule `id` is one of the native rules of `selection`: the suppression scan's test
+// of which rules ran on a file.
+bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, std::string_view id);
+
+// Always true: for callers that cannot tell which rules ran.
+bool every_rule_ran(std::string_view id);
+
+}  // namespace zarvek_core

@@ -1,0 +1,143 @@
+// The lint engine: which checks run on a path, the order of a file's findings, path rules on
+// binary files, editor buffers and timings.
+#include "zarvek-core/lint_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zarvek_core;
+using zarvek_catalog::Needs;
+
+// A rule that reports one finding of its id at `start`, with the text's length in the message.
+class FakeRule final : public NativeRule {
+ public:
+  FakeRule(std::string id, Needs needs, std::uint64_t start = 0) : id_(std::move(id)), needs_(needs), start_(start) {}
+  std::string_view id() const override { return id_; }
+  Needs needs() const override { return needs_; }
+  void check(const Document& document, std::vector<Diagnostic>& findings) const override {
+    Diagnostic d = file_level_diagnostic(std::string(document.path()), id_, DiagnosticSeverity::Error,
+                                         std::to_string(document.bytes().size()));
+    d.start = start_;
+    findings.push_back(std::move(d));
+  }
+
+ private:
+  std::string id_;
+  Needs needs_;
+  std::uint64_t start_;
+};
+
+LintEngine engine_of(std::vector<std::tuple<std::string, Needs, std::uint64_t>> rules) {
+  LintEngine engine;
+  for (auto& [id, needs, start] : rules) engine.native_rules.push_back(std::make_unique<FakeRule>(id, needs, start));
+  return engine;
+}
+
+std::vector<std::string> ids(const std::vector<Diagnostic>& findings) {
+  std::vector<std::string> out;
+  for (const auto& d : findings) out.push_back(d.rule + "@" + std::to_string(d.start));
+  return out;
+}
+
+TEST(RuleSelection, Table) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::string, Needs, std::uint64_t>> rules;
+    std::function<std::vector<std::size_t>(std::string_view)> rules_of_path;
+    std::function<bool(std::string_view)> has_extension_rules;
+    std::optional<RuleSelection> selection;
+  };
+  const auto none_apply = [](std::string_view) { return std::vector<std::size_t>{}; };
+  const auto second_then_first = [](std::string_view) { return std::vector<std::size_t>{1, 0}; };
+  const auto yes = [](std::string_view) { return true; };
+  const auto no = [](std::string_view) { return false; };
+  const Case cases[] = {
+      {"no rules at all", {}, nullptr, nullptr, std::nullopt},
+      {"no rule applies, no extension rule", {{"a", Needs::Path, 0}}, none_apply, no, std::nullopt},
+      {"every rule applies when the callback is absent",
+       {{"a", Needs::Path, 0}, {"b", Needs::Path, 0}}, nullptr, nullptr, RuleSelection{{0, 1}, false, false}},
+      {"the callback's order is kept", {{"a", Needs::Path, 0}, {"b", Needs::Bytes, 0}}, second_then_first, nullptr,
+       RuleSelection{{1, 0}, false, true}},
+      {"a bytes rule reads the text", {{"a", Needs::Bytes, 0}}, nullptr, nullptr, RuleSelection{{0}, false, true}},
+      {"a syntax rule reads the text", {{"a", Needs::Syntax, 0}}, nullptr, nullptr, RuleSelection{{0}, false, true}},
+      {"extension rules alone select and read", {{"a", Needs::Path, 0}}, none_apply, yes, RuleSelection{{}, false, true}},
+      {"extension rules read for path rules too", {{"a", Needs::Path, 0}}, nullptr, yes, RuleSelection{{0}, false, true}},
+  };
+  for (const auto& c : cases) {
+    LintEngine engine = engine_of(c.rules);
+    engine.rules_of_path = c.rules_of_path;
+    engine.has_extension_rules = c.has_extension_rules;
+    EXPECT_EQ(rule_selection_for_path(engine, "src/a.txt"), c.selection) << c.name;
+  }
+}
+
+TEST(LintDocument, NativeFindingsSortedByStartThenRule) {
+  const LintEngine engine = engine_of({{"zeta", Needs::Bytes, 0}, {"late", Needs::Path, 5}, {"alpha", Needs::Bytes, 0}});
+  const auto document = Document::from_bytes("a.py", "text");
+  const auto findings = lint_document(engine, document, RuleSelection{{0, 1, 2}, false, true});
+  EXPECT_EQ(ids(findings), (std::vector<std::string>{"alpha@0", "zeta@0", "late@5"}));
+  // only the selected rules run, whatever the engine holds
+  EXPECT_EQ(ids(lint_document(engine, document, RuleSelection{{1}, false, true})), (std::vector<std::string>{"late@5"}));
+}
+
+TEST(LintDocument, SyntaxRulesNeedText) {
+  const LintEngine engine = engine_of({{"syntax", Needs::Syntax, 0}, {"size", Needs::Bytes, 0}});
+  const RuleSelection both{{0, 1}, false, true};
+  const auto not_utf8 = Document::from_bytes("a.py", "\xFF\xFE");
+  EXPECT_EQ(ids(lint_document(engine, not_utf8, both)), (std::vector<std::string>{"size@0"}));
+  const auto utf8 = Document::from_bytes("a.py", "ok");
+  EXPECT_EQ(ids(lint_document(engine, utf8, both)), (std::vector<std::string>{"size@0", "syntax@0"}));
+  EXPECT_EQ(lint_bytes(engine, "a.py", "ok", both), lint_document(engine, utf8, both));
+}
+
+TEST(RunPathRules, OnlyPathRulesOnAnEmptyDocument) {
+  const LintEngine engine = engine_of({{"size", Needs::Bytes, 0}, {"utils", Needs::Path, 0}, {"tree", Needs::Syntax, 0}});
+  const auto findings = run_path_rules(engine, "bin/utils.py", RuleSelection{{0, 1, 2}, false, true});
+  ASSERT_EQ(ids(findings), (std::vector<std::string>{"utils@0"}));
+  EXPECT_EQ(findings[0].path, "bin/utils.py");
+  EXPECT_EQ(findings[0].message, "0");  // the document holds no bytes
+}
+
+TEST(LintBuffer, SelectsByPath) {
+  LintEngine engine = engine_of({{"size", Needs::Bytes, 0}});
+  const auto text = *platform::Utf8View::validate("abc");
+  EXPECT_EQ(ids(lint_buffer(engine, "a.py", text)), (std::vector<std::string>{"size@0"}));
+  EXPECT_EQ(lint_buffer(engine, "a.py", text)[0].message, "3");
+  engine.rules_of_path = [](std::string_view) { return std::vector<std::size_t>{}; };
+  EXPECT_TRUE(lint_buffer(engine, "a.py", text).empty());
+}
+
+TEST(Timings, RowsPerNativeRuleThenSuppressions) {
+  LintEngine engine = engine_of({{"a", Needs::Bytes, 0}, {"b", Needs::Path, 0}, {"c", Needs::Bytes, 0}});
+  EXPECT_TRUE(engine_timings(engine).empty());
+  enable_timings(engine);
+  const auto document = Document::from_bytes("f", "x");
+  lint_document(engine, document, RuleSelection{{0, 2}, false, true});
+  lint_document(engine, document, RuleSelection{{0}, false, true});
+  run_path_rules(engine, "f", RuleSelection{{1}, false, false});  // path rules on binary files are not timed
+  const auto rows = engine_timings(engine);
+  ASSERT_EQ(rows.size(), 4u);
+  const std::pair<const char*, std::uint64_t> expected[] = {{"a", 2}, {"b", 0}, {"c", 1}, {"suppression-comments", 0}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].name, expected[i].first);
+    EXPECT_EQ(rows[i].files, expected[i].second) << rows[i].name;
+    EXPECT_EQ(rows[i].kind, i < 3 ? TimingKind::Native : TimingKind::Suppressions);
+  }
+  EXPECT_EQ(timing_kind_name(TimingKind::Syntax), "syntax");
+}
+
+TEST(RuleRanOnFile, SelectedNativeRulesOnly) {
+  const LintEngine engine = engine_of({{"a", Needs::Path, 0}, {"b", Needs::Path, 0}});
+  const RuleSelection selection{{1}, false, false};
+  EXPECT_TRUE(rule_ran_on_file(engine, selection, "b"));
+  EXPECT_FALSE(rule_ran_on_file(engine, selection, "a"));
+  EXPECT_FALSE(rule_ran_on_file(engine, selection, "unknown"));
+  EXPECT_TRUE(every_rule_ran("unknown"));
+}
+
+}  // namespace
