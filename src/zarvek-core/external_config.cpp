@@ -1,5 +1,8 @@
-// The fragments of external rules and the containment test of TOML values.
+// The fragments of external rules, the place of their project files and the containment
+// test of TOML values.
 #include "zarvek-core/external_config.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -22,6 +25,30 @@ std::vector<ExternalConfigCheck> external_config_checks(const zarvek_catalog::Ru
         rule.standard ? std::optional<std::string_view>(*rule.standard) : std::nullopt});
   }
   return checks;
+}
+
+std::expected<std::filesystem::path, std::string> config_target_path(const std::filesystem::path& root,
+                                                                     std::string_view target) {
+  const auto refused = [&] {
+    return std::unexpected(fmt::format(
+        "{} lies outside the project root, so zarvek does not read it for the configuration of an external rule",
+        target));
+  };
+  if (target.starts_with('/')) return refused();
+  for (std::size_t at = 0; at <= target.size();) {
+    const std::size_t slash = std::min(target.find('/', at), target.size());
+    if (target.substr(at, slash - at) == "..") return refused();
+    at = slash + 1;
+  }
+  const std::filesystem::path joined = root / std::filesystem::path(target);
+  std::error_code error;
+  const auto resolved = std::filesystem::canonical(joined, error);
+  if (error) return joined;  // absent or unreadable: reading it says so
+  const auto resolved_root = std::filesystem::canonical(root, error);
+  if (error) return joined;
+  const auto [root_end, inside] = std::mismatch(resolved_root.begin(), resolved_root.end(), resolved.begin(), resolved.end());
+  if (root_end != resolved_root.end()) return refused();
+  return resolved;
 }
 
 bool toml_table_contains(const TomlTable& table, const TomlTable& fragment) {

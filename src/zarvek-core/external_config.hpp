@@ -1,10 +1,13 @@
 // External rules: the configuration fragments that an active external rule needs in files of
-// the project (`external_config_checks`), and whether a parsed TOML file holds a parsed
-// fragment (`toml_table_contains`: every key of the fragment present with a value that holds
-// the fragment's value, at every depth).
+// the project (`external_config_checks`), where such a file is read (never outside the project
+// root), and whether a parsed TOML file holds a parsed fragment (`toml_table_contains`: every
+// key of the fragment present with a value that holds the fragment's value, at every depth).
 #pragma once
 
+#include <expected>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +30,13 @@ struct ExternalConfigCheck {
 // One check per implementation of kind external that has a tool, a `config` beginning with
 // "config/" (exact, case-sensitive) and a kept fragment text, in implementation order.
 std::vector<ExternalConfigCheck> external_config_checks(const zarvek_catalog::Rule& rule);
+
+// Where the project file `target` of a check is read: the file below `root`, with links
+// resolved, or the sentence that refuses it when it lies outside the root (an absolute path, a
+// ".." component, or a link that leads out). A target that does not exist is not refused: its
+// path is returned and reading it fails.
+std::expected<std::filesystem::path, std::string> config_target_path(const std::filesystem::path& root,
+                                                                     std::string_view target);
 
 // Every key of `fragment`, in its order, is in `table` with a value that holds the fragment's.
 bool toml_table_contains(const platform::toml::TomlTable& table, const platform::toml::TomlTable& fragment);

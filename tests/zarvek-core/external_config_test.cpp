@@ -1,15 +1,19 @@
-// External rules: which implementations give a configuration check, and TOML containment.
+// External rules: which implementations give a configuration check, where their project files
+// are read, and TOML containment.
 #include "zarvek-core/external_config.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/toml/parse.hpp"
+#include "support/temp_tree.hpp"
 
 namespace {
 
 using namespace zarvek_core;
 using zarvek_catalog::Implementation;
 using zarvek_catalog::ImplementationKind;
+namespace fs = std::filesystem;
 
 Implementation external(std::optional<std::string> tool, std::optional<std::string> config,
                         std::optional<std::string> text) {
@@ -103,6 +107,48 @@ TEST(TomlTableContains, ArrayAndValueEntryPoints) {
   EXPECT_TRUE(array_contains(TomlArray{}, TomlArray{}));
   EXPECT_FALSE(value_contains(TomlValue(std::string("1")), TomlValue(std::int64_t{1})));
   EXPECT_TRUE(value_contains(TomlValue(TomlArray{}), TomlValue(TomlArray{})));
+}
+
+TEST(ConfigTargetPath, RefusesWhatLeavesTheRoot) {
+  test_support::TempTree outside;
+  const auto secret = outside.file("secret.toml", "k = 1\n");
+  test_support::TempTree project;
+  project.file("ruff.toml", "");
+  project.file("sub/inner.toml", "");
+  project.link("escape.toml", secret.string());
+  project.link("inside.toml", "sub/inner.toml");
+  project.link("out", outside.root().string());
+  const auto refusal = [](std::string_view target) {
+    return fmt::format(
+        "{} lies outside the project root, so zarvek does not read it for the configuration of an external rule",
+        target);
+  };
+  const fs::path root = project.root();
+  struct Case {
+    const char* target;
+    std::optional<fs::path> path;  // none: refused
+  };
+  const Case cases[] = {
+      {"ruff.toml", root / "ruff.toml"},
+      {"sub/inner.toml", root / "sub/inner.toml"},
+      {"inside.toml", root / "sub/inner.toml"},  // a link that stays inside is read through
+      {"missing.toml", root / "missing.toml"},     // reading it says that it does not exist
+      {"../x.toml", std::nullopt},
+      {"sub/../../x.toml", std::nullopt},
+      {"/etc/passwd", std::nullopt},
+      {"escape.toml", std::nullopt},
+      {"out/secret.toml", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto found = config_target_path(root, c.target);
+    if (c.path) {
+      ASSERT_TRUE(found.has_value()) << c.target << ": " << found.error();
+      EXPECT_EQ(*found, *c.path) << c.target;
+    } else {
+      ASSERT_FALSE(found.has_value()) << c.target;
+      EXPECT_EQ(found.error(), refusal(c.target));
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/reader_messages.hpp"
+#include "platform/debug_text.hpp"
 #include "zarvek-core/native/file_size_guard.hpp"
 #include "zarvek-core/native/no_artifacts_in_package.hpp"
 #include "zarvek-core/native/no_notebooks.hpp"
@@ -68,9 +68,7 @@ std::string MissingImplementations::display() const {
 }
 
 std::string MissingImplementations::debug() const {
-  std::vector<std::string> quoted;
-  for (const auto& slug : slugs) quoted.push_back(platform::reader::quoted(slug));
-  return fmt::format("MissingImplementations {{ slugs: [{}] }}", fmt::join(quoted, ", "));
+  return platform::debug_record("MissingImplementations", {{"slugs", platform::debug_list(slugs, platform::debug_text)}});
 }
 
 }  // namespace zarvek_core
