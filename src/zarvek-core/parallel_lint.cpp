@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/text/utf8.hpp"
+
 namespace zarvek_core {
 
 namespace {
@@ -61,6 +63,11 @@ std::vector<Diagnostic> lint_read_source(const LintEngine& engine, const SourceR
   return lint_bytes(engine, read.path, read.bytes, *read.selection);
 }
 
+std::optional<std::string_view> kept_text(const KeptFile& file) {
+  if (file.binary || !platform::is_valid_utf8(file.bytes)) return std::nullopt;
+  return file.bytes;
+}
+
 LintOutput merge_file_results(std::vector<FileResult> results) {
   LintOutput output;
   for (FileResult& result : results) {
@@ -96,7 +103,7 @@ KeptLint lint_files_keeping_text(const LintEngine& engine, std::string_view base
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
       results[i].checked = true;
       results[i].findings = lint_read_source(engine, *done);
-      kept[i] = KeptFile{done->path, std::string(done->bytes)};
+      kept[i] = KeptFile{done->path, std::string(done->bytes), done->binary};
     } else if (const auto* failure = std::get_if<SourceRead::Failed>(&read.outcome)) {
       results[i].issue = failure->issue;
     }
@@ -115,7 +122,7 @@ ReadFiles read_files(const LintEngine& engine, std::string_view base, std::span<
   std::vector<std::optional<ReadIssue>> issues(paths.size());
   for_each_source(engine, base, paths, true, pool, [&](std::size_t i, const SourceRead& read) {
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
-      kept[i] = KeptFile{done->path, std::string(done->bytes)};
+      kept[i] = KeptFile{done->path, std::string(done->bytes), done->binary};
     } else if (const auto* failure = std::get_if<SourceRead::Failed>(&read.outcome)) {
       issues[i] = failure->issue;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,9 +27,14 @@ struct LintOutput {
 struct KeptFile {
   std::string path;
   std::string bytes;
+  bool binary = false;  // read and found binary: its empty bytes are not its content
 
   friend bool operator==(const KeptFile&, const KeptFile&) = default;
 };
+
+// The text that the stages after linting (extensions, their suppression comments) may use: the
+// bytes of a file that is not binary and is valid UTF-8; none otherwise.
+std::optional<std::string_view> kept_text(const KeptFile& file);
 
 // What one file gave.
 struct FileResult {

@@ -182,7 +182,12 @@ TEST(ParallelDrivers, ResultsInListOrderAtEveryThreadCount) {
   for (std::size_t i = 0; i + 1 < read_reference.files.size(); ++i) {
     EXPECT_EQ(read_reference.files[i].path, display_path(base, paths[i].path));
   }
-  EXPECT_EQ(read_reference.files.back().bytes, "");  // the binary file's bytes are not kept
+  // the binary file's bytes are not kept, and its empty bytes are not taken for its text
+  EXPECT_EQ(read_reference.files.back().bytes, "");
+  EXPECT_TRUE(read_reference.files.back().binary);
+  EXPECT_EQ(kept_text(read_reference.files.back()), std::nullopt);
+  EXPECT_TRUE(kept_reference.files.back().binary);
+  EXPECT_FALSE(read_reference.files.front().binary);
   for (const std::size_t threads : {2u, 8u}) {
     const platform::WorkerPool pool(threads);
     const auto output = lint_files(lint, base, paths, pool);
@@ -204,6 +209,13 @@ TEST(ParallelDrivers, ResultsInListOrderAtEveryThreadCount) {
   EXPECT_EQ(std::count_if(reference.diagnostics.begin(), reference.diagnostics.end(),
                           [](const Diagnostic& d) { return d.path == "binary.txt"; }),
             1);
+}
+
+TEST(KeptText, OnlyTheUtf8TextOfAFileThatIsNotBinary) {
+  EXPECT_EQ(kept_text(KeptFile{"a.py", "x = 1\n"}), std::optional<std::string_view>("x = 1\n"));
+  EXPECT_EQ(kept_text(KeptFile{"a.py", ""}), std::optional<std::string_view>(""));
+  EXPECT_EQ(kept_text(KeptFile{"a.py", "\xff"}), std::nullopt);
+  EXPECT_EQ(kept_text(KeptFile{"a.py", "", true}), std::nullopt);
 }
 
 TEST(MergeFileResults, CountsSortsAndKeepsFileOrder) {
