@@ -38,7 +38,9 @@ void append_number(std::string& out, double value) {
   out += text;
 }
 
-void append_scalar(std::string& out, const JsonValue& value) {
+}  // namespace
+
+void append_json_scalar(std::string& out, const JsonValue& value) {
   if (value.is_null()) {
     out += "null";
   } else if (const bool* b = value.get_if<bool>()) {
@@ -53,6 +55,8 @@ void append_scalar(std::string& out, const JsonValue& value) {
     append_json_string(out, *s);
   }
 }
+
+namespace {
 
 // One open array or object: the position of the next element to write.
 struct Frame {
@@ -96,7 +100,7 @@ void append_json(std::string& out, const JsonValue& root) {
       out += '{';
       stack.push_back(Frame{&value, sorted_members(*object), 0});
     } else {
-      append_scalar(out, value);
+      append_json_scalar(out, value);
     }
   };
   start(root);

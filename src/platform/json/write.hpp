@@ -17,4 +17,9 @@ std::string write_json(const JsonValue& value);
 // control characters below 0x20 as \u00XX with lower-case digits, every other byte as it is.
 void append_json_string(std::string& out, std::string_view text);
 
+// Appends a value that is not an array or an object: null, a boolean, an integer, a number in
+// the shortest form that reads back (a whole number keeps ".0", a non-finite one is null), or a
+// string as `append_json_string` writes it. Arrays and objects append nothing.
+void append_json_scalar(std::string& out, const JsonValue& value);
+
 }  // namespace platform::json
