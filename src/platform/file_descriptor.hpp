@@ -19,6 +19,8 @@ class FileDescriptor {
   bool valid() const { return fd_ >= 0; }
   // Closes the descriptor now; the handle is left empty.
   void reset();
+  // Gives up ownership: the descriptor is returned and the handle left empty.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

@@ -15,6 +15,8 @@ copy of the fixture, in a new temporary folder:
     cwd: sub                          optional: the working folder, below the fixture's root
     env: NAME=value                   optional, repeatable: an environment variable
     stdout: closed                    optional: the reader of standard output is gone at once
+    before: touch -d @0 AGENTS.md     optional, repeatable: a shell command run first, in order
+    then: jq .rules out/catalog.json  optional, repeatable: a shell command run afterwards, in order
     --- stdin                         optional: the text on standard input
     --- stdout                        the expected standard output
     --- stderr                        the expected standard error
@@ -23,6 +25,11 @@ A section runs to the next line that starts with "=== " or "--- ". Its text is i
 each with its line break; "--- stdout (no newline at end)" drops the last line break.
 In arguments, "{root}" is the fixture's folder and "{xNN}" the byte with hexadecimal value
 NN. In outputs the fixture's folder is written "{root}" and the home folder "{home}".
+
+The `before` and `then` commands run with `sh -c` in the case's working folder and environment,
+where "{zarvek}" is the program and "{root}" the fixture's folder; they show what the program
+left on disk. A `before` command must succeed; the output of each `then` command is added to
+the case's outputs, followed by "[exit N]" when it fails. The exit status is the program's.
 
 With ZARVEK_CLI_UPDATE=1 in the environment the file is rewritten with the outputs seen,
 for a new case or after an intended change: read the diff before committing it.
@@ -185,6 +192,13 @@ def run_case(zarvek, case_file, case):
         args = [zarvek.encode()] + [expand_word(word, root) for word in shlex.split(case.directive("args", ""))]
         cwd = os.path.join(root, case.directive("cwd", "."))
         closed = case.directive("stdout") == "closed"
+
+        def commands(key):
+            return [value.replace("{zarvek}", shlex.quote(zarvek)).replace("{root}", shlex.quote(root))
+                    for k, value in case.directives if k == key]
+
+        for command in commands("before"):
+            subprocess.run(["/bin/sh", "-c", command], cwd=cwd, env=env, check=True, timeout=120)
         stdin = case.sections.get("stdin", b"")
         if closed:
             # A pipe whose reader is gone before the program writes.
@@ -197,6 +211,11 @@ def run_case(zarvek, case_file, case):
         else:
             proc = subprocess.run(args, cwd=cwd, env=env, input=stdin, capture_output=True, timeout=120)
             stdout = proc.stdout
+        stderr = proc.stderr
+        for command in commands("then"):
+            step = subprocess.run(["/bin/sh", "-c", command], cwd=cwd, env=env, capture_output=True, timeout=120)
+            stdout += step.stdout + (f"[exit {step.returncode}]\n".encode() if step.returncode != 0 else b"")
+            stderr += step.stderr
 
         def tidy(data):
             for folder, name in ((root, b"{root}"), (home, b"{home}")):
@@ -204,7 +223,7 @@ def run_case(zarvek, case_file, case):
                     data = data.replace(form.encode(), name)
             return data
 
-        return proc.returncode, tidy(stdout), tidy(proc.stderr)
+        return proc.returncode, tidy(stdout), tidy(stderr)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

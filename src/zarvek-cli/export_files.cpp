@@ -1,0 +1,54 @@
+// Writing the files of an export, and the errors that name a file or an option.
+#include "zarvek-cli/export_files.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/text/utf8.hpp"
+#include "platform/write_file.hpp"
+#include "zarvek-cli/value_sets.hpp"
+
+namespace zarvek_cli {
+
+namespace {
+
+std::string shown(const std::filesystem::path& path) { return platform::utf8_lossy(path.string()); }
+
+}  // namespace
+
+platform::ChainedError file_error(const std::filesystem::path& path, std::string_view message) {
+  return platform::ChainedError(fmt::format("`{}` {}", shown(path), message));
+}
+
+platform::ChainedError missing_output_error(ExportFormat format) {
+  return platform::ChainedError(fmt::format("--format {} needs --output", name_of(format)));
+}
+
+platform::ChainedError cannot_create_error(const std::filesystem::path& folder, const std::error_code& error) {
+  return platform::ChainedError(error.message()).wrap(fmt::format("cannot create `{}`", shown(folder)));
+}
+
+platform::ChainedError cannot_write_error(const std::filesystem::path& path, const std::error_code& error) {
+  return platform::ChainedError(error.message()).wrap(fmt::format("cannot write `{}`", shown(path)));
+}
+
+std::expected<void, platform::ChainedError> create_folders(const std::filesystem::path& folder) {
+  if (folder.empty()) return {};
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::unexpected(cannot_create_error(folder, error));
+  return {};
+}
+
+std::expected<void, platform::ChainedError> write_export_files(const std::filesystem::path& output,
+                                                               const std::vector<ExportFile>& files) {
+  for (const ExportFile& file : files) {
+    const std::filesystem::path path = output / file.path;
+    if (auto created = create_folders(path.parent_path()); !created) return created;
+    if (auto written = platform::write_whole_file(path, file.text); !written) {
+      return std::unexpected(cannot_write_error(path, written.error()));
+    }
+  }
+  return {};
+}
+
+}  // namespace zarvek_cli
