@@ -2,6 +2,7 @@
 #include "zarvek-core/paths.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/text/utf8.hpp"
@@ -45,13 +46,27 @@ std::string display_path(std::string_view base, std::string_view path) {
   return platform::utf8_lossy(out);
 }
 
+std::span<const LanguageExtensions> language_table() {
+  static constexpr std::array<std::string_view, 2> python{"py", "pyi"};
+  static constexpr std::array<std::string_view, 4> typescript{"ts", "tsx", "mts", "cts"};
+  static constexpr std::array<std::string_view, 4> javascript{"js", "jsx", "mjs", "cjs"};
+  static constexpr std::array<LanguageExtensions, 3> table{{
+      {"python", python},
+      {"typescript", typescript},
+      {"javascript", javascript},
+  }};
+  return table;
+}
+
 std::optional<std::string_view> language_of_path(std::string_view path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
   const std::string_view extension = path.substr(dot + 1);
-  if (extension == "py" || extension == "pyi") return "python";
-  if (extension == "ts" || extension == "tsx" || extension == "mts" || extension == "cts") return "typescript";
-  if (extension == "js" || extension == "jsx" || extension == "mjs" || extension == "cjs") return "javascript";
+  for (const LanguageExtensions& row : language_table()) {
+    if (std::find(row.extensions.begin(), row.extensions.end(), extension) != row.extensions.end()) {
+      return row.language;
+    }
+  }
   return std::nullopt;
 }
 
