@@ -18,15 +18,10 @@ pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
 # --- pinned tree-sitter sources -------------------------------------------------------------
 set(ZARVEK_PINS ${CMAKE_SOURCE_DIR}/third_party/pins.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZARVEK_PINS})
-file(SHA256 ${ZARVEK_PINS} _pins_digest)
-string(SUBSTRING ${_pins_digest} 0 16 _pins_key)
-if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-  set(_cache_root $ENV{XDG_CACHE_HOME})
-else()
-  set(_cache_root $ENV{HOME}/.cache)
-endif()
-set(ZARVEK_THIRD_PARTY_DIR ${_cache_root}/zarvek/third-party-${_pins_key}
-    CACHE PATH "Extracted pinned third-party sources")
+# The one place that keys the cache folder by the pins' digest is scripts/third-party-dir,
+# which scripts/bootstrap fills; asked at every configure, so new pins take effect at once.
+execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/third-party-dir OUTPUT_VARIABLE ZARVEK_THIRD_PARTY_DIR
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 if(NOT EXISTS ${ZARVEK_THIRD_PARTY_DIR}/.complete)
   message(FATAL_ERROR "pinned tree-sitter sources missing in ${ZARVEK_THIRD_PARTY_DIR}: run scripts/bootstrap")
 endif()

@@ -19,6 +19,22 @@ function(zarvek_project_flags target)
   endif()
 endfunction()
 
+# zarvek_package_tests(<package> <library> [extra test deps...]): the test executable of a
+# package from the sources in tests/<package>/, linked against <library>.
+function(zarvek_package_tests name library)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
+  if(ZARVEK_TESTS AND tests)
+    add_executable(${name}-tests ${tests})
+    target_link_libraries(${name}-tests PRIVATE ${library} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name}-tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(${name}-tests PRIVATE
+      ZARVEK_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
+      ZARVEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    zarvek_project_flags(${name}-tests)
+    gtest_discover_tests(${name}-tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
 function(zarvek_package name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
@@ -36,15 +52,5 @@ function(zarvek_package name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   zarvek_project_flags(${name})
 
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
-  if(ZARVEK_TESTS AND tests)
-    add_executable(${name}-tests ${tests})
-    target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${name}-tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_compile_definitions(${name}-tests PRIVATE
-      ZARVEK_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
-      ZARVEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    zarvek_project_flags(${name}-tests)
-    gtest_discover_tests(${name}-tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  endif()
+  zarvek_package_tests(${name} ${name} ${ARG_TEST_DEPS})
 endfunction()

@@ -1,11 +1,12 @@
 // The checks of a judgment question's contents: lengths, counts, option names, the range of
 // `violatingFrom`.
+#include "zarvek-catalog/question_checks.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "platform/text/utf8.hpp"
-#include "zarvek-catalog/rule_checks.hpp"
 
 namespace zarvek_catalog {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/regex/regex.hpp"
+#include "zarvek-catalog/question_checks.hpp"
 #include "zarvek-catalog/unicode_text.hpp"
 
 namespace zarvek_catalog {

@@ -13,15 +13,9 @@
 
 namespace zarvek_catalog {
 
-inline constexpr std::size_t MAX_INSTRUCTIONS_CHARS = 2000;
-inline constexpr std::size_t MAX_CRITERION_CHARS = 1000;
-
 // Every problem of the rule, each once, in a fixed order; every issue has `rule_toml_path` as
 // its path. `family` is null for the linter's own folder or a family without a record.
 std::vector<CatalogIssue> check_rule(std::string_view rule_toml_path, std::string_view slug, const Rule& rule,
                                      const Family* family, const std::optional<CatalogContext>& context);
-
-// The problems of a judgment question's contents, in order, as bare texts.
-std::vector<std::string> question_problems(const Question& question);
 
 }  // namespace zarvek_catalog

@@ -1,3 +1,4 @@
+// build_rule, kind selectors and nthChild formulas: compilation errors with their chains, key order, candidate kinds.
 #include "norvel-config/build_rule.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// IdMap: lookups agree with an ordered map through growth and colliding ids.
 #include "norvel-config/id_map.hpp"
 
 #include <gtest/gtest.h>

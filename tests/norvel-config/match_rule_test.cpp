@@ -1,3 +1,4 @@
+// match_rule: relational searches in every stop mode, captures kept only on success, no recursion over the source.
 #include "norvel-config/match_rule.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// The rule-object reader: every message of a refused rule object, nthChild forms, absent against empty.
 #include "norvel-config/rule_reader.hpp"
 
 #include <gtest/gtest.h>

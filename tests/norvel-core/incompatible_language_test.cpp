@@ -1,3 +1,4 @@
+// A grammar with an unsupported ABI is refused and not kept.
 #include <gtest/gtest.h>
 
 #include "norvel-core/tree_sitter.hpp"

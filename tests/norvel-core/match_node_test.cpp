@@ -1,3 +1,4 @@
+// Node matching: every strictness level as a table, ellipses and captures, contextual patterns, failed matches.
 #include "norvel-core/match_node.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The meta-variable environment: node equality, binding captures, transformed texts, merging and copy-on-write views.
 #include "norvel-core/meta_var_env.hpp"
 
 #include <gtest/gtest.h>

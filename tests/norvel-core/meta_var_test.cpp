@@ -1,3 +1,4 @@
+// Meta-variables: their forms under each sigil, sigil substitution, pattern preprocessing, defined variables.
 #include "norvel-core/meta_var.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Walks over syntax nodes: children, ancestors, pre-order, zero-width nodes and deep trees without recursion.
 #include "norvel-core/node_iteration.hpp"
 
 #include <gtest/gtest.h>

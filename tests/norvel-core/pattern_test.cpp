@@ -1,3 +1,4 @@
+// Pattern compilation: the node a pattern stands for, ellipses, errors with their sentences, contextual patterns.
 #include "norvel-core/pattern.hpp"
 
 #include <gtest/gtest.h>

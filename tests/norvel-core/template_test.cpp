@@ -1,3 +1,4 @@
+// Replacement templates: parsing fragments and references, rendering with indentation, re-indenting lines.
 #include "norvel-core/template.hpp"
 
 #include <gtest/gtest.h>

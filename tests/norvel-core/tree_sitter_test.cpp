@@ -1,3 +1,4 @@
+// Parsing with tree-sitter: every grammar, owned texts, one parser per thread and grammar, parse errors.
 #include "norvel-core/tree_sitter.hpp"
 
 #include <gtest/gtest.h>

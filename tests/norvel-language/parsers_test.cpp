@@ -1,3 +1,4 @@
+// The grammars of the build: supported ABIs, kind and field ids by name, languages without a grammar.
 #include "norvel-language/parsers.hpp"
 
 #include <gtest/gtest.h>

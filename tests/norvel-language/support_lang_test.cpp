@@ -1,3 +1,4 @@
+// SupportLang: languages by name and by path, meta-variable characters and grammars, as tables.
 #include "norvel-language/support_lang.hpp"
 
 #include <gtest/gtest.h>

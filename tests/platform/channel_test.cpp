@@ -1,3 +1,4 @@
+// Channel: order, deadlines, closed senders and receivers, wake-ups across threads.
 #include "platform/process/channel.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Child processes: pipes, start failures, working folder, poll, kill and wait, signals, inherited pipes.
 #include "platform/process/child_process.hpp"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// JSON reading and writing: parsing, syntax errors with positions, nesting bound, escapes, JSON records.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

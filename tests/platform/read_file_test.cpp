@@ -1,3 +1,4 @@
+// read_whole_file: every byte, or the system's error.
 #include "platform/read_file.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The reader messages: descriptions of values, float texts, expectation lists and templates, ReadError display.
 #include "platform/reader/messages.hpp"
 
 #include <gtest/gtest.h>

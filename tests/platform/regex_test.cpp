@@ -1,3 +1,4 @@
+// The rule regex dialect over RE2: matches on Unicode text, refusals, nesting limit, linear time.
 #include "platform/regex/regex.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The TOML adapter: document order, kinds and positions, dates, duplicate keys, syntax errors, nesting bound.
 #include "platform/toml/parse.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Reading TOML values: descriptions, scalars, string lists, value-set names, records as tables and arrays.
 #include "platform/toml/reading.hpp"
 
 #include <gtest/gtest.h>

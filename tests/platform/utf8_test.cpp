@@ -1,3 +1,4 @@
+// UTF-8: validity, lossy display, encoding, code points and White_Space trimming, as tables.
 #include "platform/text/utf8.hpp"
 
 #include <gtest/gtest.h>

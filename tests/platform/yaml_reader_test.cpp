@@ -1,3 +1,4 @@
+// The YAML reader: documents, entry order, styles and tags, aliases, failures with positions, nesting and alias bounds.
 #include "platform/yaml/reader.hpp"
 
 #include <gtest/gtest.h>

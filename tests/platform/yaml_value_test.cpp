@@ -1,3 +1,4 @@
+// YAML values: core-schema descriptions, standard tags, value trees and unique keys.
 #include "platform/yaml/value.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Configuration discovery: the nearest configuration and its root, conflicts, pyproject tables, --config files.
 #include "zarvek-config/config_discovery.hpp"
 
 #include <gtest/gtest.h>

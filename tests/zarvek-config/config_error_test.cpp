@@ -1,3 +1,4 @@
+// Configuration errors: issue and error displays, debug texts, TOML reading errors with their place.
 #include "zarvek-config/config_error.hpp"
 
 #include <gtest/gtest.h>

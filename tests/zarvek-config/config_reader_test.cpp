@@ -1,3 +1,4 @@
+// The configuration reader: refusals with key paths, duplicates in merged tables, defaults, options, canonical text.
 #include "zarvek-config/config_reader.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// --config settings: refusals at the option, several keys, merging lists and tables over the defaults.
 #include "zarvek-config/config_settings.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Extension processes against a fake extension: exchanges, start failures, time limits, bad replies, shutdown.
 #include "zarvek-ext/extension_process.hpp"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// The extension protocol: requests byte for byte, judged replies, and the result records.
 #include "zarvek-ext/protocol.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Extension time limits: from the environment, defaults, huge limits, and their texts.
 #include "zarvek-ext/timeouts.hpp"
 
 #include <gtest/gtest.h>
