@@ -26,10 +26,6 @@ std::expected<void, platform::ChainedError> run_server(const ServerArgs&) {
   return std::unexpected(not_built("server"));
 }
 
-std::expected<void, platform::ChainedError> run_rules_new(const NewArgs&) {
-  return std::unexpected(not_built("rules new"));
-}
-
 std::expected<int, platform::ChainedError> run_rules_test(const TestArgs&) {
   return std::unexpected(not_built("rules test"));
 }

@@ -11,7 +11,14 @@ namespace platform::toml {
 
 namespace {
 
-std::string quoted_text(std::string_view text) {
+std::string float_value_text(double value) {
+  if (std::isnan(value)) return "nan";
+  return reader::float_text(value);
+}
+
+}  // namespace
+
+std::string toml_string_text(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
@@ -47,23 +54,16 @@ std::string quoted_text(std::string_view text) {
   return out + "\"";
 }
 
-std::string float_value_text(double value) {
-  if (std::isnan(value)) return "nan";
-  return reader::float_text(value);
-}
-
-}  // namespace
-
 std::string toml_key_text(std::string_view key) {
   const bool bare = !key.empty() && key.find_first_not_of(
                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                         "0123456789-_") == std::string_view::npos;
-  return bare ? std::string(key) : quoted_text(key);
+  return bare ? std::string(key) : toml_string_text(key);
 }
 
 std::string toml_value_text(const TomlValue& value) {
   struct Writer {
-    std::string operator()(const std::string& text) const { return quoted_text(text); }
+    std::string operator()(const std::string& text) const { return toml_string_text(text); }
     std::string operator()(std::int64_t number) const { return std::to_string(number); }
     std::string operator()(double number) const { return float_value_text(number); }
     std::string operator()(bool flag) const { return flag ? "true" : "false"; }

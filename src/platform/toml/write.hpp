@@ -16,6 +16,10 @@ namespace platform::toml {
 // letters, digits, "-" and "_", quoted otherwise.
 std::string toml_value_text(const TomlValue& value);
 
+// A text in double quotes with the escapes above. It is also a YAML double-quoted scalar of
+// the same text, since YAML knows every escape it uses.
+std::string toml_string_text(std::string_view text);
+
 // A key as TOML writes it: bare, or quoted like a text.
 std::string toml_key_text(std::string_view key);
 
