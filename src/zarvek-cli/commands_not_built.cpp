@@ -26,10 +26,6 @@ std::expected<void, platform::ChainedError> run_server(const ServerArgs&) {
   return std::unexpected(not_built("server"));
 }
 
-std::expected<int, platform::ChainedError> run_rules_test(const TestArgs&) {
-  return std::unexpected(not_built("rules test"));
-}
-
 std::expected<ConformCounts, platform::ChainedError> run_rules_conform(const ConformArgs&) {
   return std::unexpected(not_built("rules conform"));
 }

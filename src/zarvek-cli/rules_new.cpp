@@ -14,9 +14,9 @@
 #include "platform/process/standard_output.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
-#include "zarvek-catalog/catalog_dir.hpp"
 #include "zarvek-catalog/catalog_loading.hpp"
 #include "zarvek-catalog/project_catalogs.hpp"
+#include "zarvek-cli/catalog_folder.hpp"
 #include "zarvek-cli/commands.hpp"
 #include "zarvek-cli/error_output.hpp"
 #include "zarvek-cli/export_files.hpp"
@@ -31,59 +31,7 @@ using platform::ChainedError;
 using zarvek_catalog::Catalog;
 using zarvek_catalog::CatalogFile;
 
-std::string shown(const fs::path& path) { return platform::utf8_lossy(path.string()); }
-
 std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
-
-// The catalog that the rule goes into, with the files it was loaded from.
-struct TargetCatalog {
-  std::optional<std::string> name;  // none: the built-in catalog's source folder
-  Catalog catalog;
-  std::vector<CatalogFile> files;  // paths under "{name}/" in a project catalog
-  fs::path catalogs_folder;        // the folder of the project's catalogs
-};
-
-std::expected<TargetCatalog, ChainedError> load_project_target(const fs::path& folder) {
-  std::error_code error;
-  const fs::path canonical = fs::canonical(folder, error);
-  if (error) {
-    return std::unexpected(
-        ChainedError(error.message()).wrap(fmt::format("cannot read the catalog `{}`", shown(folder))));
-  }
-  const std::string name = canonical.filename().string();
-  if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name) || !canonical.has_parent_path()) {
-    return fail(fmt::format("`{}` has no name of a catalog", shown(canonical)));
-  }
-  TargetCatalog target{name, {}, {}, canonical.parent_path()};
-  auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder);
-  if (!files) {
-    return std::unexpected(platform::chain(files.error())
-                               .wrap(fmt::format("cannot read the catalogs in `{}`", shown(target.catalogs_folder))));
-  }
-  target.files = std::move(*files);
-  auto builtin = zarvek_catalog::builtin_catalog();
-  if (!builtin) return std::unexpected(platform::chain(builtin.error()));
-  auto catalog = zarvek_catalog::add_project_catalogs(*builtin, target.files);
-  if (!catalog) {
-    return std::unexpected(platform::chain(catalog.error())
-                               .wrap(fmt::format("the catalogs in `{}` do not load", shown(target.catalogs_folder))));
-  }
-  target.catalog = std::move(*catalog);
-  return target;
-}
-
-std::expected<TargetCatalog, ChainedError> load_target(const fs::path& folder) {
-  std::error_code error;
-  if (fs::is_regular_file(fs::status(folder / "catalog.toml", error))) return load_project_target(folder);
-  auto files = zarvek_catalog::read_catalog_dir(folder);
-  if (!files) {
-    return std::unexpected(
-        platform::chain(files.error()).wrap(fmt::format("cannot read the catalog `{}`", shown(folder))));
-  }
-  auto catalog = zarvek_catalog::catalog_from_files(*files);
-  if (!catalog) return std::unexpected(platform::chain(catalog.error()));
-  return TargetCatalog{std::nullopt, std::move(*catalog), std::move(*files), {}};
-}
 
 std::expected<void, ChainedError> check_arguments(const NewArgs& args) {
   if (args.kind == NewRuleKind::Native) {
@@ -106,7 +54,7 @@ std::expected<void, ChainedError> check_arguments(const NewArgs& args) {
   return {};
 }
 
-const zarvek_catalog::Family* find_family(const TargetCatalog& target, std::string_view name,
+const zarvek_catalog::Family* find_family(const CatalogFolder& target, std::string_view name,
                                           std::vector<std::string>& names) {
   const zarvek_catalog::Family* found = nullptr;
   for (const auto& family : target.catalog.families) {
@@ -124,7 +72,7 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 // Loads the catalog again with the new files behind the old ones; the result is only a proof.
-std::expected<void, ChainedError> prove_catalog_loads(const TargetCatalog& target,
+std::expected<void, ChainedError> prove_catalog_loads(const CatalogFolder& target,
                                                       const std::vector<CatalogFile>& new_files,
                                                       std::string_view rule_key) {
   std::vector<CatalogFile> files = target.files;
@@ -197,7 +145,7 @@ std::expected<void, ChainedError> run_rules_new(const NewArgs& args) {
   const std::string family_part = args.rule.substr(0, slash);
   const std::string slug = args.rule.substr(slash + 1);
 
-  auto target = load_target(args.catalog);
+  auto target = load_catalog_folder(args.catalog);
   if (!target) return std::unexpected(target.error());
 
   if (args.kind == NewRuleKind::Extension) {

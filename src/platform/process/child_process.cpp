@@ -116,7 +116,8 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       status_(std::exchange(other.status_, std::nullopt)),
       stdin_(std::exchange(other.stdin_, std::nullopt)),
-      stdout_(std::exchange(other.stdout_, std::nullopt)) {}
+      stdout_(std::exchange(other.stdout_, std::nullopt)),
+      stderr_(std::exchange(other.stderr_, std::nullopt)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
@@ -125,6 +126,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     status_ = std::exchange(other.status_, std::nullopt);
     stdin_ = std::exchange(other.stdin_, std::nullopt);
     stdout_ = std::exchange(other.stdout_, std::nullopt);
+    stderr_ = std::exchange(other.stderr_, std::nullopt);
   }
   return *this;
 }
@@ -134,6 +136,7 @@ ChildProcess::~ChildProcess() { kill_and_reap(); }
 void ChildProcess::kill_and_reap() noexcept {
   stdin_.reset();
   stdout_.reset();
+  stderr_.reset();
   if (valid() && !status_ && kill()) (void)wait();
   pid_ = -1;
 }
@@ -147,21 +150,23 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
   std::optional<PipeEnds> input;
   std::optional<PipeEnds> output;
-  if (command.pipe_stdin) {
+  std::optional<PipeEnds> errors;
+  const auto add_pipe = [&](std::optional<PipeEnds>& ends, bool child_reads, int stream) -> std::error_code {
     auto pipe = make_pipe();
-    if (!pipe) return std::unexpected(pipe.error());
-    input = std::move(*pipe);
-    if (int rc = posix_spawn_file_actions_adddup2(setup.actions(), input->read.get(), STDIN_FILENO)) {
-      return std::unexpected(spawn_error(rc));
-    }
+    if (!pipe) return pipe.error();
+    ends = std::move(*pipe);
+    const int child_end = child_reads ? ends->read.get() : ends->write.get();
+    if (int rc = posix_spawn_file_actions_adddup2(setup.actions(), child_end, stream)) return spawn_error(rc);
+    return {};
+  };
+  if (command.pipe_stdin) {
+    if (auto error = add_pipe(input, true, STDIN_FILENO)) return std::unexpected(error);
   }
   if (command.pipe_stdout) {
-    auto pipe = make_pipe();
-    if (!pipe) return std::unexpected(pipe.error());
-    output = std::move(*pipe);
-    if (int rc = posix_spawn_file_actions_adddup2(setup.actions(), output->write.get(), STDOUT_FILENO)) {
-      return std::unexpected(spawn_error(rc));
-    }
+    if (auto error = add_pipe(output, false, STDOUT_FILENO)) return std::unexpected(error);
+  }
+  if (command.pipe_stderr) {
+    if (auto error = add_pipe(errors, false, STDERR_FILENO)) return std::unexpected(error);
   }
   if (command.working_folder) {
     if (int rc = posix_spawn_file_actions_addchdir_np(setup.actions(), command.working_folder->c_str())) {
@@ -182,11 +187,13 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   child.pid_ = pid;
   if (input) child.stdin_ = std::move(input->write);
   if (output) child.stdout_ = std::move(output->read);
+  if (errors) child.stderr_ = std::move(errors->read);
   return child;
 }
 
 std::optional<FileDescriptor> ChildProcess::take_stdin() { return std::exchange(stdin_, std::nullopt); }
 std::optional<FileDescriptor> ChildProcess::take_stdout() { return std::exchange(stdout_, std::nullopt); }
+std::optional<FileDescriptor> ChildProcess::take_stderr() { return std::exchange(stderr_, std::nullopt); }
 
 std::expected<void, std::error_code> ChildProcess::kill() {
   if (status_) return {};

@@ -52,6 +52,7 @@ struct ChildCommand {
   // A new pipe for each of these; otherwise the stream is this process's own.
   bool pipe_stdin = false;
   bool pipe_stdout = false;
+  bool pipe_stderr = false;
 };
 
 // A started child. Pipes are created close-on-exec, so no other child ever inherits them;
@@ -76,6 +77,7 @@ class ChildProcess {
   // The pipe ends of this side; each can be taken once.
   std::optional<FileDescriptor> take_stdin();
   std::optional<FileDescriptor> take_stdout();
+  std::optional<FileDescriptor> take_stderr();
 
   // The wait status (as `waitpid` gives it) once the child has been reaped.
   std::optional<int> exit_status() const { return status_; }
@@ -94,6 +96,7 @@ class ChildProcess {
   std::optional<int> status_;
   std::optional<FileDescriptor> stdin_;
   std::optional<FileDescriptor> stdout_;
+  std::optional<FileDescriptor> stderr_;
 };
 
 }  // namespace platform

@@ -1,0 +1,97 @@
+// A child run to its end: poll(2) over its output pipes, then a wait that checks the clock.
+#include "platform/process/run_child.hpp"
+
+#include <poll.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cerrno>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds that poll(2) may wait: -1 without a deadline, 0 once it has passed.
+int poll_timeout(std::optional<Clock::time_point> deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  if (left <= 0) return 0;
+  return left > 60'000 ? 60'000 : static_cast<int>(left);
+}
+
+bool passed(std::optional<Clock::time_point> deadline) { return deadline && Clock::now() >= *deadline; }
+
+std::unexpected<ChildRunError> timed_out(ChildProcess& child) {
+  (void)child.kill();
+  (void)child.wait();
+  return std::unexpected(ChildRunError{ChildRunError::Kind::TimedOut, std::make_error_code(std::errc::timed_out)});
+}
+
+std::unexpected<ChildRunError> io_error(std::error_code code) {
+  return std::unexpected(ChildRunError{ChildRunError::Kind::Io, code});
+}
+
+}  // namespace
+
+std::expected<FinishedChild, ChildRunError> run_child(const ChildCommand& command,
+                                                      std::optional<Clock::time_point> deadline) {
+  auto spawned = ChildProcess::spawn(command);
+  if (!spawned) return std::unexpected(ChildRunError{ChildRunError::Kind::Start, spawned.error()});
+  ChildProcess& child = *spawned;
+  child.take_stdin().reset();
+
+  FinishedChild finished;
+  struct Stream {
+    std::optional<FileDescriptor> fd;
+    std::string* text;
+  };
+  std::array<Stream, 2> streams{Stream{child.take_stdout(), &finished.output},
+                                Stream{child.take_stderr(), &finished.errors}};
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    std::array<pollfd, 2> polled{};
+    std::array<Stream*, 2> owners{};
+    nfds_t count = 0;
+    for (Stream& stream : streams) {
+      if (!stream.fd) continue;
+      polled[count] = pollfd{stream.fd->get(), POLLIN, 0};
+      owners[count++] = &stream;
+    }
+    if (count == 0) break;
+    const int ready = ::poll(polled.data(), count, poll_timeout(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return io_error(std::error_code(errno, std::generic_category()));
+    }
+    if (ready == 0) {
+      if (passed(deadline)) return timed_out(child);
+      continue;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (polled[i].revents == 0) continue;
+      auto got = read_some(*owners[i]->fd, buffer);
+      if (!got) return io_error(got.error());
+      if (*got == 0) {
+        owners[i]->fd.reset();
+      } else {
+        owners[i]->text->append(buffer.data(), *got);
+      }
+    }
+  }
+
+  for (;;) {
+    auto status = child.try_wait();
+    if (!status) return io_error(status.error());
+    if (*status) {
+      if (WIFEXITED(**status)) finished.exit_code = WEXITSTATUS(**status);
+      return finished;
+    }
+    if (passed(deadline)) return timed_out(child);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace platform

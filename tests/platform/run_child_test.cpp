@@ -1,0 +1,89 @@
+// Children run to their end: both output streams read together, exit codes and signals, an
+// empty standard input, the deadline that kills a child, and a program that cannot start.
+#include "platform/process/run_child.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "support/live_children.hpp"
+
+namespace {
+
+using platform::ChildCommand;
+using platform::ChildRunError;
+using platform::run_child;
+using testing::IsEmpty;
+using namespace std::chrono_literals;
+
+ChildCommand shell(std::string script) {
+  return ChildCommand{{"/bin/sh", "-c", std::move(script)}, std::nullopt, true, true, true};
+}
+
+std::optional<std::chrono::steady_clock::time_point> in(std::chrono::milliseconds limit) {
+  return std::chrono::steady_clock::now() + limit;
+}
+
+class RunChildTest : public testing::Test {
+ protected:
+  void TearDown() override { EXPECT_THAT(test_support::live_children(), IsEmpty()); }
+};
+
+TEST_F(RunChildTest, OutcomesOfChildrenThatEnd) {
+  struct Case {
+    std::string name;
+    std::string script;
+    std::optional<int> exit_code;
+    std::string output;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"both streams", "printf out; printf err >&2", 0, "out", "err"},
+      {"an exit code", "printf partial; exit 3", 3, "partial", ""},
+      {"a signal has no exit code", "kill -TERM $$", std::nullopt, "", ""},
+      {"standard input is empty", "cat; echo end", 0, "end\n", ""},
+  };
+  for (const Case& c : cases) {
+    auto finished = run_child(shell(c.script), in(20s));
+    ASSERT_TRUE(finished) << c.name;
+    EXPECT_EQ(finished->exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(finished->output, c.output) << c.name;
+    EXPECT_EQ(finished->errors, c.errors) << c.name;
+  }
+}
+
+// Each stream gets far more than a pipe holds; reading one to its end before the other would
+// leave the child blocked on the other for ever.
+TEST_F(RunChildTest, LargeOutputOnBothStreamsDoesNotStall) {
+  auto finished = run_child(shell("head -c 1000000 /dev/zero >&2; head -c 1000000 /dev/zero; head -c 5 /dev/zero >&2"),
+                            in(20s));
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(finished->output.size(), 1000000u);
+  EXPECT_EQ(finished->errors.size(), 1000005u);
+}
+
+TEST_F(RunChildTest, DeadlineKillsAChildThatHangs) {
+  const auto start = std::chrono::steady_clock::now();
+  auto finished = run_child(shell("printf started; exec sleep 30"), in(200ms));
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+TEST_F(RunChildTest, DeadlineAlsoHoldsWhenNothingIsPiped) {
+  auto finished = run_child(ChildCommand{{"sleep", "30"}, std::nullopt, false, false, false}, in(200ms));
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TimedOut);
+}
+
+TEST_F(RunChildTest, AProgramThatCannotStart) {
+  auto finished = run_child(ChildCommand{{"/no/such/program"}, std::nullopt, true, true, true}, std::nullopt);
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error().kind, ChildRunError::Kind::Start);
+  EXPECT_EQ(finished.error().code, std::errc::no_such_file_or_directory);
+}
+
+}  // namespace
