@@ -26,8 +26,4 @@ std::expected<void, platform::ChainedError> run_server(const ServerArgs&) {
   return std::unexpected(not_built("server"));
 }
 
-std::expected<ConformCounts, platform::ChainedError> run_rules_conform(const ConformArgs&) {
-  return std::unexpected(not_built("rules conform"));
-}
-
 }  // namespace zarvek_cli

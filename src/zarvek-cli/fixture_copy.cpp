@@ -22,6 +22,12 @@ std::unexpected<ChainedError> system_error(const std::error_code& error, std::st
   return std::unexpected(ChainedError(error.message()).wrap(std::move(context)));
 }
 
+// The system's error, wrapped in the copy's text for it when it has one.
+std::unexpected<ChainedError> copy_error(const std::error_code& error, std::string_view text, const fs::path& path) {
+  if (text.empty()) return std::unexpected(ChainedError(error.message()));
+  return system_error(error, fmt::format(fmt::runtime(text), shown(path)));
+}
+
 bool lies_under(const fs::path& path, const fs::path& folder) {
   auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
   return end == folder.end();
@@ -64,9 +70,8 @@ std::expected<void, ChainedError> check_fixture_links(const fs::path& rule_folde
   const fs::path start = fs::canonical(tree, error);
   if (error) return {};
   if (!lies_under(start, root)) {
-    return std::unexpected(
-        ChainedError(fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied", shown(tree),
-                                 shown(start))));
+    return std::unexpected(ChainedError(
+        fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied", shown(tree), shown(start))));
   }
   std::vector<fs::path> chain{start};
   return check_folder(root, tree, chain);
@@ -77,9 +82,9 @@ std::expected<void, ChainedError> copy_fixture_tree(const fs::path& source, cons
                                                     const CopyTexts& texts) {
   std::error_code error;
   fs::directory_iterator entries(source, error);
-  if (error) return system_error(error, fmt::format(fmt::runtime(texts.cannot_list), shown(source)));
+  if (error) return copy_error(error, texts.cannot_list, source);
   fs::create_directories(target, error);
-  if (error) return system_error(error, fmt::format(fmt::runtime(texts.cannot_create), shown(target)));
+  if (error) return copy_error(error, texts.cannot_create, target);
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
     const fs::directory_entry& entry = *entries;
     const std::string name = entry.path().filename().string();
@@ -91,7 +96,7 @@ std::expected<void, ChainedError> copy_fixture_tree(const fs::path& source, cons
       continue;
     }
     fs::copy_file(entry.path(), target / name, fs::copy_options::overwrite_existing, error);
-    if (error) return system_error(error, fmt::format(fmt::runtime(texts.cannot_copy), shown(entry.path())));
+    if (error) return copy_error(error, texts.cannot_copy, entry.path());
     if (copied) copied->push_back(fmt::format("{}/{}", prefix, platform::utf8_lossy(name)));
   }
   if (error) return std::unexpected(ChainedError(error.message()));

@@ -15,7 +15,8 @@
 
 namespace zarvek_cli {
 
-// The error texts of a copy; each "{}" is the path concerned.
+// The error texts of a copy; each "{}" is the path concerned. An empty text leaves the system's
+// error as it is.
 struct CopyTexts {
   std::string_view cannot_list;    // the source folder cannot be listed
   std::string_view cannot_create;  // a target folder cannot be made

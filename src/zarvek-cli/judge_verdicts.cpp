@@ -63,13 +63,12 @@ auto bound(std::optional<JsonValue> ExpectedVerdict::*member) {
 
 JsonRead<ExpectedVerdict> read_expected_verdict(const JsonValue& value) {
   using V = ExpectedVerdict;
-  static const RecordShape<V, JsonValue> shape{
-      "struct ExpectedVerdict",
-      {{"file", field(&V::file, read_json_string), Presence::Required},
-       {"band", field(&V::band, read_band), Presence::Required},
-       {"min", bound(&V::min)},
-       {"max", bound(&V::max)}},
-      UnknownKeys::Refuse};
+  static const RecordShape<V, JsonValue> shape{"struct ExpectedVerdict",
+                                               {{"file", field(&V::file, read_json_string), Presence::Required},
+                                                {"band", field(&V::band, read_band), Presence::Required},
+                                                {"min", bound(&V::min)},
+                                                {"max", bound(&V::max)}},
+                                               UnknownKeys::Refuse};
   return reader::read_record(value, shape);
 }
 
@@ -93,22 +92,25 @@ struct Audit {
 };
 
 JsonRead<Verdict> read_verdict(const JsonValue& value) {
-  static const RecordShape<Verdict, JsonValue> shape{"struct Verdict",
-                                                     {{"ruleId", field(&Verdict::rule_id, read_json_string), Presence::Required},
-                                                      {"probability", field(&Verdict::probability, read_number), Presence::Required},
-                                                      {"band", field(&Verdict::band, read_band), Presence::Required}},
-                                                     UnknownKeys::Ignore};
+  static const RecordShape<Verdict, JsonValue> shape{
+      "struct Verdict",
+      {{"ruleId", field(&Verdict::rule_id, read_json_string), Presence::Required},
+       {"probability", field(&Verdict::probability, read_number), Presence::Required},
+       {"band", field(&Verdict::band, read_band), Presence::Required}},
+      UnknownKeys::Ignore};
   return reader::read_record(value, shape);
 }
 
-JsonRead<std::vector<Verdict>> read_verdicts(const JsonValue& value) { return reader::read_sequence(value, read_verdict); }
+JsonRead<std::vector<Verdict>> read_verdicts(const JsonValue& value) {
+  return reader::read_sequence(value, read_verdict);
+}
 
 JsonRead<FileResult> read_file_result(const JsonValue& value) {
-  static const RecordShape<FileResult, JsonValue> shape{
-      "struct FileResult",
-      {{"file", field(&FileResult::file, read_json_string), Presence::Required},
-       {"verdicts", field(&FileResult::verdicts, read_verdicts)}},
-      UnknownKeys::Ignore};
+  static const RecordShape<FileResult, JsonValue> shape{"struct FileResult",
+                                                        {{"file", field(&FileResult::file, read_json_string),
+                                                          Presence::Required},
+                                                         {"verdicts", field(&FileResult::verdicts, read_verdicts)}},
+                                                        UnknownKeys::Ignore};
   return reader::read_record(value, shape);
 }
 
@@ -117,8 +119,7 @@ JsonRead<std::vector<FileResult>> read_file_results(const JsonValue& value) {
 }
 
 template <class Record>
-std::expected<Record, std::string> parse_and_read(std::string_view text,
-                                                  JsonRead<Record> (*read)(const JsonValue&)) {
+std::expected<Record, std::string> parse_and_read(std::string_view text, JsonRead<Record> (*read)(const JsonValue&)) {
   auto parsed = platform::json::parse_json(text);
   if (!parsed) return std::unexpected(parsed.error().display());
   auto record = read(*parsed);
@@ -127,9 +128,10 @@ std::expected<Record, std::string> parse_and_read(std::string_view text,
 }
 
 JsonRead<Expected> read_expected_record(const JsonValue& value) {
-  static const RecordShape<Expected, JsonValue> shape{
-      "struct Expected", {{"verdicts", field(&Expected::verdicts, read_expected_list), Presence::Required}},
-      UnknownKeys::Refuse};
+  static const RecordShape<Expected, JsonValue> shape{"struct Expected",
+                                                      {{"verdicts", field(&Expected::verdicts, read_expected_list),
+                                                        Presence::Required}},
+                                                      UnknownKeys::Refuse};
   return reader::read_record(value, shape);
 }
 
@@ -172,7 +174,8 @@ std::vector<std::string> expected_verdict_problems(const Expected& expected, con
   std::vector<std::string> problems;
   std::set<std::string_view> named;
   for (const ExpectedVerdict& verdict : expected.verdicts) {
-    if (!named.insert(verdict.file).second) problems.push_back(fmt::format("`{}` has more than one verdict", verdict.file));
+    if (!named.insert(verdict.file).second)
+      problems.push_back(fmt::format("`{}` has more than one verdict", verdict.file));
     if (!std::binary_search(fixtures.begin(), fixtures.end(), verdict.file)) {
       problems.push_back(fmt::format("`{}` is not a fixture of the rule", verdict.file));
     }
@@ -187,8 +190,8 @@ std::vector<std::string> expected_verdict_problems(const Expected& expected, con
     const double min = bound_value(verdict.min, bad).value_or(0);
     const double max = bound_value(verdict.max, bad).value_or(1);
     if (bad || !(min >= 0 && min <= 1 && max >= 0 && max <= 1 && min <= max)) {
-      problems.push_back(
-          fmt::format("`{}`: `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`", verdict.file));
+      problems.push_back(fmt::format(
+          "`{}`: `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`", verdict.file));
     }
   }
   for (const std::string& fixture : fixtures) {

@@ -46,8 +46,7 @@ constexpr std::array<Section, 8> kJudgmentReadme{{
     {"Confirm", "TODO: what the judge checks before it reports."},
     {"Do", "TODO: code that follows the rule."},
     {"Don't", "TODO: code that breaks the rule."},
-    {"Suppression",
-     "TODO: the `ignore-file` comment, with its reason, or the configuration that silences the rule."},
+    {"Suppression", "TODO: the `ignore-file` comment, with its reason, or the configuration that silences the rule."},
 }};
 
 constexpr std::string_view kPythonScript = R"(# /// script

@@ -131,9 +131,8 @@ std::optional<std::string> config_path_refusal(std::string_view config) {
     bad = part.empty() || part == "..";
     start = end + 1;
   }
-  bad = bad || std::any_of(config.begin(), config.end(), [](char c) {
-          return static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\';
-        });
+  bad = bad || std::any_of(config.begin(), config.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\'; });
   if (!bad) return std::nullopt;
   return fmt::format("--config `{}` must be a relative path without `..`, the file of the project",
                      platform::utf8_lossy(config));

@@ -58,8 +58,8 @@ TEST_F(RunChildTest, OutcomesOfChildrenThatEnd) {
 // Each stream gets far more than a pipe holds; reading one to its end before the other would
 // leave the child blocked on the other for ever.
 TEST_F(RunChildTest, LargeOutputOnBothStreamsDoesNotStall) {
-  auto finished = run_child(shell("head -c 1000000 /dev/zero >&2; head -c 1000000 /dev/zero; head -c 5 /dev/zero >&2"),
-                            in(20s));
+  auto finished =
+      run_child(shell("head -c 1000000 /dev/zero >&2; head -c 1000000 /dev/zero; head -c 5 /dev/zero >&2"), in(20s));
   ASSERT_TRUE(finished);
   EXPECT_EQ(finished->output.size(), 1000000u);
   EXPECT_EQ(finished->errors.size(), 1000005u);

@@ -31,11 +31,11 @@ TEST(NextRuleCode, LargestNumberAfterTheExactPrefixPlusOne) {
   const std::vector<Case> cases = {
       {{}, "ZVSTRUC001"},
       {{"ZVSTRUC001", "ZVSTRUC004", "ZVSTRUC002"}, "ZVSTRUC005"},
-      {{"ZVSTRUC001", "ZVSTRUC007"}, "ZVSTRUC008"},                // gaps are not filled
-      {{"ZVSTRUCX009", "ZVSTRUC", "ZVSTRUC1a"}, "ZVSTRUC001"},     // a longer prefix, no digits, a letter
-      {{"ZVSTRUC999"}, "ZVSTRUC1000"},                             // four digits; the catalog refuses them
-      {{"ZVTEST003", "ZV001", "ZVSTRUC002"}, "ZVSTRUC003"},        // other families do not count
-      {{"ZVSTRUC99999999999999999999999"}, "ZVSTRUC001"},          // too large to be a number
+      {{"ZVSTRUC001", "ZVSTRUC007"}, "ZVSTRUC008"},             // gaps are not filled
+      {{"ZVSTRUCX009", "ZVSTRUC", "ZVSTRUC1a"}, "ZVSTRUC001"},  // a longer prefix, no digits, a letter
+      {{"ZVSTRUC999"}, "ZVSTRUC1000"},                          // four digits; the catalog refuses them
+      {{"ZVTEST003", "ZV001", "ZVSTRUC002"}, "ZVSTRUC003"},     // other families do not count
+      {{"ZVSTRUC99999999999999999999999"}, "ZVSTRUC001"},       // too large to be a number
   };
   for (const Case& c : cases) {
     EXPECT_EQ(next_rule_code(with_codes(c.codes), "ZVSTRUC"), c.expected) << testing::PrintToString(c.codes);
