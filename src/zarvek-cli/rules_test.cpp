@@ -199,9 +199,9 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& ca
   }
 
   std::error_code error;
-  fs::create_directories(kJudgeRoot, error);
+  const bool created = fs::create_directories(kJudgeRoot, error);
   if (error) return std::unexpected(cannot_create_error(kJudgeRoot, error));
-  if (!fs::exists(kJudgeRoot / ".gitignore", error)) {
+  if (created) {
     if (auto written = platform::write_whole_file(kJudgeRoot / ".gitignore", "*\n"); !written) {
       return std::unexpected(cannot_write_error(kJudgeRoot / ".gitignore", written.error()));
     }
