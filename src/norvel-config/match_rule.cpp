@@ -1,12 +1,12 @@
 // The matcher of compiled rules. Recursion follows the rule tree (bounded when it is built);
-// every walk over the syntax tree is a loop.
+// every walk over the syntax tree follows the links that `TreeLinks` recorded, so parents,
+// siblings and subtrees cost an array lookup each and nothing recurses over the source.
 #include "norvel-config/match_rule.hpp"
 
 #include <algorithm>
 #include <vector>
 
 #include "norvel-core/match_node.hpp"
-#include "norvel-core/node_iteration.hpp"
 #include "platform/overloaded.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -17,11 +17,20 @@ using norvel_core::EnvView;
 using norvel_core::MetaVarEnv;
 using norvel_core::Node;
 using Found = std::optional<Node>;
+using Site = TreeLinks::Site;
+constexpr std::uint32_t kNone = TreeLinks::kNone;
 
-bool stop_matches(const NorvelRule& stop, const Node& node, TreeLinks& links) {
+Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks& links);
+
+// The site's number in the recorded tree; a site made from a bare node is looked up.
+std::uint32_t locate(const Site& site, TreeLinks& links) {
+  return site.index != kNone ? site.index : links.index_of(site.node);
+}
+
+bool stop_matches(const NorvelRule& stop, const Site& site, TreeLinks& links) {
   const MetaVarEnv empty;
   EnvView view(empty);
-  return match_rule(stop, node, view, links).has_value();
+  return match_at(stop, site, view, links).has_value();
 }
 
 // Characters between the start of the line holding `byte` and `byte`, `column_bytes` before it.
@@ -45,151 +54,218 @@ bool field_child_is(const Node& parent, std::uint16_t field, const Node& child) 
   return found && *found == child;
 }
 
-Found match_inside(const Relational& rel, const Node& node, EnvView& env, TreeLinks& links) {
+Found match_inside(const Relational& rel, const Site& site, EnvView& env, TreeLinks& links) {
+  const std::uint32_t parent = links.parent(locate(site, links));
   if (rel.stop_by.mode == StopBy::Mode::Neighbor) {
-    const std::optional<Node> parent = links.parent(node);
-    if (!parent || (rel.field && !field_child_is(*parent, *rel.field, node))) return std::nullopt;
-    return match_rule(*rel.rule, *parent, env, links);
+    if (parent == kNone || (rel.field && !field_child_is(links.node(parent), *rel.field, site.node))) {
+      return std::nullopt;
+    }
+    return match_at(*rel.rule, links.site(parent), env, links);
   }
-  Node previous = node;
-  for (const Node& ancestor : links.ancestors(node)) {
+  Node previous = site.node;
+  for (std::uint32_t at = parent; at != kNone; at = links.parent(at)) {
+    const Site ancestor = links.site(at);
     const bool stop_here =
         rel.stop_by.mode == StopBy::Mode::StopRule && stop_matches(*rel.stop_by.rule, ancestor, links);
-    if (!rel.field || field_child_is(ancestor, *rel.field, previous)) {
-      if (auto found = match_rule(*rel.rule, ancestor, env, links)) return found;
+    if (!rel.field || field_child_is(ancestor.node, *rel.field, previous)) {
+      if (auto found = match_at(*rel.rule, ancestor, env, links)) return found;
     }
     if (stop_here) return std::nullopt;
-    previous = ancestor;
+    previous = ancestor.node;
   }
   return std::nullopt;
 }
 
-// Pre-order over the descendants of `top` (not `top` itself); with a stop rule, the
-// descendants of a node that it matches are skipped.
-Found search_below(const NorvelRule& rule, const NorvelRule* stop, const Node& top, EnvView& env, TreeLinks& links) {
-  norvel_core::TreeCursor cursor(top);
-  if (!cursor.goto_first_child()) return std::nullopt;
-  std::size_t depth = 1;
-  while (true) {
-    const Node current = cursor.current();
-    if (auto found = match_rule(rule, current, env, links)) return found;
-    const bool descend = stop == nullptr || !stop_matches(*stop, current, links);
-    if (descend && cursor.goto_first_child()) {
-      ++depth;
-      continue;
-    }
-    while (!cursor.goto_next_sibling()) {
-      if (!cursor.goto_parent() || --depth == 0) return std::nullopt;
-    }
+// The nodes numbered `from .. to - 1` in pre-order (a subtree, or the descendants of a node);
+// with a stop rule, the descendants of a node that it matches are skipped.
+Found search_range(const NorvelRule& rule, const NorvelRule* stop, std::uint32_t from, std::uint32_t to, EnvView& env,
+                   TreeLinks& links) {
+  for (std::uint32_t at = from; at < to;) {
+    const Site current = links.site(at);
+    if (auto found = match_at(rule, current, env, links)) return found;
+    at = stop != nullptr && stop_matches(*stop, current, links) ? links.subtree_end(at) : at + 1;
   }
+  return std::nullopt;
 }
 
-Found match_has(const Relational& rel, const Node& node, EnvView& env, TreeLinks& links) {
+Found search_children(const NorvelRule& rule, std::uint32_t parent, EnvView& env, TreeLinks& links) {
+  for (std::uint32_t child = links.first_child(parent); child != kNone; child = links.next_sibling(child)) {
+    if (auto found = match_at(rule, links.site(child), env, links)) return found;
+  }
+  return std::nullopt;
+}
+
+Found match_has(const Relational& rel, const Site& site, EnvView& env, TreeLinks& links) {
+  const std::uint32_t index = locate(site, links);
   const NorvelRule* stop = rel.stop_by.mode == StopBy::Mode::StopRule ? rel.stop_by.rule.get() : nullptr;
   if (!rel.field) {
-    if (rel.stop_by.mode == StopBy::Mode::Neighbor) {
-      for (const Node child : norvel_core::node_children(node)) {
-        if (auto found = match_rule(*rel.rule, child, env, links)) return found;
-      }
-      return std::nullopt;
-    }
-    return search_below(*rel.rule, stop, node, env, links);
+    if (rel.stop_by.mode == StopBy::Mode::Neighbor) return search_children(*rel.rule, index, env, links);
+    return search_range(*rel.rule, stop, index + 1, links.subtree_end(index), env, links);
   }
-  const std::optional<Node> child = node.child_by_field_id(*rel.field);
-  if (!child) return std::nullopt;
-  if (auto found = match_rule(*rel.rule, *child, env, links)) return found;
+  const std::optional<Node> field_child = site.node.child_by_field_id(*rel.field);
+  if (!field_child) return std::nullopt;
+  std::uint32_t child = links.first_child(index);
+  while (links.node(child) != *field_child) child = links.next_sibling(child);
+  const Site child_site = links.site(child);
+  if (auto found = match_at(*rel.rule, child_site, env, links)) return found;
   switch (rel.stop_by.mode) {
     case StopBy::Mode::Neighbor: return std::nullopt;
-    case StopBy::Mode::End: return search_below(*rel.rule, nullptr, *child, env, links);
+    case StopBy::Mode::End: return search_range(*rel.rule, nullptr, child + 1, links.subtree_end(child), env, links);
     case StopBy::Mode::StopRule:
-      if (stop_matches(*stop, *child, links)) return std::nullopt;
-      for (const Node grandchild : norvel_core::node_children(*child)) {
-        if (auto found = match_rule(*rel.rule, grandchild, env, links)) return found;
-      }
-      return std::nullopt;
+      if (stop_matches(*stop, child_site, links)) return std::nullopt;
+      return search_children(*rel.rule, child, env, links);
   }
   return std::nullopt;
 }
 
 // `forward`: the following siblings (precedes), else the preceding ones (follows), nearest
 // first. A node without a parent has no siblings.
-Found match_siblings(const Relational& rel, const Node& node, bool forward, EnvView& env, TreeLinks& links) {
-  const auto family = links.family(node);
-  if (!family) return std::nullopt;
-  const auto& siblings = family->children;
-  const std::ptrdiff_t step = forward ? 1 : -1;
-  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(family->index) + step;
-       i >= 0 && i < static_cast<std::ptrdiff_t>(siblings.size()); i += step) {
-    const Node& sibling = siblings[static_cast<std::size_t>(i)];
+Found match_siblings(const Relational& rel, const Site& site, bool forward, EnvView& env, TreeLinks& links) {
+  const std::uint32_t index = locate(site, links);
+  if (links.parent(index) == kNone) return std::nullopt;
+  const auto step = [&](std::uint32_t at) { return forward ? links.next_sibling(at) : links.prev_sibling(at); };
+  for (std::uint32_t at = step(index); at != kNone; at = step(at)) {
+    const Site sibling = links.site(at);
     bool stop_here = false;
     if (rel.stop_by.mode == StopBy::Mode::StopRule) stop_here = stop_matches(*rel.stop_by.rule, sibling, links);
-    if (auto found = match_rule(*rel.rule, sibling, env, links)) return found;
+    if (auto found = match_at(*rel.rule, sibling, env, links)) return found;
     if (rel.stop_by.mode == StopBy::Mode::Neighbor || stop_here) return std::nullopt;
   }
   return std::nullopt;
 }
 
-bool kinds_admit(const std::optional<KindSet>& kinds, const Node& node) {
-  return !kinds || kinds->contains(node.kind_id());
+// Whether what `rule` matches can depend on the captures bound before it: only a pattern
+// compares its meta-variables with bound ones. Stop rules match with an empty environment.
+bool depends_on_captures(const NorvelRule& rule) {
+  const auto sub = [](const std::unique_ptr<NorvelRule>& r) { return r && depends_on_captures(*r); };
+  const auto any_of = [](const std::vector<NorvelRule>& rules) {
+    return std::any_of(rules.begin(), rules.end(), [](const NorvelRule& r) { return depends_on_captures(r); });
+  };
+  return std::visit(platform::Overloaded{
+                        [](const NorvelRule::Pattern& p) {
+                          const auto nodes = p.pattern.nodes();
+                          return std::any_of(nodes.begin(), nodes.end(), [](const norvel_core::PatternNode& node) {
+                            const norvel_core::MetaVariable* var = node.meta_var();
+                            return var != nullptr && var->captured_name().has_value();
+                          });
+                        },
+                        [](const NorvelRule::Kind&) { return false; },
+                        [](const NorvelRule::Regex&) { return false; },
+                        [](const NorvelRule::Range&) { return false; },
+                        [&](const NorvelRule::NthChild& n) { return sub(n.of_rule); },
+                        [&](const NorvelRule::Inside& r) { return sub(r.relation.rule); },
+                        [&](const NorvelRule::Has& r) { return sub(r.relation.rule); },
+                        [&](const NorvelRule::Precedes& r) { return sub(r.relation.rule); },
+                        [&](const NorvelRule::Follows& r) { return sub(r.relation.rule); },
+                        [&](const NorvelRule::All& a) { return any_of(a.rules); },
+                        [&](const NorvelRule::Any& a) { return any_of(a.rules); },
+                        [&](const NorvelRule::Not& n) { return sub(n.rule); },
+                    },
+                    rule.value);
 }
 
-}  // namespace
+bool env_is_empty(const MetaVarEnv& env) {
+  return env.singles().empty() && env.multis().empty() && env.transformed_vars().empty();
+}
 
-std::optional<Node> match_nth_child(const NorvelRule::NthChild& rule, const Node& node, EnvView& env, TreeLinks& links) {
-  const auto family = links.family(node);
-  if (!family) return std::nullopt;
-  std::int64_t position = 0;
-  if (!rule.of_rule) {
-    if (!family->named_index) return std::nullopt;
-    position = rule.reverse ? static_cast<std::int64_t>(family->named_count - *family->named_index)
-                            : static_cast<std::int64_t>(*family->named_index + 1);
-  } else {
-    std::vector<Node> counted;
-    counted.reserve(4);
-    for (const Node& child : links.named_children(family->parent)) {
-      EnvView trial = env.borrow();
-      if (auto yielded = match_rule(*rule.of_rule, child, trial, links)) counted.push_back(*yielded);
-    }
-    if (rule.reverse) std::reverse(counted.begin(), counted.end());
-    const auto found = std::find(counted.begin(), counted.end(), node);
-    if (found == counted.end()) return std::nullopt;
-    position = (found - counted.begin()) + 1;
-    if (!formula_accepts(rule.formula, position)) return std::nullopt;
-    // once more on the node itself, so that its captures stay; only on success, since a
-    // failed match must leave the environment as it was
-    (void)match_rule(*rule.of_rule, node, env, links);
-    return node;
+// For every child of `parent`, by its place among all children: its 1-based place in the list
+// of what `ofRule` yields on the named children (reversed for `reverse`), or 0 when it is not
+// in that list. A yielded node that is not a child of `parent` can equal no candidate there.
+void count_positions(const NorvelRule::NthChild& rule, std::uint32_t parent, const EnvView& env, TreeLinks& links,
+                     std::span<std::uint32_t> positions) {
+  std::uint32_t listed = 0;
+  for (std::uint32_t child = links.first_child(parent); child != kNone; child = links.next_sibling(child)) {
+    if (links.named_position(child) == kNone) continue;
+    EnvView trial = env.borrow();
+    const Site sibling = links.site(child);
+    const Found yielded = match_at(*rule.of_rule, sibling, trial, links);
+    if (!yielded) continue;
+    ++listed;
+    std::uint32_t at = *yielded == sibling.node ? child : links.index_of(*yielded);
+    if (at == kNone || links.parent(at) != parent) continue;
+    std::uint32_t& slot = positions[links.position(at)];
+    // reversed, the first occurrence is the last one of the forward list
+    if (slot == 0 || rule.reverse) slot = listed;
   }
-  if (!formula_accepts(rule.formula, position)) return std::nullopt;
-  return node;
+  if (!rule.reverse) return;
+  for (std::uint32_t& slot : positions) {
+    if (slot != 0) slot = listed - slot + 1;
+  }
 }
 
-std::optional<Node> match_rule(const NorvelRule& rule, const Node& node, EnvView& env, TreeLinks& links) {
+// The place of `index` among what `ofRule` yields on its siblings; 0 when it is not there.
+// With nothing bound that `ofRule` could compare with, the places of all children of a parent
+// are counted once and kept for the other children.
+std::uint32_t of_rule_position(const NorvelRule::NthChild& rule, std::uint32_t index, std::uint32_t parent,
+                               const EnvView& env, TreeLinks& links) {
+  const std::uint32_t children = links.node(parent).child_count();
+  if (!env_is_empty(env.get()) && depends_on_captures(*rule.of_rule)) {
+    std::vector<std::uint32_t> positions(children, 0);
+    count_positions(rule, parent, env, links, positions);
+    return positions[links.position(index)];
+  }
+  TreeLinks::ParentMemo& memo = links.memo_for(&rule);
+  if (const std::uint32_t* start = memo.start_of.find(std::uintptr_t{parent} + 1)) {
+    return memo.values[*start + links.position(index)];
+  }
+  // counting matches `ofRule`, which may count places of its own in the same memo (through a
+  // utility rule), so the room is taken first and filled from a copy afterwards
+  const auto start = static_cast<std::uint32_t>(memo.values.size());
+  memo.values.resize(start + children, 0);
+  std::vector<std::uint32_t> positions(children, 0);
+  count_positions(rule, parent, env, links, positions);
+  std::copy(positions.begin(), positions.end(), memo.values.begin() + start);
+  memo.start_of.insert_or_assign(std::uintptr_t{parent} + 1, start);
+  return positions[links.position(index)];
+}
+
+Found match_nth(const NorvelRule::NthChild& rule, const Site& site, EnvView& env, TreeLinks& links) {
+  const std::uint32_t index = locate(site, links);
+  const std::uint32_t parent = links.parent(index);
+  if (parent == kNone) return std::nullopt;
+  if (!rule.of_rule) {
+    const std::uint32_t named = links.named_position(index);
+    if (named == kNone) return std::nullopt;
+    const std::int64_t position = rule.reverse ? std::int64_t{links.named_child_count(parent)} - named : named + 1;
+    return formula_accepts(rule.formula, position) ? Found(site.node) : std::nullopt;
+  }
+  const std::uint32_t position = of_rule_position(rule, index, parent, env, links);
+  if (position == 0 || !formula_accepts(rule.formula, position)) return std::nullopt;
+  // once more on the node itself, so that its captures stay; only on success, since a failed
+  // match must leave the environment as it was
+  (void)match_at(*rule.of_rule, site, env, links);
+  return site.node;
+}
+
+bool kinds_admit(const std::optional<KindSet>& kinds, std::uint16_t kind) { return !kinds || kinds->contains(kind); }
+
+Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks& links) {
+  const Node& node = site.node;
   return std::visit(
       platform::Overloaded{
-          [&](const NorvelRule::Pattern& p) { return norvel_core::match_pattern(p.pattern, node, env); },
-          [&](const NorvelRule::Kind& k) -> Found { return node.kind_id() == k.id ? Found(node) : std::nullopt; },
+          [&](const NorvelRule::Pattern& p) { return norvel_core::match_pattern(p.pattern, node, site.kind, env); },
+          [&](const NorvelRule::Kind& k) -> Found { return site.kind == k.id ? Found(node) : std::nullopt; },
           [&](const NorvelRule::Regex& r) -> Found { return r.regex.is_match(node.text()) ? Found(node) : std::nullopt; },
-          [&](const NorvelRule::NthChild& n) { return match_nth_child(n, node, env, links); },
+          [&](const NorvelRule::NthChild& n) { return match_nth(n, site, env, links); },
           [&](const NorvelRule::Range& r) -> Found { return match_range(r, node) ? Found(node) : std::nullopt; },
-          [&](const NorvelRule::Inside& r) { return match_inside(r.relation, node, env, links); },
-          [&](const NorvelRule::Has& r) { return match_has(r.relation, node, env, links); },
-          [&](const NorvelRule::Precedes& r) { return match_siblings(r.relation, node, true, env, links); },
-          [&](const NorvelRule::Follows& r) { return match_siblings(r.relation, node, false, env, links); },
+          [&](const NorvelRule::Inside& r) { return match_inside(r.relation, site, env, links); },
+          [&](const NorvelRule::Has& r) { return match_has(r.relation, site, env, links); },
+          [&](const NorvelRule::Precedes& r) { return match_siblings(r.relation, site, true, env, links); },
+          [&](const NorvelRule::Follows& r) { return match_siblings(r.relation, site, false, env, links); },
           [&](const NorvelRule::All& all) -> Found {
-            if (!kinds_admit(all.kinds, node)) return std::nullopt;
+            if (!kinds_admit(all.kinds, site.kind)) return std::nullopt;
             EnvView view = env.borrow();
             for (const NorvelRule& sub : all.rules) {
-              if (!match_rule(sub, node, view, links)) return std::nullopt;
+              if (!match_at(sub, site, view, links)) return std::nullopt;
             }
             env.commit(std::move(view));
             return node;
           },
           [&](const NorvelRule::Any& any) -> Found {
-            if (!kinds_admit(any.kinds, node)) return std::nullopt;
+            if (!kinds_admit(any.kinds, site.kind)) return std::nullopt;
             for (const NorvelRule& sub : any.rules) {
               EnvView view = env.borrow();
-              if (match_rule(sub, node, view, links)) {
+              if (match_at(sub, site, view, links)) {
                 env.commit(std::move(view));
                 return node;
               }
@@ -198,21 +274,60 @@ std::optional<Node> match_rule(const NorvelRule& rule, const Node& node, EnvView
           },
           [&](const NorvelRule::Not& n) -> Found {
             EnvView view = env.borrow();
-            if (match_rule(*n.rule, node, view, links)) return std::nullopt;
+            if (match_at(*n.rule, site, view, links)) return std::nullopt;
             return node;
           },
       },
       rule.value);
 }
 
+Site bare(const Node& node) { return Site{node, kNone, node.kind_id()}; }
+
+// The calling thread's links, lent to a match that brought none; a match that starts while
+// they are lent (a match inside a match) gets links of its own.
+class ThreadLinks {
+ public:
+  ThreadLinks() {
+    thread_local Lendable per_thread;
+    lent_ = per_thread.taken ? &own_ : &per_thread;
+    lent_->taken = true;
+  }
+  ThreadLinks(const ThreadLinks&) = delete;
+  ThreadLinks& operator=(const ThreadLinks&) = delete;
+  ~ThreadLinks() { lent_->taken = false; }
+  TreeLinks& links() { return lent_->links; }
+
+ private:
+  struct Lendable {
+    TreeLinks links;
+    bool taken = false;
+  };
+  Lendable own_;
+  Lendable* lent_;
+};
+
+}  // namespace
+
+std::optional<Node> match_nth_child(const NorvelRule::NthChild& rule, const Node& node, EnvView& env, TreeLinks& links) {
+  return match_nth(rule, bare(node), env, links);
+}
+
+std::optional<Node> match_rule(const NorvelRule& rule, const Node& node, EnvView& env, TreeLinks& links) {
+  return match_at(rule, bare(node), env, links);
+}
+
+std::optional<Node> match_rule(const NorvelRule& rule, const TreeLinks::Site& site, EnvView& env, TreeLinks& links) {
+  return match_at(rule, site, env, links);
+}
+
 std::optional<Node> match_rule(const NorvelRule& rule, const Node& node, EnvView& env) {
-  TreeLinks links;
-  return match_rule(rule, node, env, links);
+  ThreadLinks lease;
+  return match_at(rule, bare(node), env, lease.links());
 }
 
 std::optional<norvel_core::NodeMatch> match_rule_fresh(const NorvelRule& rule, const Node& node, TreeLinks& links) {
   EnvView view = EnvView::owning(MetaVarEnv{});
-  auto found = match_rule(rule, node, view, links);
+  auto found = match_at(rule, bare(node), view, links);
   if (!found) return std::nullopt;
   return norvel_core::NodeMatch{*found, std::move(view).into_owned()};
 }

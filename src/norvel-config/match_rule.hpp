@@ -11,10 +11,15 @@
 
 namespace norvel_config {
 
-// `links` remembers parent and sibling links across calls on the same tree; a scan of a file
-// passes one for the whole file.
+// `links` holds the recorded links of the node's tree (recording it on first use); a scanning
+// thread keeps one `TreeLinks` for all its files.
 std::optional<norvel_core::Node> match_rule(const NorvelRule& rule, const norvel_core::Node& node,
                                             norvel_core::EnvView& env, TreeLinks& links);
+// The same for a site of the recorded tree, as a scan that walks `links` in pre-order has it:
+// its kind and place are known, so nothing is read or looked up again.
+std::optional<norvel_core::Node> match_rule(const NorvelRule& rule, const TreeLinks::Site& site,
+                                            norvel_core::EnvView& env, TreeLinks& links);
+// With the calling thread's own links.
 std::optional<norvel_core::Node> match_rule(const NorvelRule& rule, const norvel_core::Node& node,
                                             norvel_core::EnvView& env);
 

@@ -1,121 +1,112 @@
-// Remembered parent and child links of a syntax tree.
+// Recording a tree's links in one pre-order walk, and looking nodes up in the record.
 #include "norvel-config/tree_links.hpp"
 
 #include <algorithm>
-
-#include "norvel-core/node_iteration.hpp"
 
 namespace norvel_config {
 
 using norvel_core::Node;
 
 void TreeLinks::use_tree(const Node& node) {
-  if (node.raw().tree == tree_) return;
-  tree_ = node.raw().tree;
-  families_.clear();
-  family_of_.clear();
-  links_.clear();
-  parent_of_.clear();
-  known_parents_.clear();
-  root_.reset();
-  chunks_.clear();
-}
-
-std::span<Node> TreeLinks::allocate(std::size_t count) {
-  constexpr std::size_t kChunk = 4096;
-  if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < count) {
-    chunks_.emplace_back().reserve(std::max(kChunk, count));
+  const norvel_core::SyntaxRootData* data = node.root_data();
+  if (data->generation == generation_ && generation_ != 0) return;
+  generation_ = data->generation;
+  root_data_ = data;
+  ids_known_ = false;
+  index_of_id_.clear();
+  for (auto& memo : memos_) {
+    memo->start_of.clear();
+    memo->values.clear();
   }
-  std::vector<Node>& chunk = chunks_.back();
-  const std::size_t start = chunk.size();
-  // filled with placeholders and overwritten by the caller; never grows past its capacity
-  chunk.insert(chunk.end(), count, Node(nullptr, TSNode{}));
-  return std::span<Node>(chunk.data() + start, count);
+  record(Node(data, ts_tree_root_node(data->tree)));
 }
 
-const TreeLinks::Children& TreeLinks::expand(const Node& parent) {
-  if (const std::uint32_t* found = family_of_.find(parent.id())) return families_[*found];
-  const auto family = static_cast<std::uint32_t>(families_.size());
-  const std::span<Node> all = allocate(parent.child_count());
-  std::size_t filled = 0;
-  std::uint32_t named = 0;
-  for (Node child : norvel_core::node_children(parent)) {
-    Link link{family, static_cast<std::uint32_t>(filled), kUnnamed};
-    if (child.is_named()) link.named_index = named++;
-    links_.insert_or_assign(child.id(), link);
-    all[filled++] = child;
+void TreeLinks::reserve(std::size_t count) {
+  if (count <= capacity_) return;
+  std::unique_ptr<Entry[]> grown(new Entry[count]);
+  std::copy(entries_.get(), entries_.get() + size_, grown.get());
+  entries_ = std::move(grown);
+  capacity_ = count;
+}
+
+void TreeLinks::record(const Node& root) {
+  // The count includes every node the cursor visits; room is checked anyway, so a tree that
+  // reports fewer nodes than it has is still recorded whole.
+  size_ = 0;
+  reserve(ts_node_descendant_count(root.raw()));
+  if (cursor_) {
+    cursor_->reset(root);
+  } else {
+    cursor_.emplace(root);
   }
-  const std::span<Node> named_children = allocate(named);
-  std::size_t next = 0;
-  for (const Node& child : all) {
-    if (child.is_named()) named_children[next++] = child;
-  }
-  families_.push_back(Children{parent, all, named_children});
-  family_of_.insert_or_assign(parent.id(), family);
-  return families_.back();
-}
-
-std::optional<TreeLinks::Family> TreeLinks::family(const Node& node) {
-  use_tree(node);
-  const Link* link = links_.find(node.id());
-  if (link == nullptr) {
-    std::optional<Node> parent = node.parent();
-    if (!parent) return std::nullopt;
-    expand(*parent);
-    link = links_.find(node.id());
-    if (link == nullptr) return std::nullopt;
-  }
-  const Children& kids = families_[link->family];
-  std::optional<std::size_t> named_index;
-  if (link->named_index != kUnnamed) named_index = link->named_index;
-  return Family{kids.parent, kids.all, link->index, named_index, kids.named.size()};
-}
-
-std::optional<Node> TreeLinks::parent(const Node& node) {
-  use_tree(node);
-  if (const Link* link = links_.find(node.id())) return families_[link->family].parent;
-  if (const std::uint32_t* known = parent_of_.find(node.id())) return known_parents_[*known];
-  auto found = family(node);
-  if (!found) return std::nullopt;
-  return found->parent;
-}
-
-std::vector<Node> TreeLinks::ancestors(const Node& node) {
-  use_tree(node);
-  std::vector<Node> out;
-  std::optional<Node> first = parent(node);
-  if (!first) return out;
-  out.push_back(*first);
-  while (out.back().id() != root_) {
-    const Node current = out.back();
-    if (const Link* link = links_.find(current.id())) {
-      out.push_back(families_[link->family].parent);
+  norvel_core::TreeCursor& cursor = *cursor_;
+  open_.clear();
+  const auto visit = [&](const Node& current) {
+    if (size_ == capacity_) reserve(capacity_ * 2);
+    const std::uint32_t index = size_++;
+    Entry& entry = entries_[index];
+    entry.node = current.raw();
+    entry.kind = current.kind_id();
+    entry.end = kNone;
+    entry.named_children = 0;
+    if (open_.empty()) {
+      entry.parent = kNone;
+      entry.prev = kNone;
+      entry.position = 0;
+      entry.named_position = kNone;
+    } else {
+      Open& parent = open_.back();
+      entry.parent = parent.index;
+      entry.prev = parent.last_child;
+      entry.position = parent.children++;
+      entry.named_position = current.is_named() ? parent.named++ : kNone;
+      parent.last_child = index;
+    }
+    open_.push_back(Open{index, kNone, 0, 0});
+  };
+  visit(root);
+  while (true) {
+    if (cursor.goto_first_child()) {
+      visit(cursor.current());
       continue;
     }
-    if (const std::uint32_t* known = parent_of_.find(current.id())) {
-      out.push_back(known_parents_[*known]);
-      continue;
+    // a leaf: close the nodes that are done, up to one that has a next sibling
+    while (true) {
+      const Open done = open_.back();
+      open_.pop_back();
+      entries_[done.index].end = size_;
+      entries_[done.index].named_children = done.named;
+      if (open_.empty()) return;
+      if (cursor.goto_next_sibling()) {
+        visit(cursor.current());
+        break;
+      }
+      cursor.goto_parent();
     }
-    // unknown above here: learn the whole chain once, from the root down
-    const std::vector<Node> chain = norvel_core::node_ancestors(current);
-    if (chain.empty()) {
-      root_ = current.id();
-      break;
-    }
-    root_ = chain.front().id();
-    const auto remember = [this](const Node& child, const Node& parent) {
-      parent_of_.insert_or_assign(child.id(), static_cast<std::uint32_t>(known_parents_.size()));
-      known_parents_.push_back(parent);
-    };
-    for (std::size_t i = 1; i < chain.size(); ++i) remember(chain[i], chain[i - 1]);
-    remember(current, chain.back());
   }
-  return out;
 }
 
-std::span<const Node> TreeLinks::named_children(const Node& node) {
+std::uint32_t TreeLinks::index_of(const Node& node) {
   use_tree(node);
-  return expand(node).named;
+  if (!ids_known_) {
+    index_of_id_.reserve(size_);
+    for (std::uint32_t i = 0; i < size_; ++i) {
+      index_of_id_.insert_or_assign(reinterpret_cast<std::uintptr_t>(entries_[i].node.id), i);
+    }
+    ids_known_ = true;
+  }
+  const std::uint32_t* found = index_of_id_.find(node.id());
+  // every node of a tree is recorded, so a node of this tree is always found
+  return found != nullptr ? *found : kNone;
+}
+
+TreeLinks::ParentMemo& TreeLinks::memo_for(const void* owner) {
+  for (auto& memo : memos_) {
+    if (memo->owner == owner) return *memo;
+  }
+  memos_.push_back(std::make_unique<ParentMemo>());
+  memos_.back()->owner = owner;
+  return *memos_.back();
 }
 
 }  // namespace norvel_config

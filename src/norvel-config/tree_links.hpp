@@ -1,73 +1,122 @@
-// Parent and sibling links of one syntax tree, remembered as they are found. Tree-sitter finds
-// a node's parent and siblings by scanning the parent's children from the start, which costs
-// the node's position for every lookup; a scan that asks for the siblings of every element of
-// a long list would be quadratic. `TreeLinks` walks a parent's children once, with a cursor,
-// and answers every later question about them in constant time.
+// Parent, sibling and position links of one syntax tree, recorded in one pre-order walk.
+// Tree-sitter finds a node's parent by descending from the root and its siblings by scanning
+// the parent's children, so a scan that asks for the parent or the neighbours of every node
+// would be quadratic on deep or long code. `TreeLinks` walks the tree once with a cursor and
+// numbers its nodes in pre-order; every later question (parent, siblings, position among the
+// named children, the range of a subtree) is an array lookup.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <span>
-#include <deque>
 #include <vector>
 
 #include "norvel-config/id_map.hpp"
+#include "norvel-core/node_iteration.hpp"
 #include "norvel-core/source.hpp"
-
-namespace norvel_core {
-struct SyntaxRootData;
-}
 
 namespace norvel_config {
 
-// Meant for the nodes of one tree at a time (a new tree clears what was remembered), and for
-// one thread: each scanning thread keeps its own, per file. It must not outlive the tree
-// whose nodes it was given.
+// Ownership and lifetime: one `TreeLinks` per thread, kept from file to file. It records the
+// tree of the first node it is asked about and keeps that record until it is asked about a
+// node of another tree; trees are told apart by their generation (`SyntaxRootData`), never by
+// address, so a new tree allocated where an old one lay is recorded afresh. The tables are
+// sized from the tree's node count before the walk and only ever grow: after the largest tree
+// a thread meets, recording allocates nothing and clears nothing beyond what it writes.
+// Not thread-safe: a thread's links are its own. The nodes it hands out are valid while their
+// tree lives; the links must not be asked about a tree after its `SyntaxRoot` is gone.
 class TreeLinks {
  public:
-  struct Family {
-    norvel_core::Node parent;
-    std::span<const norvel_core::Node> children;  // all children, named and anonymous, in order
-    std::size_t index;                            // the node's place among them
-    std::optional<std::size_t> named_index;       // its place among the named children
-    std::size_t named_count;                      // how many children are named
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  // One node of the recorded tree with its kind (read once, when recorded) and its number in
+  // the tree's pre-order. A scan walks the tree as the sites `0 .. size() - 1`.
+  struct Site {
+    norvel_core::Node node;
+    std::uint32_t index;
+    std::uint16_t kind;
   };
-  // The node's parent, its children and the node's index; none for the root.
-  std::optional<Family> family(const norvel_core::Node& node);
-  std::optional<norvel_core::Node> parent(const norvel_core::Node& node);
-  // The ancestors of a node from its parent up to the root.
-  std::vector<norvel_core::Node> ancestors(const norvel_core::Node& node);
-  // The named children of a node, in order.
-  std::span<const norvel_core::Node> named_children(const norvel_core::Node& node);
+
+  TreeLinks() = default;
+  TreeLinks(const TreeLinks&) = delete;
+  TreeLinks& operator=(const TreeLinks&) = delete;
+  TreeLinks(TreeLinks&&) noexcept = default;
+  TreeLinks& operator=(TreeLinks&&) noexcept = default;
+
+  // Records the tree of `node` unless it is the tree recorded last.
+  void use_tree(const norvel_core::Node& node);
+  // The pre-order number of a node of the recorded tree (recording its tree first when it is
+  // another); found by node id, through a table filled on the first such question per tree.
+  std::uint32_t index_of(const norvel_core::Node& node);
+
+  // Nodes of the recorded tree.
+  std::uint32_t size() const { return size_; }
+  Site site(std::uint32_t index) const { return Site{node(index), index, entries_[index].kind}; }
+  norvel_core::Node node(std::uint32_t index) const { return norvel_core::Node(root_data_, entries_[index].node); }
+  std::uint16_t kind(std::uint32_t index) const { return entries_[index].kind; }
+
+  // Links by pre-order number; `kNone` where there is no such node.
+  std::uint32_t parent(std::uint32_t index) const { return entries_[index].parent; }
+  // One past the last node of the subtree: the subtree is `index .. subtree_end(index) - 1`.
+  std::uint32_t subtree_end(std::uint32_t index) const { return entries_[index].end; }
+  std::uint32_t first_child(std::uint32_t index) const {
+    return index + 1 < entries_[index].end ? index + 1 : kNone;
+  }
+  std::uint32_t next_sibling(std::uint32_t index) const {
+    const Entry& entry = entries_[index];
+    if (entry.parent == kNone) return kNone;
+    return entry.end < entries_[entry.parent].end ? entry.end : kNone;
+  }
+  std::uint32_t prev_sibling(std::uint32_t index) const { return entries_[index].prev; }
+  // The node's place among all children of its parent, and among the named ones (`kNone`
+  // for an anonymous node); how many of a node's children are named.
+  std::uint32_t position(std::uint32_t index) const { return entries_[index].position; }
+  std::uint32_t named_position(std::uint32_t index) const { return entries_[index].named_position; }
+  std::uint32_t named_child_count(std::uint32_t index) const { return entries_[index].named_children; }
+
+  // Room for results that a rule computes once per parent and reuses for every child (the
+  // positions that `nthChild` with `ofRule` counts). Emptied whenever another tree is recorded.
+  struct ParentMemo {
+    const void* owner = nullptr;      // the compiled rule the results belong to
+    IdMap<std::uint32_t> start_of;    // parent number + 1 -> offset into `values`
+    std::vector<std::uint32_t> values;
+  };
+  ParentMemo& memo_for(const void* owner);
 
  private:
-  struct Children {
-    norvel_core::Node parent;
-    std::span<const norvel_core::Node> all;
-    std::span<const norvel_core::Node> named;
+  // Trivial on purpose: the table is allocated without being cleared, and each recorded node
+  // writes its whole entry.
+  struct Entry {
+    TSNode node;
+    std::uint32_t parent;
+    std::uint32_t end;
+    std::uint32_t prev;
+    std::uint32_t position;
+    std::uint32_t named_position;
+    std::uint32_t named_children;
+    std::uint16_t kind;
   };
-  static constexpr std::uint32_t kUnnamed = 0xFFFFFFFF;
-  struct Link {
-    std::uint32_t family = 0;  // index into families_
-    std::uint32_t index = 0;
-    std::uint32_t named_index = kUnnamed;
-  };
-  void use_tree(const norvel_core::Node& node);
-  const Children& expand(const norvel_core::Node& parent);
-  // Room for `count` nodes that never moves, so the spans handed out stay valid.
-  std::span<norvel_core::Node> allocate(std::size_t count);
+  void record(const norvel_core::Node& root);
+  void reserve(std::size_t count);
 
-  const TSTree* tree_ = nullptr;
-  std::deque<Children> families_;  // a deque: references stay valid as it grows
-  IdMap<std::uint32_t> family_of_;  // parent id -> index into families_
-  IdMap<Link> links_;               // child id -> its family and places
-  // Parents learnt from chains of ancestors, for nodes whose siblings were not needed.
-  IdMap<std::uint32_t> parent_of_;  // node id -> index into known_parents_
-  std::vector<norvel_core::Node> known_parents_;
-  std::optional<std::uintptr_t> root_;
-  // Storage of the children lists: chunks that are filled but never reallocated.
-  std::vector<std::vector<norvel_core::Node>> chunks_;
+  std::uint64_t generation_ = 0;  // of the recorded tree; 0: none yet
+  const norvel_core::SyntaxRootData* root_data_ = nullptr;
+  std::unique_ptr<Entry[]> entries_;
+  std::size_t capacity_ = 0;
+  std::uint32_t size_ = 0;
+  bool ids_known_ = false;
+  IdMap<std::uint32_t> index_of_id_;
+  std::optional<norvel_core::TreeCursor> cursor_;
+  // One per open node of the walk: its number, its last child so far, its named children.
+  struct Open {
+    std::uint32_t index;
+    std::uint32_t last_child;
+    std::uint32_t children;
+    std::uint32_t named;
+  };
+  std::vector<Open> open_;
+  std::vector<std::unique_ptr<ParentMemo>> memos_;
 };
 
 }  // namespace norvel_config

@@ -1,6 +1,8 @@
 // SyntaxRoot ownership and the checked node text.
 #include "norvel-core/source.hpp"
 
+#include <atomic>
+
 #include "platform/invariant.hpp"
 
 namespace norvel_core {
@@ -10,8 +12,10 @@ SyntaxRootData::~SyntaxRootData() {
 }
 
 SyntaxRoot::SyntaxRoot(std::string text, TSTree* tree) : data_(std::make_unique<SyntaxRootData>()) {
+  static std::atomic<std::uint64_t> parses{0};
   data_->text = std::move(text);
   data_->tree = tree;
+  data_->generation = parses.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 Node SyntaxRoot::root() const { return Node(data_.get(), ts_tree_root_node(data_->tree)); }

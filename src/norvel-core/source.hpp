@@ -20,6 +20,9 @@ class Node;
 struct SyntaxRootData {
   std::string text;
   TSTree* tree = nullptr;
+  // Unique to this parse among all parses of the process: what caches of per-tree facts are
+  // keyed on, since a new tree may be allocated where an old one lay.
+  std::uint64_t generation = 0;
   ~SyntaxRootData();
 };
 
