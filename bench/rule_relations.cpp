@@ -1,22 +1,31 @@
-// Relational and nthChild rules over a 100,000-element JSON array and a large JavaScript file:
-// each rule runs on every node of its candidate kind with one TreeLinks per file, and the
-// parse time of the same text is the floor the figures are read against.
+// Relational and nthChild rules against the parse of the same text, at two sizes ten times
+// apart: a long JSON array, a long JavaScript file and deeply nested JavaScript brackets.
+// Each rule runs as a scan runs it: the thread's links record the new tree, then every node of
+// the rule's candidate kinds is tried in pre-order. Parse and rule legs are timed in rounds
+// after a warm-up round, alternating which leg goes first; the table gives medians, the rule's
+// cost as a share of the parse, and how much faster than the parse it grows with size.
+// Usage: bench-rule_relations [rounds]   (default 5)
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "norvel-config/build_rule.hpp"
 #include "norvel-config/match_rule.hpp"
 #include "norvel-config/rule_reader.hpp"
-#include "norvel-core/node_iteration.hpp"
 #include "norvel-core/tree_sitter.hpp"
 #include "platform/yaml/reader.hpp"
 
 namespace {
 
 using norvel_language::SupportLang;
+using Clock = std::chrono::steady_clock;
 
 std::string big_array(int elements) {
   std::string out = "[";
@@ -32,91 +41,153 @@ std::string big_script(int functions) {
   return out;
 }
 
+// `depth` arrays, each the only element of the one around it, with a number at the bottom.
+std::string nested_brackets(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '[') + "1" + std::string(static_cast<std::size_t>(depth), ']') +
+         ";\n";
+}
+
 norvel_config::NorvelRule compile(const std::string& yaml, SupportLang lang) {
   auto docs = platform::yaml::read_yaml_documents(yaml);
   auto value = platform::yaml::to_value_tree(docs.at(0)->root, "");
   auto rule = norvel_config::read_serializable_rule(*value);
-  return std::move(*norvel_config::build_rule(std::move(*rule), {lang}));
-}
-
-void run_rule(benchmark::State& state, const std::string& source, SupportLang lang, const std::string& yaml) {
-  const auto rule = compile(yaml, lang);
-  const auto kinds = norvel_config::rule_candidate_kinds(rule);
-  const auto root = *norvel_core::parse_text(*platform::Utf8View::validate(source), lang);
-  std::size_t matched = 0;
-  for (auto _ : state) {
-    norvel_config::TreeLinks links;
-    matched = 0;
-    for (const norvel_core::Node node : norvel_core::pre_order(root.root())) {
-      if (kinds && !kinds->contains(node.kind_id())) continue;
-      const norvel_core::MetaVarEnv empty;
-      norvel_core::EnvView env(empty);
-      if (norvel_config::match_rule(rule, node, env, links)) ++matched;
-    }
-    benchmark::DoNotOptimize(matched);
+  if (!rule) {
+    std::fprintf(stderr, "cannot read rule %s\n", yaml.c_str());
+    std::exit(2);
   }
-  state.counters["matched"] = static_cast<double>(matched);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+  auto built = norvel_config::build_rule(std::move(*rule), {lang});
+  if (!built) {
+    std::fprintf(stderr, "cannot build rule %s\n", yaml.c_str());
+    std::exit(2);
+  }
+  return std::move(*built);
 }
 
-void parse_floor(benchmark::State& state, const std::string& source, SupportLang lang) {
-  for (auto _ : state) benchmark::DoNotOptimize(norvel_core::parse_text(*platform::Utf8View::validate(source), lang));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+struct Input {
+  std::string name;
+  SupportLang lang;
+  std::string small;
+  std::string large;
+  std::vector<std::string> rules;
+};
+
+std::vector<Input> inputs() {
+  return {
+      {"array",
+       SupportLang::Json,
+       big_array(10000),
+       big_array(100000),
+       {"{kind: number, inside: {kind: document, stopBy: end}}", "{kind: array, has: {regex: '^99999$', stopBy: end}}",
+        "{kind: number, follows: {kind: number}}", "{kind: number, follows: {regex: '^-', stopBy: end}}",
+        "{kind: number, nthChild: '2n+1'}", "{kind: number, nthChild: {position: '2n+1', ofRule: {regex: '5$'}}}"}},
+      {"script",
+       SupportLang::JavaScript,
+       big_script(2000),
+       big_script(20000),
+       {"{kind: identifier, inside: {kind: function_declaration, stopBy: end}}",
+        "{kind: function_declaration, has: {kind: call_expression, stopBy: end}}",
+        "{kind: statement_block, has: {kind: number, stopBy: end}}", "{kind: identifier, follows: {regex: '^,$'}}",
+        "{kind: identifier, nthChild: {position: 2, reverse: true}}",
+        "{kind: identifier, nthChild: {position: 1, ofRule: {kind: identifier}}}"}},
+      {"nested",
+       SupportLang::JavaScript,
+       nested_brackets(10000),
+       nested_brackets(100000),
+       {"{kind: array, nthChild: 1}", "{kind: array, inside: {kind: expression_statement}}",
+        "{kind: array, follows: {regex: '^\\[$'}}", "{kind: array, inside: {kind: program, stopBy: end}}",
+        "{kind: array, has: {kind: number, stopBy: end}}",
+        "{kind: array, nthChild: {position: 1, ofRule: {kind: array}}}"}},
+  };
 }
 
-const std::string& array_text(int n) {
-  static const std::string small = big_array(10000);
-  static const std::string large = big_array(100000);
-  return n == 10000 ? small : large;
-}
-const std::string& script_text(int functions) {
-  static const std::string small = big_script(2000);
-  static const std::string large = big_script(20000);
-  return functions == 2000 ? small : large;
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
-// Sizes that differ tenfold (array elements, top-level functions of the script): linear cost
-// shows as ten times the time for ten times the size.
-void BM_ArrayParse(benchmark::State& s) { parse_floor(s, array_text(static_cast<int>(s.range(0))), SupportLang::Json); }
-void BM_ArrayInside(benchmark::State& s) {
-  run_rule(s, array_text(static_cast<int>(s.range(0))), SupportLang::Json, "{kind: number, inside: {kind: document, stopBy: end}}");
-}
-void BM_ArrayHas(benchmark::State& s) {
-  run_rule(s, array_text(static_cast<int>(s.range(0))), SupportLang::Json, "{kind: array, has: {regex: '^99999$', stopBy: end}}");
-}
-void BM_ArrayFollows(benchmark::State& s) {
-  run_rule(s, array_text(static_cast<int>(s.range(0))), SupportLang::Json, "{kind: number, follows: {kind: number}}");
-}
-void BM_ArrayNthChild(benchmark::State& s) {
-  run_rule(s, array_text(static_cast<int>(s.range(0))), SupportLang::Json, "{kind: number, nthChild: '2n+1'}");
-}
-void BM_ScriptParse(benchmark::State& s) { parse_floor(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript); }
-void BM_ScriptInside(benchmark::State& s) {
-  run_rule(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript,
-           "{kind: identifier, inside: {kind: function_declaration, stopBy: end}}");
-}
-void BM_ScriptHas(benchmark::State& s) {
-  run_rule(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript,
-           "{kind: function_declaration, has: {kind: call_expression, stopBy: end}}");
-}
-void BM_ScriptFollows(benchmark::State& s) {
-  run_rule(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript, "{kind: identifier, follows: {regex: '^,$'}}");
-}
-void BM_ScriptNthChild(benchmark::State& s) {
-  run_rule(s, script_text(static_cast<int>(s.range(0))), SupportLang::JavaScript, "{kind: identifier, nthChild: {position: 2, reverse: true}}");
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-BENCHMARK(BM_ArrayParse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrayInside)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrayHas)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrayFollows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrayNthChild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptParse)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptInside)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptHas)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFollows)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptNthChild)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// One parse, with the tree released inside the timed span.
+double time_parse(const std::string& text, SupportLang lang) {
+  const auto start = Clock::now();
+  auto root = norvel_core::parse_text(*platform::Utf8View::validate(text), lang);
+  benchmark::DoNotOptimize(root);
+  root = std::unexpected(norvel_core::ParseError::NoTree);
+  return ms_since(start);
+}
+
+// One scan of a freshly parsed tree: record its links, then try every candidate in pre-order.
+double time_rule(const norvel_config::NorvelRule& rule, const std::optional<norvel_config::KindSet>& kinds,
+                 const norvel_core::SyntaxRoot& root, norvel_config::TreeLinks& links, std::size_t& matched) {
+  const norvel_core::MetaVarEnv empty;
+  const auto start = Clock::now();
+  links.use_tree(root.root());
+  matched = 0;
+  for (std::uint32_t i = 0; i < links.size(); ++i) {
+    if (kinds && !kinds->contains(links.kind(i))) continue;
+    norvel_core::EnvView env(empty);
+    if (norvel_config::match_rule(rule, links.site(i), env, links)) ++matched;
+  }
+  return ms_since(start);
+}
+
+struct Figures {
+  double parse_ms;
+  double rule_ms;
+  std::size_t matched;
+};
+
+// Medians of `rounds` interleaved rounds after one warm-up round; each round parses the tree
+// the rule leg scans beforehand, untimed, so the links always meet a new tree.
+Figures measure(const norvel_config::NorvelRule& rule, const std::string& text, SupportLang lang, int rounds,
+                norvel_config::TreeLinks& links) {
+  const auto kinds = norvel_config::rule_candidate_kinds(rule);
+  std::vector<double> parses;
+  std::vector<double> scans;
+  std::size_t matched = 0;
+  for (int round = -1; round < rounds; ++round) {
+    const auto root = *norvel_core::parse_text(*platform::Utf8View::validate(text), lang);
+    double parse_ms = 0;
+    double rule_ms = 0;
+    if (round % 2 == 0) {
+      parse_ms = time_parse(text, lang);
+      rule_ms = time_rule(rule, kinds, root, links, matched);
+    } else {
+      rule_ms = time_rule(rule, kinds, root, links, matched);
+      parse_ms = time_parse(text, lang);
+    }
+    if (round < 0) continue;
+    parses.push_back(parse_ms);
+    scans.push_back(rule_ms);
+  }
+  return {median(parses), median(scans), matched};
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  if (argc > 2 || rounds < 1) {
+    std::fprintf(stderr, "usage: bench-rule_relations [rounds]\n");
+    return 2;
+  }
+  norvel_config::TreeLinks links;  // the scanning thread's, kept across files as a scan keeps it
+  std::printf("%-74s %9s %9s %9s %9s %9s %8s %8s\n", "input / rule", "matched", "parse ms", "rule ms", "parse ms",
+              "rule ms", "rule /", "growth");
+  std::printf("%-74s %9s %9s %9s %9s %9s %8s %8s\n", "", "(large)", "small", "small", "large", "large", "parse",
+              "vs parse");
+  for (const Input& input : inputs()) {
+    for (const std::string& yaml : input.rules) {
+      const auto rule = compile(yaml, input.lang);
+      const Figures small = measure(rule, input.small, input.lang, rounds, links);
+      const Figures large = measure(rule, input.large, input.lang, rounds, links);
+      const double growth = (large.rule_ms / small.rule_ms) / (large.parse_ms / small.parse_ms);
+      std::printf("%-74s %9zu %9.2f %9.2f %9.2f %9.2f %8.3f %8.2f\n", (input.name + " " + yaml).c_str(), large.matched,
+                  small.parse_ms, small.rule_ms, large.parse_ms, large.rule_ms, large.rule_ms / large.parse_ms, growth);
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}

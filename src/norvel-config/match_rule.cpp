@@ -27,10 +27,80 @@ std::uint32_t locate(const Site& site, TreeLinks& links) {
   return site.index != kNone ? site.index : links.index_of(site.node);
 }
 
-bool stop_matches(const NorvelRule& stop, const Site& site, TreeLinks& links) {
+// Whether `rule` matches the site with nothing bound (stop rules, remembered searches).
+bool matches_alone(const NorvelRule& rule, const Site& site, TreeLinks& links) {
   const MetaVarEnv empty;
   EnvView view(empty);
-  return match_at(stop, site, view, links).has_value();
+  return match_at(rule, site, view, links).has_value();
+}
+
+bool depends_on_captures(const NorvelRule& rule);
+bool env_is_empty(const MetaVarEnv& env);
+
+// Whether what `rule` matches is the same with the captures of `env` as with none, so that
+// where it matches can be remembered for the whole tree.
+bool same_for_every_env(const NorvelRule& rule, const EnvView& env) {
+  return env_is_empty(env.get()) || !depends_on_captures(rule);
+}
+
+// The first node from `from` on along `step` (parent or sibling links, `from` included) that
+// `rule` matches alone. The memo gives each node the answer from it on, so along a chain every
+// node is tried once per tree however many searches pass it.
+template <class Step>
+std::uint32_t nearest_on_chain(const NorvelRule& rule, std::uint64_t memo_id, std::uint32_t from, Step step,
+                               TreeLinks& links) {
+  TreeLinks::Memo& memo = links.memo_for(memo_id);
+  std::uint32_t found = kNone;
+  std::uint32_t at = from;
+  for (; at != kNone; at = step(at)) {
+    if (const auto known = memo.get(at)) {
+      found = *known;
+      break;
+    }
+    if (matches_alone(rule, links.site(at), links)) {
+      found = at;
+      break;
+    }
+  }
+  for (std::uint32_t passed = from; passed != at; passed = step(passed)) memo.set(passed, found);
+  if (at != kNone) memo.set(at, found);
+  return found;
+}
+
+// The first node numbered `from .. to - 1` in pre-order that `rule` matches alone. The memo
+// gives a node either its own number (it matches) or a later number before which nothing
+// matches; searches share what earlier ones learnt, so nested subtrees are not walked again.
+std::uint32_t first_in_range(const NorvelRule& rule, std::uint64_t memo_id, std::uint32_t from, std::uint32_t to,
+                             TreeLinks& links) {
+  TreeLinks::Memo& memo = links.memo_for(memo_id);
+  std::uint32_t at = from;
+  while (at < to) {
+    const auto known = memo.get(at);
+    if (known && *known == at) break;
+    if (known) {
+      at = *known;
+      continue;
+    }
+    if (matches_alone(rule, links.site(at), links)) {
+      memo.set(at, at);
+      break;
+    }
+    memo.set(at, at + 1);
+    ++at;
+  }
+  // shortcut the nodes passed to where the search ended: nothing matches before it
+  for (std::uint32_t passed = from; passed < at;) {
+    const std::uint32_t next = *memo.get(passed);
+    memo.set(passed, at);
+    passed = next;
+  }
+  return at < to ? at : kNone;
+}
+
+// The match of `rule` on the node numbered `at` with the captures of `env`, none for `kNone`.
+Found match_found(const NorvelRule& rule, std::uint32_t at, EnvView& env, TreeLinks& links) {
+  if (at == kNone) return std::nullopt;
+  return match_at(rule, links.site(at), env, links);
 }
 
 // Characters between the start of the line holding `byte` and `byte`, `column_bytes` before it.
@@ -62,11 +132,15 @@ Found match_inside(const Relational& rel, const Site& site, EnvView& env, TreeLi
     }
     return match_at(*rel.rule, links.site(parent), env, links);
   }
+  if (rel.stop_by.mode == StopBy::Mode::End && !rel.field && same_for_every_env(*rel.rule, env)) {
+    const auto up = [&](std::uint32_t at) { return links.parent(at); };
+    return match_found(*rel.rule, nearest_on_chain(*rel.rule, rel.memo_id, parent, up, links), env, links);
+  }
   Node previous = site.node;
   for (std::uint32_t at = parent; at != kNone; at = links.parent(at)) {
     const Site ancestor = links.site(at);
-    const bool stop_here =
-        rel.stop_by.mode == StopBy::Mode::StopRule && stop_matches(*rel.stop_by.rule, ancestor, links);
+    const bool stop_here = rel.stop_by.mode == StopBy::Mode::StopRule &&
+                           matches_alone(*rel.stop_by.rule, ancestor, links);
     if (!rel.field || field_child_is(ancestor.node, *rel.field, previous)) {
       if (auto found = match_at(*rel.rule, ancestor, env, links)) return found;
     }
@@ -83,7 +157,7 @@ Found search_range(const NorvelRule& rule, const NorvelRule* stop, std::uint32_t
   for (std::uint32_t at = from; at < to;) {
     const Site current = links.site(at);
     if (auto found = match_at(rule, current, env, links)) return found;
-    at = stop != nullptr && stop_matches(*stop, current, links) ? links.subtree_end(at) : at + 1;
+    at = stop != nullptr && matches_alone(*stop, current, links) ? links.subtree_end(at) : at + 1;
   }
   return std::nullopt;
 }
@@ -100,19 +174,27 @@ Found match_has(const Relational& rel, const Site& site, EnvView& env, TreeLinks
   const NorvelRule* stop = rel.stop_by.mode == StopBy::Mode::StopRule ? rel.stop_by.rule.get() : nullptr;
   if (!rel.field) {
     if (rel.stop_by.mode == StopBy::Mode::Neighbor) return search_children(*rel.rule, index, env, links);
+    if (stop == nullptr && same_for_every_env(*rel.rule, env)) {
+      return match_found(*rel.rule, first_in_range(*rel.rule, rel.memo_id, index + 1, links.subtree_end(index), links),
+                         env, links);
+    }
     return search_range(*rel.rule, stop, index + 1, links.subtree_end(index), env, links);
   }
   const std::optional<Node> field_child = site.node.child_by_field_id(*rel.field);
   if (!field_child) return std::nullopt;
   std::uint32_t child = links.first_child(index);
   while (links.node(child) != *field_child) child = links.next_sibling(child);
+  if (rel.stop_by.mode == StopBy::Mode::End && same_for_every_env(*rel.rule, env)) {
+    return match_found(*rel.rule, first_in_range(*rel.rule, rel.memo_id, child, links.subtree_end(child), links), env,
+                       links);
+  }
   const Site child_site = links.site(child);
   if (auto found = match_at(*rel.rule, child_site, env, links)) return found;
   switch (rel.stop_by.mode) {
     case StopBy::Mode::Neighbor: return std::nullopt;
     case StopBy::Mode::End: return search_range(*rel.rule, nullptr, child + 1, links.subtree_end(child), env, links);
     case StopBy::Mode::StopRule:
-      if (stop_matches(*stop, child_site, links)) return std::nullopt;
+      if (matches_alone(*stop, child_site, links)) return std::nullopt;
       return search_children(*rel.rule, child, env, links);
   }
   return std::nullopt;
@@ -124,10 +206,13 @@ Found match_siblings(const Relational& rel, const Site& site, bool forward, EnvV
   const std::uint32_t index = locate(site, links);
   if (links.parent(index) == kNone) return std::nullopt;
   const auto step = [&](std::uint32_t at) { return forward ? links.next_sibling(at) : links.prev_sibling(at); };
+  if (rel.stop_by.mode == StopBy::Mode::End && same_for_every_env(*rel.rule, env)) {
+    return match_found(*rel.rule, nearest_on_chain(*rel.rule, rel.memo_id, step(index), step, links), env, links);
+  }
   for (std::uint32_t at = step(index); at != kNone; at = step(at)) {
     const Site sibling = links.site(at);
     bool stop_here = false;
-    if (rel.stop_by.mode == StopBy::Mode::StopRule) stop_here = stop_matches(*rel.stop_by.rule, sibling, links);
+    if (rel.stop_by.mode == StopBy::Mode::StopRule) stop_here = matches_alone(*rel.stop_by.rule, sibling, links);
     if (auto found = match_at(*rel.rule, sibling, env, links)) return found;
     if (rel.stop_by.mode == StopBy::Mode::Neighbor || stop_here) return std::nullopt;
   }
@@ -199,15 +284,13 @@ void count_positions(const NorvelRule::NthChild& rule, std::uint32_t parent, con
 std::uint32_t of_rule_position(const NorvelRule::NthChild& rule, std::uint32_t index, std::uint32_t parent,
                                const EnvView& env, TreeLinks& links) {
   const std::uint32_t children = links.node(parent).child_count();
-  if (!env_is_empty(env.get()) && depends_on_captures(*rule.of_rule)) {
+  if (!same_for_every_env(*rule.of_rule, env)) {
     std::vector<std::uint32_t> positions(children, 0);
     count_positions(rule, parent, env, links, positions);
     return positions[links.position(index)];
   }
-  TreeLinks::ParentMemo& memo = links.memo_for(&rule);
-  if (const std::uint32_t* start = memo.start_of.find(std::uintptr_t{parent} + 1)) {
-    return memo.values[*start + links.position(index)];
-  }
+  TreeLinks::Memo& memo = links.memo_for(rule.memo_id);
+  if (const auto start = memo.get(parent)) return memo.values[*start + links.position(index)];
   // counting matches `ofRule`, which may count places of its own in the same memo (through a
   // utility rule), so the room is taken first and filled from a copy afterwards
   const auto start = static_cast<std::uint32_t>(memo.values.size());
@@ -215,7 +298,7 @@ std::uint32_t of_rule_position(const NorvelRule::NthChild& rule, std::uint32_t i
   std::vector<std::uint32_t> positions(children, 0);
   count_positions(rule, parent, env, links, positions);
   std::copy(positions.begin(), positions.end(), memo.values.begin() + start);
-  memo.start_of.insert_or_assign(std::uintptr_t{parent} + 1, start);
+  memo.set(parent, start);
   return positions[links.position(index)];
 }
 
@@ -245,7 +328,9 @@ Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks
       platform::Overloaded{
           [&](const NorvelRule::Pattern& p) { return norvel_core::match_pattern(p.pattern, node, site.kind, env); },
           [&](const NorvelRule::Kind& k) -> Found { return site.kind == k.id ? Found(node) : std::nullopt; },
-          [&](const NorvelRule::Regex& r) -> Found { return r.regex.is_match(node.text()) ? Found(node) : std::nullopt; },
+          [&](const NorvelRule::Regex& r) -> Found {
+            return r.regex.is_match(node.text()) ? Found(node) : std::nullopt;
+          },
           [&](const NorvelRule::NthChild& n) { return match_nth(n, site, env, links); },
           [&](const NorvelRule::Range& r) -> Found { return match_range(r, node) ? Found(node) : std::nullopt; },
           [&](const NorvelRule::Inside& r) { return match_inside(r.relation, site, env, links); },
@@ -308,7 +393,8 @@ class ThreadLinks {
 
 }  // namespace
 
-std::optional<Node> match_nth_child(const NorvelRule::NthChild& rule, const Node& node, EnvView& env, TreeLinks& links) {
+std::optional<Node> match_nth_child(const NorvelRule::NthChild& rule, const Node& node, EnvView& env,
+                                    TreeLinks& links) {
   return match_nth(rule, bare(node), env, links);
 }
 

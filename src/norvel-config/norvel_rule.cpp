@@ -1,9 +1,16 @@
 // Candidate kinds of compiled rules and the composite constructors.
 #include "norvel-config/norvel_rule.hpp"
 
+#include <atomic>
+
 #include "platform/overloaded.hpp"
 
 namespace norvel_config {
+
+std::uint64_t new_memo_id() {
+  static std::atomic<std::uint64_t> issued{0};
+  return issued.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 std::unique_ptr<NorvelRule> boxed(NorvelRule rule) { return std::make_unique<NorvelRule>(std::move(rule)); }
 
@@ -38,7 +45,9 @@ std::optional<KindSet> rule_candidate_kinds(const NorvelRule& rule) {
     return set;
   };
   return std::visit(platform::Overloaded{
-                        [&](const NorvelRule::Pattern& p) { return single(norvel_core::pattern_candidate_kinds(p.pattern)); },
+                        [&](const NorvelRule::Pattern& p) {
+                          return single(norvel_core::pattern_candidate_kinds(p.pattern));
+                        },
                         [&](const NorvelRule::Kind& k) { return single(k.id); },
                         [](const NorvelRule::NthChild& n) -> std::optional<KindSet> {
                           if (!n.of_rule) return std::nullopt;

@@ -27,10 +27,14 @@ struct StopBy {
   std::unique_ptr<NorvelRule> rule;  // for StopRule
 };
 
+// A process-unique number for the facts a matcher remembers about a rule part per tree.
+std::uint64_t new_memo_id();
+
 struct Relational {
   std::unique_ptr<NorvelRule> rule;
   StopBy stop_by;
   std::optional<std::uint16_t> field;  // Inside and Has only
+  std::uint64_t memo_id = new_memo_id();
 };
 
 struct NorvelRule {
@@ -47,6 +51,7 @@ struct NorvelRule {
     NthChildFormula formula;
     std::unique_ptr<NorvelRule> of_rule;
     bool reverse = false;
+    std::uint64_t memo_id = new_memo_id();
   };
   // Zero-based lines and character columns of the node's start and end.
   struct Range {

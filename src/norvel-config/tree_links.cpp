@@ -14,9 +14,10 @@ void TreeLinks::use_tree(const Node& node) {
   root_data_ = data;
   ids_known_ = false;
   index_of_id_.clear();
-  for (auto& memo : memos_) {
-    memo->start_of.clear();
-    memo->values.clear();
+  if (++stamp_ == 0) {
+    // once every 2^32 trees, the old stamps are wiped so none can come back
+    for (auto& memo : memos_) std::fill(memo->slots_.begin(), memo->slots_.end(), Memo::Slot{});
+    stamp_ = 1;
   }
   record(Node(data, ts_tree_root_node(data->tree)));
 }
@@ -100,13 +101,22 @@ std::uint32_t TreeLinks::index_of(const Node& node) {
   return found != nullptr ? *found : kNone;
 }
 
-TreeLinks::ParentMemo& TreeLinks::memo_for(const void* owner) {
-  for (auto& memo : memos_) {
-    if (memo->owner == owner) return *memo;
+void TreeLinks::Memo::start(std::uint32_t stamp, std::uint32_t size) {
+  stamp_ = stamp;
+  values.clear();
+  if (slots_.size() < size) slots_.resize(size);
+}
+
+TreeLinks::Memo& TreeLinks::memo_for(std::uint64_t memo_id) {
+  Memo* memo = nullptr;
+  if (const std::uint32_t* at = memo_of_id_.find(static_cast<std::uintptr_t>(memo_id))) {
+    memo = memos_[*at].get();
+  } else {
+    memo_of_id_.insert_or_assign(static_cast<std::uintptr_t>(memo_id), static_cast<std::uint32_t>(memos_.size()));
+    memo = memos_.emplace_back(std::make_unique<Memo>()).get();
   }
-  memos_.push_back(std::make_unique<ParentMemo>());
-  memos_.back()->owner = owner;
-  return *memos_.back();
+  if (memo->stamp_ != stamp_) memo->start(stamp_, size_);
+  return *memo;
 }
 
 }  // namespace norvel_config

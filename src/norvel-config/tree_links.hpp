@@ -60,9 +60,7 @@ class TreeLinks {
   std::uint32_t parent(std::uint32_t index) const { return entries_[index].parent; }
   // One past the last node of the subtree: the subtree is `index .. subtree_end(index) - 1`.
   std::uint32_t subtree_end(std::uint32_t index) const { return entries_[index].end; }
-  std::uint32_t first_child(std::uint32_t index) const {
-    return index + 1 < entries_[index].end ? index + 1 : kNone;
-  }
+  std::uint32_t first_child(std::uint32_t index) const { return index + 1 < entries_[index].end ? index + 1 : kNone; }
   std::uint32_t next_sibling(std::uint32_t index) const {
     const Entry& entry = entries_[index];
     if (entry.parent == kNone) return kNone;
@@ -75,14 +73,37 @@ class TreeLinks {
   std::uint32_t named_position(std::uint32_t index) const { return entries_[index].named_position; }
   std::uint32_t named_child_count(std::uint32_t index) const { return entries_[index].named_children; }
 
-  // Room for results that a rule computes once per parent and reuses for every child (the
-  // positions that `nthChild` with `ofRule` counts). Emptied whenever another tree is recorded.
-  struct ParentMemo {
-    const void* owner = nullptr;      // the compiled rule the results belong to
-    IdMap<std::uint32_t> start_of;    // parent number + 1 -> offset into `values`
+  // Facts about the recorded tree's nodes that one part of a compiled rule computes on demand
+  // and reuses for the rest of the tree: which node a relational search finds from a node, the
+  // places that `nthChild` with `ofRule` counts among a parent's children. A memo belongs to
+  // the rule part whose `memo_id` it was asked for, and is emptied whenever another tree is
+  // recorded, without touching its table.
+  class Memo {
+   public:
+    // The fact recorded for the node numbered `index`, if any.
+    std::optional<std::uint32_t> get(std::uint32_t index) const {
+      const Slot& slot = slots_[index];
+      return slot.stamp == stamp_ ? std::optional<std::uint32_t>(slot.value) : std::nullopt;
+    }
+    void set(std::uint32_t index, std::uint32_t value) { slots_[index] = Slot{stamp_, value}; }
+    // Free room for facts that take more than one number per node; empty for each new tree.
     std::vector<std::uint32_t> values;
+
+   private:
+    friend class TreeLinks;
+    struct Slot {
+      std::uint32_t stamp = 0;  // 0: never set
+      std::uint32_t value = 0;
+    };
+    // Makes the memo hold nothing for a tree of `size` nodes recorded under `stamp`.
+    void start(std::uint32_t stamp, std::uint32_t size);
+
+    std::uint32_t stamp_ = 0;
+    std::vector<Slot> slots_;
   };
-  ParentMemo& memo_for(const void* owner);
+  // The memo of the rule part numbered `memo_id` for the recorded tree. Memos are found by
+  // that number, never by address, so a rule built where a dropped one lay starts afresh.
+  Memo& memo_for(std::uint64_t memo_id);
 
  private:
   // Trivial on purpose: the table is allocated without being cleared, and each recorded node
@@ -116,7 +137,10 @@ class TreeLinks {
     std::uint32_t named;
   };
   std::vector<Open> open_;
-  std::vector<std::unique_ptr<ParentMemo>> memos_;
+  // Numbers the recorded trees for the memos; never 0.
+  std::uint32_t stamp_ = 0;
+  std::vector<std::unique_ptr<Memo>> memos_;
+  IdMap<std::uint32_t> memo_of_id_;  // memo id -> place in `memos_`
 };
 
 }  // namespace norvel_config

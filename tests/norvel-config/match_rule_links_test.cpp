@@ -1,8 +1,9 @@
 // Rule matching over recorded links: the places that `nthChild` with `ofRule` counts once per
-// parent agree with counting them afresh, and relational rules on every node of deep or long
-// code finish in time linear in the code.
+// parent, and the nodes that searches to the end remember per tree, agree with finding them
+// afresh; relational rules on every node of deep or long code finish in time linear in the code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ NorvelRule rule_of(const std::string& yaml, SupportLang lang) {
   return rule ? std::move(*rule) : norvel_config::make_any({});
 }
 
-// What the rule yields on every node in pre-order ("-" for no match), walking the recorded
-// sites as a scan does, each node matched with a copy of `start`.
+// What the rule yields on every node in pre-order ("-" for no match) and the capture `$A` it
+// leaves, walking the recorded sites as a scan does, each node matched with a copy of `start`.
 std::vector<std::string> yields(const NorvelRule& rule, const norvel_core::SyntaxRoot& root, const MetaVarEnv& start) {
   TreeLinks links;
   links.use_tree(root.root());
@@ -37,9 +38,75 @@ std::vector<std::string> yields(const NorvelRule& rule, const norvel_core::Synta
   for (std::uint32_t i = 0; i < links.size(); ++i) {
     EnvView env(start);
     const auto found = norvel_config::match_rule(rule, links.site(i), env, links);
-    out.push_back(found ? std::string(found->text()) : "-");
+    const auto captured = env.get().single("A");
+    out.push_back(found ? std::string(found->text()) + (captured ? " A=" + std::string(captured->text()) : "") : "-");
   }
   return out;
+}
+
+// How many nodes of the tree the rule matches, walking its sites in pre-order as a scan does.
+std::size_t count_matches(const NorvelRule& rule, const norvel_core::SyntaxRoot& root, TreeLinks& links) {
+  links.use_tree(root.root());
+  std::size_t matches = 0;
+  for (std::uint32_t i = 0; i < links.size(); ++i) {
+    const MetaVarEnv empty;
+    EnvView env(empty);
+    if (norvel_config::match_rule(rule, links.site(i), env, links)) ++matches;
+  }
+  return matches;
+}
+
+// Binds a name that no rule of these tests uses: a rule whose inner rule compares captures is
+// then searched afresh from every node instead of through what the tree's memo remembers.
+MetaVarEnv unrelated_binding(const norvel_core::SyntaxRoot& other) {
+  MetaVarEnv bound;
+  EXPECT_TRUE(norvel_core::env_bind_single(bound, "UNRELATED", other.root()));
+  return bound;
+}
+
+TEST(SearchToTheEnd, RememberedNodesAgreeWithSearchingAfresh) {
+  const auto root = parse(
+      "function f(a) { g(a, [1, [2, h(3)]]); if (a) { return k(a, 4); } }\n"
+      "const x = [5, m(6), 7, n(p(8))];\nq(9, 10);\n",
+      SupportLang::JavaScript);
+  const std::vector<std::string> rules = {
+      "{kind: number, inside: {pattern: $A, kind: call_expression, stopBy: end}}",
+      "{kind: number, inside: {pattern: $A, kind: array, stopBy: end}}",
+      "{kind: arguments, has: {pattern: $A, kind: number, stopBy: end}}",
+      "{kind: call_expression, has: {field: arguments, pattern: $A, kind: number, stopBy: end}}",
+      "{kind: statement_block, has: {pattern: $A, kind: call_expression, stopBy: end}}",
+      "{kind: number, follows: {pattern: $A, kind: call_expression, stopBy: end}}",
+      "{kind: number, precedes: {pattern: $A, kind: call_expression, stopBy: end}}",
+      "{kind: identifier, inside: {pattern: $A, has: {kind: number, stopBy: end}, stopBy: end}}",
+  };
+  const auto other = parse("z", SupportLang::JavaScript);
+  const MetaVarEnv bound = unrelated_binding(other);
+  const MetaVarEnv empty;
+  for (const std::string& yaml : rules) {
+    const NorvelRule rule = rule_of(yaml, SupportLang::JavaScript);
+    const auto remembered = yields(rule, root, empty);
+    EXPECT_EQ(remembered, yields(rule, root, bound)) << yaml;
+    EXPECT_NE(std::count(remembered.begin(), remembered.end(), "-"), static_cast<std::ptrdiff_t>(remembered.size()))
+        << yaml << " matches somewhere";
+  }
+  // what the first rule finds from the numbers: the nearest call around each
+  std::vector<std::string> found;
+  for (const std::string& text : yields(rule_of(rules[0], SupportLang::JavaScript), root, empty)) {
+    if (text != "-") found.push_back(text);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"1 A=g(a, [1, [2, h(3)]])", "2 A=g(a, [1, [2, h(3)]])", "3 A=h(3)",
+                                             "4 A=k(a, 4)", "6 A=m(6)", "8 A=p(8)", "9 A=q(9, 10)", "10 A=q(9, 10)"}));
+}
+
+TEST(SearchToTheEnd, ATreeRecordedAgainStartsWithEmptyMemos) {
+  const NorvelRule rule = rule_of("{kind: number, inside: {kind: array, stopBy: end}}", SupportLang::Json);
+  TreeLinks links;  // kept from tree to tree, as a scanning thread keeps its links
+  const auto count = [&](const norvel_core::SyntaxRoot& root) { return count_matches(rule, root, links); };
+  const auto in_arrays = parse("[1, [2, 3]]", SupportLang::Json);
+  const auto in_object = parse("{\"a\": 1, \"b\": 2}", SupportLang::Json);
+  EXPECT_EQ(count(in_arrays), 3u);
+  EXPECT_EQ(count(in_object), 0u);
+  EXPECT_EQ(count(in_arrays), 3u);
 }
 
 TEST(NthChildOfRule, PlacesCountedOncePerParentAgreeWithCountingAfresh) {
@@ -93,24 +160,24 @@ TEST(MatchRule, RelationalRulesOnEveryNodeOfDeepAndLongCode) {
       {&deep, "{kind: array, precedes: {regex: '^]$'}}", kSize - 1},
       {&deep, "{kind: array, has: {kind: array}}", kSize - 1},
       {&deep, "{kind: number, inside: {kind: array, nthChild: 1, stopBy: end}}", 1},
+      // searches to the end remember what they found for the rest of the tree
+      {&deep, "{kind: array, inside: {kind: document, stopBy: end}}", kSize},
+      {&deep, "{kind: array, has: {kind: number, stopBy: end}}", kSize},
+      {&deep, "{kind: array, has: {regex: '^2$', stopBy: end}}", 0},
       {&long_list, "{kind: number, nthChild: {position: 2n, ofRule: {regex: '^1$'}}}", kSize / 2 - 1},
       {&long_list, "{kind: number, nthChild: {position: 1, reverse: true}}", 1},
       {&long_list, "{kind: number, follows: {regex: '^,$'}}", kSize - 1},
       {&long_list, "{kind: number, precedes: {regex: '^,$', stopBy: {regex: '^,$'}}}", kSize - 1},
       {&long_list, "{kind: array, has: {regex: '^0$', stopBy: end}}", 1},
+      {&long_list, "{kind: number, follows: {regex: '^0$', stopBy: end}}", kSize - 1},
+      {&long_list, "{kind: number, precedes: {regex: '^0$', stopBy: end}}", 0},
+      {&long_list, "{kind: number, precedes: {regex: '^]$', stopBy: end}}", kSize},
   };
   for (const Case& c : cases) {
     const auto root = parse(*c.source, SupportLang::Json);
     const NorvelRule rule = rule_of(c.rule, SupportLang::Json);
     TreeLinks links;
-    links.use_tree(root.root());
-    std::size_t matches = 0;
-    for (std::uint32_t i = 0; i < links.size(); ++i) {
-      const MetaVarEnv empty;
-      EnvView env(empty);
-      if (norvel_config::match_rule(rule, links.site(i), env, links)) ++matches;
-    }
-    EXPECT_EQ(matches, c.matches) << c.rule;
+    EXPECT_EQ(count_matches(rule, root, links), c.matches) << c.rule;
   }
 }
 
