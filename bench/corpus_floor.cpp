@@ -1,0 +1,129 @@
+// The floor a whole-tree lint run is measured against: every file under a folder that has a
+// grammar (as the program's walker lists it, ignore files honoured) read and parsed with a
+// bare tree-sitter parser per thread. Work is shared: the threads take the files, largest
+// first, from one list. Usage: bench-corpus_floor <folder> <threads>
+// Prints the files and bytes handled and the seconds taken to standard output.
+#include <tree_sitter/api.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "norvel-language/parsers.hpp"
+#include "norvel-language/support_lang.hpp"
+#include "platform/pool/worker_pool.hpp"
+#include "platform/read_file.hpp"
+#include "platform/walk/directory_walk.hpp"
+
+namespace {
+
+using norvel_language::SupportLang;
+
+struct Listed {
+  std::string path;
+  std::uint64_t size = 0;
+  SupportLang lang = SupportLang::Python;
+};
+
+// Collects the files of one walker thread; the lists are joined under a lock at the end.
+class Collector : public platform::walk::WalkVisitor {
+ public:
+  Collector(std::mutex& lock, std::vector<Listed>& all) : lock_(lock), all_(all) {}
+  platform::walk::WalkAction visit(const platform::walk::WalkEntry& entry) override {
+    if (entry.type != platform::walk::EntryType::File) return platform::walk::WalkAction::Continue;
+    Listed listed{std::string(entry.path), 0, SupportLang::Python};
+    std::error_code unsized;
+    listed.size = std::filesystem::file_size(listed.path, unsized);
+    const auto lang = norvel_language::support_lang_from_path(listed.path);
+    if (!lang || !norvel_language::has_grammar(*lang)) return platform::walk::WalkAction::Continue;
+    listed.lang = *lang;
+    mine_.push_back(std::move(listed));
+    return platform::walk::WalkAction::Continue;
+  }
+  void error(const platform::walk::WalkError&) override {}
+  void finish() override {
+    const std::lock_guard guard(lock_);
+    for (Listed& listed : mine_) all_.push_back(std::move(listed));
+  }
+
+ private:
+  std::mutex& lock_;
+  std::vector<Listed>& all_;
+  std::vector<Listed> mine_;
+};
+
+// One bare parser per language for one worker.
+class Parsers {
+ public:
+  Parsers() : parsers_(norvel_language::kSupportLangCount, nullptr), handles_(norvel_language::kSupportLangCount) {}
+  Parsers(const Parsers&) = delete;
+  Parsers& operator=(const Parsers&) = delete;
+  ~Parsers() {
+    for (TSParser* parser : parsers_) {
+      if (parser != nullptr) ts_parser_delete(parser);
+    }
+  }
+  TSParser* of(SupportLang lang) {
+    const auto at = static_cast<std::size_t>(lang);
+    if (parsers_[at] == nullptr) {
+      handles_[at] = norvel_language::ts_language_of(lang);
+      parsers_[at] = ts_parser_new();
+      ts_parser_set_language(parsers_[at], handles_[at].get());
+    }
+    return parsers_[at];
+  }
+
+ private:
+  std::vector<TSParser*> parsers_;
+  std::vector<norvel_language::LanguageHandle> handles_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int threads = argc == 3 ? std::atoi(argv[2]) : 0;
+  if (threads < 1) {
+    std::fprintf(stderr, "usage: bench-corpus_floor <folder> <threads>\n");
+    return 2;
+  }
+  const auto start = std::chrono::steady_clock::now();
+
+  std::mutex lock;
+  std::vector<Listed> files;
+  platform::walk::WalkOptions options;
+  options.threads = static_cast<std::size_t>(threads);
+  platform::walk::walk_directory(argv[1], options, [&] { return std::make_unique<Collector>(lock, files); });
+
+  std::sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) { return a.size > b.size; });
+  const platform::WorkerPool pool(static_cast<std::size_t>(threads));
+  std::vector<std::unique_ptr<Parsers>> parsers(pool.thread_count());
+  for (auto& slot : parsers) slot = std::make_unique<Parsers>();
+  std::atomic<std::uint64_t> bytes{0};
+  std::atomic<std::uint64_t> failed{0};
+  std::atomic<std::uint64_t> checksum{0};
+  pool.for_each_index(files.size(), [&](std::size_t index, std::size_t slot) {
+    const Listed& listed = files[index];
+    const auto text = platform::read_whole_file(listed.path);
+    if (!text) {
+      failed.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    bytes.fetch_add(text->size(), std::memory_order_relaxed);
+    TSTree* tree = ts_parser_parse_string(parsers[slot]->of(listed.lang), nullptr, text->data(),
+                                          static_cast<uint32_t>(text->size()));
+    checksum.fetch_add(ts_node_child_count(ts_tree_root_node(tree)), std::memory_order_relaxed);
+    ts_tree_delete(tree);
+  });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("parse files=%zu unreadable=%llu bytes=%llu seconds=%.3f checksum=%llu\n", files.size(),
+              static_cast<unsigned long long>(failed.load()), static_cast<unsigned long long>(bytes.load()), seconds,
+              static_cast<unsigned long long>(checksum.load()));
+  return 0;
+}

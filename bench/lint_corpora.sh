@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Times `zarvek lint` with the built-in rules on the benchmark corpora against its floors, in
+# one run: each measured command is interleaved with its floor, three rounds, medians of the
+# wall times, and the peak resident memory of the lint runs. Only the ratios mean something on
+# a shared machine. The floor (bench-corpus_floor, same thread count) is a bare parse of every
+# file with a grammar; the run with a warm cache is shown against it too.
+#
+# Usage: bench/lint_corpora.sh [CORPORA_DIR] [THREADS...]
+#   CORPORA_DIR  made by the corpus script (default /work/corpus, else ${TMPDIR:-/tmp}/zarvek-corpus)
+#   THREADS      thread counts to report (default: 2 8); each run is pinned to that many processors
+# Env: BUILD (default build/release), ROUNDS (default 3), CORPORA (default "py ts mixed")
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+corpora_dir=${1:-}
+if [[ -z $corpora_dir ]]; then
+  if [[ -d /work/corpus ]]; then corpora_dir=/work/corpus; else corpora_dir=${TMPDIR:-/tmp}/zarvek-corpus; fi
+fi
+shift || true
+threads_list=("$@")
+((${#threads_list[@]})) || threads_list=(2 8)
+build=${BUILD:-$root/build/release}
+rounds=${ROUNDS:-3}
+zarvek=$build/src/zarvek-cli/zarvek
+floor=$build/bench/bench-corpus_floor
+for program in "$zarvek" "$floor"; do
+  [[ -x $program ]] || { echo "lint_corpora: $program is not built" >&2; exit 2; }
+done
+corpora_dir=$(cd "$corpora_dir" && pwd)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+processors=$(nproc)
+
+# timed THREADS NAME COMMAND...: runs the command pinned to THREADS processors from inside the
+# corpus, appends "NAME seconds peak_kb" to the round's figures; the output goes to a file.
+timed() {
+  local threads=$1 name=$2; shift 2
+  local last=$((threads - 1))
+  ((last < processors)) || last=$((processors - 1))
+  local status=0
+  /usr/bin/time -f '%e %M' -o "$scratch/time" taskset -c "0-$last" "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
+  # lint exits 1 when it finds an error-level finding; anything else is a failed run
+  if ((status > 1)); then
+    echo "lint_corpora: $name failed with $status:" >&2
+    tail -n 5 "$scratch/err" >&2
+    exit 1
+  fi
+  read -r seconds peak <"$scratch/time"
+  echo "$name $seconds $peak" >>"$scratch/figures"
+}
+
+# median NAME COLUMN: the median of one column (2: seconds, 3: peak KB) of a measured command.
+median() {
+  awk -v name="$1" -v col="$2" '$1 == name { print $col }' "$scratch/figures" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "nan" }'; }
+
+printf '%-7s %7s %-30s %9s %9s %8s %9s\n' corpus threads command "median s" "floor s" ratio "peak MB"
+for corpus in ${CORPORA:-py ts mixed}; do
+  dir=$corpora_dir/$corpus
+  [[ -d $dir ]] || { echo "lint_corpora: no corpus $dir (make it with the corpus script)" >&2; exit 2; }
+  for threads in "${threads_list[@]}"; do
+    : >"$scratch/figures"
+    cache="$scratch/cache-$corpus-$threads"
+    cd "$dir"
+    # the cache is filled once; every measured cached run finds all files unchanged
+    timed "$threads" prime "$zarvek" lint --exit-zero --output-format json --cache-dir "$cache"
+    for ((round = 0; round < rounds; round++)); do
+      # alternate which of a pair goes first, so neither always meets a warmer machine
+      for measured in lint no-prefilter cached; do
+        floor_cmd=("$floor" . "$threads")
+        case $measured in
+          lint) lint_cmd=("$zarvek" lint --exit-zero --output-format json) ;;
+          no-prefilter) lint_cmd=("$zarvek" lint --exit-zero --output-format json --no-prefilter) ;;
+          cached) lint_cmd=("$zarvek" lint --exit-zero --output-format json --cache-dir "$cache") ;;
+        esac
+        if ((round % 2 == 0)); then
+          timed "$threads" "floor-$measured" "${floor_cmd[@]}"
+          timed "$threads" "$measured" "${lint_cmd[@]}"
+        else
+          timed "$threads" "$measured" "${lint_cmd[@]}"
+          timed "$threads" "floor-$measured" "${floor_cmd[@]}"
+        fi
+      done
+    done
+    cd "$root"
+    for name in lint no-prefilter cached; do
+      seconds=$(median "$name" 2)
+      floor_seconds=$(median "floor-$name" 2)
+      peak_mb=$(awk -v kb="$(median "$name" 3)" 'BEGIN { printf "%.0f", kb / 1024 }')
+      case $name in
+        lint) label="lint / parse" ;;
+        no-prefilter) label="lint --no-prefilter / parse" ;;
+        cached) label="lint warm cache / parse" ;;
+      esac
+      printf '%-7s %7s %-30s %9s %9s %8s %9s\n' "$corpus" "$threads" "$label" "$seconds" "$floor_seconds" \
+        "$(ratio "$seconds" "$floor_seconds")" "$peak_mb"
+    done
+  done
+done
