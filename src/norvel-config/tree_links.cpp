@@ -16,7 +16,10 @@ void TreeLinks::use_tree(const Node& node) {
   index_of_id_.clear();
   if (++stamp_ == 0) {
     // once every 2^32 trees, the old stamps are wiped so none can come back
-    for (auto& memo : memos_) std::fill(memo->slots_.begin(), memo->slots_.end(), Memo::Slot{});
+    for (auto& memo : memos_) {
+      std::fill(memo->slots_.begin(), memo->slots_.end(), Memo::Slot{});
+      memo->stamp_ = 0;
+    }
     stamp_ = 1;
   }
   record(Node(data, ts_tree_root_node(data->tree)));
