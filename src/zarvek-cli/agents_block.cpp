@@ -5,7 +5,6 @@
 
 #include <map>
 
-#include "platform/read_file.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/write_file.hpp"
 #include "zarvek-catalog/readme.hpp"
@@ -66,16 +65,9 @@ std::string agents_block_text(const zarvek_config::ResolvedRules& rules, std::st
 std::expected<void, platform::ChainedError> export_agents_block(const Project& project,
                                                                 const std::filesystem::path& path, bool check,
                                                                 std::string_view base_url) {
-  auto read = platform::read_whole_file(path);
-  if (!read) {
-    return std::unexpected(
-        platform::ChainedError(read.error().message()).wrap(fmt::format("cannot read `{}`", shown(path))));
-  }
+  const auto read = read_text_file(path);
+  if (!read) return std::unexpected(read.error());
   const std::string& text = *read;
-  if (!platform::is_valid_utf8(text)) {
-    return std::unexpected(
-        platform::ChainedError("the file is not valid UTF-8").wrap(fmt::format("cannot read `{}`", shown(path))));
-  }
   const std::size_t start = text.find(kAgentsBlockStart);
   const std::size_t block_start = start == std::string::npos ? start : start + kAgentsBlockStart.size();
   const std::size_t end = start == std::string::npos ? start : text.find(kAgentsBlockEnd, block_start);

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/read_file.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/write_file.hpp"
 #include "zarvek-cli/value_sets.hpp"
@@ -12,6 +13,8 @@ namespace zarvek_cli {
 namespace {
 
 std::string shown(const std::filesystem::path& path) { return platform::utf8_lossy(path.string()); }
+
+std::string cannot_read(const std::filesystem::path& path) { return fmt::format("cannot read `{}`", shown(path)); }
 
 }  // namespace
 
@@ -29,6 +32,15 @@ platform::ChainedError cannot_create_error(const std::filesystem::path& folder, 
 
 platform::ChainedError cannot_write_error(const std::filesystem::path& path, const std::error_code& error) {
   return platform::ChainedError(error.message()).wrap(fmt::format("cannot write `{}`", shown(path)));
+}
+
+std::expected<std::string, platform::ChainedError> read_text_file(const std::filesystem::path& path) {
+  auto bytes = platform::read_whole_file(path);
+  if (!bytes) return std::unexpected(platform::ChainedError(bytes.error().message()).wrap(cannot_read(path)));
+  if (!platform::is_valid_utf8(*bytes)) {
+    return std::unexpected(platform::ChainedError("the file is not valid UTF-8").wrap(cannot_read(path)));
+  }
+  return std::move(*bytes);
 }
 
 std::expected<void, platform::ChainedError> create_folders(const std::filesystem::path& folder) {

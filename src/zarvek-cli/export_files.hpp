@@ -29,6 +29,10 @@ platform::ChainedError missing_output_error(ExportFormat format);
 platform::ChainedError cannot_create_error(const std::filesystem::path& folder, const std::error_code& error);
 platform::ChainedError cannot_write_error(const std::filesystem::path& path, const std::error_code& error);
 
+// The whole file as UTF-8 text; "cannot read `{path}`", wrapping the system's error or saying
+// that the bytes are not UTF-8.
+std::expected<std::string, platform::ChainedError> read_text_file(const std::filesystem::path& path);
+
 // Creates the folder with every missing ancestor; "cannot create `{folder}`" on failure. An
 // empty path is the working folder and needs nothing.
 std::expected<void, platform::ChainedError> create_folders(const std::filesystem::path& folder);
