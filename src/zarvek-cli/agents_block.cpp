@@ -72,8 +72,8 @@ std::expected<void, platform::ChainedError> export_agents_block(const Project& p
   const std::size_t block_start = start == std::string::npos ? start : start + kAgentsBlockStart.size();
   const std::size_t end = start == std::string::npos ? start : text.find(kAgentsBlockEnd, block_start);
   if (end == std::string::npos) {
-    return std::unexpected(file_error(
-        path, fmt::format("needs a line `{}` and, after it, a line `{}`", kAgentsBlockStart, kAgentsBlockEnd)));
+    return std::unexpected(file_error(path, fmt::format("needs a line `{}` and, after it, a line `{}`",
+                                                        kAgentsBlockStart, kAgentsBlockEnd)));
   }
   std::string updated = text.substr(0, block_start);
   updated += agents_block_text(project.rules, base_url);

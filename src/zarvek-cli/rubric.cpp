@@ -28,9 +28,8 @@ void drop_members(JsonValue& document, std::string_view list, std::string_view k
     for (auto& element : *elements) {
       auto* fields = element.get_if<JsonObject>();
       if (fields == nullptr) continue;
-      std::erase_if(*fields, [&](const platform::json::JsonMember& field) {
-        return field.key == key && drop(field.value);
-      });
+      std::erase_if(*fields,
+                    [&](const platform::json::JsonMember& field) { return field.key == key && drop(field.value); });
     }
   }
 }

@@ -18,9 +18,8 @@ bool names_every_language(std::span<const std::string_view> languages) {
 
 }  // namespace
 
-void rubric_scope_globs(std::string_view prefix, std::span<const std::string> files,
-                        const std::set<std::string>& keep, std::span<const std::string_view> extensions,
-                        std::vector<std::string>& out) {
+void rubric_scope_globs(std::string_view prefix, std::span<const std::string> files, const std::set<std::string>& keep,
+                        std::span<const std::string_view> extensions, std::vector<std::string>& out) {
   std::vector<const std::string*> under;
   for (const std::string& file : files) {
     if (std::string_view(file).starts_with(prefix)) under.push_back(&file);

@@ -15,9 +15,8 @@ namespace zarvek_cli {
 // Appends to `out` what covers the files of `keep` among the `files` below `prefix`: nothing
 // when none is kept; "{prefix}**/*.{ext}" per extension (or "{prefix}**" without extensions)
 // when all are; else the kept files directly in the folder, then each sub-folder in turn.
-void rubric_scope_globs(std::string_view prefix, std::span<const std::string> files,
-                        const std::set<std::string>& keep, std::span<const std::string_view> extensions,
-                        std::vector<std::string>& out);
+void rubric_scope_globs(std::string_view prefix, std::span<const std::string> files, const std::set<std::string>& keep,
+                        std::span<const std::string_view> extensions, std::vector<std::string>& out);
 
 // Whether a file with the language `language` (none when it has no known language) is one the
 // rule may judge: every file when the rule names no language or names "*".

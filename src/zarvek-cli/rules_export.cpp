@@ -24,12 +24,9 @@ std::expected<void, platform::ChainedError> run_rules_export(const ExportArgs& a
   switch (args.format) {
     case ExportFormat::Json:
       return write_export_files(*args.output, {ExportFile{"catalog.json", write_catalog_json(project->catalog)}});
-    case ExportFormat::Markdown:
-      return write_export_files(*args.output, build_site(project->catalog));
-    case ExportFormat::AgentsMd:
-      return export_agents_block(*project, *args.output, args.check, args.base_url);
-    case ExportFormat::Tolgo:
-      break;
+    case ExportFormat::Markdown: return write_export_files(*args.output, build_site(project->catalog));
+    case ExportFormat::AgentsMd: return export_agents_block(*project, *args.output, args.check, args.base_url);
+    case ExportFormat::Tolgo: break;
   }
   return {};
 }

@@ -117,12 +117,10 @@ std::string_view status_notice(Status status) {
   switch (status) {
     case Status::Preview:
       return "This rule is unstable and in preview. It runs only with `preview = true`, and only when it is selected.";
-    case Status::Deprecated:
-      return "**Warning:** this rule is deprecated and will be removed in a future release.";
+    case Status::Deprecated: return "**Warning:** this rule is deprecated and will be removed in a future release.";
     case Status::Removed:
       return "**Warning:** this rule has been removed and its documentation is only available for historical reasons.";
-    case Status::Stable:
-      break;
+    case Status::Stable: break;
   }
   return {};
 }

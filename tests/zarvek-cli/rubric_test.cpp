@@ -150,8 +150,7 @@ TEST(RubricUpToDate, ComparesSourcesAndRulesAsValues) {
       R"("scope":["src/**/*.py"],"source":{"line":7,"path":"AGENTS.md"},"text":"Keep it flat.","id":"team/flat")";
   const std::vector<std::pair<std::string, bool>> cases = {
       {write_rubric_json(rubric), true},
-      {R"({"version":9,"compiledAt":"other","sources":[{"path":"AGENTS.md","sha":"ab"}],)" + rules + "}]}\n\t ",
-       true},
+      {R"({"version":9,"compiledAt":"other","sources":[{"path":"AGENTS.md","sha":"ab"}],)" + rules + "}]}\n\t ", true},
       {R"({"sources":[{"path":"AGENTS.md"}],)" + rules + R"(,"status":"active"}]})", true},
       {R"({"sources":[{"path":"AGENTS.md"}],)" + rules + R"(,"status":"retired"}]})", false},
       {R"({"sources":[{"path":"AGENTS.md"}],)" + rules + R"(,"extra":1}]})", false},
@@ -163,9 +162,8 @@ TEST(RubricUpToDate, ComparesSourcesAndRulesAsValues) {
   for (const auto& [text, same] : cases) EXPECT_EQ(rubric_is_up_to_date(text, rubric), same) << text;
 
   Rubric line_as_float = rubric;
-  const std::string with_float =
-      R"({"sources":[{"path":"AGENTS.md"}],)" +
-      std::string(rules).replace(rules.find("\"line\":7"), 8, "\"line\":7.0") + "}]}";
+  const std::string with_float = R"({"sources":[{"path":"AGENTS.md"}],)" +
+                                 std::string(rules).replace(rules.find("\"line\":7"), 8, "\"line\":7.0") + "}]}";
   EXPECT_FALSE(rubric_is_up_to_date(with_float, line_as_float));
 }
 
