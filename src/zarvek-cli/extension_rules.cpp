@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <span>
+#include <system_error>
 
 #include "platform/text/utf8.hpp"
 #include "zarvek-config/path_rules.hpp"
@@ -75,7 +76,16 @@ ExtensionRunResult run_extension_worker(const ExtensionWork& work, const std::fi
                                         const ProjectCatalogs& catalog_dirs, std::size_t batch) {
   ExtensionRunResult result;
   result.rule = work.rule;
-  auto words = extension_command(catalog_dirs, *work.rule, *work.implementation);
+  // The catalog folders may be relative to our working folder while the extension starts in
+  // the root (a configuration named with a relative `--config` path): its script is named by
+  // an absolute path, so that it is found from there too.
+  ProjectCatalogs anchored;
+  for (const auto& [name, folder] : catalog_dirs) {
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(folder, error);
+    anchored.emplace(name, error ? folder : std::move(absolute));
+  }
+  auto words = extension_command(anchored, *work.rule, *work.implementation);
   if (!words) {
     result.error = platform::ChainedError(std::move(words.error()));
     return result;

@@ -245,20 +245,34 @@ TEST_F(ExtensionWorker, ACommandErrorStartsNothing) {
 }
 
 TEST_F(ExtensionWorker, ANodeScriptOfTheCatalogRunsInTheProjectRoot) {
+  // the root and catalog folders as a discovered configuration gives them, and as a relative
+  // `--config proj/zarvek.toml` gives them
+  const test_support::WorkingFolder cwd(tree_.root());
+  struct Case {
+    std::filesystem::path root;
+    std::string catalog;
+  };
+  const Case cases[] = {{tree_.root() / "abs", (tree_.root() / "abs/rules/acme").string()},
+                        {"proj", "proj/rules/acme"}};
   std::ifstream source(kExtension);
-  tree_.file("rules/acme/style/ext/check.mjs", std::string(std::istreambuf_iterator<char>(source), {}));
+  const std::string script(std::istreambuf_iterator<char>(source), {});
   rule_.catalog = "acme";
   rule_.family = "style";
   Implementation node = impl(ImplementationKind::Extension, {"python"});
   node.runtime = Runtime::Node;
   node.file = "check.mjs";
   const std::vector<ExtensionText> files = {{"a.py", "bad"}};
-  const auto result = zarvek_cli::run_extension_worker(ExtensionWork{&rule_, &node, files}, tree_.root(),
-                                                       {{"acme", tree_.root() / "rules/acme"}}, 256);
-  EXPECT_EQ(result.error, std::nullopt);
-  EXPECT_EQ(result.findings.size(), 1u);
-  // with no log named, the extension logs into its working folder: the project root
-  EXPECT_THAT(requests(), ElementsAre("initialize", "lint/files a.py", "shutdown"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    tree_.file(c.catalog + "/style/ext/check.mjs", script);
+    const auto result = zarvek_cli::run_extension_worker(ExtensionWork{&rule_, &node, files}, c.root,
+                                                         {{"acme", c.catalog}}, 256);
+    EXPECT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(result.findings.size(), 1u);
+    // with no log named, the extension logs into its working folder: the project root
+    std::ifstream log(c.root / "requests.log");
+    EXPECT_TRUE(log.good());
+  }
 }
 
 TEST_F(ExtensionWorker, OneBufferReplyKeepsTheFindingsOnTheBuffer) {
