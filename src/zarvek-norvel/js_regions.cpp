@@ -1,0 +1,295 @@
+// The JavaScript-family statement scanner.
+#include "zarvek-norvel/js_regions.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zarvek_norvel {
+
+namespace {
+
+using Body = std::optional<std::pair<std::size_t, std::size_t>>;
+
+enum class Mode { Code, String, Template, LineComment, BlockComment, RegularExpression };
+
+bool is_white(unsigned char byte) {
+  return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
+}
+
+bool one_of(std::string_view set, char byte) { return set.find(byte) != std::string_view::npos; }
+
+template <std::size_t N>
+bool word_in(std::string_view word, const std::array<std::string_view, N>& words) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+constexpr std::array<std::string_view, 16> kStatementWords = {
+    "@",      "let",    "var",    "type",   "enum",    "const",    "class",    "async",
+    "import", "export", "module", "declare", "function", "abstract", "interface", "namespace"};
+constexpr std::array<std::string_view, 14> kRegexAfterWords = {"do",   "in",    "of",    "new",    "case",
+                                                               "else", "void",  "throw", "yield",  "await",
+                                                               "return", "typeof", "delete", "instanceof"};
+constexpr std::array<std::string_view, 9> kNestedContinuationWords = {"in",    "as",      "of",        "else",
+                                                                      "catch", "while",   "finally",   "satisfies",
+                                                                      "instanceof"};
+constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async",
+                                                                  "abstract"};
+
+class JsScanner {
+ public:
+  JsScanner(std::string_view text, std::size_t start, std::size_t end, std::size_t start_row, bool nested)
+      : text_(text), start_(start), end_(end), row_(start_row), nested_(nested) {
+    starts_.push_back(StatementStart{start, start_row, std::nullopt});
+    if (start == 0 && text.starts_with("#!")) mode_ = Mode::LineComment;
+  }
+
+  RegionScan run() {
+    bool line_start = true;
+    for (pos_ = start_; pos_ < end_; ++pos_) {
+      if (line_start && mode_ == Mode::Code && depth_ == 0 && template_stack_.empty()) {
+        if (nested_) {
+          nested_line_start();
+        } else {
+          top_level_line_start();
+        }
+      }
+      handle_byte();
+      line_start = pos_ < end_ && text_[pos_] == '\n';
+      if (line_start) ++row_;
+    }
+    RegionScan scan;
+    scan.suspect = unmatched_ || depth_ != 0 || !template_stack_.empty() || mode_ == Mode::Template ||
+                   mode_ == Mode::BlockComment;
+    scan.regions = regions_from_starts(starts_, end_, row_);
+    if (!nested_) {
+      bodies_.push_back(finished_body());
+      for (std::size_t i = 0; i < scan.regions.size(); ++i) scan.regions[i].body = bodies_[i];
+    }
+    return scan;
+  }
+
+ private:
+  unsigned char at(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
+  // The byte after the current one; the text may continue past the range.
+  std::optional<char> next() const {
+    if (pos_ + 1 >= text_.size()) return std::nullopt;
+    return text_[pos_ + 1];
+  }
+
+  void count() {
+    seen_ = true;
+    last_ = pos_;
+  }
+
+  bool block_done() const {
+    if (!block_closed_ || !seen_) return false;
+    if (last_ == block_close_) return true;
+    if (text_[last_] != ';' || last_ < block_close_) return false;
+    for (std::size_t i = block_close_ + 1; i < last_; ++i) {
+      if (!is_white(at(i))) return false;
+    }
+    return true;
+  }
+
+  Body finished_body() const {
+    if (block_done()) return std::pair{block_open_, block_close_};
+    return std::nullopt;
+  }
+
+  void top_level_line_start() {
+    const std::string_view rest = text_.substr(pos_, end_ - pos_);
+    const std::optional<std::string_view> word = leading_word(rest);
+    const bool column0 = !is_white(at(pos_)) && !rest.starts_with("//") && !rest.starts_with("/*");
+    const bool continuation = seen_ && one_of("=+-*/%&|^!?:,.(<>[{~", text_[last_]);
+    const bool done = block_done();
+    const bool opens = (!continuation && word && word_in(*word, kStatementWords)) || (declaration_ && done && column0);
+    if (opens && pos_ > start_ && !after_decorator_) {
+      bodies_.push_back(done ? Body{std::pair{block_open_, block_close_}} : Body{});
+      starts_.push_back(StatementStart{pos_, row_, std::nullopt});
+      block_closed_ = false;
+      kind_known_ = false;
+    }
+    if (!column0) return;
+    if (word && *word == "@") {
+      after_decorator_ = true;
+      return;
+    }
+    after_decorator_ = false;
+    if (kind_known_) return;
+    std::string_view tail = rest;
+    for (auto w = leading_word(tail); w && word_in(*w, kDeclarationPrefixes); w = leading_word(tail)) {
+      tail.remove_prefix(w->size());
+      while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) tail.remove_prefix(1);
+    }
+    const auto kind_word = leading_word(tail);
+    declaration_ = kind_word && (*kind_word == "function" || *kind_word == "class");
+    kind_known_ = true;
+  }
+
+  void nested_line_start() {
+    std::size_t first = pos_;
+    while (first < end_ && (text_[first] == ' ' || text_[first] == '\t')) ++first;
+    std::optional<std::string_view> word;
+    if (first < end_ && text_[first] == '#') {
+      word = "#";
+    } else {
+      word = leading_word(text_.substr(first, end_ - first));
+    }
+    if (pos_ > start_ && seen_ && (text_[last_] == ';' || text_[last_] == '}') && word &&
+        !word_in(*word, kNestedContinuationWords)) {
+      starts_.push_back(StatementStart{pos_, row_, std::nullopt});
+    }
+  }
+
+  // The "/" at the current position opens a regular expression rather than dividing.
+  bool slash_opens_regex() const {
+    if (!seen_) return true;
+    if (one_of("(,=:[!&|?{};+-*%<>~^", text_[last_])) return true;
+    std::size_t word_start = last_ + 1;
+    while (word_start > 0 && is_region_word_byte(at(word_start - 1))) --word_start;
+    if (word_start == last_ + 1) return false;
+    return word_in(text_.substr(word_start, last_ + 1 - word_start), kRegexAfterWords);
+  }
+
+  void close_bracket(char byte) {
+    if (depth_ == 0) unmatched_ = true;
+    const std::size_t old_depth = depth_;
+    depth_ = depth_ == 0 ? 0 : depth_ - 1;
+    if (byte == '}' && !template_stack_.empty() && depth_ == template_stack_.back()) {
+      template_stack_.pop_back();
+      mode_ = Mode::Template;
+    } else if (byte == '}' && old_depth <= 1) {
+      block_closed_ = true;
+      block_open_ = top_open_;
+      block_close_ = pos_;
+    }
+    count();
+  }
+
+  void handle_code() {
+    const char byte = text_[pos_];
+    switch (byte) {
+      case '\t': case '\n': case '\f': case '\r': case ' ': return;
+      case '"': case '\'':
+        mode_ = Mode::String;
+        quote_ = byte;
+        return;
+      case '`': mode_ = Mode::Template; return;
+      case '/':
+        if (next() == '*') {
+          mode_ = Mode::BlockComment;
+          ++pos_;
+        } else if (next() == '/') {
+          mode_ = Mode::LineComment;
+        } else if (slash_opens_regex()) {
+          mode_ = Mode::RegularExpression;
+          in_class_ = false;
+        } else {
+          count();
+        }
+        return;
+      case '(': case '[':
+        ++depth_;
+        count();
+        return;
+      case '{':
+        if (depth_ == 0) top_open_ = pos_;
+        ++depth_;
+        count();
+        return;
+      case ')': case ']': case '}': close_bracket(byte); return;
+      default: count(); return;
+    }
+  }
+
+  void handle_byte() {
+    const char byte = text_[pos_];
+    switch (mode_) {
+      case Mode::Code: handle_code(); return;
+      case Mode::String:
+        if (byte == '\\') {
+          ++pos_;
+        } else if (byte == quote_ || byte == '\n') {
+          mode_ = Mode::Code;
+          count();
+        }
+        return;
+      case Mode::Template:
+        if (byte == '$' && next() == '{') {
+          template_stack_.push_back(depth_);
+          ++depth_;
+          mode_ = Mode::Code;
+          ++pos_;
+          count();
+        } else if (byte == '\\') {
+          ++pos_;
+        } else if (byte == '`') {
+          mode_ = Mode::Code;
+          count();
+        }
+        return;
+      case Mode::LineComment:
+        if (byte == '\n') mode_ = Mode::Code;
+        return;
+      case Mode::BlockComment:
+        if (byte == '*' && next() == '/') {
+          mode_ = Mode::Code;
+          ++pos_;
+        }
+        return;
+      case Mode::RegularExpression:
+        if (byte == '\\') {
+          ++pos_;
+        } else if (byte == '\n') {
+          mode_ = Mode::Code;
+        } else if (in_class_) {
+          if (byte == ']') in_class_ = false;
+        } else if (byte == '[') {
+          in_class_ = true;
+        } else if (byte == '/') {
+          mode_ = Mode::Code;
+          count();
+        }
+        return;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t start_;
+  std::size_t end_;
+  std::size_t row_;
+  bool nested_;
+  std::size_t pos_ = 0;
+
+  Mode mode_ = Mode::Code;
+  char quote_ = '"';
+  bool in_class_ = false;
+  std::size_t depth_ = 0;
+  std::vector<std::size_t> template_stack_;
+  bool seen_ = false;
+  std::size_t last_ = 0;
+  bool unmatched_ = false;
+  std::size_t top_open_ = 0;
+  bool block_closed_ = false;
+  std::size_t block_open_ = 0;
+  std::size_t block_close_ = 0;
+  bool declaration_ = false;
+  bool kind_known_ = false;
+  bool after_decorator_ = false;
+  std::vector<StatementStart> starts_;
+  std::vector<Body> bodies_;
+};
+
+}  // namespace
+
+RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
+                      bool nested) {
+  range_end = std::min(range_end, text.size());
+  if (range_start >= range_end) return empty_range_scan(range_start, range_end, start_row);
+  return JsScanner(text, range_start, range_end, start_row, nested).run();
+}
+
+}  // namespace zarvek_norvel

@@ -1,0 +1,198 @@
+// The Python statement scanner.
+#include "zarvek-norvel/python_regions.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace zarvek_norvel {
+
+namespace {
+
+enum class Mode { Code, String, LongString };
+
+// `rest` begins with `word` and the word does not go on.
+bool starts_with_word(std::string_view rest, std::string_view word) {
+  if (!rest.starts_with(word)) return false;
+  if (rest.size() == word.size()) return true;
+  const auto after = static_cast<unsigned char>(rest[word.size()]);
+  return !((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9') ||
+           after == '_');
+}
+
+class PythonScanner {
+ public:
+  PythonScanner(std::string_view text, std::size_t start, std::size_t end, std::size_t start_row,
+                std::size_t base_indent)
+      : text_(text), start_(start), end_(end), row_(start_row), base_(base_indent) {
+    starts_.push_back(StatementStart{start, start_row, std::nullopt});
+  }
+
+  RegionScan run() {
+    bool line_start = true;
+    for (pos_ = start_; pos_ < end_; ++pos_) {
+      if (line_start) {
+        if (mode_ == Mode::Code && depth_ == 0 && !continued_) {
+          line_start_step();
+        } else {
+          continued_ = false;
+        }
+      }
+      handle_byte();
+      line_start = pos_ < end_ && text_[pos_] == '\n';
+      if (line_start) ++row_;
+    }
+    RegionScan scan;
+    scan.suspect = depth_ != 0 || bad_ || mode_ != Mode::Code;
+    scan.regions = regions_from_starts(starts_, end_, row_);
+    return scan;
+  }
+
+ private:
+  void significant(char byte) {
+    seen_ = true;
+    last_byte_ = byte;
+  }
+
+  bool triple_quote_at(std::size_t i) const {
+    return i + 3 <= text_.size() && text_[i] == quote_ && text_[i + 1] == quote_ && text_[i + 2] == quote_;
+  }
+
+  void check_indentation(std::size_t indent) {
+    const std::size_t top = indent_stack_.empty() ? 0 : indent_stack_.back();
+    if (seen_ && last_byte_ == ':') {
+      if (indent <= top) bad_ = true;
+      indent_stack_.push_back(indent);
+      return;
+    }
+    if (indent > top) {
+      bad_ = true;
+      return;
+    }
+    while (!indent_stack_.empty() && indent_stack_.back() > indent) indent_stack_.pop_back();
+    if (indent_stack_.empty() || indent_stack_.back() != indent) bad_ = true;
+  }
+
+  void settle_kind(std::string_view rest) {
+    awaiting_block_ =
+        starts_with_word(rest, "class") || starts_with_word(rest, "def") || starts_with_word(rest, "async");
+    kind_known_ = true;
+    after_decorator_ = false;
+  }
+
+  void line_start_step() {
+    std::size_t first = pos_;
+    while (first < end_ && (text_[first] == ' ' || text_[first] == '\t')) ++first;
+    if (first >= end_ || text_[first] == '\n' || text_[first] == '\r' || text_[first] == '#') return;
+    const std::size_t indent = first - pos_;
+    const std::string_view rest = text_.substr(first, end_ - first);
+    if (base_ == 0) check_indentation(indent);
+    if (awaiting_block_ && indent > base_ && !starts_.back().block_indent) starts_.back().block_indent = indent;
+    if (indent != base_) return;
+    const bool continues = starts_with_word(rest, "else") || starts_with_word(rest, "elif") ||
+                           starts_with_word(rest, "except") || starts_with_word(rest, "finally");
+    if (!continues && pos_ > start_ && !after_decorator_) {
+      starts_.push_back(StatementStart{pos_, row_, std::nullopt});
+      if (rest.front() == '@') {
+        after_decorator_ = true;
+        awaiting_block_ = false;
+        kind_known_ = false;
+        return;
+      }
+      settle_kind(rest);
+      return;
+    }
+    after_decorator_ = rest.front() == '@';
+    if (after_decorator_ || kind_known_) return;
+    settle_kind(rest);
+  }
+
+  void handle_code() {
+    const char byte = text_[pos_];
+    switch (byte) {
+      case '(': case '[': case '{':
+        ++depth_;
+        significant(byte);
+        return;
+      case ')': case ']': case '}':
+        if (depth_ == 0) bad_ = true;
+        depth_ = depth_ == 0 ? 0 : depth_ - 1;
+        significant(byte);
+        return;
+      case '"': case '\'':
+        quote_ = byte;
+        if (triple_quote_at(pos_)) {
+          mode_ = Mode::LongString;
+          pos_ += 2;
+        } else {
+          mode_ = Mode::String;
+        }
+        return;
+      case '#': {
+        const void* newline = std::memchr(text_.data() + pos_, '\n', end_ - pos_);
+        pos_ = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text_.data()) - 1 : end_ - 1;
+        return;
+      }
+      case '\\':
+        if ((pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ||
+            (pos_ + 2 < text_.size() && text_[pos_ + 1] == '\r' && text_[pos_ + 2] == '\n')) {
+          continued_ = true;
+        } else {
+          significant(byte);
+        }
+        return;
+      case '\t': case '\n': case '\f': case '\r': case ' ': return;
+      default: significant(byte); return;
+    }
+  }
+
+  void handle_byte() {
+    if (mode_ == Mode::Code) {
+      handle_code();
+      return;
+    }
+    const char byte = text_[pos_];
+    if (byte == '\\') {
+      ++pos_;
+    } else if (mode_ == Mode::String && (byte == quote_ || byte == '\n')) {
+      if (byte == '\n') bad_ = true;
+      else significant(byte);
+      mode_ = Mode::Code;
+    } else if (mode_ == Mode::LongString && triple_quote_at(pos_)) {
+      pos_ += 2;
+      significant(byte);
+      mode_ = Mode::Code;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t start_;
+  std::size_t end_;
+  std::size_t row_;
+  std::size_t base_;
+  std::size_t pos_ = 0;
+
+  Mode mode_ = Mode::Code;
+  char quote_ = '"';
+  std::size_t depth_ = 0;
+  bool bad_ = false;
+  bool continued_ = false;
+  bool seen_ = false;
+  char last_byte_ = 0;
+  bool after_decorator_ = false;
+  bool kind_known_ = false;
+  bool awaiting_block_ = false;
+  std::vector<std::size_t> indent_stack_{0};
+  std::vector<StatementStart> starts_;
+};
+
+}  // namespace
+
+RegionScan python_regions(std::string_view text, std::size_t range_start, std::size_t range_end,
+                          std::size_t start_row, std::size_t base_indent) {
+  range_end = std::min(range_end, text.size());
+  if (range_start >= range_end) return empty_range_scan(range_start, range_end, start_row);
+  return PythonScanner(text, range_start, range_end, start_row, base_indent).run();
+}
+
+}  // namespace zarvek_norvel

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zarvek-norvel/js_regions.hpp"
+#include "zarvek-norvel/parse_region.hpp"
+#include "zarvek-norvel/python_regions.hpp"
+
+namespace {
+
+using zarvek_norvel::js_regions;
+using zarvek_norvel::ParseRegion;
+using zarvek_norvel::python_regions;
+using zarvek_norvel::RegionScan;
+
+// The texts of the regions, so that a case reads as the statements it expects.
+std::vector<std::string> region_texts(const std::string& text, const RegionScan& scan) {
+  std::vector<std::string> texts;
+  for (const ParseRegion& r : scan.regions) texts.push_back(text.substr(r.start, r.end - r.start));
+  return texts;
+}
+
+void expect_tiling(const RegionScan& scan, std::size_t start, std::size_t end) {
+  ASSERT_FALSE(scan.regions.empty());
+  EXPECT_EQ(scan.regions.front().start, start);
+  EXPECT_EQ(scan.regions.back().end, end);
+  for (std::size_t i = 1; i < scan.regions.size(); ++i) {
+    EXPECT_EQ(scan.regions[i].start, scan.regions[i - 1].end);
+    EXPECT_EQ(scan.regions[i].start_row, scan.regions[i - 1].end_row);
+  }
+}
+
+struct RegionCase {
+  std::string what;
+  std::string text;
+  std::vector<std::string> regions;
+  bool suspect;
+};
+
+TEST(JsRegions, TopLevelStatements) {
+  const std::vector<RegionCase> cases = {
+      {"two let lines", "let a = 1;\nlet b = 2;\n", {"let a = 1;\n", "let b = 2;\n"}, false},
+      {"plain calls stay together", "f();\ng();\n", {"f();\ng();\n"}, false},
+      {"let after a line ending in +", "x = a +\nlet\n", {"x = a +\nlet\n"}, false},
+      {"function then a parenthesised line", "function f() {\n  a();\n}\n(g)();\n",
+       {"function f() {\n  a();\n}\n", "(g)();\n"}, false},
+      {"function closed by };", "function f() {\n  a();\n};\n(g)();\n", {"function f() {\n  a();\n};\n", "(g)();\n"},
+       false},
+      {"if statement stays one", "if (x) {\n  a();\n}\n(g)();\n", {"if (x) {\n  a();\n}\n(g)();\n"}, false},
+      {"decorator and class", "@dec\nclass A {}\n", {"@dec\nclass A {}\n"}, false},
+      {"two decorators and class", "let a;\n@one\n@two\nclass A {}\n", {"let a;\n", "@one\n@two\nclass A {}\n"},
+       false},
+      {"export default function is a declaration", "export default function f() {\n}\nx();\n",
+       {"export default function f() {\n}\n", "x();\n"}, false},
+      {"export const is not", "export const f = () => {\n};\nx();\n", {"export const f = () => {\n};\nx();\n"}, false},
+      {"division after identifier", "let a = b / c / d;\nlet e;\n", {"let a = b / c / d;\n", "let e;\n"}, false},
+      {"brace in a regex after =", "let a = /}/;\nlet b;\n", {"let a = /}/;\n", "let b;\n"}, false},
+      {"brace in a regex after return", "let f = () => { return /}/; };\nlet b;\n",
+       {"let f = () => { return /}/; };\n", "let b;\n"}, false},
+      {"slash in a regex class", "let a = /[/}]/;\nlet b;\n", {"let a = /[/}]/;\n", "let b;\n"}, false},
+      {"template with object and nested template", "let a = `x${ {k: `y${1}`} }z`;\nlet b;\n",
+       {"let a = `x${ {k: `y${1}`} }z`;\n", "let b;\n"}, false},
+      {"first byte a closing brace", "}\nlet a;\n", {"}\n", "let a;\n"}, true},
+      {"ends in a block comment", "let a;\n/* open", {"let a;\n/* open"}, true},
+      {"ends in a template", "let a = `open", {"let a = `open"}, true},
+      {"ends in a one-line string", "let a = 'open", {"let a = 'open"}, false},
+      {"open bracket", "let a = (1;\nlet b;\n", {"let a = (1;\nlet b;\n"}, true},
+      {"shebang line is a comment", "#!/usr/bin/env node {\nlet a;\n", {"#!/usr/bin/env node {\n", "let a;\n"},
+       false},
+      {"a comment line opens nothing", "function f() {\n}\n// c\nx();\n", {"function f() {\n}\n// c\n", "x();\n"},
+       false},
+      {"statement words only at the line start", "f(); let a;\nlet b;\n", {"f(); let a;\n", "let b;\n"}, false},
+      {"a let inside braces is no statement", "let o = {\nlet: 1\n};\n", {"let o = {\nlet: 1\n};\n"}, false},
+  };
+  for (const RegionCase& c : cases) {
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false);
+    EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
+    EXPECT_EQ(scan.suspect, c.suspect) << c.what;
+    expect_tiling(scan, 0, c.text.size());
+  }
+}
+
+TEST(JsRegions, BodiesAndRows) {
+  const std::string text = "function f() {\n  a();\n}\n(g)();\n";
+  const RegionScan scan = js_regions(text, 0, text.size(), 0, false);
+  ASSERT_EQ(scan.regions.size(), 2u);
+  ASSERT_TRUE(scan.regions[0].body);
+  EXPECT_EQ(text.substr(scan.regions[0].body->first, scan.regions[0].body->second - scan.regions[0].body->first),
+            "{\n  a();\n");
+  EXPECT_FALSE(scan.regions[1].body);
+  EXPECT_EQ(scan.regions[0].start_row, 0u);
+  EXPECT_EQ(scan.regions[0].end_row, 3u);
+  EXPECT_EQ(scan.regions[1].end_row, 4u);
+}
+
+TEST(JsRegions, NestedStatements) {
+  const std::vector<RegionCase> cases = {
+      {"two statements", "  a();\n  b();\n", {"  a();\n", "  b();\n"}, false},
+      {"else after a closing brace", "  if (x) {\n  }\n  else {\n  }\n", {"  if (x) {\n  }\n  else {\n  }\n"}, false},
+      {"catch after a closing brace", "  try {\n  }\n  catch (e) {\n  }\n", {"  try {\n  }\n  catch (e) {\n  }\n"},
+       false},
+      {"while after do", "  do {\n  }\n  while (x);\n", {"  do {\n  }\n  while (x);\n"}, false},
+      {"finally", "  try {\n  }\n  finally {\n  }\n", {"  try {\n  }\n  finally {\n  }\n"}, false},
+      {"closing brace line", "  a();\n  }\n", {"  a();\n  }\n"}, true},
+      {"parenthesis line", "  a();\n  (b)();\n", {"  a();\n  (b)();\n"}, false},
+      {"quote line", "  a();\n  'use strict';\n", {"  a();\n  'use strict';\n"}, false},
+      {"private name line", "  a;\n  #b = 1;\n", {"  a;\n", "  #b = 1;\n"}, false},
+  };
+  for (const RegionCase& c : cases) {
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 5, true);
+    EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
+    EXPECT_EQ(scan.suspect, c.suspect) << c.what;
+    expect_tiling(scan, 0, c.text.size());
+    for (const ParseRegion& r : scan.regions) EXPECT_FALSE(r.body) << c.what;
+    EXPECT_EQ(scan.regions.front().start_row, 5u) << c.what;
+  }
+}
+
+TEST(PythonRegions, TopLevelStatements) {
+  const std::vector<RegionCase> cases = {
+      {"def then statement", "def f():\n    return 1\nx = 2\n", {"def f():\n    return 1\n", "x = 2\n"}, false},
+      {"column-0 comment in a body", "def f():\n    a\n# c\n    b\nx\n", {"def f():\n    a\n# c\n    b\n", "x\n"},
+       false},
+      {"else, elif, except, finally stay",
+       "if a:\n    b\nelif c:\n    d\nelse:\n    e\ntry:\n    f\nexcept E:\n    g\nfinally:\n    h\n",
+       {"if a:\n    b\nelif c:\n    d\nelse:\n    e\n", "try:\n    f\nexcept E:\n    g\nfinally:\n    h\n"}, false},
+      {"words beginning with else", "a\nelsewhere = 1\nfinally_ = 2\n", {"a\n", "elsewhere = 1\n", "finally_ = 2\n"},
+       false},
+      {"deeper indentation without colon", "a = 1\n    b = 2\n", {"a = 1\n    b = 2\n"}, true},
+      {"one-line string cut by a line feed", "a = 'x\nb\n", {"a = 'x\n", "b\n"}, true},
+      {"unclosed bracket", "a = (1,\n", {"a = (1,\n"}, true},
+      {"unclosed long string", "a = '''x\nb\n", {"a = '''x\nb\n"}, true},
+      {"long string with line feeds", "a = \"\"\"\nb\n\"\"\"\nc\n", {"a = \"\"\"\nb\n\"\"\"\n", "c\n"}, false},
+      {"backslash continuation", "a = 1 + \\\n2\nb\n", {"a = 1 + \\\n2\n", "b\n"}, false},
+      {"decorator then no definition", "x\n@dec\ny = 1\nz\n", {"x\n", "@dec\ny = 1\n", "z\n"}, false},
+      {"decorator then definition", "x\n@dec\ndef f():\n    pass\nz\n", {"x\n", "@dec\ndef f():\n    pass\n", "z\n"},
+       false},
+      {"brackets across lines", "a = [\n1,\n]\nb\n", {"a = [\n1,\n]\n", "b\n"}, false},
+      {"closing bracket first", ")\n", {")\n"}, true},
+  };
+  for (const RegionCase& c : cases) {
+    const RegionScan scan = python_regions(c.text, 0, c.text.size(), 0, 0);
+    EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
+    EXPECT_EQ(scan.suspect, c.suspect) << c.what;
+    expect_tiling(scan, 0, c.text.size());
+  }
+}
+
+TEST(PythonRegions, BlockIndentOfDefinitions) {
+  const std::string text = "def f():\n    return 1\nclass A:\n\tx = 1\ny = 2\n";
+  const RegionScan scan = python_regions(text, 0, text.size(), 0, 0);
+  ASSERT_EQ(scan.regions.size(), 3u);
+  EXPECT_EQ(scan.regions[0].block_indent, 4u);
+  EXPECT_EQ(scan.regions[1].block_indent, 1u);
+  EXPECT_FALSE(scan.regions[2].block_indent);
+  EXPECT_EQ(scan.regions[2].start_row, 4u);
+}
+
+TEST(PythonRegions, InnerStatementsOfABlock) {
+  const std::string text = "def f():\n    a = 1\n    if a:\n        b\n    else:\n        c\n    return a\n";
+  const RegionScan scan = python_regions(text, 0, text.size(), 7, 4);
+  EXPECT_EQ(region_texts(text, scan), (std::vector<std::string>{"def f():\n", "    a = 1\n",
+                                                                "    if a:\n        b\n    else:\n        c\n",
+                                                                "    return a\n"}));
+  EXPECT_EQ(scan.regions[1].start_row, 8u);
+}
+
+TEST(Regions, EmptyRange) {
+  for (const bool python : {false, true}) {
+    const RegionScan scan = python ? python_regions("abc", 2, 2, 3, 0) : js_regions("abc", 2, 2, 3, false);
+    ASSERT_EQ(scan.regions.size(), 1u);
+    EXPECT_EQ(scan.regions[0], (ParseRegion{2, 2, 3, 3, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(scan.suspect);
+  }
+}
+
+// Random texts made of the bytes the scanners care about: every scan tiles its range, and
+// (under the sanitizers) reads nothing outside the text.
+TEST(Regions, RandomTextsTileTheirRange) {
+  const std::string alphabet = "\n\n  \t\\\"'`/*#[](){}$@;:=+abcdefilnrstuv\r";
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t length = random() % 80;
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+    const std::size_t start = length == 0 ? 0 : random() % (length + 1);
+    const std::size_t end = start + (length == start ? 0 : random() % (length - start + 1));
+    // the scanned text is an exact-size heap copy so that a read past it is caught
+    const std::string exact(text);
+    for (const bool nested : {false, true}) {
+      const RegionScan scan = js_regions(exact, start, end, 0, nested);
+      expect_tiling(scan, start, end);
+    }
+    for (const std::size_t base : {0u, 4u}) {
+      const RegionScan scan = python_regions(exact, start, end, 0, base);
+      expect_tiling(scan, start, end);
+    }
+  }
+}
+
+TEST(NarrowRegion, KeepsHeaderHitRegionsAndFooter) {
+  const ParseRegion whole{0, 100, 0, 10, std::nullopt, std::nullopt};
+  const ParseRegion header{0, 12, 0, 1, std::nullopt, std::nullopt};
+  const ParseRegion footer{88, 100, 9, 10, std::nullopt, std::nullopt};
+  const std::vector<ParseRegion> inner = {{12, 30, 1, 3, std::nullopt, std::nullopt},
+                                          {30, 50, 3, 5, std::nullopt, std::nullopt},
+                                          {50, 88, 5, 9, std::nullopt, std::nullopt}};
+  struct Case {
+    std::vector<std::size_t> hits;
+    std::vector<std::size_t> starts;  // of the appended regions
+  };
+  const std::vector<Case> cases = {
+      {{15, 60}, {0, 12, 50, 88}},
+      {{15, 20, 29}, {0, 12, 88}},
+      {{5}, {0}},
+      {{95}, {0}},
+      {{150}, {0, 88}},  // a hit outside the region is not considered
+  };
+  for (const Case& c : cases) {
+    std::vector<ParseRegion> out;
+    zarvek_norvel::narrow_region(whole, header, inner, footer, c.hits, out);
+    std::vector<std::size_t> starts;
+    for (const ParseRegion& r : out) starts.push_back(r.start);
+    EXPECT_EQ(starts, c.starts) << ::testing::PrintToString(c.hits);
+  }
+  std::vector<ParseRegion> out;
+  zarvek_norvel::narrow_region(whole, header, std::vector<ParseRegion>{inner[0]}, footer,
+                               std::vector<std::size_t>{15}, out);
+  EXPECT_EQ(out, std::vector<ParseRegion>{whole});
+}
+
+TEST(MergeTouchingRegions, JoinsOnlyTouching) {
+  const std::vector<ParseRegion> regions = {{0, 10, 0, 1, std::pair<std::size_t, std::size_t>{2, 8}, std::nullopt},
+                                            {10, 20, 1, 2, std::nullopt, std::nullopt},
+                                            {25, 30, 3, 4, std::nullopt, std::nullopt}};
+  const auto merged = zarvek_norvel::merge_touching_regions(regions);
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0], (ParseRegion{0, 20, 0, 2, std::pair<std::size_t, std::size_t>{2, 8}, std::nullopt}));
+  EXPECT_EQ(merged[1], regions[2]);
+}
+
+TEST(LeadingWord, Table) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> word;
+  };
+  const std::vector<Case> cases = {
+      {"@dec", "@"},   {"let x", "let"}, {"$a.b", "$a"},     {"_x1 y", "_x1"}, {"1abc", std::nullopt},
+      {"", std::nullopt}, {" let", std::nullopt}, {"\xc3\xa9t\xc3\xa9 ", "\xc3\xa9t\xc3\xa9"},
+      {"a\xc3", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto word = zarvek_norvel::leading_word(c.text);
+    EXPECT_EQ(word ? std::optional<std::string>(std::string(*word)) : std::nullopt, c.word) << c.text;
+  }
+}
+
+}  // namespace
