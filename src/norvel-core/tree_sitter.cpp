@@ -77,16 +77,22 @@ ParserMapLease thread_parser_for() {
   return ParserMapLease(map.map);
 }
 
-std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::LanguageHandle language) {
+namespace {
+
+std::expected<SyntaxRoot, ParseError> parse_owned(std::string owned, norvel_language::LanguageHandle language,
+                                                  std::span<const TSRange> ranges) {
   // tree-sitter counts bytes in 32 bits: a longer text cannot be represented in a tree.
-  if (text.str().size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(ParseError::NoTree);
-  std::string owned = text.release();
+  if (owned.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(ParseError::NoTree);
   TSTree* tree = nullptr;
   {
     ParserMapLease map = thread_parser_for();
     auto parser = map->parser_for(std::move(language));
     if (!parser) return std::unexpected(parser.error());
     ts_parser_reset(*parser);
+    if (!ranges.empty() &&
+        !ts_parser_set_included_ranges(*parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()))) {
+      return std::unexpected(ParseError::NoTree);
+    }
     ReadPayload payload{owned.data(), static_cast<std::uint32_t>(owned.size())};
     TSInput input{};
     input.payload = &payload;
@@ -94,9 +100,20 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norv
     input.encoding = TSInputEncodingUTF8;
     input.decode = nullptr;
     tree = ts_parser_parse(*parser, nullptr, input);
+    // the next parse on this thread sees the whole text again
+    if (!ranges.empty() && !ts_parser_set_included_ranges(*parser, nullptr, 0)) {
+      if (tree != nullptr) ts_tree_delete(tree);
+      return std::unexpected(ParseError::NoTree);
+    }
   }
   if (tree == nullptr) return std::unexpected(ParseError::NoTree);
   return SyntaxRoot(std::move(owned), tree);
+}
+
+}  // namespace
+
+std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::LanguageHandle language) {
+  return parse_owned(text.release(), std::move(language), {});
 }
 
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::SupportLang lang) {
@@ -109,6 +126,11 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel
 
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::SupportLang lang) {
   return parse_text(platform::Utf8String(text), norvel_language::ts_language_of(lang));
+}
+
+std::expected<SyntaxRoot, ParseError> parse_text_ranges(platform::Utf8View text, norvel_language::SupportLang lang,
+                                                        std::span<const TSRange> ranges) {
+  return parse_owned(std::string(text.str()), norvel_language::ts_language_of(lang), ranges);
 }
 
 }  // namespace norvel_core

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,5 +66,11 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norv
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::SupportLang lang);
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::LanguageHandle language);
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::SupportLang lang);
+
+// Parses only `ranges` of `text` (in text order, not overlapping); the root still keeps the whole
+// text, and nodes carry offsets into it. Ranges that the runtime refuses give `NoTree`. Either
+// way the thread's parser parses whole texts again afterwards.
+std::expected<SyntaxRoot, ParseError> parse_text_ranges(platform::Utf8View text, norvel_language::SupportLang lang,
+                                                        std::span<const TSRange> ranges);
 
 }  // namespace norvel_core

@@ -1,0 +1,196 @@
+// Chain verification: a depth-first search over states (links still to find, offset) whose
+// steps are the link itself and the gaps; states are remembered per file as leading to a
+// complete chain or not, so each is expanded at most once per file.
+#include "zarvek-norvel/chain_evaluation.hpp"
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "zarvek-norvel/text_occurrences.hpp"
+
+namespace zarvek_norvel {
+
+namespace {
+
+bool is_word_byte(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+         byte == '_' || byte >= 0x80;
+}
+
+bool is_ascii_white(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
+}
+
+enum class Outcome { Found, NotFound, Unknown };
+enum class Direction { Forward, Backward };
+
+struct State {
+  std::size_t need;    // links still to find
+  std::size_t offset;  // where the next one is looked for (forwards) or must end (backwards)
+};
+
+class Verifier {
+ public:
+  Verifier(const ChainMatcher& matcher, std::string_view text)
+      : matcher_(matcher), text_(text), occurrences_(text) {}
+
+  // Whether the chain is found around the anchor occurrence [start, end); an unsettled search counts as found.
+  bool verify(std::size_t chain, std::size_t start, std::size_t end) {
+    if (memos_.empty()) memos_.resize(matcher_.chains.size());
+    if (search(chain, Direction::Forward, end) == Outcome::NotFound) return false;
+    return search(chain, Direction::Backward, start) != Outcome::NotFound;
+  }
+
+ private:
+  struct Frame {
+    State state;
+    std::size_t begin;  // its successors are arena_[next, end); arena_ is cut back to `begin` when it closes
+    std::size_t next;
+    std::size_t end;
+  };
+  struct Memo {
+    std::unordered_map<std::uint64_t, bool> forward;  // state key -> leads to a complete chain
+    std::unordered_map<std::uint64_t, bool> backward;
+  };
+
+  Outcome search(std::size_t chain_index, Direction direction, std::size_t offset) {
+    const Chain& chain = matcher_.chains[chain_index];
+    const std::size_t need = direction == Direction::Forward ? chain.links.size() - chain.anchor - 1 : chain.anchor;
+    if (need == 0) return Outcome::Found;
+    auto& memo = direction == Direction::Forward ? memos_[chain_index].forward : memos_[chain_index].backward;
+    const std::uint64_t stride = chain.links.size() + 1;
+    const auto key = [stride](const State& s) { return static_cast<std::uint64_t>(s.offset) * stride + s.need; };
+    const auto settle_stack = [&](bool found) {
+      for (const Frame& frame : frames_) memo[key(frame.state)] = found;
+      frames_.clear();
+      arena_.clear();
+    };
+
+    const State first{need, offset};
+    if (const auto known = memo.find(key(first)); known != memo.end()) {
+      return known->second ? Outcome::Found : Outcome::NotFound;
+    }
+    if (!open_frame(chain, direction, first)) return abandon();
+    while (!frames_.empty()) {
+      Frame& top = frames_.back();
+      if (top.next == top.end) {
+        memo[key(top.state)] = false;
+        arena_.resize(top.begin);
+        frames_.pop_back();
+        continue;
+      }
+      const State successor = arena_[top.next++];
+      if (successor.need == 0) {
+        settle_stack(true);
+        return Outcome::Found;
+      }
+      if (const auto known = memo.find(key(successor)); known != memo.end()) {
+        if (!known->second) continue;
+        settle_stack(true);
+        return Outcome::Found;
+      }
+      if (!open_frame(chain, direction, successor)) return abandon();
+    }
+    return Outcome::NotFound;
+  }
+
+  // Leaves the states of an unsettled search unremembered: they may still lead somewhere.
+  Outcome abandon() {
+    frames_.clear();
+    arena_.clear();
+    return Outcome::Unknown;
+  }
+
+  bool open_frame(const Chain& chain, Direction direction, const State& state) {
+    const std::size_t begin = arena_.size();
+    const bool settled = direction == Direction::Forward ? forward_steps(chain, state) : backward_steps(chain, state);
+    if (!settled) return false;
+    frames_.push_back(Frame{state, begin, begin, arena_.size()});
+    return true;
+  }
+
+  bool forward_steps(const Chain& chain, const State& state) {
+    const std::size_t q = state.offset;
+    const std::string& link = chain.links[chain.links.size() - state.need];
+    const std::string_view rest = text_.substr(q);
+    if (rest.starts_with(link) && is_word_bounded(text_, q, q + link.size())) {
+      arena_.push_back(State{state.need - 1, q + link.size()});
+    }
+    if (rest.empty()) return true;
+    std::size_t white = 0;
+    while (white < rest.size() && is_ascii_white(rest[white])) ++white;
+    if (white > 0) arena_.push_back(State{state.need, q + white});
+    if (rest.starts_with("\\\n")) {
+      arena_.push_back(State{state.need, q + 2});
+    } else if (rest.starts_with("\\\r\n")) {
+      arena_.push_back(State{state.need, q + 3});
+    }
+    const std::size_t comment = comment_length_at(matcher_.comment_syntax, occurrences_, q);
+    if (comment == kCommentUnknown) return false;
+    if (comment > 0) arena_.push_back(State{state.need, q + comment});
+    for (const std::string& token : matcher_.tokens_by_first_byte[static_cast<unsigned char>(rest.front())]) {
+      if (rest.starts_with(token)) arena_.push_back(State{state.need, q + token.size()});
+    }
+    return true;
+  }
+
+  bool backward_steps(const Chain& chain, const State& state) {
+    const std::size_t p = state.offset;
+    const std::string& link = chain.links[state.need - 1];
+    const std::string_view before = text_.substr(0, p);
+    if (before.ends_with(link) && is_word_bounded(text_, p - link.size(), p)) {
+      arena_.push_back(State{state.need - 1, p - link.size()});
+    }
+    if (p == 0) return true;
+    std::size_t white = 0;
+    while (white < p && is_ascii_white(before[p - 1 - white])) ++white;
+    if (white > 0) arena_.push_back(State{state.need, p - white});
+    if (before.ends_with("\\\n")) {
+      arena_.push_back(State{state.need, p - 2});
+    } else if (before.ends_with("\\\r\n")) {
+      arena_.push_back(State{state.need, p - 3});
+    }
+    for (const std::string& token : matcher_.tokens_by_last_byte[static_cast<unsigned char>(before.back())]) {
+      if (before.ends_with(token)) arena_.push_back(State{state.need, p - token.size()});
+    }
+    comment_starts_.clear();
+    if (!comment_starts_ending_at(matcher_.comment_syntax, occurrences_, p, comment_starts_)) return false;
+    for (const std::size_t start : comment_starts_) {
+      if (start < p) arena_.push_back(State{state.need, start});
+    }
+    return true;
+  }
+
+  const ChainMatcher& matcher_;
+  std::string_view text_;
+  TextOccurrences occurrences_;
+  std::vector<Memo> memos_;
+  std::vector<Frame> frames_;
+  std::vector<State> arena_;
+  std::vector<std::size_t> comment_starts_;
+};
+
+}  // namespace
+
+bool is_word_bounded(std::string_view text, std::size_t start, std::size_t end) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (start > 0 && is_word_byte(at(start)) && is_word_byte(at(start - 1))) return false;
+  if (end < text.size() && is_word_byte(at(end - 1)) && is_word_byte(at(end))) return false;
+  return true;
+}
+
+ChainEvaluation evaluate_chains(const ChainMatcher& matcher, std::string_view text) {
+  ChainEvaluation evaluation;
+  evaluation.satisfied.assign(matcher.chains.size(), false);
+  if (!matcher.anchor_automaton) return evaluation;
+  Verifier verifier(matcher, text);
+  matcher.anchor_automaton->for_each_overlapping(text, [&](const platform::regex::LiteralAutomaton::Match& match) {
+    if (!is_word_bounded(text, match.start, match.end)) return;
+    if (!verifier.verify(match.pattern, match.start, match.end)) return;
+    evaluation.satisfied[match.pattern] = true;
+    evaluation.anchor_hits.emplace_back(match.pattern, match.start);
+  });
+  return evaluation;
+}
+
+}  // namespace zarvek_norvel

@@ -1,0 +1,189 @@
+// Cutting patterns into chains and building a group's chain matcher.
+#include "zarvek-norvel/chains.hpp"
+
+#include <tree_sitter/api.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "norvel-core/meta_var.hpp"
+#include "norvel-core/tree_sitter.hpp"
+#include "norvel-language/parsers.hpp"
+#include "platform/invariant.hpp"
+#include "platform/text/utf8.hpp"
+
+namespace zarvek_norvel {
+
+using norvel_language::SupportLang;
+
+namespace {
+
+bool has_white_space(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (platform::is_white_space(platform::next_code_point(text, i))) return true;
+  }
+  return false;
+}
+
+bool has_ascii_alnum(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+bool is_name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// The byte ranges of the meta-variables of prepared pattern text: a run of sigils ("$" or the
+// language's substitute) and the name after it. A leaf that overlaps one is part of a
+// meta-variable even when the grammar cut the variable into its sigil and its name.
+std::vector<std::pair<std::size_t, std::size_t>> meta_var_ranges(std::string_view text, char32_t sigil) {
+  const std::string substitute = platform::utf8_encode(sigil);
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    while (i < text.size()) {
+      if (text[i] == '$') {
+        ++i;
+      } else if (text.substr(i).starts_with(substitute)) {
+        i += substitute.size();
+      } else {
+        break;
+      }
+    }
+    if (i == start) {
+      ++i;
+      continue;
+    }
+    while (i < text.size() && is_name_char(text[i])) ++i;
+    ranges.emplace_back(start, i);
+  }
+  return ranges;
+}
+
+bool overlaps_any(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std::size_t start,
+                  std::size_t end) {
+  const auto it = std::upper_bound(ranges.begin(), ranges.end(), start,
+                                   [](std::size_t offset, const auto& range) { return offset < range.second; });
+  return it != ranges.end() && it->first < end;
+}
+
+}  // namespace
+
+std::vector<std::string> anonymous_kind_names(const TSLanguage* language) {
+  std::vector<std::string> names;
+  const std::uint32_t count = ts_language_symbol_count(language);
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const auto symbol = static_cast<TSSymbol>(id);
+    if (ts_language_symbol_type(language, symbol) != TSSymbolTypeAnonymous) continue;
+    const char* name = ts_language_symbol_name(language, symbol);
+    if (name == nullptr) continue;
+    const std::string_view text(name);
+    if (text.empty() || has_white_space(text)) continue;
+    names.emplace_back(text);
+  }
+  return names;
+}
+
+ChainMatcher start_chain_matcher(SupportLang lang) {
+  ChainMatcher matcher;
+  const norvel_language::LanguageHandle grammar = norvel_language::ts_language_of(lang);
+  std::vector<std::string> names = anonymous_kind_names(grammar.get());
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
+    matcher.tokens_by_last_byte[static_cast<unsigned char>(name.back())].push_back(name);
+    matcher.tokens_by_first_byte[static_cast<unsigned char>(name.front())].push_back(name);
+  }
+  matcher.comment_syntax = comment_syntax_of(lang);
+  matcher.pattern_language = lang;
+  return matcher;
+}
+
+std::optional<ChainMatcher> finish_chain_matcher(ChainMatcher matcher) {
+  if (matcher.chains.empty()) return std::nullopt;
+  std::vector<std::string> anchors;
+  anchors.reserve(matcher.chains.size());
+  for (const Chain& chain : matcher.chains) anchors.push_back(chain.links[chain.anchor]);
+  auto automaton = platform::regex::LiteralAutomaton::build(anchors);
+  if (!automaton) platform::invariant_failure("chain anchors are plain literals");
+  matcher.anchor_automaton = std::move(*automaton);
+  return matcher;
+}
+
+std::size_t intern_chain(ChainMatcher& matcher, Chain chain) {
+  const auto it = std::find(matcher.chains.begin(), matcher.chains.end(), chain);
+  if (it != matcher.chains.end()) return static_cast<std::size_t>(it - matcher.chains.begin());
+  matcher.chains.push_back(std::move(chain));
+  return matcher.chains.size() - 1;
+}
+
+std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_view pattern) {
+  const SupportLang lang = matcher.pattern_language;
+  const norvel_core::CowText prepared = norvel_core::preprocess_pattern(lang, pattern);
+  const auto view = platform::Utf8View::validate(prepared.view());
+  if (!view) return {};
+  auto root = norvel_core::parse_text(*view, lang);
+  if (!root) platform::invariant_failure("should parse");
+  const TSNode top = ts_tree_root_node(root->tree());
+  if (ts_node_has_error(top)) return {};
+
+  const std::string_view text = root->text();
+  const char32_t sigil = norvel_language::meta_var_char(lang);
+  const auto variables = meta_var_ranges(text, sigil);
+
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> run;
+  // the byte range of the previous token's parent; none after a meta-variable (a plain pair and
+  // a flag: g++ misreads an optional pair here as uninitialised)
+  bool has_remembered = false;
+  std::pair<std::uint32_t, std::uint32_t> remembered{0, 0};
+  const auto finish_run = [&] {
+    runs.push_back(std::move(run));
+    run.clear();
+  };
+  // Pre-order over the leaves with a cursor: no recursion, however deep the pattern.
+  TSTreeCursor cursor = ts_tree_cursor_new(top);
+  for (bool more = true; more;) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    if (ts_node_child_count(node) == 0) {
+      const std::uint32_t start = ts_node_start_byte(node);
+      const std::uint32_t end = ts_node_end_byte(node);
+      const std::string_view leaf = text.substr(start, end - start);
+      if (leaf.empty()) {
+        // a zero-width node: nothing to find
+      } else if (overlaps_any(variables, start, end)) {
+        finish_run();
+        has_remembered = false;
+      } else if (std::string_view(ts_node_type(node)).find("comment") != std::string_view::npos) {
+        // comments are invisible to chains
+      } else {
+        if (has_remembered && (start < remembered.first || end > remembered.second)) finish_run();
+        const TSNode parent = ts_node_parent(node);
+        has_remembered = !ts_node_is_null(parent);
+        if (has_remembered) remembered = {ts_node_start_byte(parent), ts_node_end_byte(parent)};
+        run.emplace_back(leaf);
+      }
+    }
+    if (ts_tree_cursor_goto_first_child(&cursor)) continue;
+    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+      if (!ts_tree_cursor_goto_parent(&cursor)) {
+        more = false;
+        break;
+      }
+    }
+  }
+  ts_tree_cursor_delete(&cursor);
+  finish_run();
+
+  std::vector<std::size_t> indices;
+  for (std::vector<std::string>& links : runs) {
+    const auto anchor = std::find_if(links.begin(), links.end(), [](const std::string& l) { return has_ascii_alnum(l); });
+    if (anchor == links.end()) continue;
+    const auto anchor_index = static_cast<std::size_t>(anchor - links.begin());
+    indices.push_back(intern_chain(matcher, Chain{std::move(links), anchor_index}));
+  }
+  return indices;
+}
+
+}  // namespace zarvek_norvel

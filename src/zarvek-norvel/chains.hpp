@@ -1,0 +1,62 @@
+// Token chains: runs of consecutive tokens of a structural pattern, cut at meta-variables, that a
+// file must hold in the same order with nothing between two of them but white space, comments,
+// line continuations and anonymous tokens of the grammar. `ChainMatcher` keeps the chains of one
+// language group with the tables that settle them on a file: the grammar's anonymous tokens by
+// first and last byte, the comment forms, and the automaton over every chain's anchor token.
+//
+// A matcher is filled while the rule set is built (one thread), then finished and only read:
+// any number of threads may evaluate files with it at once (`evaluate_chains`, chain_evaluation.hpp).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "norvel-language/support_lang.hpp"
+#include "platform/regex/literal_automaton.hpp"
+#include "zarvek-norvel/comment_syntax.hpp"
+
+struct TSLanguage;
+
+namespace zarvek_norvel {
+
+struct Chain {
+  std::vector<std::string> links;  // non-empty token texts in pattern order
+  std::size_t anchor = 0;          // the first link holding an ASCII letter or digit
+  friend bool operator==(const Chain&, const Chain&) = default;
+};
+
+struct ChainMatcher {
+  std::vector<Chain> chains;  // a chain's position is its chain index
+  // The grammar's anonymous token names by first and by last byte, each list ascending.
+  std::array<std::vector<std::string>, 256> tokens_by_first_byte;
+  std::array<std::vector<std::string>, 256> tokens_by_last_byte;
+  // One pattern per chain (its anchor link), pattern id = chain index; set by `finish_chain_matcher`.
+  std::optional<platform::regex::LiteralAutomaton> anchor_automaton;
+  CommentSyntax comment_syntax;
+  norvel_language::SupportLang pattern_language = norvel_language::SupportLang::JavaScript;
+};
+
+// The names of the grammar's anonymous node kinds that are non-empty and hold no white space,
+// in symbol order (duplicates possible).
+std::vector<std::string> anonymous_kind_names(const TSLanguage* language);
+
+// A matcher with the token tables and comment forms of `lang` (which has a grammar), no chains.
+ChainMatcher start_chain_matcher(norvel_language::SupportLang lang);
+
+// The matcher with its anchor automaton; none when it holds no chain.
+std::optional<ChainMatcher> finish_chain_matcher(ChainMatcher matcher);
+
+// The index of the first chain equal to `chain`, appended when there is none.
+std::size_t intern_chain(ChainMatcher& matcher, Chain chain);
+
+// The indices of the chains of a pattern text in order (repeats possible), interning new ones;
+// empty when the pattern's parse has an error or no run holds a letter or digit. Meta-variables
+// break runs, also where the grammar splits one into its sigil and its name.
+std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_view pattern);
+
+}  // namespace zarvek_norvel
