@@ -1,0 +1,143 @@
+#include "zarvek-norvel/region_choice.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zarvek-norvel/language.hpp"
+#include "zarvek-norvel/tree_walk.hpp"
+
+namespace {
+
+using norvel_language::SupportLang;
+using zarvek_norvel::ParseRegion;
+using zarvek_norvel::RegionChoice;
+
+std::vector<std::string> texts_of(const std::string& text, const std::vector<ParseRegion>& regions) {
+  std::vector<std::string> out;
+  for (const ParseRegion& r : regions) out.push_back(text.substr(r.start, r.end - r.start));
+  return out;
+}
+
+// The hits of a case: the offset of every "@" marker in the text (the marker stays in the text).
+std::vector<std::size_t> hits_at_markers(const std::string& text) {
+  std::vector<std::size_t> hits;
+  for (std::size_t i = text.find('@'); i != std::string::npos; i = text.find('@', i + 1)) hits.push_back(i);
+  return hits;
+}
+
+struct ChoiceCase {
+  std::string what;
+  SupportLang lang;
+  std::string text;
+  bool narrowing;
+  RegionChoice::Outcome outcome;
+  std::vector<std::string> regions;
+};
+
+TEST(ChooseRegions, Table) {
+  const std::string padding = "let p1 = 1;\nlet p2 = 2;\nlet p3 = 3;\nlet p4 = 4;\nlet p5 = 5;\nlet p6 = 6;\n";
+  const std::string function = "function f() {\n  a();\n  b@();\n  c();\n}\n";
+  const std::vector<ChoiceCase> cases = {
+      {"the statement of the hit", SupportLang::JavaScript, padding + "let x = @1;\n" + padding, true,
+       RegionChoice::Outcome::Regions, {"let x = @1;\n"}},
+      {"two hits, one region", SupportLang::JavaScript, padding + "let x = @1 + @2;\n" + padding, true,
+       RegionChoice::Outcome::Regions, {"let x = @1 + @2;\n"}},
+      {"touching regions merge", SupportLang::JavaScript, padding + "let x = @1;\nlet y = @2;\n" + padding, true,
+       RegionChoice::Outcome::Regions, {"let x = @1;\nlet y = @2;\n"}},
+      {"a block narrowed to the hit's statement", SupportLang::JavaScript, padding + function + padding, true,
+       RegionChoice::Outcome::Regions, {"function f() {\n", "  b@();\n", "}\n"}},
+      {"narrowing not allowed", SupportLang::JavaScript, padding + function + padding, false,
+       RegionChoice::Outcome::Regions, {function}},
+      {"code after the opening brace keeps it whole", SupportLang::JavaScript,
+       padding + "function f() { a();\n  b@();\n  c();\n}\n" + padding, true, RegionChoice::Outcome::Regions,
+       {"function f() { a();\n  b@();\n  c();\n}\n"}},
+      {"code before the closing brace keeps it whole", SupportLang::JavaScript,
+       padding + "function f() {\n  a();\n  b@();\n  c(); }\n" + padding, true, RegionChoice::Outcome::Regions,
+       {"function f() {\n  a();\n  b@();\n  c(); }\n"}},
+      {"a hit in the header keeps it whole", SupportLang::JavaScript,
+       padding + "function f@() {\n  a();\n  b();\n}\n" + padding, true, RegionChoice::Outcome::Regions,
+       {"function f@() {\n  a();\n  b();\n}\n"}},
+      {"over 80 %", SupportLang::JavaScript, "let x = @1 + 2 + 3 + 4 + 5 + 6;\nlet y;\n", true,
+       RegionChoice::Outcome::TooLarge, {"let x = @1 + 2 + 3 + 4 + 5 + 6;\n"}},
+      {"80 % exactly", SupportLang::JavaScript, "let x = @1 + 2 + 3 + 4 + 5;\nlet y;\n", true,
+       RegionChoice::Outcome::Regions, {"let x = @1 + 2 + 3 + 4 + 5;\n"}},
+      {"suspect", SupportLang::JavaScript, "}\nlet x = @1;\n", true, RegionChoice::Outcome::Suspect, {}},
+      {"python function narrowed", SupportLang::Python,
+       "x = 1\ny = 2\nz = 3\nw = 4\ndef f():\n    a = 1\n    b = @2\n    c = 3\nv = 5\nu = 6\n", true,
+       RegionChoice::Outcome::Regions, {"def f():\n", "    b = @2\n"}},
+      {"python statement", SupportLang::Python, "x = 1\ny = 2\nz = @3\nw = 4\nv = 5\nu = 6\n", true,
+       RegionChoice::Outcome::Regions, {"z = @3\n"}},
+  };
+  for (const ChoiceCase& c : cases) {
+    const std::vector<std::size_t> hits = hits_at_markers(c.text);
+    const RegionChoice choice = zarvek_norvel::choose_regions(c.text, c.lang, hits, c.narrowing);
+    EXPECT_EQ(choice.outcome, c.outcome) << c.what;
+    if (c.outcome == RegionChoice::Outcome::Suspect) continue;
+    EXPECT_EQ(texts_of(c.text, choice.regions), c.regions) << c.what;
+  }
+}
+
+TEST(ChooseRegions, NarrowedRegionsParseWithoutError) {
+  const std::string text =
+      "let p1 = 1;\nlet p2 = 2;\nlet p3 = 3;\nfunction f() {\n  if (x) {\n    y();\n  }\n  console.log(z);\n"
+      "  return 1;\n}\nlet p4 = 4;\nlet p5 = 5;\nlet p6 = 6;\nlet p7 = 7;\n";
+  const std::vector<std::size_t> hits = {text.find("console")};
+  const RegionChoice choice = zarvek_norvel::choose_regions(text, SupportLang::JavaScript, hits, true);
+  ASSERT_EQ(choice.outcome, RegionChoice::Outcome::Regions);
+  EXPECT_EQ(texts_of(text, choice.regions),
+            (std::vector<std::string>{"function f() {\n", "  console.log(z);\n", "}\n"}));
+  const auto ranges = zarvek_norvel::included_ranges(text, choice.regions);
+  const auto parsed = zarvek_norvel::parse_source(SupportLang::JavaScript, *platform::Utf8View::validate(text), ranges);
+  ASSERT_TRUE(parsed);
+  const TSNode root = ts_tree_root_node(parsed->root.tree());
+  EXPECT_FALSE(ts_node_has_error(root));
+  // the call is found at its place in the whole text
+  bool found = false;
+  zarvek_norvel::walk_full(root, [&](TSNode node) {
+    if (std::string_view(ts_node_type(node)) == "call_expression") {
+      found = found || ts_node_start_byte(node) == hits[0];
+    }
+  });
+  EXPECT_TRUE(found);
+}
+
+TEST(IncludedRanges, RowsAndTheColumnAtTheEnd) {
+  const std::string text = "ab\ncd\nef";
+  const std::vector<ParseRegion> regions = {{0, 3, 0, 1, std::nullopt, std::nullopt},
+                                            {6, 8, 2, 2, std::nullopt, std::nullopt}};
+  const auto ranges = zarvek_norvel::included_ranges(text, regions);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0].start_byte, 0u);
+  EXPECT_EQ(ranges[0].end_byte, 3u);
+  EXPECT_EQ(ranges[0].end_point.row, 1u);
+  EXPECT_EQ(ranges[0].end_point.column, 0u);
+  EXPECT_EQ(ranges[1].start_point.column, 0u);
+  EXPECT_EQ(ranges[1].end_point.row, 2u);
+  EXPECT_EQ(ranges[1].end_point.column, 2u);
+}
+
+TEST(TreeWalk, SkippingVisitsOnlyNodesHoldingHits) {
+  EXPECT_FALSE(zarvek_norvel::holds_hit(std::vector<std::size_t>{10, 50}, 12, 40));
+  EXPECT_TRUE(zarvek_norvel::holds_hit(std::vector<std::size_t>{10, 50}, 0, 60));
+  EXPECT_FALSE(zarvek_norvel::holds_hit(std::vector<std::size_t>{10}, 10, 10));
+  EXPECT_TRUE(zarvek_norvel::holds_hit(std::vector<std::size_t>{10}, 10, 11));
+
+  const std::string text = "a(1);\nb(2);\nc(3);\n";
+  const auto parsed = zarvek_norvel::parse_source(SupportLang::JavaScript, *platform::Utf8View::validate(text), {});
+  ASSERT_TRUE(parsed);
+  std::vector<std::string> full;
+  zarvek_norvel::walk_full(ts_tree_root_node(parsed->root.tree()),
+                           [&](TSNode node) { full.emplace_back(ts_node_type(node)); });
+  EXPECT_EQ(full.size(), 25u);  // program, 3 × (statement, call, identifier, arguments, "(", number, ")", ";")
+  std::vector<std::string> visited;
+  const std::vector<std::size_t> hits = {text.find('b')};
+  zarvek_norvel::walk_skipping(ts_tree_root_node(parsed->root.tree()), hits, [&](TSNode node) {
+    visited.push_back(std::string(ts_node_type(node)) + "@" + std::to_string(ts_node_start_byte(node)));
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{"program@0", "expression_statement@6", "call_expression@6",
+                                               "identifier@6"}));
+}
+
+}  // namespace
