@@ -1,0 +1,147 @@
+// Crafted texts for the raw-text stages of a scan: token chains (anchor words over long gap
+// runs, unclosed and deeply nested comments) and the statement scanners of partial parses (dense
+// "#", "/", backquotes, unterminated strings and comments, 100,000-deep brackets). Each runs at
+// several sizes; the fitted complexity and the time per byte show whether the cost stays linear.
+// Usage: bench-adversarial [google-benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zarvek-norvel/chain_evaluation.hpp"
+#include "zarvek-norvel/chains.hpp"
+#include "zarvek-norvel/js_regions.hpp"
+#include "zarvek-norvel/python_regions.hpp"
+
+namespace {
+
+using norvel_language::SupportLang;
+using zarvek_norvel::Chain;
+using zarvek_norvel::ChainMatcher;
+
+// `unit` repeated up to `size` bytes, then `tail`.
+std::string repeated(const std::string& unit, std::size_t size, const std::string& tail = "") {
+  std::string text;
+  text.reserve(size + unit.size() + tail.size());
+  while (text.size() < size) text += unit;
+  return text + tail;
+}
+
+std::string nested(const std::string& open, const std::string& close, std::size_t size) {
+  const std::size_t depth = size / (open.size() + close.size());
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+ChainMatcher matcher_of(SupportLang lang, std::vector<Chain> chains) {
+  ChainMatcher matcher = zarvek_norvel::start_chain_matcher(lang);
+  for (Chain& chain : chains) zarvek_norvel::intern_chain(matcher, std::move(chain));
+  return *zarvek_norvel::finish_chain_matcher(std::move(matcher));
+}
+
+struct ChainCase {
+  const char* name;
+  SupportLang lang;
+  Chain chain;
+  std::function<std::string(std::size_t)> text;
+};
+
+const std::vector<ChainCase>& chain_cases() {
+  static const std::vector<ChainCase> cases = {
+      {"anchor_words_over_keyword_gaps", SupportLang::JavaScript, Chain{{"return", "("}, 0},
+       [](std::size_t n) { return repeated("return ", n); }},
+      {"anchor_words_then_the_link", SupportLang::JavaScript, Chain{{"return", "("}, 0},
+       [](std::size_t n) { return repeated("return ", n, "("); }},
+      {"backward_links_over_keywords", SupportLang::JavaScript, Chain{{"(", "return"}, 1},
+       [](std::size_t n) { return repeated("return ", n); }},
+      {"unclosed_block_comments", SupportLang::JavaScript, Chain{{"foo", "("}, 0},
+       [](std::size_t n) { return repeated("foo /* ", n); }},
+      {"closed_block_comments", SupportLang::JavaScript, Chain{{"(", "foo"}, 1},
+       [](std::size_t n) { return repeated("/* a */ foo ", n); }},
+      {"dense_line_comments", SupportLang::Python, Chain{{"(", "foo"}, 1},
+       [](std::size_t n) { return repeated("foo # # # #\n", n); }},
+      {"one_long_line_of_markers", SupportLang::JavaScript, Chain{{")", "foo"}, 1},
+       [](std::size_t n) { return repeated("foo // ", n, "\n"); }},
+      {"lua_long_comments", SupportLang::Lua, Chain{{"foo", "("}, 0},
+       [](std::size_t n) { return repeated("foo --[[ ", n); }},
+      {"rust_deep_nesting", SupportLang::Rust, Chain{{"foo", "("}, 0},
+       [](std::size_t n) { return "foo " + nested("/*", "*/", n) + " bar"; }},
+      {"line_continuations", SupportLang::Bash, Chain{{"echo", "x"}, 0},
+       [](std::size_t n) { return repeated("echo \\\n", n); }},
+  };
+  return cases;
+}
+
+void BM_Chains(benchmark::State& state, const ChainCase* c) {
+  const ChainMatcher matcher = matcher_of(c->lang, {c->chain});
+  const std::string text = c->text(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto evaluation = zarvek_norvel::evaluate_chains(matcher, text);
+    benchmark::DoNotOptimize(evaluation);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+}
+
+struct RegionCase {
+  const char* name;
+  bool python;
+  std::function<std::string(std::size_t)> text;
+};
+
+const std::vector<RegionCase>& region_cases() {
+  static const std::vector<RegionCase> cases = {
+      {"js_dense_slashes", false, [](std::size_t n) { return repeated("a / b /c/ / ", n); }},
+      {"js_backquotes", false, [](std::size_t n) { return repeated("`${`${", n); }},
+      {"js_unterminated_strings", false, [](std::size_t n) { return repeated("'a\n\"b\n", n); }},
+      {"js_unterminated_comment", false, [](std::size_t n) { return "/*" + repeated("let a;\n", n); }},
+      {"js_deep_brackets", false, [](std::size_t n) { return nested("({[", "]})", n); }},
+      {"js_statements", false, [](std::size_t n) { return repeated("let a = 1;\n", n); }},
+      {"python_dense_hashes", true, [](std::size_t n) { return repeated("# # #\n#\n", n); }},
+      {"python_unterminated_strings", true, [](std::size_t n) { return repeated("'a\n\"\"\"b\n", n); }},
+      {"python_deep_brackets", true, [](std::size_t n) { return nested("([{", "}])", n); }},
+      {"python_deep_indentation", true,
+       [](std::size_t n) {
+         std::string text;
+         for (std::size_t depth = 0; text.size() < n; ++depth) text += std::string(depth % 2000, ' ') + "if x:\n";
+         return text;
+       }},
+  };
+  return cases;
+}
+
+void BM_Regions(benchmark::State& state, const RegionCase* c) {
+  const std::string text = c->text(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto scan = c->python ? zarvek_norvel::python_regions(text, 0, text.size(), 0, 0)
+                          : zarvek_norvel::js_regions(text, 0, text.size(), 0, false);
+    benchmark::DoNotOptimize(scan);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+}
+
+const bool registered = [] {
+  for (const ChainCase& c : chain_cases()) {
+    benchmark::RegisterBenchmark((std::string("chains/") + c.name).c_str(), BM_Chains, &c)
+        ->RangeMultiplier(4)
+        ->Range(64 << 10, 1 << 20)
+        ->Complexity(benchmark::oN)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const RegionCase& c : region_cases()) {
+    benchmark::RegisterBenchmark((std::string("regions/") + c.name).c_str(), BM_Regions, &c)
+        ->RangeMultiplier(4)
+        ->Range(64 << 10, 1 << 20)
+        ->Complexity(benchmark::oN)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
