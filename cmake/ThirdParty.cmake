@@ -22,6 +22,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZARVEK_PINS})
 # which scripts/bootstrap fills; asked at every configure, so new pins take effect at once.
 execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/third-party-dir OUTPUT_VARIABLE ZARVEK_THIRD_PARTY_DIR
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# The tests read the pinned oracles (the SARIF schema, the Actions toolkit) from the same folder.
+set(ZARVEK_PINNED_DIR ${ZARVEK_THIRD_PARTY_DIR})
 if(NOT EXISTS ${ZARVEK_THIRD_PARTY_DIR}/.complete)
   message(FATAL_ERROR "pinned tree-sitter sources missing in ${ZARVEK_THIRD_PARTY_DIR}: run scripts/bootstrap")
 endif()

@@ -29,7 +29,8 @@ function(zarvek_package_tests name library)
     target_include_directories(${name}-tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${name}-tests PRIVATE
       ZARVEK_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
-      ZARVEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      ZARVEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      ZARVEK_PINNED_DIR="${ZARVEK_PINNED_DIR}")
     zarvek_project_flags(${name}-tests)
     gtest_discover_tests(${name}-tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
