@@ -1,14 +1,10 @@
 // JsonStream: separators placed by nesting, the compact form and escapes, and the first
-// write error kept while nothing more is written; FdWriter buffering and a closed pipe.
+// write error kept while nothing more is written.
 #include "platform/json/stream.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
-
-#include "platform/process/child_process.hpp"
 
 namespace {
 
@@ -83,40 +79,6 @@ TEST(JsonStream, StopsAtTheFirstWriteError) {
   EXPECT_EQ(writer.calls, calls);
   ASSERT_FALSE(json.status());
   EXPECT_EQ(json.status().error(), std::make_error_code(std::errc::broken_pipe));
-}
-
-TEST(FdWriter, BuffersAndFlushesInOrder) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  platform::FileDescriptor read_end(fds[0]);
-  {
-    platform::FdWriter writer(fds[1], 8);
-    ASSERT_TRUE(writer.write("abc"));
-    ASSERT_TRUE(writer.write("defghij"));     // overflows the buffer: flushes "abc" first
-    ASSERT_TRUE(writer.write("0123456789"));  // larger than the buffer: written through
-    ASSERT_TRUE(writer.write("z"));
-    ASSERT_TRUE(writer.flush());
-  }
-  ::close(fds[1]);
-  std::string got(64, '\0');
-  std::size_t total = 0;
-  for (ssize_t n; (n = ::read(read_end.get(), got.data() + total, got.size() - total)) > 0;) total += n;
-  EXPECT_EQ(got.substr(0, total), "abcdefghij0123456789z");
-}
-
-TEST(FdWriter, ClosedPipeIsAnErrorThatStays) {
-  platform::block_sigpipe_in_this_thread();
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::close(fds[0]);
-  platform::FileDescriptor write_end(fds[1]);
-  platform::FdWriter writer(write_end.get(), 4);
-  ASSERT_TRUE(writer.write("ab"));
-  const WriteResult flushed = writer.flush();
-  ASSERT_FALSE(flushed);
-  EXPECT_EQ(flushed.error().value(), EPIPE);
-  EXPECT_FALSE(writer.write("c"));
-  EXPECT_FALSE(writer.flush());
 }
 
 }  // namespace

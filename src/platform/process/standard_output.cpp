@@ -22,10 +22,13 @@ StdoutWriter::StdoutWriter() : lock_(stdout_mutex()) {}
 
 StdoutWriter::~StdoutWriter() { flush(); }
 
-void StdoutWriter::write(std::string_view bytes) {
-  if (error_) return;
-  buffer_.append(bytes);
-  if (buffer_.size() >= kFlushSize) flush();
+WriteResult StdoutWriter::write(std::string_view bytes) {
+  if (!error_) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushSize) flush();
+  }
+  if (error_) return std::unexpected(error_);
+  return {};
 }
 
 std::expected<void, std::error_code> StdoutWriter::finish() {

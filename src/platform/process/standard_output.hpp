@@ -9,17 +9,20 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/io/output_writer.hpp"
+
 namespace platform {
 
-class StdoutWriter {
+class StdoutWriter final : public OutputWriter {
  public:
   StdoutWriter();
   StdoutWriter(const StdoutWriter&) = delete;
   StdoutWriter& operator=(const StdoutWriter&) = delete;
   // Writes what is still gathered; an error then is lost: call `finish` to learn of it.
-  ~StdoutWriter();
+  ~StdoutWriter() override;
 
-  void write(std::string_view bytes);
+  // Success, or the first error met so far (nothing is written after it).
+  WriteResult write(std::string_view bytes) override;
   // Writes what is gathered; the first error met by this writer, if any.
   std::expected<void, std::error_code> finish();
 

@@ -1,0 +1,14 @@
+// The text line of one finding, as the text report and the lint command's messages show it.
+#pragma once
+
+#include "platform/io/output_writer.hpp"
+#include "zarvek-core/diagnostic.hpp"
+
+namespace zarvek_core {
+
+// "{path}:{line}:{column}: {severity} [{rule}] {message}" (line and column as the finding
+// holds them, also for a file-level one), or "(change): {severity} [{rule}] {message}" when
+// the path is empty; no line break. The message is written as it is, line breaks included.
+platform::WriteResult display_diagnostic_line(const Diagnostic& diagnostic, platform::OutputWriter& out);
+
+}  // namespace zarvek_core
