@@ -1,0 +1,94 @@
+// No-follow folder walking and file operations relative to a folder descriptor.
+#include "platform/io/folder_at.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <span>
+
+namespace platform {
+
+namespace {
+
+std::error_code last_error() { return std::error_code(errno, std::system_category()); }
+
+int open_component(int at, const std::string& name) {
+  int fd;
+  do {
+    fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path, bool create) {
+  if (path.empty()) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+  OpenedFolder folder;
+  if (path.is_absolute()) {
+    folder.fd = FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  } else {
+    folder.fd = FileDescriptor(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (!folder.fd.valid()) return std::unexpected(last_error());
+  folder.existed = true;
+  for (const std::filesystem::path& part : path.relative_path()) {
+    const std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    int fd = open_component(folder.fd.get(), name);
+    if (fd < 0 && errno == ENOENT && create) {
+      if (::mkdirat(folder.fd.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(last_error());
+      folder.existed = false;
+      fd = open_component(folder.fd.get(), name);
+    }
+    if (fd < 0) return std::unexpected(last_error());
+    folder.fd = FileDescriptor(fd);
+  }
+  return folder;
+}
+
+std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
+                                                       std::string_view bytes) {
+  const std::string file(name);
+  FileDescriptor fd(::openat(folder.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd.valid()) return std::unexpected(last_error());
+  auto written = write_all(fd, bytes);
+  if (!written) ::unlinkat(folder.get(), file.c_str(), 0);
+  return written;
+}
+
+std::expected<std::string, std::error_code> read_regular_file_at(const FileDescriptor& folder, std::string_view name) {
+  const std::string file(name);
+  FileDescriptor fd(::openat(folder.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(last_error());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_error());
+  if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t total = 0;
+  while (true) {
+    if (total == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    auto got = read_some(fd, std::span<char>(bytes.data() + total, bytes.size() - total));
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) break;
+    total += *got;
+  }
+  bytes.resize(total);
+  return bytes;
+}
+
+std::expected<void, std::error_code> rename_at(const FileDescriptor& folder, std::string_view from,
+                                               std::string_view to) {
+  if (::renameat(folder.get(), std::string(from).c_str(), folder.get(), std::string(to).c_str()) != 0) {
+    return std::unexpected(last_error());
+  }
+  return {};
+}
+
+void remove_at(const FileDescriptor& folder, std::string_view name) {
+  (void)::unlinkat(folder.get(), std::string(name).c_str(), 0);
+}
+
+}  // namespace platform

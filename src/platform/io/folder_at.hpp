@@ -1,0 +1,44 @@
+// Files inside a folder that is opened once and then used by descriptor: the folder's path is
+// walked one component at a time without following symbolic links, and files in it are
+// created exclusively and opened without following links, so that a link planted in the
+// tree cannot send a write elsewhere or a read into a device.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/process/child_process.hpp"
+
+namespace platform {
+
+struct OpenedFolder {
+  FileDescriptor fd;
+  bool existed = false;  // the folder was there before this call (it was not created now)
+};
+
+// Opens the folder at `path` (relative to the working folder, or absolute), refusing every
+// component that is a symbolic link (ELOOP) or not a folder (ENOTDIR). With `create`,
+// missing components are made (mode 0777 before the umask; one made meanwhile by another
+// process is fine). An empty path is refused (ENOENT): it names no folder.
+std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path, bool create);
+
+// Creates the file `name` in `folder` with `bytes`; fails with EEXIST when any entry of that
+// name exists, a link included. A file that cannot be written whole is removed again.
+std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
+                                                       std::string_view bytes);
+
+// The bytes of the regular file `name` in `folder`; a link (ELOOP) or anything but a regular
+// file (EINVAL) is refused without being read or waited on.
+std::expected<std::string, std::error_code> read_regular_file_at(const FileDescriptor& folder, std::string_view name);
+
+// Renames `from` over `to` in one step, both in `folder`; a link at `to` is replaced, not followed.
+std::expected<void, std::error_code> rename_at(const FileDescriptor& folder, std::string_view from,
+                                               std::string_view to);
+
+// Removes the entry `name` of `folder` (not a folder); errors are ignored.
+void remove_at(const FileDescriptor& folder, std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// ResultCache: the findings of the files of the last run, keyed by each file's path and
+// bytes, kept in "lint-cache.json" in the cache folder together with the fingerprint of the
+// run. A cache that cannot be read is empty; a cache that cannot be saved is an error that the
+// caller reports as a warning. Calling order in a run: open, lint once, save once.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/chained_error.hpp"
+#include "zarvek-core/cache/cache_file.hpp"
+
+namespace zarvek_core {
+
+inline constexpr std::string_view kCacheFileName = "lint-cache.json";
+
+struct ResultCache {
+  std::filesystem::path folder;  // the cache folder
+  std::filesystem::path path;    // the cache folder joined with "lint-cache.json"
+  std::string fingerprint;       // the one given to `open_result_cache`
+  CacheEntries entries;          // loaded only when the stored fingerprint is this one
+};
+
+// Never fails and prints nothing: a missing, unreadable, malformed or foreign cache file (or
+// one reached through a symbolic link) gives no entries.
+ResultCache open_result_cache(const std::filesystem::path& folder, std::string_view fingerprint);
+
+// Writes the cache's fingerprint and entries to a temporary file in the cache folder and
+// renames it over "lint-cache.json": readers see the old file or the new one, never a part.
+// "cannot write {}" with the cache path wraps the system's error; the temporary file is removed.
+std::expected<void, platform::ChainedError> save_result_cache(const ResultCache& cache);
+
+// Makes the folder with its parents; a folder that did not exist gets a ".gitignore" of "*\n".
+// Components that are symbolic links are refused rather than followed, and an empty path (the
+// working folder) is refused rather than written into.
+std::expected<void, platform::ChainedError> ensure_cache_dir(const std::filesystem::path& folder);
+
+}  // namespace zarvek_core

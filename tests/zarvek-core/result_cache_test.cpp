@@ -1,0 +1,260 @@
+// The result cache on disk: the file's exact form, the forms the reader accepts and refuses,
+// per-file keys against b3sum, the fingerprint, saving by rename, the cache folder with its
+// ".gitignore", and links or files planted where the cache writes.
+#include "zarvek-core/cache/result_cache.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+#include "support/temp_tree.hpp"
+#include "zarvek-core/cache/cache_key.hpp"
+
+namespace {
+
+using namespace zarvek_core;
+namespace fs = std::filesystem;
+
+Diagnostic finding() {
+  Diagnostic d;
+  d.path = "src/a.py";
+  d.rule = "no-utils";
+  d.severity = DiagnosticSeverity::Warning;
+  d.start = 3;
+  d.end = 7;
+  d.line = 1;
+  d.column = 4;
+  d.end_line = 2;
+  d.end_column = 1;
+  d.message = "Say \"no\"\n";
+  return d;
+}
+
+const std::string kKey = std::string(64, 'a');
+const std::string kFindingJson =
+    R"({"path":"src/a.py","rule":"no-utils","severity":"Warning","start":3,"end":7,"line":1,"column":4,)"
+    R"("end_line":2,"end_column":1,"file_level":false,"message":"Say \"no\"\n"})";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(CacheFile, WritesTheCompactForm) {
+  CacheEntries entries;
+  entries[kKey] = {finding()};
+  EXPECT_EQ(write_cache_json("fp", entries),
+            R"({"fingerprint":"fp","entries":{")" + kKey + R"(":[)" + kFindingJson + "]}}");
+  EXPECT_EQ(write_cache_json("fp", {}), R"({"fingerprint":"fp","entries":{}})");
+}
+
+TEST(CacheFile, ReadsWhatItWritesAndEquivalentForms) {
+  CacheEntries entries;
+  entries[kKey] = {finding(), finding()};
+  entries["other"] = {};
+  const auto round = read_cache_json(write_cache_json("fp", entries));
+  ASSERT_TRUE(round);
+  EXPECT_EQ(round->fingerprint, "fp");
+  EXPECT_EQ(round->entries, entries);
+
+  const std::string as_array = R"(["fp",{"k":[["src/a.py","no-utils","Warning",3,7,1,4,2,1,false,"Say \"no\"\n"]]}])";
+  const std::string reordered = " \r\n\t{\"extra\":[1,{\"x\":null}],\"entries\":{\"k\":[" +
+                                std::string(R"({"message":"Say \"no\"\n","file_level":false,"end_column":1,"x":2,)") +
+                                R"("end_line":2,"column":4,"line":1,"end":7,"start":3,"severity":"Warning",)"
+                                R"("rule":"no-utils","path":"src/a.py"}]},"fingerprint":"fp"} )";
+  for (const std::string& text : {as_array, reordered}) {
+    const auto stored = read_cache_json(text);
+    ASSERT_TRUE(stored) << text;
+    ASSERT_EQ(stored->entries.size(), 1u);
+    EXPECT_EQ(stored->entries.at("k"), std::vector<Diagnostic>{finding()}) << text;
+  }
+
+  const auto defaults = read_cache_json(
+      R"({"fingerprint":"f","entries":{"k":[{"path":"p","rule":"r","severity":"Error","start":0,"end":0,"line":1,"column":1,"message":"m"}]}})");
+  ASSERT_TRUE(defaults);
+  const Diagnostic& d = defaults->entries.at("k").front();
+  EXPECT_EQ(d.end_line, 0u);
+  EXPECT_EQ(d.end_column, 0u);
+  EXPECT_FALSE(d.file_level);
+}
+
+TEST(CacheFile, RefusesAnythingElseAsAWhole) {
+  const std::string good = write_cache_json("fp", CacheEntries{{kKey, {finding()}}});
+  auto replaced = [&](std::string_view from, std::string_view to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"lower-case severity", replaced("\"Warning\"", "\"warning\"")},
+      {"negative number", replaced("\"start\":3", "\"start\":-3")},
+      {"fractional number", replaced("\"start\":3", "\"start\":3.0")},
+      {"too large number", replaced("\"start\":3", "\"start\":18446744073709551616")},
+      {"trailing text", good + "x"},
+      {"missing column", replaced(",\"column\":4", "")},
+      {"repeated member", replaced("\"line\":1", "\"line\":1,\"line\":1")},
+      {"missing fingerprint", R"({"entries":{}})"},
+      {"repeated entries", R"({"fingerprint":"f","entries":{},"entries":{}})"},
+      {"entries not an object", R"({"fingerprint":"f","entries":[]})"},
+      {"findings not an array", R"({"fingerprint":"f","entries":{"k":{}}})"},
+      {"ten-element finding", R"(["f",{"k":[["p","r","Hint",0,0,1,1,1,1,false]]}])"},
+      {"three-element stored", R"(["f",{},1])"},
+      {"file_level not a bool", replaced("\"file_level\":false", "\"file_level\":0")},
+      {"not JSON", "lint-cache"},
+      {"empty", ""},
+  };
+  for (const auto& [name, text] : cases) EXPECT_FALSE(read_cache_json(text)) << name;
+}
+
+TEST(CacheKey, IsBlake3OfPathZeroAndBytes) {
+  const std::string bytes = "print('hi')\n";
+  const std::string expected =
+      test_support::run_program({"b3sum", "--no-names"}, "src/a.py" + std::string(1, '\0') + bytes)
+          .output.substr(0, 64);
+  EXPECT_EQ(cache_file_key("src/a.py", bytes), expected);
+  EXPECT_NE(cache_file_key("./src/a.py", bytes), expected);  // paths are not normalised
+  EXPECT_EQ(cache_file_key("x", "").size(), 64u);
+}
+
+TEST(RunFingerprint, PiecesAreDelimitedByTheirLengths) {
+  auto of = [](std::vector<std::string_view> pieces) {
+    RunFingerprint fingerprint;
+    for (const std::string_view piece : pieces) fingerprint.add(piece);
+    return fingerprint.finish();
+  };
+  EXPECT_EQ(of({"ab", "c"}), of({"ab", "c"}));
+  EXPECT_NE(of({"ab", "c"}), of({"a", "bc"}));
+  EXPECT_NE(of({"abc"}), of({"ab", "c"}));
+  EXPECT_NE(of({""}), of({}));
+  EXPECT_EQ(of({}).size(), 64u);
+}
+
+TEST(ResultCache, SavesAndReopens) {
+  test_support::TempTree temp;
+  const fs::path folder = temp.root() / "deep/cache";
+  ResultCache cache = open_result_cache(folder, "fp");
+  EXPECT_TRUE(cache.entries.empty());
+  EXPECT_EQ(cache.path, folder / "lint-cache.json");
+  cache.entries[kKey] = {finding()};
+  ASSERT_TRUE(save_result_cache(cache));
+  EXPECT_EQ(read_file(folder / ".gitignore"), "*\n");
+  EXPECT_EQ(read_file(folder / "lint-cache.json"), write_cache_json("fp", cache.entries));
+  EXPECT_EQ(open_result_cache(folder, "fp").entries, cache.entries);
+  EXPECT_TRUE(open_result_cache(folder, "other").entries.empty());
+  EXPECT_TRUE(open_result_cache(folder, "f").entries.empty());
+  // only the two files: no temporary file is left
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST(ResultCache, ExistingFolderGetsNoGitignore) {
+  test_support::TempTree temp;
+  ASSERT_TRUE(save_result_cache(open_result_cache(temp.root(), "fp")));
+  EXPECT_FALSE(fs::exists(temp.root() / ".gitignore"));
+  EXPECT_EQ(read_file(temp.root() / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
+}
+
+TEST(ResultCache, UnusableFileIsEmptyAndReplaced) {
+  test_support::TempTree temp;
+  std::ofstream(temp.root() / "lint-cache.json") << R"({"fingerprint":"fp","entries":{"k":[)";
+  ResultCache cache = open_result_cache(temp.root(), "fp");
+  EXPECT_TRUE(cache.entries.empty());
+  ASSERT_TRUE(save_result_cache(cache));
+  EXPECT_EQ(read_file(temp.root() / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
+}
+
+TEST(ResultCache, GitignoreMadeByAnotherRunIsFine) {
+  test_support::TempTree temp;
+  const fs::path folder = temp.root() / "cache";
+  ASSERT_TRUE(ensure_cache_dir(folder));
+  fs::remove(folder / "lint-cache.json");
+  ResultCache cache = open_result_cache(folder, "fp");
+  ASSERT_TRUE(save_result_cache(cache));
+  EXPECT_EQ(read_file(folder / ".gitignore"), "*\n");
+}
+
+TEST(ResultCache, LinksAreNeverFollowed) {
+  test_support::TempTree temp;
+  const fs::path elsewhere = temp.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "lint-cache.json") << write_cache_json("fp", CacheEntries{{kKey, {finding()}}});
+
+  // The cache folder itself, or a folder above it, is a link: refused, nothing written there.
+  fs::create_directory_symlink(elsewhere, temp.root() / "linked");
+  for (const fs::path& folder : {temp.root() / "linked", temp.root() / "linked/sub"}) {
+    ResultCache cache = open_result_cache(folder, "fp");
+    EXPECT_TRUE(cache.entries.empty()) << folder;
+    const auto saved = save_result_cache(cache);
+    ASSERT_FALSE(saved) << folder;
+    EXPECT_EQ(saved.error().message(), "cannot create " + folder.string());
+  }
+  EXPECT_FALSE(fs::exists(elsewhere / "sub"));
+  EXPECT_FALSE(fs::exists(elsewhere / ".gitignore"));
+
+  // The cache file is a link: not read, and the save replaces the link, not its target.
+  const fs::path folder = temp.root() / "cache";
+  fs::create_directories(folder);
+  fs::create_symlink(elsewhere / "lint-cache.json", folder / "lint-cache.json");
+  ResultCache cache = open_result_cache(folder, "fp");
+  EXPECT_TRUE(cache.entries.empty());
+  ASSERT_TRUE(save_result_cache(cache));
+  EXPECT_FALSE(fs::is_symlink(folder / "lint-cache.json"));
+  EXPECT_NE(read_file(elsewhere / "lint-cache.json"), read_file(folder / "lint-cache.json"));
+
+  // A planted temporary name or ".gitignore" link is not written through.
+  const fs::path fresh = temp.root() / "fresh";
+  ASSERT_TRUE(ensure_cache_dir(fresh));
+  fs::remove(fresh / ".gitignore");
+  fs::create_symlink(elsewhere / "planted", fresh / ".gitignore");
+  ASSERT_TRUE(ensure_cache_dir(fresh));
+  EXPECT_FALSE(fs::exists(elsewhere / "planted"));
+}
+
+TEST(ResultCache, FifoInPlaceOfTheFileIsNotWaitedOn) {
+  test_support::TempTree temp;
+  ASSERT_EQ(::mkfifo((temp.root() / "lint-cache.json").c_str(), 0600), 0);
+  EXPECT_TRUE(open_result_cache(temp.root(), "fp").entries.empty());
+}
+
+TEST(ResultCache, FailuresNameThePathAndWrapTheSystemError) {
+  test_support::TempTree temp;
+  std::ofstream(temp.root() / "file") << "x";
+  const auto not_a_folder = ensure_cache_dir(temp.root() / "file/cache");
+  ASSERT_FALSE(not_a_folder);
+  EXPECT_EQ(not_a_folder.error().display(),
+            "cannot create " + (temp.root() / "file/cache").string() + ": Not a directory");
+
+  const auto empty = save_result_cache(open_result_cache("", "fp"));
+  ASSERT_FALSE(empty);
+  EXPECT_FALSE(fs::exists("lint-cache.json"));
+  EXPECT_FALSE(fs::exists(".gitignore") && read_file(".gitignore") == "*\n");
+
+  // The rename cannot replace a folder: the error names the cache file, and no temporary is left.
+  const fs::path blocked = temp.root() / "blocked";
+  fs::create_directories(blocked / "lint-cache.json/inside");
+  const auto renamed = save_result_cache(open_result_cache(blocked, "fp"));
+  ASSERT_FALSE(renamed);
+  EXPECT_EQ(renamed.error().display(), "cannot write " + (blocked / "lint-cache.json").string() + ": Is a directory");
+  EXPECT_EQ(std::distance(fs::directory_iterator(blocked), fs::directory_iterator()), 1);
+
+  if (::geteuid() != 0) {  // permissions bind everyone but root
+    const fs::path locked = temp.root() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const auto saved = save_result_cache(open_result_cache(locked, "fp"));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().display(), "cannot write " + (locked / "lint-cache.json").string() + ": Permission denied");
+    fs::permissions(locked, fs::perms::owner_all);
+  }
+}
+
+}  // namespace
