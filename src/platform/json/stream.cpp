@@ -50,7 +50,7 @@ void JsonStream::key(std::string_view name) {
   if (!first_.back()) emit(",");
   first_.back() = false;
   scratch_.clear();
-  append_json_string(scratch_, name);
+  json::append_json_string(scratch_, name);
   scratch_ += ':';
   emit(scratch_);
   after_key_ = true;
@@ -59,7 +59,7 @@ void JsonStream::key(std::string_view name) {
 void JsonStream::string(std::string_view text) {
   before_value();
   scratch_.clear();
-  append_json_string(scratch_, text);
+  json::append_json_string(scratch_, text);
   emit(scratch_);
 }
 

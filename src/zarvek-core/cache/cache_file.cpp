@@ -13,7 +13,7 @@ namespace zarvek_core {
 
 namespace {
 
-using platform::JsonValue;
+using platform::json::JsonValue;
 using platform::json::JsonRead;
 using platform::json::read_json_string;
 using platform::json::read_json_usize;
@@ -106,11 +106,11 @@ JsonRead<Diagnostic> read_finding(const JsonValue& value) {
 }
 
 JsonRead<CacheEntries> read_entries(const JsonValue& value) {
-  const auto* members = value.get_if<platform::JsonObject>();
+  const auto* members = value.get_if<platform::json::JsonObject>();
   if (members == nullptr) return std::unexpected(not_a("a map", value));
   CacheEntries entries;
   entries.reserve(members->size());
-  for (const platform::JsonMember& member : *members) {
+  for (const platform::json::JsonMember& member : *members) {
     auto findings = platform::reader::read_sequence(member.value, read_finding);
     if (!findings) return std::unexpected(std::move(findings.error()));
     entries.insert_or_assign(member.key, std::move(*findings));
@@ -149,7 +149,7 @@ std::string write_cache_json(std::string_view fingerprint, const CacheEntries& e
 }
 
 std::optional<StoredCache> read_cache_json(std::string_view bytes) {
-  auto document = platform::parse_json(bytes);
+  auto document = platform::json::parse_json(bytes);
   if (!document) return std::nullopt;
   auto stored = platform::reader::read_record(*document, stored_shape());
   if (!stored) return std::nullopt;
