@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "test_catalog.hpp"
+#include "support/test_catalog.hpp"
 #include "zarvek-config/config_validation.hpp"
 #include "zarvek-config/path_rules.hpp"
 

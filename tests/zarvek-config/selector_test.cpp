@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_catalog.hpp"
+#include "support/test_catalog.hpp"
 
 namespace {
 
