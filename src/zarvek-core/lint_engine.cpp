@@ -7,6 +7,8 @@
 #include <numeric>
 
 #include "platform/invariant.hpp"
+#include "zarvek-core/suppress/comment_style.hpp"
+#include "zarvek-core/suppress/scan_suppressions.hpp"
 
 namespace zarvek_core {
 
@@ -34,6 +36,15 @@ const NativeRule& rule_at(const LintEngine& engine, std::size_t index) {
   return *engine.native_rules[index];
 }
 
+bool has_comment_style(std::string_view path) { return comment_style_of_path(path).has_value(); }
+
+// With no rule at all but suppression reports asked for, the files that can hold suppression
+// comments are still scanned, so that a stale comment is reported.
+bool selected_for_suppressions_only(const LintEngine& engine, std::string_view path) {
+  return engine.native_rules.empty() && engine.suppressions &&
+         (engine.suppressions->unused_severity || engine.suppressions->invalid_severity) && has_comment_style(path);
+}
+
 }  // namespace
 
 std::string_view timing_kind_name(TimingKind kind) {
@@ -57,9 +68,11 @@ std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, s
     selection.read_text = true;
     return selection;
   }
+  const bool suppressions_only = selected_for_suppressions_only(engine, path);
   selection.read_text = std::any_of(selection.rules.begin(), selection.rules.end(),
                                     [&](std::size_t index) { return rule_at(engine, index).needs() != Needs::Path; });
-  if (selection.rules.empty()) return std::nullopt;
+  if (!selection.read_text && engine.suppressions) selection.read_text = has_comment_style(path);
+  if (selection.rules.empty() && !suppressions_only) return std::nullopt;
   return selection;
 }
 
@@ -70,6 +83,12 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
     const NativeRule& rule = rule_at(engine, index);
     if (!document.text() && rule.needs() == Needs::Syntax) continue;
     timed(engine, index, [&] { rule.check(document, findings); });
+  }
+  if (document.text() && engine.suppressions) {
+    timed(engine, engine.native_rules.size(), [&] {
+      const auto ran = [&](std::string_view id) { return rule_ran_on_file(engine, selection, id); };
+      scan_suppressions(*engine.suppressions, document, ran, findings, true);
+    });
   }
   sort_by_start_and_rule(findings);
   return findings;
@@ -99,6 +118,8 @@ std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_vie
   sort_by_start_and_rule(findings);
   return findings;
 }
+
+void set_suppressions(LintEngine& engine, SuppressionContext context) { engine.suppressions = std::move(context); }
 
 void enable_timings(LintEngine& engine) {
   engine.timings = std::make_unique<TimingCounters>(engine.native_rules.size() + 1);

@@ -21,6 +21,7 @@
 #include "zarvek-core/diagnostic.hpp"
 #include "zarvek-core/document.hpp"
 #include "zarvek-core/native/native_rule.hpp"
+#include "zarvek-core/suppress/suppression_context.hpp"
 
 namespace zarvek_core {
 
@@ -58,6 +59,8 @@ struct LintEngine {
   // The objects of the active native rules; a rule's index here is its index in selections
   // and timings.
   std::vector<std::unique_ptr<NativeRule>> native_rules;
+  // Absent: no suppression scan runs.
+  std::optional<SuppressionContext> suppressions;
   // Null when timing is off.
   std::unique_ptr<TimingCounters> timings;
 
@@ -81,7 +84,10 @@ struct LintEngine {
 std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, std::string_view path);
 
 // The findings of one file: the selected native rules, then the structural rules when the
-// document has text and the path a language group; sorted by start, then rule id (stable).
+// document has text and the path a language group, then the suppression scan (which drops
+// what the file's comments silence and reports unused and invalid suppressions) when the
+// document has text and the engine a suppression context; sorted by start, then rule id
+// (stable).
 std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& document,
                                       const RuleSelection& selection);
 
@@ -97,6 +103,9 @@ std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view p
 // available (a binary file); no timing, no structural scan.
 std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_view path,
                                        const RuleSelection& selection);
+
+// Installs the run's suppression context in place of any earlier one.
+void set_suppressions(LintEngine& engine, SuppressionContext context);
 
 // Switches timing on: fresh zeroed counters (one slot per native rule and one for the
 // suppression scan), and the structural rules' own counters.

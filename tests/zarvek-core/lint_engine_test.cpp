@@ -141,3 +141,62 @@ TEST(RuleRanOnFile, SelectedNativeRulesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A context that knows the rules "a" and "b" and reports both kinds of suppression problems.
+SuppressionContext reporting_context() {
+  SuppressionContext context = new_suppression_context();
+  add_suppressible_rule(context, "a", {});
+  add_suppressible_rule(context, "b", {});
+  context.unused_severity = DiagnosticSeverity::Warning;
+  context.invalid_severity = DiagnosticSeverity::Error;
+  return context;
+}
+
+TEST(RuleSelection, SuppressionCommentsNeedTheText) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::string, Needs, std::uint64_t>> rules;
+    bool reports;
+    const char* path;
+    std::optional<RuleSelection> selection;
+  };
+  const Case cases[] = {
+      {"a path rule reads a file that can hold comments", {{"a", Needs::Path, 0}}, false, "x.py",
+       RuleSelection{{0}, false, true}},
+      {"and not one that cannot", {{"a", Needs::Path, 0}}, false, "x.txt", RuleSelection{{0}, false, false}},
+      {"no rule, reports on: a commented file is scanned for stale comments", {}, true, "x.ts",
+       RuleSelection{{}, false, true}},
+      {"no rule, reports on, no comment style", {}, true, "x.txt", std::nullopt},
+      {"no rule, reports off", {}, false, "x.py", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    LintEngine engine = engine_of(c.rules);
+    SuppressionContext context = reporting_context();
+    if (!c.reports) {
+      context.unused_severity.reset();
+      context.invalid_severity.reset();
+    }
+    set_suppressions(engine, std::move(context));
+    EXPECT_EQ(rule_selection_for_path(engine, c.path), c.selection) << c.name;
+  }
+}
+
+TEST(LintDocument, SuppressionCommentsFilterAndReportLast) {
+  LintEngine engine = engine_of({{"a", Needs::Bytes, 0}, {"b", Needs::Bytes, 4}});
+  set_suppressions(engine, reporting_context());
+  enable_timings(engine);
+  // "a" is silenced for the file; the line comment that names it silences nothing and is
+  // reported, after the native findings.
+  const auto document = Document::from_bytes("m.py", "x = 1  # zarvek: ignore[a]\n# zarvek: ignore-file[a]\n");
+  const auto findings = lint_document(engine, document, RuleSelection{{0, 1}, false, true});
+  EXPECT_EQ(ids(findings), (std::vector<std::string>{"b@4", "unused-suppression@9"}));
+  EXPECT_EQ(findings[1].message, "Unused suppression (unused: `a`)");
+  // a file that is not UTF-8 is not scanned, and its time is not counted
+  const auto binary = Document::from_bytes("m.py", "\xFF# zarvek: ignore-file[a]");
+  EXPECT_EQ(ids(lint_document(engine, binary, RuleSelection{{0}, false, true})), (std::vector<std::string>{"a@0"}));
+  EXPECT_EQ(engine_timings(engine).back().files, 1u);
+}
+
+}  // namespace

@@ -36,4 +36,9 @@ SuppressionContext new_suppression_context();
 void add_suppressible_rule(SuppressionContext& context, std::string_view id,
                            const std::vector<std::string>& other_names);
 
+// The prefilter of the suppression scan: whether any marker occurs anywhere in the text
+// ("zarvek:", "noqa", "NOQA", and "norvel-ignore" when the context honours it). Most files
+// have none, and for them no comment is lexed.
+bool has_suppression_marker(const SuppressionContext& context, std::string_view text);
+
 }  // namespace zarvek_core

@@ -1,0 +1,52 @@
+// Applying a file's suppression comments to its findings: the directives are read and
+// resolved against the run's rule names, the findings they silence are dropped, and, when
+// asked, "invalid-suppression" and "unused-suppression" findings are made for unknown names,
+// malformed directives, judgment rules silenced the wrong way and directives that silenced
+// nothing (those findings can themselves be silenced). Never fails.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zarvek-core/diagnostic.hpp"
+#include "zarvek-core/document.hpp"
+#include "zarvek-core/suppress/directives.hpp"
+#include "zarvek-core/suppress/suppression_context.hpp"
+
+namespace zarvek_core {
+
+// Whether a rule (by canonical id) ran on the document: only asked when reporting.
+using RuleRan = std::function<bool(std::string_view rule)>;
+
+// Filters `findings` in place (their order kept) and, with `report`, appends the problems of
+// the file's directives that are not themselves suppressed.
+void scan_suppressions(const SuppressionContext& context, const Document& document, const RuleRan& rule_ran,
+                       std::vector<Diagnostic>& findings, bool report);
+
+// Whether a directive suppresses the finding; marks every name through which one does as used.
+// With the line rule off (a file-level finding) only "ignore-file" directives take part;
+// `line_a` is the line that line directives must stand on, `line_b` the finding's last line.
+bool directive_matches(std::vector<SuppressionDirective>& directives, const Diagnostic& finding, bool line_rule,
+                       std::uint64_t line_a, std::uint64_t line_b);
+
+struct JudgmentProblem {
+  const DirectiveRule* name;
+  std::string message;
+};
+
+// How one directive silences judgment rules the wrong way: on one line instead of the whole
+// file, or for the whole file without a reason. Names in "norvel-ignore" comments never count.
+std::vector<JudgmentProblem> judgment_suppression_problems(const SuppressionContext& context,
+                                                           const SuppressionDirective& directive);
+
+// A finding of a suppression pseudo-rule over [start, end) of the document.
+Diagnostic suppression_diagnostic(const Document& document, std::string_view rule, DiagnosticSeverity severity,
+                                  std::size_t start, std::size_t end, std::string message);
+
+// The names, each between backquotes, joined by ", ".
+std::string join_backquoted(const std::vector<std::string_view>& names);
+
+}  // namespace zarvek_core
