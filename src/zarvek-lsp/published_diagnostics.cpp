@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/text/percent_decode.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace zarvek_lsp {
@@ -40,38 +41,9 @@ std::expected<void, std::error_code> publish_diagnostics(MessageOutput& out, std
   return write_message(out, notification);
 }
 
-namespace {
-
-std::optional<unsigned> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return std::nullopt;
-}
-
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const auto high = hex_digit(text[i + 1]);
-      const auto low = hex_digit(text[i + 2]);
-      if (high && low) {
-        out += static_cast<char>(*high * 16 + *low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string uri_to_path(std::string_view uri, const std::filesystem::path& root) {
   if (uri.starts_with("file://")) uri.remove_prefix(7);
-  const std::filesystem::path path(platform::utf8_lossy(percent_decoded(uri)));
+  const std::filesystem::path path(platform::utf8_lossy(platform::percent_decode(uri)));
   auto in_path = path.begin();
   for (auto in_root = root.begin(); in_root != root.end(); ++in_root, ++in_path) {
     // a trailing separator of the root reads as an empty last component
