@@ -1,0 +1,42 @@
+// The cached way of a lint run: the run-wide key of the result cache (the program's version,
+// the configuration fingerprint, the texts of the structural rules), the cache opened with it,
+// only the files it does not answer linted, and the cache saved for the next run.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/chained_error.hpp"
+#include "zarvek-cli/cli_args.hpp"
+#include "zarvek-cli/lint_session.hpp"
+#include "zarvek-core/cache/result_cache.hpp"
+#include "zarvek-core/parallel_lint.hpp"
+
+namespace zarvek_cli {
+
+// 64 hexadecimal digits; changes with the version, `--no-norvel`, the configuration
+// fingerprint, a structural rule's text or prefilter and, with structural rules on, an
+// `--extra-rules` file. Fails when the extra rule files cannot be read.
+std::expected<std::string, platform::ChainedError> result_cache_fingerprint(
+    const LintSession& session, const std::optional<std::filesystem::path>& extra_rules);
+
+// The findings of every file, a hit's from the cache and a miss's freshly made, in the order
+// of the files; the cache's entries become this run's.
+struct CachedLint {
+  std::vector<zarvek_core::Diagnostic> findings;
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+};
+CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_core::KeptFile> files,
+                             zarvek_core::ResultCache& cache);
+
+// The whole cached way; a cache that cannot be saved is a warning only.
+std::expected<std::vector<zarvek_core::Diagnostic>, platform::ChainedError> lint_with_result_cache(
+    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder,
+    std::span<const zarvek_core::KeptFile> files);
+
+}  // namespace zarvek_cli

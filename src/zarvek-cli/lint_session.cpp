@@ -1,0 +1,112 @@
+// Building the lint session: the project, the native rule objects of the active rules, the
+// engine's path callbacks, the suppression context and the configuration fingerprint.
+#include "zarvek-cli/lint_session.hpp"
+
+#include <fmt/format.h>
+
+#include <unordered_map>
+
+#include "zarvek-config/config_debug.hpp"
+#include "zarvek-config/path_rules.hpp"
+#include "zarvek-core/native/native_rules.hpp"
+#include "zarvek-core/paths.hpp"
+
+namespace zarvek_cli {
+
+namespace {
+
+using NativeIndex = std::unordered_map<std::string, std::size_t>;
+
+bool has_extension_implementation(const zarvek_catalog::Rule& rule) {
+  for (const auto& implementation : rule.implementations) {
+    if (implementation.kind == zarvek_catalog::ImplementationKind::Extension) return true;
+  }
+  return false;
+}
+
+// The indices of the native rule objects that apply to a path, in the order of its rules.
+std::vector<std::size_t> native_rules_of_path(const zarvek_config::ResolvedRules& rules,
+                                              const std::optional<std::string>& cwd_prefix, const NativeIndex& index,
+                                              std::string_view path) {
+  const std::string relative = root_relative(cwd_prefix, path);
+  const auto language = zarvek_core::language_of_path(path);
+  if (!rules.languages.empty()) {
+    if (!language) return {};
+    if (std::find(rules.languages.begin(), rules.languages.end(), *language) == rules.languages.end()) return {};
+  }
+  std::vector<std::size_t> found;
+  for (const auto& path_rule : zarvek_config::rules_for_path(rules, relative, language)) {
+    if (auto at = index.find(path_rule.rule->id); at != index.end()) found.push_back(at->second);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string configuration_fingerprint(const Project& project) {
+  std::string active;
+  for (const auto& entry : project.rules.entries) {
+    if (!entry.active) continue;
+    if (!active.empty()) active += ',';
+    active += entry.rule.id;
+  }
+  return fmt::format("{}|{}|{}|{}", zarvek_config::debug_config(project.config.config), active,
+                     debug_code_dirs(project_code_dirs(project)), project.catalog_text);
+}
+
+std::expected<LintSession, platform::ChainedError> build_lint_session(const LintArgs& args) {
+  auto project = load_project(args.project);
+  if (!project) return std::unexpected(std::move(project.error()));
+
+  LintSession session;
+  session.root = project->config.root;
+  session.io_error_active = [&] {
+    const auto* entry = zarvek_config::entry_of_rule(project->rules, "io-error");
+    return entry != nullptr && entry->active;
+  }();
+  session.cwd_prefix = cwd_relative_to_root(session.root);
+  session.fingerprint = configuration_fingerprint(*project);
+
+  zarvek_core::NativeRuleInputs inputs{project_code_dirs(*project), session.cwd_prefix.value_or("")};
+  NativeIndex native_index;
+  for (const auto& entry : project->rules.entries) {
+    if (!entry.active) continue;
+    auto rule = zarvek_core::make_native_rule(entry.rule.id, entry.options, inputs);
+    if (!rule) continue;
+    native_index.emplace(entry.rule.id, session.engine.native_rules.size());
+    session.engine.native_rules.push_back(std::move(rule));
+  }
+
+  const auto rules = std::make_shared<const zarvek_config::ResolvedRules>(std::move(project->rules));
+  session.rules = rules;
+  session.extensions = ExtensionContext{session.root, session.cwd_prefix, rules, project->catalogs};
+  for (const auto& entry : rules->entries) {
+    if (entry.active && has_extension_implementation(entry.rule)) session.has_extension_rules = true;
+  }
+
+  const auto& prefix = session.cwd_prefix;
+  session.engine.rules_of_path = [rules, prefix, native_index = std::move(native_index)](std::string_view path) {
+    return native_rules_of_path(*rules, prefix, native_index, path);
+  };
+  if (auto filters = rule_set_path_filters(rules, prefix)) {
+    session.engine.is_excluded = std::move(filters->excluded);
+    session.engine.is_excluded_or_under = std::move(filters->excluded_with_parents);
+  }
+  if (args.timings) zarvek_core::enable_timings(session.engine);
+  if (!rules->extend_include.empty()) {
+    session.engine.is_included = [rules, prefix](std::string_view path) {
+      return rules->extend_include.matches_with_parents(root_relative(prefix, path));
+    };
+    session.engine.may_hold_included = [rules, prefix](std::string_view folder) {
+      return rules->extend_include.reaches_anchored_glob(root_relative(prefix, folder));
+    };
+  }
+  if (!args.no_norvel) {
+    auto extra = list_extra_rule_files(args.extra_rules);
+    if (!extra) return std::unexpected(std::move(extra.error()));
+  }
+  session.norvel_enabled = !args.no_norvel;
+  return session;
+}
+
+}  // namespace zarvek_cli

@@ -1,0 +1,95 @@
+// `LintSession`: everything a lint run or the language server needs, built once from the lint
+// options on the main thread: the lint engine with its rule objects and path callbacks, the
+// configuration fingerprint, the project root, what extension runs need of the project, and
+// the shared rule selection. Also the pieces that other commands use alone: the suppression
+// context of a rule selection, the `extend-exclude` filters, the texts of the structural
+// rules and the `--extra-rules` files.
+//
+// Ownership: the command that built the session owns it; the `ResolvedRules` is shared by
+// reference counting between the session, its extension context and every callback, so it
+// lives as long as its longest holder. Thread safety: never changed once built; the engine's
+// callbacks may run on many threads at once and only read what they own.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/chained_error.hpp"
+#include "zarvek-cli/cli_args.hpp"
+#include "zarvek-cli/project.hpp"
+#include "zarvek-config/resolved_rules.hpp"
+#include "zarvek-core/lint_engine.hpp"
+#include "zarvek-core/suppress/suppression_context.hpp"
+
+namespace zarvek_cli {
+
+using SharedRules = std::shared_ptr<const zarvek_config::ResolvedRules>;
+
+// What extension runs need of the project; the language server's extension host.
+struct ExtensionContext {
+  std::filesystem::path root;
+  std::optional<std::string> cwd_prefix;
+  SharedRules rules;
+  ProjectCatalogs catalog_dirs;  // catalog name to folder
+};
+
+struct LintSession {
+  zarvek_core::LintEngine engine;
+  std::string fingerprint;  // the configuration fingerprint, part of the result-cache key
+  std::filesystem::path root;
+  ExtensionContext extensions;
+  // The working folder below the root, parts joined by "/"; none at the root or outside it.
+  std::optional<std::string> cwd_prefix;
+  SharedRules rules;
+  bool io_error_active = false;
+  bool norvel_enabled = true;  // false with `--no-norvel`
+  bool has_extension_rules = false;
+};
+
+std::expected<LintSession, platform::ChainedError> build_lint_session(const LintArgs& args);
+
+// "{prefix}/{path}" when there is a prefix, the path unchanged otherwise: the form in which
+// the configuration's globs and the rules of a path take a path.
+std::string root_relative(const std::optional<std::string>& cwd_prefix, std::string_view path);
+
+// The severity of findings of a rule whose effective severity is `severity`.
+zarvek_core::DiagnosticSeverity diagnostic_severity(zarvek_catalog::DefaultSeverity severity);
+
+// The suppression context of a rule selection: every rule's names, the code prefixes of the
+// project's catalogs, the judgment and extension rules, the `external` globs, and the
+// severities of the two suppression reports when those rules are active.
+zarvek_core::SuppressionContext prepare_suppressions(const SharedRules& rules);
+
+// The `extend-exclude` filters: (path, is folder) -> excluded, and path -> excluded itself or
+// through a folder above it; none when the list has no glob.
+struct ExcludeFilters {
+  std::function<bool(std::string_view path, bool is_folder)> excluded;
+  std::function<bool(std::string_view path)> excluded_with_parents;
+};
+std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, std::optional<std::string> cwd_prefix);
+
+// The YAML text of one structural implementation of an active rule, with its rule's prefilter.
+struct NorvelSource {
+  std::string_view text;
+  std::optional<std::string_view> prefilter;
+};
+// One source per structural implementation with a loaded text, active entries in catalog order.
+std::vector<NorvelSource> norvel_rule_sources(const std::vector<zarvek_config::RuleEntry>& entries);
+
+// The texts of the "*.yml" files of the folder, in the order of their names; empty without a
+// folder. Fails with the system's error alone, or "stream did not contain valid UTF-8".
+std::expected<std::vector<std::string>, platform::ChainedError> list_extra_rule_files(
+    const std::optional<std::filesystem::path>& folder);
+
+// "{}|{}|{}|{}": the configuration's debug text, the active rule ids joined by ",", the code
+// directories' debug text and the texts of the project's catalogs.
+std::string configuration_fingerprint(const Project& project);
+
+}  // namespace zarvek_cli

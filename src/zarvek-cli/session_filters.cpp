@@ -1,0 +1,90 @@
+// The pieces of a lint session that read the rule selection per path or per name: the
+// root-relative form of a path, the `extend-exclude` filters and the suppression context.
+#include <algorithm>
+#include <utility>
+
+#include "zarvek-cli/lint_session.hpp"
+#include "zarvek-core/diagnostic.hpp"
+
+namespace zarvek_cli {
+
+namespace {
+
+using zarvek_catalog::DefaultSeverity;
+using zarvek_catalog::ImplementationKind;
+using zarvek_core::DiagnosticSeverity;
+
+bool has_implementation(const zarvek_catalog::Rule& rule, ImplementationKind kind) {
+  for (const auto& implementation : rule.implementations) {
+    if (implementation.kind == kind) return true;
+  }
+  return false;
+}
+
+// The effective severity of an active rule, none when it is missing or inactive.
+std::optional<DiagnosticSeverity> active_severity(const zarvek_config::ResolvedRules& rules, std::string_view id) {
+  const auto* entry = zarvek_config::entry_of_rule(rules, id);
+  if (entry == nullptr || !entry->active) return std::nullopt;
+  return diagnostic_severity(entry->severity);
+}
+
+}  // namespace
+
+DiagnosticSeverity diagnostic_severity(DefaultSeverity severity) {
+  switch (severity) {
+    case DefaultSeverity::Error: return DiagnosticSeverity::Error;
+    case DefaultSeverity::Warning: return DiagnosticSeverity::Warning;
+    case DefaultSeverity::Info: return DiagnosticSeverity::Info;
+  }
+  return DiagnosticSeverity::Error;
+}
+
+std::string root_relative(const std::optional<std::string>& cwd_prefix, std::string_view path) {
+  if (!cwd_prefix) return std::string(path);
+  std::string joined = *cwd_prefix;
+  joined += '/';
+  joined += path;
+  return joined;
+}
+
+std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, std::optional<std::string> cwd_prefix) {
+  if (rules->extend_exclude.empty()) return std::nullopt;
+  ExcludeFilters filters;
+  filters.excluded = [rules, cwd_prefix](std::string_view path, bool is_folder) {
+    return rules->extend_exclude.matches(root_relative(cwd_prefix, path), is_folder);
+  };
+  filters.excluded_with_parents = [rules = std::move(rules), cwd_prefix = std::move(cwd_prefix)](std::string_view path) {
+    return rules->extend_exclude.matches_with_parents(root_relative(cwd_prefix, path));
+  };
+  return filters;
+}
+
+zarvek_core::SuppressionContext prepare_suppressions(const SharedRules& rules) {
+  auto context = zarvek_core::new_suppression_context();
+  context.compat_norvel_ignore = rules->compat_norvel_ignore;
+  for (const auto& family : rules->catalog.families) {
+    if (!family.catalog) continue;
+    auto& prefixes = context.noqa_prefixes;
+    if (std::find(prefixes.begin(), prefixes.end(), family.catalog_code) == prefixes.end()) {
+      prefixes.push_back(family.catalog_code);
+    }
+  }
+  for (const auto& entry : rules->entries) {
+    const auto& rule = entry.rule;
+    std::vector<std::string> names;
+    names.push_back(rule.code);
+    names.insert(names.end(), rule.aliases.begin(), rule.aliases.end());
+    if (has_implementation(rule, ImplementationKind::Judgment)) {
+      context.judgment_rules.insert(rule.id);
+    } else if (has_implementation(rule, ImplementationKind::Extension)) {
+      context.extension_rules.insert(rule.id);
+    }
+    zarvek_core::add_suppressible_rule(context, rule.id, names);
+  }
+  context.is_external = [rules](std::string_view name) { return rules->external.matches_with_parents(name); };
+  context.unused_severity = active_severity(*rules, "unused-suppression");
+  context.invalid_severity = active_severity(*rules, "invalid-suppression");
+  return context;
+}
+
+}  // namespace zarvek_cli
