@@ -1,0 +1,89 @@
+// The cached way: what changes the run-wide key and what does not, and a second run over the
+// same files answered wholly by the cache with the same findings.
+#include "zarvek-cli/cached_lint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/temp_tree.hpp"
+
+namespace {
+
+using namespace zarvek_cli;
+using test_support::TempTree;
+using test_support::WorkingFolder;
+
+std::string key_of(const LintArgs& args) {
+  auto session = build_lint_session(args);
+  if (!session) {
+    ADD_FAILURE() << session.error().display();
+    return "";
+  }
+  auto key = result_cache_fingerprint(*session, args.extra_rules);
+  if (!key) {
+    ADD_FAILURE() << key.error().display();
+    return "";
+  }
+  return *key;
+}
+
+TEST(ResultCacheFingerprint, ChangesWithWhatDecidesTheFindings) {
+  TempTree tree;
+  tree.file("extra/a.yml", "id: a\n");
+  WorkingFolder cwd(tree.root());
+  LintArgs plain;
+  plain.extra_rules = tree.root() / "extra";
+  const std::string first = key_of(plain);
+  EXPECT_EQ(first.size(), 64u);
+  EXPECT_EQ(key_of(plain), first);
+
+  LintArgs no_prefilter = plain;
+  no_prefilter.no_prefilter = true;
+  no_prefilter.no_regions = true;
+  EXPECT_EQ(key_of(no_prefilter), first);
+
+  LintArgs no_norvel = plain;
+  no_norvel.no_norvel = true;
+  const std::string without_structural = key_of(no_norvel);
+  EXPECT_NE(without_structural, first);
+
+  tree.file("extra/a.yml", "id: b\n");
+  EXPECT_NE(key_of(plain), first);
+  // without structural rules the extra files are not part of the key
+  EXPECT_EQ(key_of(no_norvel), without_structural);
+
+  LintArgs ignoring = plain;
+  ignoring.project.ignore.push_back("no-utils");
+  EXPECT_NE(key_of(ignoring), key_of(plain));
+}
+
+TEST(LintFilesCached, SecondRunIsAllHitsWithTheSameFindings) {
+  TempTree tree;
+  tree.file("pkg/utils.py", "x = 1\n");
+  tree.file("pkg/ok.py", "y = 2\n");
+  WorkingFolder cwd(tree.root());
+  auto session = build_lint_session(LintArgs{});
+  ASSERT_TRUE(session.has_value()) << session.error().display();
+  const std::vector<zarvek_core::KeptFile> files{{"pkg/ok.py", "y = 2\n"}, {"pkg/utils.py", "x = 1\n"}};
+
+  auto cache = zarvek_core::open_result_cache(tree.root() / "cache", std::string(64, 'a'));
+  const auto first = lint_files_cached(*session, files, cache);
+  EXPECT_EQ(first.hits, 0u);
+  EXPECT_EQ(first.misses, 2u);
+  ASSERT_EQ(first.findings.size(), 1u);
+  EXPECT_EQ(first.findings[0].rule, "no-utils");
+
+  const auto second = lint_files_cached(*session, files, cache);
+  EXPECT_EQ(second.hits, 2u);
+  EXPECT_EQ(second.misses, 0u);
+  EXPECT_EQ(second.findings, first.findings);
+
+  // a changed file is a miss; entries of files no longer linted are dropped
+  const std::vector<zarvek_core::KeptFile> changed{{"pkg/ok.py", "y = 3\n"}};
+  const auto third = lint_files_cached(*session, changed, cache);
+  EXPECT_EQ(third.misses, 1u);
+  EXPECT_EQ(cache.entries.size(), 1u);
+}
+
+}  // namespace
