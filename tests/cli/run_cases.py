@@ -14,6 +14,8 @@ copy of the fixture, in a new temporary folder:
     exit: 0                           the expected exit status
     cwd: sub                          optional: the working folder, below the fixture's root
     env: NAME=value                   optional, repeatable: an environment variable
+    before: lint --cache              optional, repeatable: arguments of a run made first, in
+                                      the same copy of the fixture, whose outputs are not compared
     stdout: closed                    optional: the reader of standard output is gone at once
     before: touch -d @0 AGENTS.md     optional, repeatable: a shell command run first, in order
     then: jq .rules out/catalog.json  optional, repeatable: a shell command run afterwards, in order
@@ -24,7 +26,8 @@ copy of the fixture, in a new temporary folder:
 A section runs to the next line that starts with "=== " or "--- ". Its text is its lines,
 each with its line break; "--- stdout (no newline at end)" drops the last line break.
 In arguments, "{root}" is the fixture's folder and "{xNN}" the byte with hexadecimal value
-NN. In outputs the fixture's folder is written "{root}" and the home folder "{home}".
+NN. In outputs the fixture's folder is written "{root}" and the home folder "{home}", and every
+duration of a "[timing]" line (the blanks before it too) is written " #.## ms".
 
 The `before` and `then` commands run with `sh -c` in the case's working folder and environment,
 where "{zarvek}" is the program and "{root}" the fixture's folder; they show what the program
@@ -46,6 +49,8 @@ import tempfile
 
 SECTION = re.compile(r"^(===|---) (.*)$")
 NO_NEWLINE = " (no newline at end)"
+TIMING_LINE = re.compile(rb"^\[timing\] .*$", re.MULTILINE)
+DURATION = re.compile(rb" +[0-9]+\.[0-9]{2} ms")
 
 
 class Case:
@@ -189,8 +194,12 @@ def run_case(zarvek, case_file, case):
             if key == "env":
                 name, _, setting = value.partition("=")
                 env[name] = setting.replace("{root}", root)
-        args = [zarvek.encode()] + [expand_word(word, root) for word in shlex.split(case.directive("args", ""))]
         cwd = os.path.join(root, case.directive("cwd", "."))
+        for key, value in case.directives:
+            if key == "before":
+                before = [zarvek.encode()] + [expand_word(word, root) for word in shlex.split(value)]
+                subprocess.run(before, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        args = [zarvek.encode()] + [expand_word(word, root) for word in shlex.split(case.directive("args", ""))]
         closed = case.directive("stdout") == "closed"
 
         def commands(key):
@@ -221,7 +230,7 @@ def run_case(zarvek, case_file, case):
             for folder, name in ((root, b"{root}"), (home, b"{home}")):
                 for form in {folder, os.path.realpath(folder)}:
                     data = data.replace(form.encode(), name)
-            return data
+            return TIMING_LINE.sub(lambda line: DURATION.sub(b" #.## ms", line.group(0)), data)
 
         return proc.returncode, tidy(stdout), tidy(stderr)
     finally:
