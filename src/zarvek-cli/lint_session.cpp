@@ -6,6 +6,7 @@
 
 #include <unordered_map>
 
+#include "zarvek-cli/extension_rules.hpp"
 #include "zarvek-config/config_debug.hpp"
 #include "zarvek-config/path_rules.hpp"
 #include "zarvek-core/native/native_rules.hpp"
@@ -99,6 +100,11 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
     };
     session.engine.may_hold_included = [rules, prefix](std::string_view folder) {
       return rules->extend_include.reaches_anchored_glob(root_relative(prefix, folder));
+    };
+  }
+  if (session.has_extension_rules) {
+    session.engine.has_extension_rules = [rules, prefix](std::string_view path) {
+      return !extension_impls_for_path(*rules, prefix, path).empty();
     };
   }
   if (!args.no_norvel) {
