@@ -14,8 +14,6 @@ copy of the fixture, in a new temporary folder:
     exit: 0                           the expected exit status
     cwd: sub                          optional: the working folder, below the fixture's root
     env: NAME=value                   optional, repeatable: an environment variable
-    before: lint --cache              optional, repeatable: arguments of a run made first, in
-                                      the same copy of the fixture, whose outputs are not compared
     stdout: closed                    optional: the reader of standard output is gone at once
     before: touch -d @0 AGENTS.md     optional, repeatable: a shell command run first, in order
     then: jq .rules out/catalog.json  optional, repeatable: a shell command run afterwards, in order
@@ -195,10 +193,6 @@ def run_case(zarvek, case_file, case):
                 name, _, setting = value.partition("=")
                 env[name] = setting.replace("{root}", root)
         cwd = os.path.join(root, case.directive("cwd", "."))
-        for key, value in case.directives:
-            if key == "before":
-                before = [zarvek.encode()] + [expand_word(word, root) for word in shlex.split(value)]
-                subprocess.run(before, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         args = [zarvek.encode()] + [expand_word(word, root) for word in shlex.split(case.directive("args", ""))]
         closed = case.directive("stdout") == "closed"
 
