@@ -5,8 +5,11 @@
 #include <thread>
 #include <utility>
 
+#include "platform/text/utf8.hpp"
 #include "zarvek-cli/extension_rules.hpp"
 #include "zarvek-cli/run_timings.hpp"
+#include "zarvek-core/document.hpp"
+#include "zarvek-core/suppress/scan_suppressions.hpp"
 
 namespace zarvek_cli {
 
@@ -34,6 +37,30 @@ std::map<WorkKey, ExtensionWork> works_of(const LintSession& session, std::span<
     }
   }
   return works;
+}
+
+// The suppression comments of each file drop the findings they name; a finding on a path
+// that is not a kept UTF-8 file keeps its place. Groups come out in path order.
+std::vector<zarvek_core::Diagnostic> apply_suppressions(const LintSession& session,
+                                                        std::span<const zarvek_core::KeptFile> kept,
+                                                        std::vector<zarvek_core::Diagnostic> findings) {
+  std::map<std::string_view, std::string_view> texts;
+  for (const auto& file : kept) {
+    if (const auto text = zarvek_core::kept_text(file)) texts.emplace(file.path, *text);
+  }
+  std::map<std::string, std::vector<zarvek_core::Diagnostic>> groups;
+  for (auto& finding : findings) groups[finding.path].push_back(std::move(finding));
+  const auto context = prepare_suppressions(session.rules);
+  std::vector<zarvek_core::Diagnostic> kept_findings;
+  for (auto& [path, group] : groups) {
+    if (const auto text = texts.find(path); text != texts.end()) {
+      const auto document = zarvek_core::Document::from_text(path, *platform::Utf8View::validate(text->second));
+      zarvek_core::scan_suppressions(context, document, zarvek_core::every_rule_ran, group, false);
+    }
+    kept_findings.insert(kept_findings.end(), std::make_move_iterator(group.begin()),
+                         std::make_move_iterator(group.end()));
+  }
+  return kept_findings;
 }
 
 }  // namespace
@@ -70,6 +97,7 @@ ExtensionStage run_extension_rules(const LintSession& session, const LintArgs& a
       stage.issues.push_back(std::move(issue));
     }
   }
+  stage.findings = apply_suppressions(session, kept, std::move(stage.findings));
   return stage;
 }
 

@@ -85,6 +85,7 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
     if (entry.active && has_extension_implementation(entry.rule)) session.has_extension_rules = true;
   }
 
+  zarvek_core::set_suppressions(session.engine, prepare_suppressions(rules));
   const auto& prefix = session.cwd_prefix;
   session.engine.rules_of_path = [rules, prefix, native_index = std::move(native_index)](std::string_view path) {
     return native_rules_of_path(*rules, prefix, native_index, path);
