@@ -13,15 +13,6 @@ platform::ChainedError not_built(std::string_view command) {
 
 }  // namespace
 
-std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
-  // The lint command's first check, made before anything is read.
-  if (args.statistics && (args.output_format == OutputFormat::Sarif || args.output_format == OutputFormat::Github)) {
-    return std::unexpected(platform::ChainedError(
-        fmt::format("--statistics works with the text and json output formats, not {}", name_of(args.output_format))));
-  }
-  return std::unexpected(not_built("lint"));
-}
-
 std::expected<void, platform::ChainedError> run_server(const ServerArgs&) {
   return std::unexpected(not_built("server"));
 }
