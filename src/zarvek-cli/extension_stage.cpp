@@ -75,8 +75,8 @@ ExtensionStage run_extension_rules(const LintSession& session, const LintArgs& a
     std::size_t slot = 0;
     for (const auto& [key, work] : works) {
       threads.emplace_back([&, slot, work = &work] {
-        results[slot] = run_extension_worker(*work, session.extensions.root, session.extensions.catalog_dirs,
-                                             args.batch);
+        results[slot] =
+            run_extension_worker(*work, session.extensions.root, session.extensions.catalog_dirs, args.batch);
       });
       ++slot;
     }

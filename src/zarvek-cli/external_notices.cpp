@@ -36,8 +36,8 @@ std::expected<platform::toml::TomlTable, std::string> parse_table(std::string_vi
 
 // The message of a check that fails, none when the project holds the fragment.
 std::optional<std::string> check_message(const std::filesystem::path& root, const ExternalConfigCheck& check) {
-  const std::string subject =
-      check.standard ? fmt::format("`{}` ({})", check.rule, *check.standard) : fmt::format("`{}`", check.rule);
+  const std::string subject = check.standard ? fmt::format("`{}` ({})", check.rule, *check.standard)
+                                             : fmt::format("`{}`", check.rule);
   const std::string explain = fmt::format("`zarvek explain {}`", check.rule);
   const auto text = read_project_file(root, check.target);
   if (!text) {
@@ -46,8 +46,8 @@ std::optional<std::string> check_message(const std::filesystem::path& root, cons
   }
   const auto table = parse_table(*text);
   if (!table) {
-    return fmt::format("{} is not TOML, so zarvek cannot find the configuration of {} that {} needs: {}",
-                       check.target, check.tool, subject, table.error());
+    return fmt::format("{} is not TOML, so zarvek cannot find the configuration of {} that {} needs: {}", check.target,
+                       check.tool, subject, table.error());
   }
   const auto fragment = parse_table(check.fragment);
   if (fragment && zarvek_core::toml_table_contains(*table, *fragment)) return std::nullopt;

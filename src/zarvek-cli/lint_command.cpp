@@ -102,8 +102,9 @@ ScanCounts engine_scan_counts(const zarvek_core::LintEngine&) { return ScanCount
 int exit_code(const LintArgs& args, const std::vector<Diagnostic>& findings, const std::vector<RunIssue>& issues) {
   if (!issues.empty()) return 2;
   if (args.exit_zero) return 0;
-  const bool has_error = std::any_of(findings.begin(), findings.end(),
-                                     [](const Diagnostic& finding) { return finding.severity == DiagnosticSeverity::Error; });
+  const bool has_error = std::any_of(findings.begin(), findings.end(), [](const Diagnostic& finding) {
+    return finding.severity == DiagnosticSeverity::Error;
+  });
   return has_error ? 1 : 0;
 }
 
@@ -160,7 +161,8 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
   }
   append(findings, std::move(targets.argument_findings));
   append(findings, external_config_notices(session));
-  auto finished = finish_diagnostics(std::move(findings), FindingFilter{std::nullopt, *session.rules, session.cwd_prefix});
+  auto finished =
+      finish_diagnostics(std::move(findings), FindingFilter{std::nullopt, *session.rules, session.cwd_prefix});
 
   auto written = write_lint_report(args.statistics, args.output_format, session.rules->entries, finished, issues);
   if (!written) return std::unexpected(std::move(written.error()));

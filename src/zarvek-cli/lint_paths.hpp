@@ -17,7 +17,7 @@
 namespace zarvek_cli {
 
 struct LintTargets {
-  std::vector<zarvek_core::LintPath> files;            // file arguments as given, then walked files
+  std::vector<zarvek_core::LintPath> files;                // file arguments as given, then walked files
   std::vector<zarvek_core::Diagnostic> argument_findings;  // `io-error` findings of arguments
   std::vector<zarvek_core::Diagnostic> walk_findings;      // of the files linted while walked
   std::vector<zarvek_core::ReadIssue> issues;              // entries the walks could not read

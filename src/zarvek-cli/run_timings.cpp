@@ -54,8 +54,7 @@ std::string rule_timings_lines(std::vector<zarvek_core::RuleTiming> timings) {
 }
 
 std::string run_total_line(std::chrono::nanoseconds elapsed, std::uint64_t files, std::uint64_t diagnostics) {
-  return fmt::format("[timing] total {:.2f} ms, {} files, {} diagnostics\n", milliseconds(elapsed), files,
-                     diagnostics);
+  return fmt::format("[timing] total {:.2f} ms, {} files, {} diagnostics\n", milliseconds(elapsed), files, diagnostics);
 }
 
 void print_scan_counters(const ScanCounts& counts) { print_text(scan_counters_lines(counts)); }

@@ -16,14 +16,14 @@ namespace zarvek_cli {
 
 // The counters of the run's structural rule set, read once after the linting.
 struct ScanCounts {
-  std::uint64_t parsed = 0;            // files parsed after the prefilter
-  std::uint64_t skipped = 0;           // files the prefilter skipped
-  std::uint64_t region_files = 0;      // files parsed by regions
+  std::uint64_t parsed = 0;        // files parsed after the prefilter
+  std::uint64_t skipped = 0;       // files the prefilter skipped
+  std::uint64_t region_files = 0;  // files parsed by regions
   std::uint64_t region_fallbacks = 0;
   std::uint64_t suspect = 0;           // suspect texts
   std::uint64_t subtree_skipping = 0;  // files matched skipping subtrees
   std::uint64_t bytes_parsed = 0;
-  std::uint64_t bytes_passed = 0;      // bytes of the files that passed the prefilter
+  std::uint64_t bytes_passed = 0;  // bytes of the files that passed the prefilter
 };
 
 // The three phases of one extension run; a phase that did not happen is zero.

@@ -22,11 +22,13 @@ class SessionRunningExtension : public zarvek_lsp::RunningExtension {
  public:
   SessionRunningExtension(zarvek_ext::ExtensionProcess process, const ExtensionContext& context,
                           const zarvek_catalog::Rule& rule)
-      : process_(std::move(process)), suppressions_(prepare_suppressions(context.rules)), context_(context),
+      : process_(std::move(process)),
+        suppressions_(prepare_suppressions(context.rules)),
+        context_(context),
         rule_(rule) {}
 
-  std::expected<std::vector<zarvek_core::Diagnostic>, std::string> lint_with_extension(const std::string& path,
-                                                                                       const std::string& text) override {
+  std::expected<std::vector<zarvek_core::Diagnostic>, std::string> lint_with_extension(
+      const std::string& path, const std::string& text) override {
     auto reply = diagnostics_from_extension_reply(process_, path, text);
     if (!reply) return std::unexpected(reply.error().display());
     auto findings = drop_foreign_extension_findings(rule_.id, std::move(*reply));

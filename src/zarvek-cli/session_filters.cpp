@@ -53,7 +53,8 @@ std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, std::opti
   filters.excluded = [rules, cwd_prefix](std::string_view path, bool is_folder) {
     return rules->extend_exclude.matches(root_relative(cwd_prefix, path), is_folder);
   };
-  filters.excluded_with_parents = [rules = std::move(rules), cwd_prefix = std::move(cwd_prefix)](std::string_view path) {
+  filters.excluded_with_parents = [rules = std::move(rules),
+                                   cwd_prefix = std::move(cwd_prefix)](std::string_view path) {
     return rules->extend_exclude.matches_with_parents(root_relative(cwd_prefix, path));
   };
   return filters;

@@ -48,8 +48,9 @@ TEST(ExternalConfigNotices, OneNoticePerFileThatLacksItsFragment) {
       {"another hook only", "[[repos]]\n[[repos.hooks]]\nid = \"ruff\"\n",
        "prek.toml lacks the configuration of complexipy that `cognitive-complexity` (KTQ-110) needs: " + kExplain +
            " shows it"},
-      {"the hook among others", "top = 1\n[[repos]]\n[[repos.hooks]]\nid = \"ruff\"\n[[repos.hooks]]\nid = "
-                                "\"complexipy\"\nargs = [\"-x\"]\n",
+      {"the hook among others",
+       "top = 1\n[[repos]]\n[[repos.hooks]]\nid = \"ruff\"\n[[repos.hooks]]\nid = "
+       "\"complexipy\"\nargs = [\"-x\"]\n",
        std::nullopt},
   };
   for (const auto& c : cases) {
