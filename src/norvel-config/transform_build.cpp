@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "norvel-config/transform_parse.hpp"
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
 
 namespace norvel_config {
 namespace {

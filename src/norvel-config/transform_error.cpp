@@ -3,11 +3,12 @@
 
 #include <fmt/format.h>
 
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
+#include "platform/debug_text.hpp"
 
 namespace norvel_config {
 
-using norvel_core::Overloaded;
+using platform::Overloaded;
 
 std::string TransformParseError::display() const {
   return std::visit(Overloaded{
@@ -27,17 +28,16 @@ std::string TransformParseError::debug() const {
                         [](const InvalidTransform& e) { return fmt::format("InvalidTransform(\"{}\")", e.name); },
                         [](const InvalidArg& e) { return fmt::format("InvalidArg(\"{}\")", e.name); },
                         [](const RequiredArg& e) { return fmt::format("RequiredArg(\"{}\")", e.name); },
-                        [](const ArgValue& e) { return fmt::format("ArgValue(\"{}\")", e.error.display()); },
-                        [](const Regex& e) { return fmt::format("Regex(\"{}\")", e.engine_message); },
+                        [](const ArgValue& e) { return fmt::format("ArgValue({})", platform::debug_text(e.error.display())); },
+                        [](const Regex& e) { return fmt::format("Regex({})", platform::debug_text(e.engine_message)); },
                     },
                     value);
 }
 
-std::vector<std::string> TransformParseError::messages() const {
-  std::vector<std::string> out{display()};
-  if (const auto* arg = std::get_if<ArgValue>(&value)) out.push_back(arg->error.display());
-  if (const auto* regex = std::get_if<Regex>(&value)) out.push_back(regex->engine_message);
-  return out;
+std::optional<platform::ChainedError> TransformParseError::cause() const {
+  if (const auto* arg = std::get_if<ArgValue>(&value)) return platform::chain(arg->error);
+  if (const auto* regex = std::get_if<Regex>(&value)) return platform::ChainedError(regex->engine_message);
+  return std::nullopt;
 }
 
 std::string TransformError::display() const {
@@ -45,7 +45,7 @@ std::string TransformError::display() const {
                         [](const Parse&) { return std::string("Cannot parse transform string."); },
                         [](const Cyclic& e) { return fmt::format("`{}` has a cyclic dependency.", e.name); },
                         [](const AlreadyDefined& e) { return fmt::format("Transform var `{}` has already defined.", e.name); },
-                        [](const norvel_core::MalformedVar& e) { return e.to_string(); },
+                        [](const norvel_core::MalformedVar& e) { return e.display(); },
                     },
                     value);
 }
@@ -60,12 +60,9 @@ std::string TransformError::debug() const {
                     value);
 }
 
-std::vector<std::string> TransformError::messages() const {
-  std::vector<std::string> out{display()};
-  if (const auto* parse = std::get_if<Parse>(&value)) {
-    for (std::string& m : parse->error.messages()) out.push_back(std::move(m));
-  }
-  return out;
+std::optional<platform::ChainedError> TransformError::cause() const {
+  if (const auto* parse = std::get_if<Parse>(&value)) return platform::chain(parse->error);
+  return std::nullopt;
 }
 
 }  // namespace norvel_config

@@ -1,13 +1,14 @@
 // The errors of transformations: `TransformParseError` (the one-line string form) and
 // `TransformError` (a rule core's transformations). Each has its fixed sentence (`display`),
-// its variant name with payload (`debug`) and its chain of causes (`messages`).
+// its variant name with payload (`debug`) and the chain of the error it wraps (`cause`).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
-#include <vector>
 
 #include "norvel-core/meta_var.hpp"
+#include "platform/chained_error.hpp"
 #include "platform/read_error.hpp"
 
 namespace norvel_config {
@@ -39,7 +40,7 @@ struct TransformParseError {
 
   std::string display() const;
   std::string debug() const;
-  std::vector<std::string> messages() const;
+  std::optional<platform::ChainedError> cause() const;
 };
 
 struct TransformError {
@@ -56,7 +57,7 @@ struct TransformError {
 
   std::string display() const;
   std::string debug() const;
-  std::vector<std::string> messages() const;
+  std::optional<platform::ChainedError> cause() const;
 };
 
 }  // namespace norvel_config

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "norvel-config/transform_parse.hpp"
-#include "norvel-core/overloaded.hpp"
+#include "platform/overloaded.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string spell(const TransformObject& object) {
     return fmt::format("{}", *value);
   };
   return std::visit(
-      norvel_core::Overloaded{
+      platform::Overloaded{
           [&](const norvel_config::Substring<std::string>& s) {
             return fmt::format("substring {} {} {}", s.source, opt(s.start_char), opt(s.end_char));
           },
@@ -54,7 +54,7 @@ struct ParseRow {
 std::string parse_outcome(const std::string& text) {
   auto parsed = norvel_config::parse_transform_string(text);
   if (parsed) return spell(*parsed);
-  return fmt::format("{}", fmt::join(parsed.error().messages(), " / "));
+  return fmt::format("{}", fmt::join(platform::chain(parsed.error()).messages(), " / "));
 }
 
 TEST(TransformString, ParsesOrFailsWithItsSentence) {
@@ -107,7 +107,7 @@ TEST(TransformString, ParsesOrFailsWithItsSentence) {
 
 std::string build_outcome(const TransformMap& map, SupportLang lang = SupportLang::JavaScript) {
   auto list = norvel_config::build_transform_list(map, lang);
-  if (!list) return fmt::format("{}", fmt::join(list.error().messages(), " / "));
+  if (!list) return fmt::format("{}", fmt::join(platform::chain(list.error()).messages(), " / "));
   std::string out;
   for (const auto& [name, transform] : *list) out += (out.empty() ? "" : " ") + name + "<" + std::string(transform.source_name());
   return out;

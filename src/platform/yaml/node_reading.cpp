@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "platform/reader_messages.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/yaml/reader.hpp"
 #include "platform/yaml/value.hpp"
 
