@@ -131,11 +131,16 @@ std::expected<RuleCore, RuleCoreError> build_rule_core(const SerializableRuleCor
   return core;
 }
 
-std::expected<DefinedVars, RuleCoreError> check_constraint_transform_vars(const RuleCore& core) {
+DefinedVars rule_core_defined_vars(const RuleCore& core) {
   DefinedVars defined;
   rule_defined_vars(core.rule, defined);
   local_utils_defined_vars(core.registration, defined);
   for (const auto& [name, constraint] : core.constraints) rule_defined_vars(constraint, defined);
+  return defined;
+}
+
+std::expected<DefinedVars, RuleCoreError> check_constraint_transform_vars(const RuleCore& core) {
+  DefinedVars defined = rule_core_defined_vars(core);
   for (const auto& [name, constraint] : core.constraints) {
     if (!defined.contains(name)) return fail(RuleCoreError::UndefinedMetaVar{name, "constraints"});
   }
@@ -171,7 +176,7 @@ std::expected<void, RuleCoreError> check_rewriter_vars(const RuleCore& core, std
 }
 
 std::optional<Node> match_rule_core_with_env(const RuleCore& core, const Node& node, EnvView& env,
-                                             const MetaVarEnv* inherited, TreeLinks& links) {
+                                             const RewriteScope* scope, TreeLinks& links) {
   if (core.kinds && !core.kinds->contains(node.kind_id())) return std::nullopt;
   EnvView view = env.borrow();
   const std::optional<Node> found = match_rule(core.rule, node, view, links);
@@ -192,9 +197,12 @@ std::optional<Node> match_rule_core_with_env(const RuleCore& core, const Node& n
     std::shared_ptr<const Rewriters> rewriters;
     if (has_rewrite(*core.transform)) {
       rewriters = core.rewriter_map();
-      if (inherited == nullptr) before = out;
+      if (scope == nullptr) before = out;
     }
-    TransformContext context{rewriters.get(), out, inherited != nullptr ? *inherited : before ? *before : out, links};
+    RewriteBudget own_budget;
+    const MetaVarEnv& inherited = scope != nullptr ? scope->inherited : before ? *before : out;
+    TransformContext context{rewriters.get(), out, inherited, scope != nullptr ? scope->budget : own_budget,
+                             scope != nullptr ? scope->depth : 0, links};
     for (const auto& [name, transform] : *core.transform) apply_transform(transform, name, context);
   }
   env.commit(std::move(view));

@@ -23,6 +23,7 @@
 #include "norvel-config/transform.hpp"
 #include "norvel-config/transform_build.hpp"
 #include "norvel-config/transform_error.hpp"
+#include "norvel-config/transform_eval.hpp"
 #include "norvel-config/tree_links.hpp"
 #include "norvel-core/meta_var_env.hpp"
 #include "platform/read_error.hpp"
@@ -91,9 +92,12 @@ struct RuleCoreError {
 // added to the registration's local utilities.
 std::expected<RuleCore, RuleCoreError> build_rule_core(const SerializableRuleCore& serializable, const DeserializeEnv& env);
 
-// The variables the core defines (its rule, its registration's local utilities and its
-// constraint rules) plus its transformations' names, once constraints and transformations use
-// only defined variables.
+// The variables the core defines: its rule's, its registration's local utilities' and its
+// constraint rules'.
+DefinedVars rule_core_defined_vars(const RuleCore& core);
+
+// The variables the core defines plus its transformations' names, once constraints and
+// transformations use only defined variables.
 std::expected<DefinedVars, RuleCoreError> check_constraint_transform_vars(const RuleCore& core);
 
 // Every variable that a fixer's template uses is in `vars`.
@@ -105,10 +109,11 @@ std::expected<void, RuleCoreError> check_rewriter_vars(const RuleCore& core, std
                                                        const DefinedVars& outer);
 
 // Candidate kinds, rule, constraints (on single captures), transformations, in this order.
-// `inherited` is the environment rewriters start from (given by a rewrite); without it, the
-// match's own environment before its first transformation.
+// `scope` is given by a rewrite whose rewriter this core is: its rewrites start from the
+// environment the scope names and share its budget. Without it they start from the match's
+// own environment before its first transformation, with a fresh budget.
 std::optional<norvel_core::Node> match_rule_core_with_env(const RuleCore& core, const norvel_core::Node& node,
-                                                          norvel_core::EnvView& env, const norvel_core::MetaVarEnv* inherited,
+                                                          norvel_core::EnvView& env, const RewriteScope* scope,
                                                           TreeLinks& links);
 
 // The scanner's entry: a fresh environment, handed out with the node on a match.

@@ -60,6 +60,7 @@ std::vector<Node> rewrite_nodes(const MetaVariable& source, const MetaVarEnv& en
 }
 
 std::optional<std::string> rewrite(const Rewrite<MetaVariable>& kind, TransformContext& context) {
+  if (context.depth >= RewriteBudget::kMaxDepth) return std::nullopt;
   const std::vector<Node> nodes = rewrite_nodes(kind.source, context.env);
   if (nodes.empty()) return std::nullopt;
   std::string storage;
@@ -108,10 +109,12 @@ std::vector<RewriteEdit> collect_rewrite_edits(const std::vector<const Registere
                                                TransformContext& context, const Node& node) {
   std::vector<RewriteEdit> edits;
   if (rewriters.empty()) return edits;
+  const RewriteScope scope{context.inherited, context.budget, context.depth + 1};
   for (const Node visited : norvel_core::pre_order(node)) {
     for (const RegisteredRewriter* rewriter : rewriters) {
+      if (!context.budget.spend()) return edits;
       norvel_core::EnvView view(context.inherited);
-      const auto found = match_rule_core_with_env(rewriter->core, visited, view, &context.inherited, context.links);
+      const auto found = match_rule_core_with_env(rewriter->core, visited, view, &scope, context.links);
       if (!found) continue;
       const norvel_core::NodeMatch match{*found, std::move(view).into_owned()};
       const Fixer& fixer = rewriter->fixers.front();

@@ -10,6 +10,7 @@
 #include "norvel-config/rule_core.hpp"
 #include "norvel-core/node_iteration.hpp"
 #include "norvel-core/template.hpp"
+#include "support/small_stack.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -101,6 +102,28 @@ TEST_F(Rewrite, EditsAreClippedToTheSourceText) {
   add_rewriter("widen", "rule: {kind: identifier}", widened);
   // the rewriter's range takes the comma after `a`, which lies outside the source `a`
   EXPECT_EQ(value_of_t("rule: {pattern: 'f($A, $B)'}\ntransform: {T: 'rewrite($A, rewriters=[widen])'}", "f(a, b)"), "Z");
+}
+
+// Rewriters may use themselves: nested structures rewrite to any depth up to the bound, and a
+// rewriter that matches its own source again ends instead of recursing without end.
+TEST_F(Rewrite, RecursiveRewritersAreBoundedOnASmallStack) {
+  add_rewriter("num", "rule: {kind: number}", std::string("N"));
+  add_rewriter("arr", "rule: {kind: array, pattern: '[$$$E]'}\ntransform: {Y: \"rewrite($$$E, rewriters=[arr, num], joinBy=', ')\"}",
+               std::string("A($Y)"));
+  add_rewriter("self", "rule: {pattern: $X}\ntransform: {Y: 'rewrite($X, rewriters=[self])'}", std::string("($Y)"));
+  const std::string arrays = "rule: {pattern: 'f($A)'}\ntransform: {T: 'rewrite($A, rewriters=[arr])'}";
+  zarvek_test::run_with_small_stack(zarvek_test::kSmallStack, [&] {
+    EXPECT_EQ(value_of_t(arrays, "f([1, [2, [3]]])"), "A(N, A(N, A(N)))");
+    // past the depth bound the innermost rewrite yields nothing
+    const std::size_t depth = norvel_config::RewriteBudget::kMaxDepth;
+    const std::string nested = "f(" + std::string(200, '[') + "1" + std::string(200, ']') + ")";
+    std::string expected;
+    for (std::size_t i = 0; i < depth; ++i) expected += "A(";
+    EXPECT_EQ(value_of_t(arrays, nested), expected + std::string(depth, ')'));
+    const std::string endless = value_of_t("rule: {pattern: 'f($A)'}\ntransform: {T: 'rewrite($A, rewriters=[self])'}",
+                                           "f(g(1, [2, 3]))");
+    EXPECT_TRUE(endless.starts_with("((((")) << endless;
+  });
 }
 
 }  // namespace
