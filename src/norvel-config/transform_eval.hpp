@@ -19,7 +19,7 @@ namespace norvel_config {
 // other and themselves, so without a bound one rule document could recurse past the stack or
 // try an exponential number of matches. Past either bound a rewrite makes no further edits.
 struct RewriteBudget {
-  static constexpr std::size_t kMaxDepth = 64;         // rewrites nested in one another
+  static constexpr std::size_t kMaxDepth = 16;         // rewrites nested in one another
   static constexpr std::size_t kMaxAttempts = 200000;  // rewriter matches tried in all of them
 
   std::size_t attempts = 0;
