@@ -24,13 +24,12 @@ std::vector<std::string> transformed_names(const TransformMap* transform) {
 // siblings.
 std::optional<Node> expansion_sibling(const Expansion& expansion, const Node& node, bool forward,
                                       const norvel_core::MetaVarEnv& env, TreeLinks& links) {
-  const auto family = links.family(node);
-  if (!family) return std::nullopt;
-  const auto& siblings = family->children;
-  const std::ptrdiff_t step = forward ? 1 : -1;
-  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(family->index) + step;
-       i >= 0 && i < static_cast<std::ptrdiff_t>(siblings.size()); i += step) {
-    const Node sibling = siblings[static_cast<std::size_t>(i)];
+  constexpr std::uint32_t kNone = TreeLinks::kNone;
+  const std::uint32_t index = links.index_of(node);
+  if (index == kNone || links.parent(index) == kNone) return std::nullopt;
+  const auto step = [&](std::uint32_t at) { return forward ? links.next_sibling(at) : links.prev_sibling(at); };
+  for (std::uint32_t at = step(index); at != kNone; at = step(at)) {
+    const Node sibling = links.node(at);
     const bool stop = expansion.stop_by.mode == StopBy::Mode::StopRule &&
                       match_rule_fresh(*expansion.stop_by.rule, sibling, links).has_value();
     EnvView trial(env);
