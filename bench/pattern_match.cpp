@@ -24,6 +24,7 @@
 
 #include <fmt/core.h>
 
+#include "generated_sources.hpp"
 #include "norvel-core/match_node.hpp"
 #include "norvel-core/node_iteration.hpp"
 #include "norvel-core/pattern.hpp"
@@ -192,12 +193,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   } else {
-    subjects.push_back({"generated.py", SupportLang::Python,
-                        generate(10000, "import os\nimport sys\nfrom typing import Any, Dict, List\n\n", kPythonBlocks),
-                        "print($A)"});
-    subjects.push_back({"generated.ts", SupportLang::TypeScript,
-                        generate(10000, "import { readFileSync } from \"fs\";\n\n", kTypeScriptBlocks),
-                        "console.log($A)"});
+    subjects.push_back({"generated.py", SupportLang::Python, bench_sources::generated_python(), "print($A)"});
+    subjects.push_back({"generated.ts", SupportLang::TypeScript, bench_sources::generated_typescript(), "console.log($A)"});
   }
   for (const Subject& subject : subjects) register_subject(subject);
   RecordingReporter reporter;
