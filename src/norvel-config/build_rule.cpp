@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "norvel-config/kind_selector.hpp"
+#include "norvel-config/referent_rule.hpp"
 #include "platform/text/utf8.hpp"
 #include "norvel-core/meta_var.hpp"
 #include "norvel-language/parsers.hpp"
@@ -17,7 +18,7 @@ using Built = std::expected<T, RuleSerializeError>;
 
 std::unexpected<RuleSerializeError> fail(auto variant) { return std::unexpected(RuleSerializeError{std::move(variant)}); }
 
-Built<NorvelRule> build_pattern(const PatternStyle& style, const RuleBuildEnv& env) {
+Built<NorvelRule> build_pattern(const PatternStyle& style, const DeserializeEnv& env) {
   const std::string* text = std::get_if<std::string>(&style);
   const ContextualPattern* contextual = std::get_if<ContextualPattern>(&style);
   const std::string& source = text != nullptr ? *text : contextual->context;
@@ -30,7 +31,7 @@ Built<NorvelRule> build_pattern(const PatternStyle& style, const RuleBuildEnv& e
   return NorvelRule{NorvelRule::Pattern{std::move(*pattern)}};
 }
 
-Built<NorvelRule> build_nth_child(SerializableNthChild nth, const RuleBuildEnv& env) {
+Built<NorvelRule> build_nth_child(SerializableNthChild nth, const DeserializeEnv& env) {
   auto nth_error = [](NthChildError error) { return fail(RuleSerializeError::NthChild{std::move(error)}); };
   if (auto* simple = std::get_if<NthChildSimple>(&nth)) {
     auto formula = parse_nth_child_formula(*simple);
@@ -59,7 +60,7 @@ Built<NorvelRule> build_range(const SerializableRange& range) {
   return NorvelRule{NorvelRule::Range{s, sc, e, ec}};
 }
 
-Built<std::vector<NorvelRule>> build_list(std::vector<SerializableRule> rules, const RuleBuildEnv& env) {
+Built<std::vector<NorvelRule>> build_list(std::vector<SerializableRule> rules, const DeserializeEnv& env) {
   std::vector<NorvelRule> built;
   built.reserve(rules.size());
   for (SerializableRule& rule : rules) {
@@ -70,7 +71,9 @@ Built<std::vector<NorvelRule>> build_list(std::vector<SerializableRule> rules, c
   return built;
 }
 
-Built<StopBy> build_stop(StopCondition stop, const RuleBuildEnv& env) {
+}  // namespace
+
+Built<StopBy> build_stop_by(StopCondition stop, const DeserializeEnv& env) {
   StopBy out;
   if (std::holds_alternative<StopEnd>(stop)) out.mode = StopBy::Mode::End;
   if (auto* rule = std::get_if<Box<SerializableRule>>(&stop)) {
@@ -82,10 +85,12 @@ Built<StopBy> build_stop(StopCondition stop, const RuleBuildEnv& env) {
   return out;
 }
 
+namespace {
+
 // `inside`/`has` (with_field) and `precedes`/`follows`: stop rule, then field, then the rule.
-Built<Relational> build_relation(Relation relation, bool with_field, const RuleBuildEnv& env) {
+Built<Relational> build_relation(Relation relation, bool with_field, const DeserializeEnv& env) {
   if (!with_field && relation.field) return fail(RuleSerializeError::FieldNotSupported{});
-  auto stop = build_stop(std::move(relation.stop_by), env);
+  auto stop = build_stop_by(std::move(relation.stop_by), env);
   if (!stop) return std::unexpected(std::move(stop.error()));
   std::optional<std::uint16_t> field;
   if (relation.field) {
@@ -106,7 +111,7 @@ std::expected<platform::regex::Regex, RegexMatcherError> compile_rule_regex(std:
   return std::move(*regex);
 }
 
-Built<NorvelRule> build_rule(SerializableRule rule, const RuleBuildEnv& env) {
+Built<NorvelRule> build_rule(SerializableRule rule, const DeserializeEnv& env) {
   std::vector<NorvelRule> parts;
   parts.reserve(1);
   auto add = [&](Built<NorvelRule> built) -> Built<void> {
@@ -150,9 +155,7 @@ Built<NorvelRule> build_rule(SerializableRule rule, const RuleBuildEnv& env) {
     if (!inner) return std::unexpected(std::move(inner.error()));
     parts.push_back(NorvelRule{NorvelRule::Not{boxed(std::move(*inner))}});
   }
-  if (rule.matches) {
-    return fail(RuleSerializeError::MatchesReference{"utility rules cannot be used in this build yet"});
-  }
+  if (rule.matches && !(step = add(build_matches(std::move(*rule.matches), env)))) return std::unexpected(step.error());
   if (!(step = relational(rule.inside, true, [](Relational r) { return NorvelRule::Inside{std::move(r)}; }))) return std::unexpected(step.error());
   if (!(step = relational(rule.has, true, [](Relational r) { return NorvelRule::Has{std::move(r)}; }))) return std::unexpected(step.error());
   if (!(step = relational(rule.precedes, false, [](Relational r) { return NorvelRule::Precedes{std::move(r)}; }))) return std::unexpected(step.error());

@@ -12,12 +12,17 @@
 
 namespace norvel_config {
 
-// What every nested build sees. Utility rules (`matches`) are not part of it yet.
-struct RuleBuildEnv {
+// The build environment of one document: its language, and the registration through which
+// `matches` names utility rules (a fresh one unless given).
+struct DeserializeEnv {
   norvel_language::SupportLang lang;
+  RuleRegistration registration = new_rule_registration();
 };
 
-std::expected<NorvelRule, RuleSerializeError> build_rule(SerializableRule rule, const RuleBuildEnv& env);
+std::expected<NorvelRule, RuleSerializeError> build_rule(SerializableRule rule, const DeserializeEnv& env);
+
+// A `stopBy`: neighbor, end, or a rule object compiled with `build_rule`.
+std::expected<StopBy, RuleSerializeError> build_stop_by(StopCondition stop, const DeserializeEnv& env);
 
 // The regular expression of a `regex` rule (also used by the `replace` transformation):
 // Unicode on, no flags, 10 MiB program limit, 2 MiB automaton cache, nesting limit 250.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "norvel-config/parameterized_util.hpp"
+#include "norvel-config/referent_rule.hpp"
 #include "norvel-core/match_node.hpp"
 #include "platform/overloaded.hpp"
 #include "platform/text/utf8.hpp"
@@ -219,6 +221,15 @@ Found match_siblings(const Relational& rel, const Site& site, bool forward, EnvV
   return std::nullopt;
 }
 
+Found match_matches(const NorvelRule::Matches& matches, const Node& node, EnvView& env, TreeLinks& links) {
+  return std::visit(platform::Overloaded{
+                        [&](const NorvelRule::Matches::Referent& r) { return match_referent(r, node, env, links); },
+                        [&](const NorvelRule::Matches::Call& c) { return match_util_call(c, node, env, links); },
+                        [&](const NorvelRule::Matches::ParamRef& p) { return match_param_ref(p, node, env, links); },
+                    },
+                    matches.form);
+}
+
 // Whether what `rule` matches can depend on the captures bound before it: only a pattern
 // compares its meta-variables with bound ones. Stop rules match with an empty environment.
 bool depends_on_captures(const NorvelRule& rule) {
@@ -245,6 +256,8 @@ bool depends_on_captures(const NorvelRule& rule) {
                         [&](const NorvelRule::All& a) { return any_of(a.rules); },
                         [&](const NorvelRule::Any& a) { return any_of(a.rules); },
                         [&](const NorvelRule::Not& n) { return sub(n.rule); },
+                        // a utility's rule is not at hand here, so it may compare with bound ones
+                        [](const NorvelRule::Matches&) { return true; },
                     },
                     rule.value);
 }
@@ -362,6 +375,7 @@ Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks
             if (match_at(*n.rule, site, view, links)) return std::nullopt;
             return node;
           },
+          [&](const NorvelRule::Matches& m) { return match_matches(m, node, env, links); },
       },
       rule.value);
 }

@@ -3,9 +3,32 @@
 
 #include <atomic>
 
+#include "norvel-config/parameterized_util.hpp"
+#include "norvel-config/referent_rule.hpp"
+#include "norvel-config/rule_core.hpp"
 #include "platform/overloaded.hpp"
 
 namespace norvel_config {
+namespace {
+
+// A local utility's kinds as computed when it was registered, else a global utility's, else
+// none; a call has its callee's.
+std::optional<KindSet> matches_candidate_kinds(const NorvelRule::Matches& matches) {
+  if (const auto* referent = std::get_if<NorvelRule::Matches::Referent>(&matches.form)) {
+    const auto local = referent->registration.local_utils();
+    if (const auto util = local->find(referent->name); util != local->end()) return util->second->kinds;
+    const auto global = referent->registration.global_utils();
+    if (const auto core = global->find(referent->name); core != global->end()) return core->second->kinds;
+    return std::nullopt;
+  }
+  if (const auto* call = std::get_if<NorvelRule::Matches::Call>(&matches.form)) {
+    const auto utils = call->registration.global_param_utils();
+    if (const auto util = utils->find(call->callee); util != utils->end()) return util->second->core.kinds;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::uint64_t new_memo_id() {
   static std::atomic<std::uint64_t> issued{0};
@@ -54,6 +77,7 @@ std::optional<KindSet> rule_candidate_kinds(const NorvelRule& rule) {
                           return rule_candidate_kinds(*n.of_rule);
                         },
                         [](const NorvelRule::All& a) { return a.kinds; },
+                        [](const NorvelRule::Matches& m) { return matches_candidate_kinds(m); },
                         [](const NorvelRule::Any& a) { return a.kinds; },
                         [](const auto&) -> std::optional<KindSet> { return std::nullopt; },
                     },

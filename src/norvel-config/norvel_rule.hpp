@@ -1,23 +1,31 @@
 // The compiled rule tree `NorvelRule` of one language: atomic matchers (pattern, kind, regex,
-// nthChild, range), relational rules with their stop condition and field, and the composites
-// `All`, `Any`, `Not`. Built once, then shared read-only by every scanning thread.
+// nthChild, range), relational rules with their stop condition and field, the composites
+// `All`, `Any`, `Not`, and references to named utility rules (`Matches`). Built once, then
+// shared read-only by every scanning thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "norvel-config/kind_set.hpp"
 #include "norvel-config/nth_child_formula.hpp"
+#include "norvel-config/registration.hpp"
 #include "norvel-core/pattern.hpp"
 #include "platform/regex/regex.hpp"
 
 namespace norvel_config {
 
 struct NorvelRule;
+
+// The argument rules of a utility call, by argument name.
+using CallArgs = std::map<std::string, std::shared_ptr<const NorvelRule>, std::less<>>;
 
 // Where a relational search stops: at the nearest related node, at the end, or after the
 // first node that the stop rule matches.
@@ -83,8 +91,31 @@ struct NorvelRule {
   struct Not {
     std::unique_ptr<NorvelRule> rule;
   };
+  // A utility rule used by name. The forms never own the utility: they reach it through the
+  // registration, by name, at match time.
+  struct Matches {
+    // A parameter of the parameterized utility whose body holds it.
+    struct ParamRef {
+      std::string name;
+      RegistrationRef registration;
+    };
+    // A local or global utility.
+    struct Referent {
+      std::string name;
+      RegistrationRef registration;
+    };
+    // A global parameterized utility called with argument rules, which are shared with the
+    // frames of running calls; `arg_vars` are the meta-variables the arguments define.
+    struct Call {
+      std::string callee;
+      std::shared_ptr<const CallArgs> args;
+      std::set<std::string, std::less<>> arg_vars;
+      RegistrationRef registration;
+    };
+    std::variant<ParamRef, Referent, Call> form;
+  };
 
-  std::variant<Pattern, Kind, Regex, NthChild, Range, Inside, Has, Precedes, Follows, All, Any, Not> value;
+  std::variant<Pattern, Kind, Regex, NthChild, Range, Inside, Has, Precedes, Follows, All, Any, Not, Matches> value;
 };
 
 // `All` and `Any` with their candidate kinds computed from the sub-rules.
@@ -94,5 +125,36 @@ std::unique_ptr<NorvelRule> boxed(NorvelRule rule);
 
 // The node kinds the rule can match; absent for any kind.
 std::optional<KindSet> rule_candidate_kinds(const NorvelRule& rule);
+
+// Calls `visit` on each direct sub-rule, in order: an nthChild's ofRule; a relation's rule,
+// then its stop rule; the items of `all` and `any`; the rule of `not`; the arguments of a call.
+template <class Visit>
+void for_each_sub_rule(const NorvelRule& rule, Visit&& visit) {
+  const auto relation = [&](const Relational& r) {
+    visit(*r.rule);
+    if (r.stop_by.rule) visit(*r.stop_by.rule);
+  };
+  if (const auto* nth = std::get_if<NorvelRule::NthChild>(&rule.value)) {
+    if (nth->of_rule) visit(*nth->of_rule);
+  } else if (const auto* inside = std::get_if<NorvelRule::Inside>(&rule.value)) {
+    relation(inside->relation);
+  } else if (const auto* has = std::get_if<NorvelRule::Has>(&rule.value)) {
+    relation(has->relation);
+  } else if (const auto* precedes = std::get_if<NorvelRule::Precedes>(&rule.value)) {
+    relation(precedes->relation);
+  } else if (const auto* follows = std::get_if<NorvelRule::Follows>(&rule.value)) {
+    relation(follows->relation);
+  } else if (const auto* all = std::get_if<NorvelRule::All>(&rule.value)) {
+    for (const NorvelRule& item : all->rules) visit(item);
+  } else if (const auto* any = std::get_if<NorvelRule::Any>(&rule.value)) {
+    for (const NorvelRule& item : any->rules) visit(item);
+  } else if (const auto* negated = std::get_if<NorvelRule::Not>(&rule.value)) {
+    visit(*negated->rule);
+  } else if (const auto* matches = std::get_if<NorvelRule::Matches>(&rule.value)) {
+    if (const auto* call = std::get_if<NorvelRule::Matches::Call>(&matches->form)) {
+      for (const auto& [name, arg] : *call->args) visit(*arg);
+    }
+  }
+}
 
 }  // namespace norvel_config

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/debug_text.hpp"
 #include "platform/overloaded.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -67,6 +68,77 @@ std::optional<platform::ChainedError> SelectorError::cause() const {
   return std::nullopt;
 }
 
+std::string ReferentRuleError::display() const {
+  return std::visit(platform::Overloaded{
+                        [](const UndefinedUtil& e) { return fmt::format("Rule `{}` is not defined.", e.name); },
+                        [](const DuplicateRule& e) { return fmt::format("Duplicate rule id `{}` is found.", e.id); },
+                        [](const CyclicRule& e) {
+                          return fmt::format("Rule `{}` has a cyclic dependency in its `matches` sub-rule.", e.name);
+                        },
+                        [](const NestedTooDeep& e) {
+                          return fmt::format("Rule `{}` nests utility rules deeper than {} levels.", e.name, e.limit);
+                        },
+                    },
+                    value);
+}
+
+std::string ReferentRuleError::debug() const {
+  return std::visit(platform::Overloaded{
+                        [](const UndefinedUtil& e) { return fmt::format("UndefinedUtil(\"{}\")", e.name); },
+                        [](const DuplicateRule& e) { return fmt::format("DuplicateRule(\"{}\")", e.id); },
+                        [](const CyclicRule& e) { return fmt::format("CyclicRule(\"{}\")", e.name); },
+                        [](const NestedTooDeep& e) { return fmt::format("NestedTooDeep(\"{}\", {})", e.name, e.limit); },
+                    },
+                    value);
+}
+
+std::string UtilityError::display() const {
+  return std::visit(
+      platform::Overloaded{
+          [](const InvalidUtilityId& e) { return fmt::format("Utility id `{}` contains reserved characters.", e.id); },
+          [](const InvalidUtilityArgument& e) {
+            return fmt::format("Utility `{}` declares invalid argument `{}`.", e.util, e.arg);
+          },
+          [](const DuplicateUtilityArgument& e) {
+            return fmt::format("Utility `{}` declares duplicate argument `{}`.", e.util, e.arg);
+          },
+          [](const InvalidUtilityCall&) { return std::string("Utility call must contain at least one callee."); },
+          [](const MissingUtilityArguments& e) {
+            return fmt::format("Utility `{}` requires arguments and cannot be used as `matches: {}`.", e.name, e.name);
+          },
+          [](const UnexpectedUtilityArguments& e) { return fmt::format("Utility `{}` does not accept arguments.", e.name); },
+          [](const UtilityParameterCalled& e) {
+            return fmt::format("Utility parameter `{}` cannot be called with arguments.", e.name);
+          },
+          [](const MissingUtilityArgument& e) {
+            return fmt::format("Parameterized utility `{}` is missing argument `{}`.", e.callee, e.arg);
+          },
+          [](const UnknownUtilityArgument& e) {
+            return fmt::format("Parameterized utility `{}` does not declare argument `{}`.", e.callee, e.arg);
+          },
+      },
+      value);
+}
+
+std::string UtilityError::debug() const {
+  const auto pair = [](std::string_view variant, std::string_view first, const std::string& a, const std::string& b) {
+    return platform::debug_record(variant, {{first, platform::debug_text(a)}, {"arg", platform::debug_text(b)}});
+  };
+  return std::visit(
+      platform::Overloaded{
+          [](const InvalidUtilityId& e) { return fmt::format("InvalidUtilityId(\"{}\")", e.id); },
+          [&](const InvalidUtilityArgument& e) { return pair("InvalidUtilityArgument", "util", e.util, e.arg); },
+          [&](const DuplicateUtilityArgument& e) { return pair("DuplicateUtilityArgument", "util", e.util, e.arg); },
+          [](const InvalidUtilityCall&) { return std::string("InvalidUtilityCall"); },
+          [](const MissingUtilityArguments& e) { return fmt::format("MissingUtilityArguments(\"{}\")", e.name); },
+          [](const UnexpectedUtilityArguments& e) { return fmt::format("UnexpectedUtilityArguments(\"{}\")", e.name); },
+          [](const UtilityParameterCalled& e) { return fmt::format("UtilityParameterCalled(\"{}\")", e.name); },
+          [&](const MissingUtilityArgument& e) { return pair("MissingUtilityArgument", "callee", e.callee, e.arg); },
+          [&](const UnknownUtilityArgument& e) { return pair("UnknownUtilityArgument", "callee", e.callee, e.arg); },
+      },
+      value);
+}
+
 std::string RuleSerializeError::display() const {
   return std::visit(platform::Overloaded{
                         [](const MissPositiveMatcher&) { return std::string("Rule must have one positive matcher."); },
@@ -75,6 +147,7 @@ std::string RuleSerializeError::display() const {
                         [](const NthChild&) { return std::string("Rule contains invalid nthChild."); },
                         [](const WrongRegex&) { return std::string("Rule contains invalid regex matcher."); },
                         [](const MatchesReference&) { return std::string("Rule contains invalid matches reference."); },
+                        [](const InvalidUtils&) { return std::string("Rule contains invalid utils."); },
                         [](const InvalidRange&) { return std::string("Rule contains invalid range matcher."); },
                         [](const FieldNotSupported&) { return std::string("field is only supported in has/inside."); },
                         [](const InvalidField& e) { return fmt::format("Relational rule contains invalid field {}.", e.name); },
@@ -89,7 +162,8 @@ std::string RuleSerializeError::debug() const {
                         [](const InvalidPattern& e) { return fmt::format("InvalidPattern({})", e.error.debug()); },
                         [](const NthChild& e) { return fmt::format("NthChild({})", e.error.debug()); },
                         [](const WrongRegex& e) { return fmt::format("WrongRegex(Regex(\"{}\"))", e.error.engine_message); },
-                        [](const MatchesReference& e) { return fmt::format("MatchesReference(\"{}\")", e.reason); },
+                        [](const MatchesReference& e) { return fmt::format("MatchesReference({})", e.error.debug()); },
+                        [](const InvalidUtils& e) { return fmt::format("InvalidUtils({})", e.error.debug()); },
                         [](const InvalidRange&) { return std::string("InvalidRange(InvalidRange)"); },
                         [](const FieldNotSupported&) { return std::string("FieldNotSupported"); },
                         [](const InvalidField& e) { return fmt::format("InvalidField(\"{}\")", e.name); },
@@ -103,9 +177,8 @@ std::optional<platform::ChainedError> RuleSerializeError::cause() const {
                         [](const InvalidPattern& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
                         [](const NthChild& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
                         [](const WrongRegex& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const MatchesReference& e) -> std::optional<platform::ChainedError> {
-                          return platform::ChainedError(e.reason);
-                        },
+                        [](const MatchesReference& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+                        [](const InvalidUtils& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
                         [](const InvalidRange& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
                         [](const auto&) -> std::optional<platform::ChainedError> { return std::nullopt; },
                     },

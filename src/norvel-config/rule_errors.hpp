@@ -1,11 +1,12 @@
 // The errors of compiling rule objects: `RuleSerializeError` and the errors it carries
-// (`SelectorError`, `NthChildError`, `RegexMatcherError`, `RangeError`). They refer to each
-// other (an nthChild's ofRule fails with a rule error, a kind selector with an nthChild
-// error), so they live together. Each has its fixed sentence (`display`), its variant name
+// (`SelectorError`, `NthChildError`, `RegexMatcherError`, `RangeError`, `ReferentRuleError`,
+// `UtilityError`). They refer to each other (an nthChild's ofRule fails with a rule error, a
+// kind selector with an nthChild error), so they live together. Each has its fixed sentence (`display`), its variant name
 // with payload (`debug`), and the chain of the error it wraps (`cause`); `platform::chain`
 // puts them together.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,70 @@ struct RangeError {
   std::string display() const { return "The start position must be before the end position."; }
 };
 
+// A utility rule that is referred to by a name nobody defines, defined twice, or that reaches
+// itself through its own rule.
+struct ReferentRuleError {
+  struct UndefinedUtil {
+    std::string name;
+  };
+  struct DuplicateRule {
+    std::string id;
+  };
+  struct CyclicRule {
+    std::string name;
+  };
+  // Utilities whose rules, each within the limit, chain into a rule deeper than matching may
+  // recurse.
+  struct NestedTooDeep {
+    std::string name;
+    std::size_t limit;
+  };
+  std::variant<UndefinedUtil, DuplicateRule, CyclicRule, NestedTooDeep> value;
+
+  std::string display() const;
+  std::string debug() const;
+};
+
+// A utility id or a utility call that is not well formed.
+struct UtilityError {
+  struct InvalidUtilityId {
+    std::string id;
+  };
+  struct InvalidUtilityArgument {
+    std::string util;
+    std::string arg;
+  };
+  struct DuplicateUtilityArgument {
+    std::string util;
+    std::string arg;
+  };
+  struct InvalidUtilityCall {};
+  struct MissingUtilityArguments {
+    std::string name;
+  };
+  struct UnexpectedUtilityArguments {
+    std::string name;
+  };
+  struct UtilityParameterCalled {
+    std::string name;
+  };
+  struct MissingUtilityArgument {
+    std::string callee;
+    std::string arg;
+  };
+  struct UnknownUtilityArgument {
+    std::string callee;
+    std::string arg;
+  };
+  std::variant<InvalidUtilityId, InvalidUtilityArgument, DuplicateUtilityArgument, InvalidUtilityCall,
+               MissingUtilityArguments, UnexpectedUtilityArguments, UtilityParameterCalled, MissingUtilityArgument,
+               UnknownUtilityArgument>
+      value;
+
+  std::string display() const;
+  std::string debug() const;
+};
+
 struct RuleSerializeError {
   struct MissPositiveMatcher {};
   struct InvalidKind {
@@ -90,9 +155,11 @@ struct RuleSerializeError {
   struct WrongRegex {
     RegexMatcherError error;
   };
-  // A `matches` reference that cannot be compiled; holds the reason.
   struct MatchesReference {
-    std::string reason;
+    ReferentRuleError error;
+  };
+  struct InvalidUtils {
+    UtilityError error;
   };
   struct InvalidRange {
     RangeError error;
@@ -101,14 +168,13 @@ struct RuleSerializeError {
   struct InvalidField {
     std::string name;
   };
-  std::variant<MissPositiveMatcher, InvalidKind, InvalidPattern, NthChild, WrongRegex, MatchesReference, InvalidRange,
-               FieldNotSupported, InvalidField>
+  std::variant<MissPositiveMatcher, InvalidKind, InvalidPattern, NthChild, WrongRegex, MatchesReference, InvalidUtils,
+               InvalidRange, FieldNotSupported, InvalidField>
       value;
 
   std::string display() const;
   std::string debug() const;
   std::optional<platform::ChainedError> cause() const;
 };
-
 
 }  // namespace norvel_config

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/reader/messages.hpp"
+#include "norvel-config/maybe_field.hpp"
 #include "platform/yaml/record.hpp"
 
 namespace norvel_config {
@@ -18,6 +19,8 @@ using platform::ReadError;
 using platform::reader::Presence;
 using platform::reader::UnknownKeys;
 using platform::yaml::describe;
+using platform::yaml::nullable_field;
+using platform::yaml::read_yaml_bool;
 using platform::yaml::read_yaml_string;
 using platform::yaml::read_yaml_usize;
 using platform::yaml::YamlValue;
@@ -29,32 +32,7 @@ using Step = reader::Step;
 template <class Record>
 using Shape = reader::RecordShape<Record, YamlValue>;
 
-constexpr std::string_view kNullMaybe = "Maybe field cannot be null.";
-
 std::unexpected<ReadError> fail(std::string message) { return std::unexpected(ReadError{std::move(message), "", std::nullopt}); }
-
-// The reader of a rule key's value: null is refused, anything else goes to `read`.
-template <class ReadValue>
-auto maybe(ReadValue read) {
-  return [read](const YamlValue& value) -> decltype(read(value)) {
-    if (value.is_null()) return fail(std::string(kNullMaybe));
-    return read(value);
-  };
-}
-
-// A field whose null value means none: it leaves the field as it was.
-template <class Record, class Member, class ReadValue>
-auto nullable_field(Member Record::*member, ReadValue read) {
-  return [store = reader::field(member, read)](Record& record, const YamlValue& value) -> Step {
-    if (value.is_null()) return {};
-    return store(record, value);
-  };
-}
-
-Read<bool> read_bool(const YamlValue& value) {
-  if (const bool* flag = value.boolean()) return *flag;
-  return fail(reader::invalid_type(describe(value), "a boolean"));
-}
 
 Read<norvel_core::Strictness> read_strictness(const YamlValue& value) {
   if (const std::string* name = value.string()) {
@@ -231,7 +209,7 @@ const Shape<NthChildComplex>& nth_child_complex_shape() {
       .expected = "struct NthChildComplex",
       .fields = {{"position", reader::field(&NthChildComplex::position, read_nth_child_simple), Presence::Required},
                  {"ofRule", nullable_field(&NthChildComplex::of_rule, read_boxed_rule)},
-                 {"reverse", reader::field(&NthChildComplex::reverse, read_bool)}},
+                 {"reverse", reader::field(&NthChildComplex::reverse, read_yaml_bool)}},
       .unknown = UnknownKeys::Ignore,
       .keys = {.indices = true},
   };

@@ -52,6 +52,14 @@ std::string shape(const NorvelRule& rule) {
           [&](const NorvelRule::All& a) { return "All[" + list(a.rules) + "]"; },
           [&](const NorvelRule::Any& a) { return "Any[" + list(a.rules) + "]"; },
           [](const NorvelRule::Not& n) { return "Not(" + shape(*n.rule) + ")"; },
+          [](const NorvelRule::Matches& m) {
+            return std::visit(platform::Overloaded{
+                                  [](const NorvelRule::Matches::Referent& r) { return "Referent(" + r.name + ")"; },
+                                  [](const NorvelRule::Matches::ParamRef& p) { return "ParamRef(" + p.name + ")"; },
+                                  [](const NorvelRule::Matches::Call& c) { return "Call(" + c.callee + ")"; },
+                              },
+                              m.form);
+          },
       },
       rule.value);
 }
@@ -109,7 +117,8 @@ TEST(BuildRule, CompilationErrors) {
       {"{all: [{kind: identifier}, {regex: '['}]}",
        "Rule contains invalid regex matcher.: Parsing text matcher fails.: regex parse error at byte 0: unclosed character class"},
       {"{not: {}}", "Rule must have one positive matcher."},
-      {"{matches: util}", "Rule contains invalid matches reference.: utility rules cannot be used in this build yet"},
+      {"{matches: {}}", "Rule contains invalid utils.: Utility call must contain at least one callee."},
+      {"{matches: {util: {x: {kind: identifier}}}}", "Rule contains invalid matches reference.: Rule `util` is not defined."},
   };
   for (const auto& [yaml, message] : cases) EXPECT_EQ(build_error(yaml), message) << yaml;
 }
@@ -126,6 +135,8 @@ TEST(BuildRule, KeysCompileInFixedOrder) {
       {"{all: []}", "All[]"},
       {"{any: []}", "Any[]"},
       {"{nthChild: {position: '2n+1', ofRule: {regex: a}, reverse: true}}", "NthChild(2n+1 of Regex, reverse)"},
+      // a name is compiled as it stands; whether it exists is the rule core's question
+      {"{matches: util, kind: identifier}", "All[Any[All[Kind(identifier)]], Referent(util)]"},
   };
   for (const auto& [yaml, expected] : cases) {
     auto rule = compile(yaml, kJs);

@@ -1,32 +1,18 @@
 // Deeply nested code and patterns are walked without recursion: everything here runs on a
 // thread with a small stack, as a worker thread of the scanner would.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <string>
 
 #include "norvel-core/node_equal.hpp"
 #include "pattern_fixture.hpp"
+#include "support/small_stack.hpp"
 
 namespace {
 
 using norvel_language::SupportLang;
-
-// Runs `body` on a new thread with a stack of `stack_bytes` and waits for it.
-void run_with_small_stack(std::size_t stack_bytes, std::function<void()> body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, stack_bytes), 0);
-  pthread_t thread;
-  const auto trampoline = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+using zarvek_test::kSmallStack;
+using zarvek_test::run_with_small_stack;
 
 std::string nested(int depth, const std::string& inner) {
   return std::string(depth, '[') + inner + std::string(depth, ']');
@@ -39,8 +25,6 @@ std::size_t count_matches(const pattern_fixture::Pattern& pattern, const pattern
   }
   return count;
 }
-
-constexpr std::size_t kSmallStack = 512 * 1024;
 
 TEST(DeepInput, HundredThousandNestedBracketsAreMatchedOnASmallStack) {
   run_with_small_stack(kSmallStack, [] {

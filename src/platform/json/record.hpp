@@ -64,7 +64,7 @@ struct RecordFormat<json::JsonValue> {
   static std::string describe_key(const Entry& entry) { return describe_string(entry.key); }
   static ReadError error_at(const Value&, std::string message) { return ReadError{std::move(message), "", std::nullopt}; }
   static ReadError key_error(const Entry&, std::string message) { return ReadError{std::move(message), "", std::nullopt}; }
-  static ReadError duplicate_error(const Entry&, std::string message) {
+  static ReadError duplicate_error(const Value&, const Entry&, std::string message) {
     return ReadError{std::move(message), "", std::nullopt};
   }
   static ReadError within_entry(ReadError error, const Entry& entry) { return within_key(std::move(error), entry.key); }

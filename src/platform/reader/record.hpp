@@ -62,7 +62,7 @@ using Step = std::expected<void, ReadError>;
 //   static std::string describe_key(const Entry&);
 //   static ReadError error_at(const Value&, std::string message);     an error about a value
 //   static ReadError key_error(const Entry&, std::string message);    an error about a key
-//   static ReadError duplicate_error(const Entry&, std::string message);
+//   static ReadError duplicate_error(const Value& mapping, const Entry&, std::string message);
 //   static ReadError within_entry(ReadError, const Entry&);    moved below the entry's key
 //   static ReadError within_index(ReadError, std::size_t);     moved below a list position
 template <class Value>
@@ -211,7 +211,7 @@ Step read_entries(Record& record, const Value& value, const std::vector<Entry>& 
     if (!index) return std::unexpected(std::move(index.error()));
     if (!*index) continue;
     const auto& f = shape.fields[**index];
-    if (seen.test(**index)) return std::unexpected(Format::duplicate_error(entry, duplicate_field(f.key)));
+    if (seen.test(**index)) return std::unexpected(Format::duplicate_error(value, entry, duplicate_field(f.key)));
     seen.set(**index);
     if (auto step = f.read(record, Format::value(entry)); !step) {
       return std::unexpected(Format::within_entry(std::move(step.error()), entry));

@@ -48,4 +48,31 @@ std::optional<std::pair<std::size_t, std::size_t>> Regex::find(std::string_view 
   return std::pair{begin, begin + match.size()};
 }
 
+bool Regex::captures(std::string_view text, std::size_t start, std::vector<GroupRange>& groups) const {
+  if (start > text.size()) return false;
+  const std::size_t count = group_count() + 1;
+  std::vector<re2::StringPiece> pieces(count);
+  if (!compiled_->program->Match(text, start, text.size(), RE2::UNANCHORED, pieces.data(), static_cast<int>(count))) {
+    return false;
+  }
+  groups.assign(count, std::nullopt);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pieces[i].data() == nullptr) continue;
+    const auto begin = static_cast<std::size_t>(pieces[i].data() - text.data());
+    groups[i] = std::pair{begin, begin + pieces[i].size()};
+  }
+  return true;
+}
+
+std::size_t Regex::group_count() const {
+  return static_cast<std::size_t>(compiled_->program->NumberOfCapturingGroups());
+}
+
+std::optional<std::size_t> Regex::group_index(std::string_view name) const {
+  const auto& named = compiled_->program->NamedCapturingGroups();
+  const auto found = named.find(std::string(name));
+  if (found == named.end()) return std::nullopt;
+  return static_cast<std::size_t>(found->second);
+}
+
 }  // namespace platform::regex

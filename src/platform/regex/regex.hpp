@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/regex/ast.hpp"
 #include "platform/regex/parser.hpp"
@@ -45,6 +46,16 @@ class Regex {
   bool is_match(std::string_view text) const;
   // The byte range of the leftmost-first match starting at or after `start`.
   std::optional<std::pair<std::size_t, std::size_t>> find(std::string_view text, std::size_t start = 0) const;
+
+  // A byte range of the text, or none for a group that took no part in the match.
+  using GroupRange = std::optional<std::pair<std::size_t, std::size_t>>;
+  // The leftmost-first match starting at or after `start`: fills `groups` with the whole
+  // match (index 0) and every capture group; false, leaving `groups` unspecified, when none.
+  bool captures(std::string_view text, std::size_t start, std::vector<GroupRange>& groups) const;
+  // The number of capture groups, the whole match not counted.
+  std::size_t group_count() const;
+  // The index of the group of that name.
+  std::optional<std::size_t> group_index(std::string_view name) const;
 
   const std::string& pattern() const { return compiled_->pattern; }
   const std::string& re2_pattern() const { return compiled_->re2_pattern; }

@@ -34,7 +34,7 @@ struct RecordFormat<toml::TomlValue> {
   static ReadError key_error(const Entry& entry, std::string message) {
     return ReadError{std::move(message), "", entry.key_position ? entry.key_position : entry.value.position()};
   }
-  static ReadError duplicate_error(const Entry& entry, std::string message) {
+  static ReadError duplicate_error(const Value&, const Entry& entry, std::string message) {
     return within_key(error_at(entry.value, std::move(message)), entry.key);
   }
   static ReadError within_entry(ReadError error, const Entry& entry) { return within_key(std::move(error), entry.key); }

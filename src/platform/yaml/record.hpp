@@ -21,6 +21,18 @@ YamlRead<std::string> read_yaml_string(const YamlValue& value);
 // An unsigned machine-word integer: a negative integer is an invalid value, anything else
 // (null included) an invalid type, both expecting "usize".
 YamlRead<std::size_t> read_yaml_usize(const YamlValue& value);
+// A boolean; anything else is refused as expecting "a boolean".
+YamlRead<bool> read_yaml_bool(const YamlValue& value);
+
+// A record field whose null value means none: it leaves the field as it was; any other value
+// goes to `read`.
+template <class Record, class Member, class ReadValue>
+auto nullable_field(Member Record::*member, ReadValue read) {
+  return [store = reader::field(member, read)](Record& record, const YamlValue& value) -> reader::Step {
+    if (value.is_null()) return {};
+    return store(record, value);
+  };
+}
 
 }  // namespace platform::yaml
 
@@ -43,7 +55,7 @@ struct RecordFormat<yaml::YamlValue> {
   static std::string describe_key(const Entry& entry) { return yaml::describe(entry.key); }
   static ReadError error_at(const Value&, std::string message) { return ReadError{std::move(message), "", std::nullopt}; }
   static ReadError key_error(const Entry&, std::string message) { return ReadError{std::move(message), "", std::nullopt}; }
-  static ReadError duplicate_error(const Entry&, std::string message) {
+  static ReadError duplicate_error(const Value&, const Entry&, std::string message) {
     return ReadError{std::move(message), "", std::nullopt};
   }
   static ReadError within_entry(ReadError error, const Entry&) { return error; }

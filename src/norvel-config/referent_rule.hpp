@@ -1,0 +1,88 @@
+// Utility rules used by name: utility ids, the order in which a rule core builds its
+// utilities, their registration, the compiled `matches` forms, the reference test, the
+// meta-variables that rules define, and matching a utility referred to by name.
+//
+// A utility may not reach itself through any of its sub-rules (not only through `matches`,
+// `all`, `any` and `not`): matching such a rule would recurse as deep as the code it scans, and
+// beyond for a rule that does not move through the tree. Chains of utilities are bounded too,
+// so that matching them always fits the stack of a scanning thread.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "norvel-config/build_rule.hpp"
+#include "norvel-config/kind_set.hpp"
+#include "norvel-config/norvel_rule.hpp"
+#include "norvel-config/registration.hpp"
+#include "norvel-config/rule_errors.hpp"
+#include "norvel-config/serializable_rule.hpp"
+#include "norvel-config/tree_links.hpp"
+#include "norvel-core/meta_var_env.hpp"
+
+namespace norvel_config {
+
+// How many rule levels a utility may nest, counting the levels of the utilities it uses. Each
+// level costs matching about half a kilobyte of stack (three times that under the sanitizers),
+// so a chain at the limit matches within a small worker stack, with room for the rule that
+// uses it.
+inline constexpr std::size_t kMaxRuleNesting = 256;
+
+// A registered local utility; its candidate kinds are computed once, when it is registered.
+struct LocalUtil {
+  NorvelRule rule;
+  std::optional<KindSet> kinds;
+};
+
+// The `utils` of a rule core as read: id -> rule object.
+using UtilMap = std::map<std::string, SerializableRule, std::less<>>;
+
+// Meta-variable names, borrowed from the rules that define them.
+using DefinedVars = std::set<std::string_view, std::less<>>;
+
+// An id may not be empty nor contain `(`, `)`, `,` or `=`.
+std::expected<void, UtilityError> check_util_id(std::string_view id);
+
+// The ids of `utils`, each after the local utilities its rule uses (through any sub-rule);
+// `CyclicRule` naming the utility at which the walk meets a cycle again.
+std::expected<std::vector<std::string>, ReferentRuleError> order_utils(const UtilMap& utils);
+
+// Adds a compiled utility; `DuplicateRule` when the id is taken, `CyclicRule` when the rule
+// refers to itself.
+std::expected<void, ReferentRuleError> register_local_util(const RuleRegistration& registration, const std::string& id,
+                                                           NorvelRule rule);
+
+// Whether the rule refers to `name` through `not`, `all`, `any`, a `matches` name or a call.
+bool rule_refers_to(const NorvelRule& rule, std::string_view name);
+
+// The local utilities of a registration checked as one graph: no cycle through any sub-rule
+// (a utility may name one that a later rewriter registers), and no chain nested deeper than
+// `kMaxRuleNesting`.
+std::expected<void, ReferentRuleError> check_local_utils(const RuleRegistration& registration);
+
+// A `matches` value: a name (`ParamRef` for a parameter of the utility being built, else
+// `Referent`) or a call.
+std::expected<NorvelRule, RuleSerializeError> build_matches(SerializableMatches matches, const DeserializeEnv& env);
+
+// Every name that the rule uses resolves in its registration, with the arguments its utility
+// requires. A utility's own rule is not visited.
+std::expected<void, RuleSerializeError> check_rule_references(const NorvelRule& rule);
+
+// Adds the meta-variables that the rule defines.
+void rule_defined_vars(const NorvelRule& rule, DefinedVars& out);
+// Adds the meta-variables that every local utility defines.
+void local_utils_defined_vars(const RuleRegistration& registration, DefinedVars& out);
+
+// A local utility is matched with the caller's environment (its captures land there); a
+// global one as a whole rule core with an environment of its own, which is dropped.
+std::optional<norvel_core::Node> match_referent(const NorvelRule::Matches::Referent& referent,
+                                                const norvel_core::Node& node, norvel_core::EnvView& env,
+                                                TreeLinks& links);
+
+}  // namespace norvel_config
