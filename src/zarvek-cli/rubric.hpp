@@ -62,4 +62,9 @@ std::optional<std::uint64_t> rubric_rule_line(std::string_view agents_text, cons
 // out. A text that is not one JSON value differs.
 bool rubric_is_up_to_date(std::string_view existing, const Rubric& rubric);
 
+// `rules export --format tolgo`: compiles the rubric of the project and writes it to `--output`
+// (".tolgo/rubric.json" by default) only when its sources or rules differ from the file there;
+// with `--check`, a difference is an error and nothing is written.
+std::expected<void, platform::ChainedError> export_rubric(const ExportArgs& args);
+
 }  // namespace zarvek_cli

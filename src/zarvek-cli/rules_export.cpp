@@ -7,6 +7,7 @@
 #include "zarvek-cli/commands.hpp"
 #include "zarvek-cli/export_files.hpp"
 #include "zarvek-cli/project.hpp"
+#include "zarvek-cli/rubric.hpp"
 #include "zarvek-cli/site_pages.hpp"
 
 namespace zarvek_cli {
@@ -15,9 +16,7 @@ std::expected<void, platform::ChainedError> run_rules_export(const ExportArgs& a
   if (args.check && (args.format == ExportFormat::Markdown || args.format == ExportFormat::Json)) {
     return std::unexpected(platform::ChainedError("--check applies to --format agents-md and tolgo"));
   }
-  if (args.format == ExportFormat::Tolgo) {
-    return std::unexpected(platform::ChainedError("`zarvek rules export --format tolgo` is not built yet"));
-  }
+  if (args.format == ExportFormat::Tolgo) return export_rubric(args);
   if (!args.output) return std::unexpected(missing_output_error(args.format));
   auto project = load_project(args.project);
   if (!project) return std::unexpected(project.error());
