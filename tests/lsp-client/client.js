@@ -1,0 +1,123 @@
+// Drives `zarvek server` with an independent Language Server Protocol client (the JSON-RPC
+// library editors use) over stdio: opens, changes and closes a document in a small project and
+// checks the diagnostics the server publishes for each step, then shuts the server down.
+//
+// Usage: node client.js <zarvek binary> <scratch folder>
+'use strict';
+
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const rpc = require('vscode-jsonrpc/node');
+const lsp = require('vscode-languageserver-protocol');
+
+const [zarvek, scratch] = process.argv.slice(2);
+if (!zarvek || !scratch) {
+  console.error('usage: node client.js <zarvek binary> <scratch folder>');
+  process.exit(2);
+}
+
+const project = fs.mkdtempSync(path.join(scratch, 'lsp-client-'));
+fs.writeFileSync(path.join(project, 'zarvek.toml'), 'select = ["log-get-logger"]\n');
+const file = path.join(project, 'app.py');
+const uri = 'file://' + file.split(path.sep).map(encodeURIComponent).join('/');
+const withFinding = 'import logging\nlog = logging.getLogger(__name__)\n';
+const clean = 'from app.core.logger import get_logger\nlog = get_logger(__name__)\n';
+fs.writeFileSync(file, withFinding);
+
+const server = spawn(zarvek, ['server'], { cwd: project, stdio: ['pipe', 'pipe', 'pipe'] });
+let stderr = '';
+server.stderr.on('data', (chunk) => (stderr += chunk));
+const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+
+const connection = rpc.createMessageConnection(
+  new rpc.StreamMessageReader(server.stdout),
+  new rpc.StreamMessageWriter(server.stdin),
+);
+
+// Each published list in arrival order; a waiter takes the next one.
+const published = [];
+const waiters = [];
+connection.onNotification(lsp.PublishDiagnosticsNotification.type, (params) => {
+  const waiter = waiters.shift();
+  if (waiter) waiter(params);
+  else published.push(params);
+});
+function nextDiagnostics() {
+  if (published.length) return Promise.resolve(published.shift());
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no diagnostics within 20 s; stderr: ' + stderr)), 20000);
+    waiters.push((params) => {
+      clearTimeout(timer);
+      resolve(params);
+    });
+  });
+}
+
+async function main() {
+  connection.listen();
+  const init = await connection.sendRequest(lsp.InitializeRequest.type, {
+    processId: process.pid,
+    rootUri: 'file://' + project,
+    capabilities: {},
+  });
+  assert.equal(init.serverInfo.name, 'zarvek');
+  assert.equal(init.capabilities.textDocumentSync.change, lsp.TextDocumentSyncKind.Full);
+  assert.equal(init.capabilities.textDocumentSync.openClose, true);
+  await connection.sendNotification(lsp.InitializedNotification.type, {});
+
+  await connection.sendNotification(lsp.DidOpenTextDocumentNotification.type, {
+    textDocument: { uri, languageId: 'python', version: 1, text: withFinding },
+  });
+  const opened = await nextDiagnostics();
+  assert.equal(opened.uri, uri);
+  assert.equal(opened.diagnostics.length, 1, JSON.stringify(opened));
+  const finding = opened.diagnostics[0];
+  assert.equal(finding.code, 'log-get-logger');
+  assert.equal(finding.source, 'zarvek');
+  assert.equal(finding.severity, lsp.DiagnosticSeverity.Warning);
+  assert.equal(finding.range.start.line, 1);
+  assert.equal(finding.range.start.character, 6);
+
+  await connection.sendNotification(lsp.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 2 },
+    contentChanges: [{ text: clean }],
+  });
+  const changed = await nextDiagnostics();
+  assert.equal(changed.uri, uri);
+  assert.deepEqual(changed.diagnostics, []);
+
+  await connection.sendNotification(lsp.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 3 },
+    contentChanges: [{ text: withFinding }],
+  });
+  assert.equal((await nextDiagnostics()).diagnostics.length, 1);
+
+  await connection.sendNotification(lsp.DidCloseTextDocumentNotification.type, { textDocument: { uri } });
+  const closed = await nextDiagnostics();
+  assert.equal(closed.uri, uri);
+  assert.deepEqual(closed.diagnostics, []);
+
+  // A request the server does not handle is answered with "method not found".
+  await assert.rejects(connection.sendRequest('workspace/symbol', { query: '' }), (error) => error.code === -32601);
+
+  await connection.sendRequest(lsp.ShutdownRequest.type);
+  await connection.sendNotification(lsp.ExitNotification.type);
+  const end = await exited;
+  assert.deepEqual(end, { code: 0, signal: null }, stderr);
+  connection.dispose();
+}
+
+main().then(
+  () => {
+    fs.rmSync(project, { recursive: true, force: true });
+    console.log('lsp client: open, change, close and shutdown behave');
+  },
+  (error) => {
+    console.error(error);
+    if (stderr) console.error('server stderr:\n' + stderr);
+    server.kill('SIGKILL');
+    process.exit(1);
+  },
+);
