@@ -19,11 +19,13 @@ if (!zarvek || !scratch) {
 }
 
 const project = fs.mkdtempSync(path.join(scratch, 'lsp-client-'));
-fs.writeFileSync(path.join(project, 'zarvek.toml'), 'select = ["log-get-logger"]\n');
+// A suppression of a rule that is not selected is reported by the linter's own rule, whatever the
+// structural rules of the catalog find.
+fs.writeFileSync(path.join(project, 'zarvek.toml'), 'select = ["unused-suppression"]\n');
 const file = path.join(project, 'app.py');
 const uri = 'file://' + file.split(path.sep).map(encodeURIComponent).join('/');
-const withFinding = 'import logging\nlog = logging.getLogger(__name__)\n';
-const clean = 'from app.core.logger import get_logger\nlog = get_logger(__name__)\n';
+const withFinding = 'import logging\nx = 1  # zarvek: ignore[log-get-logger]\n';
+const clean = 'import logging\nx = 1\n';
 fs.writeFileSync(file, withFinding);
 
 const server = spawn(zarvek, ['server'], { cwd: project, stdio: ['pipe', 'pipe', 'pipe'] });
@@ -74,11 +76,11 @@ async function main() {
   assert.equal(opened.uri, uri);
   assert.equal(opened.diagnostics.length, 1, JSON.stringify(opened));
   const finding = opened.diagnostics[0];
-  assert.equal(finding.code, 'log-get-logger');
+  assert.equal(finding.code, 'unused-suppression');
   assert.equal(finding.source, 'zarvek');
   assert.equal(finding.severity, lsp.DiagnosticSeverity.Warning);
   assert.equal(finding.range.start.line, 1);
-  assert.equal(finding.range.start.character, 6);
+  assert.equal(finding.range.start.character, 9);
 
   await connection.sendNotification(lsp.DidChangeTextDocumentNotification.type, {
     textDocument: { uri, version: 2 },
