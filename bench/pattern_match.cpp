@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
     }
   } else {
     subjects.push_back({"generated.py", SupportLang::Python, bench_sources::generated_python(), "print($A)"});
-    subjects.push_back({"generated.ts", SupportLang::TypeScript, bench_sources::generated_typescript(), "console.log($A)"});
+    subjects.push_back(
+        {"generated.ts", SupportLang::TypeScript, bench_sources::generated_typescript(), "console.log($A)"});
   }
   for (const Subject& subject : subjects) register_subject(subject);
   RecordingReporter reporter;

@@ -46,8 +46,8 @@ norvel_config::RuleCore build_core(SupportLang lang) {
   serializable.constraints->emplace("F", read_rule("regex: '^[A-Za-z_][A-Za-z0-9_.]*$'"));
   serializable.transform.emplace();
   serializable.transform->emplace("NAME", norvel_config::Transformation{std::string("convert($F, toCase=kebabCase)")});
-  serializable.transform->emplace("SHORT",
-                                  norvel_config::Transformation{std::string("substring($NAME, startChar=0, endChar=12)")});
+  serializable.transform->emplace("SHORT", norvel_config::Transformation{
+                                               std::string("substring($NAME, startChar=0, endChar=12)")});
   auto core = norvel_config::build_rule_core(serializable, norvel_config::DeserializeEnv{lang});
   if (!core) {
     std::fprintf(stderr, "the benchmark's rule does not build: %s\n", core.error().display().c_str());

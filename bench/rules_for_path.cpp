@@ -40,36 +40,16 @@ std::string thousand_globs() {
   for (int i = 0; i < 1000; ++i) {
     const std::string n = std::to_string(i);
     switch (i % 10) {
-      case 0:
-        add("generated_" + n + ".py");
-        break;
-      case 1:
-        add("*.ext" + n);
-        break;
-      case 2:
-        add("tmp" + n + "_*");
-        break;
-      case 3:
-        add("vendor/lib" + n + "/");
-        break;
-      case 4:
-        add("third_party/pkg" + n + "/**");
-        break;
-      case 5:
-        add("**/cache" + n + "/**/*.pyc");
-        break;
-      case 6:
-        add("docs/v" + n + "/*/api");
-        break;
-      case 7:
-        add("src/**/gen" + n + "_*.py");
-        break;
-      case 8:
-        add("!keep_" + n + ".py");
-        break;
-      case 9:
-        add("data" + n + "/*.csv");
-        break;
+      case 0: add("generated_" + n + ".py"); break;
+      case 1: add("*.ext" + n); break;
+      case 2: add("tmp" + n + "_*"); break;
+      case 3: add("vendor/lib" + n + "/"); break;
+      case 4: add("third_party/pkg" + n + "/**"); break;
+      case 5: add("**/cache" + n + "/**/*.pyc"); break;
+      case 6: add("docs/v" + n + "/*/api"); break;
+      case 7: add("src/**/gen" + n + "_*.py"); break;
+      case 8: add("!keep_" + n + ".py"); break;
+      case 9: add("data" + n + "/*.csv"); break;
     }
   }
   for (const char* matching : {"site-packages/pip/_vendor/", "*_pb2.py", "**/tests/**/data/*", "test_*.py"}) {
@@ -84,8 +64,8 @@ std::optional<zarvek_config::ResolvedRules> resolve(bool with_globs) {
     std::fprintf(stderr, "%s\n", catalog.error().display().c_str());
     return std::nullopt;
   }
-  const std::string toml =
-      with_globs ? "[rules.file-size-guard]\nextend-ignores = [" + thousand_globs() + "]\n" : std::string();
+  const std::string toml = with_globs ? "[rules.file-size-guard]\nextend-ignores = [" + thousand_globs() + "]\n"
+                                      : std::string();
   auto config = zarvek_config::parse_config_toml(toml);
   if (!config) return std::nullopt;
   auto rules = zarvek_config::resolve_rules(*config, *catalog);

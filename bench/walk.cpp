@@ -88,7 +88,8 @@ Run run_program(std::vector<std::string> args, bool capture = false) {
   if (out[1] >= 0) ::close(out[1]);
   if (spawned && out[0] >= 0) {
     char chunk[65536];
-    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) run.output.append(chunk, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+      run.output.append(chunk, static_cast<std::size_t>(n));
   }
   if (out[0] >= 0) ::close(out[0]);
   if (!spawned) return run;

@@ -6,9 +6,9 @@
 
 #include "norvel-config/kind_selector.hpp"
 #include "norvel-config/referent_rule.hpp"
-#include "platform/text/utf8.hpp"
 #include "norvel-core/meta_var.hpp"
 #include "norvel-language/parsers.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace norvel_config {
 namespace {
@@ -16,7 +16,9 @@ namespace {
 template <class T>
 using Built = std::expected<T, RuleSerializeError>;
 
-std::unexpected<RuleSerializeError> fail(auto variant) { return std::unexpected(RuleSerializeError{std::move(variant)}); }
+std::unexpected<RuleSerializeError> fail(auto variant) {
+  return std::unexpected(RuleSerializeError{std::move(variant)});
+}
 
 Built<NorvelRule> build_pattern(const PatternStyle& style, const DeserializeEnv& env) {
   const std::string* text = std::get_if<std::string>(&style);
@@ -45,7 +47,8 @@ Built<NorvelRule> build_nth_child(SerializableNthChild nth, const DeserializeEnv
   if (complex.of_rule) {
     auto built = build_rule(std::move(**complex.of_rule), env);
     if (!built) {
-      return nth_error(NthChildError{NthChildError::InvalidRule{std::make_shared<RuleSerializeError>(std::move(built.error()))}});
+      return nth_error(
+          NthChildError{NthChildError::InvalidRule{std::make_shared<RuleSerializeError>(std::move(built.error()))}});
     }
     of_rule = boxed(std::move(*built));
   }
@@ -138,7 +141,8 @@ Built<NorvelRule> build_rule(SerializableRule rule, const DeserializeEnv& env) {
     if (!regex) return fail(RuleSerializeError::WrongRegex{std::move(regex.error())});
     parts.push_back(NorvelRule{NorvelRule::Regex{std::move(*regex)}});
   }
-  if (rule.nth_child && !(step = add(build_nth_child(std::move(*rule.nth_child), env)))) return std::unexpected(step.error());
+  if (rule.nth_child && !(step = add(build_nth_child(std::move(*rule.nth_child), env))))
+    return std::unexpected(step.error());
   if (rule.range && !(step = add(build_range(*rule.range)))) return std::unexpected(step.error());
   if (rule.all) {
     auto list = build_list(std::move(*rule.all), env);
@@ -156,10 +160,14 @@ Built<NorvelRule> build_rule(SerializableRule rule, const DeserializeEnv& env) {
     parts.push_back(NorvelRule{NorvelRule::Not{boxed(std::move(*inner))}});
   }
   if (rule.matches && !(step = add(build_matches(std::move(*rule.matches), env)))) return std::unexpected(step.error());
-  if (!(step = relational(rule.inside, true, [](Relational r) { return NorvelRule::Inside{std::move(r)}; }))) return std::unexpected(step.error());
-  if (!(step = relational(rule.has, true, [](Relational r) { return NorvelRule::Has{std::move(r)}; }))) return std::unexpected(step.error());
-  if (!(step = relational(rule.precedes, false, [](Relational r) { return NorvelRule::Precedes{std::move(r)}; }))) return std::unexpected(step.error());
-  if (!(step = relational(rule.follows, false, [](Relational r) { return NorvelRule::Follows{std::move(r)}; }))) return std::unexpected(step.error());
+  if (!(step = relational(rule.inside, true, [](Relational r) { return NorvelRule::Inside{std::move(r)}; })))
+    return std::unexpected(step.error());
+  if (!(step = relational(rule.has, true, [](Relational r) { return NorvelRule::Has{std::move(r)}; })))
+    return std::unexpected(step.error());
+  if (!(step = relational(rule.precedes, false, [](Relational r) { return NorvelRule::Precedes{std::move(r)}; })))
+    return std::unexpected(step.error());
+  if (!(step = relational(rule.follows, false, [](Relational r) { return NorvelRule::Follows{std::move(r)}; })))
+    return std::unexpected(step.error());
   if (parts.empty()) return fail(RuleSerializeError::MissPositiveMatcher{});
   if (parts.size() == 1) return std::move(parts.front());
   return make_all(std::move(parts));

@@ -77,6 +77,7 @@ std::expected<std::optional<Expansion>, RuleSerializeError> build_expansion(cons
 // The byte range that the fixer replaces for `match`: the matched node's, widened by the
 // expansions to the start of the previous sibling and the end of the next one that they take.
 // An expansion rule sees the match's captures; what it adds is dropped.
-std::pair<std::size_t, std::size_t> fixer_range(const Fixer& fixer, const norvel_core::NodeMatch& match, TreeLinks& links);
+std::pair<std::size_t, std::size_t> fixer_range(const Fixer& fixer, const norvel_core::NodeMatch& match,
+                                                TreeLinks& links);
 
 }  // namespace norvel_config

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text/utf8.hpp"
 #include "norvel-language/parsers.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace norvel_config {
 namespace {
@@ -64,12 +64,8 @@ NorvelRule relation_rule(char combinator, NorvelRule left) {
   switch (combinator) {
     case '>': return NorvelRule{NorvelRule::Inside{std::move(relation)}};
     case '+': return NorvelRule{NorvelRule::Follows{std::move(relation)}};
-    case '~':
-      relation.stop_by.mode = StopBy::Mode::End;
-      return NorvelRule{NorvelRule::Follows{std::move(relation)}};
-    default:
-      relation.stop_by.mode = StopBy::Mode::End;
-      return NorvelRule{NorvelRule::Inside{std::move(relation)}};
+    case '~': relation.stop_by.mode = StopBy::Mode::End; return NorvelRule{NorvelRule::Follows{std::move(relation)}};
+    default: relation.stop_by.mode = StopBy::Mode::End; return NorvelRule{NorvelRule::Inside{std::move(relation)}};
   }
 }
 

@@ -41,6 +41,7 @@ std::expected<NorvelRule, SelectorError> parse_nth_child_pseudo(SelectorInput& i
 
 // The whole `kind` value: trimmed, parsed, and refused with `UnexpectedToken` when anything
 // is left over.
-std::expected<NorvelRule, SelectorError> compile_kind_selector(std::string_view text, norvel_language::SupportLang lang);
+std::expected<NorvelRule, SelectorError> compile_kind_selector(std::string_view text,
+                                                               norvel_language::SupportLang lang);
 
 }  // namespace norvel_config

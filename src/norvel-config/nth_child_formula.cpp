@@ -11,7 +11,9 @@ namespace {
 constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
 
-std::unexpected<NthChildError> invalid_syntax() { return std::unexpected(NthChildError{NthChildError::InvalidSyntax{}}); }
+std::unexpected<NthChildError> invalid_syntax() {
+  return std::unexpected(NthChildError{NthChildError::InvalidSyntax{}});
+}
 
 bool fits(std::int64_t value) { return value >= kMin && value <= kMax; }
 

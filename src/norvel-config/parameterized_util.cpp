@@ -22,7 +22,8 @@ std::unexpected<RuleSerializeError> fail_utils(auto variant) {
   return std::unexpected(RuleSerializeError{RuleSerializeError::InvalidUtils{UtilityError{std::move(variant)}}});
 }
 std::unexpected<RuleSerializeError> fail_reference(auto variant) {
-  return std::unexpected(RuleSerializeError{RuleSerializeError::MatchesReference{ReferentRuleError{std::move(variant)}}});
+  return std::unexpected(
+      RuleSerializeError{RuleSerializeError::MatchesReference{ReferentRuleError{std::move(variant)}}});
 }
 
 // The arguments of one running call, and the frame of the call around it.

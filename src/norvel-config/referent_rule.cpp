@@ -22,7 +22,9 @@ using Call = NorvelRule::Matches::Call;
 
 enum class Visit { InProgress, Done };
 
-std::unexpected<RuleSerializeError> fail(auto variant) { return std::unexpected(RuleSerializeError{std::move(variant)}); }
+std::unexpected<RuleSerializeError> fail(auto variant) {
+  return std::unexpected(RuleSerializeError{std::move(variant)});
+}
 
 // The names a utility's rule object uses, through every sub-rule, in the order of its keys.
 void collect_used_names(const SerializableRule& rule, std::vector<std::string_view>& out) {
@@ -71,9 +73,11 @@ void measure(const NorvelRule& rule, std::size_t level, const LocalUtils& local,
   for_each_sub_rule(rule, [&](const NorvelRule& sub) { measure(sub, level + 1, local, out); });
 }
 
-std::expected<void, RuleSerializeError> check_references(const NorvelRule& rule, std::set<std::string, std::less<>>& callees);
+std::expected<void, RuleSerializeError> check_references(const NorvelRule& rule,
+                                                         std::set<std::string, std::less<>>& callees);
 
-std::expected<void, RuleSerializeError> check_call_references(const Call& call, std::set<std::string, std::less<>>& callees) {
+std::expected<void, RuleSerializeError> check_call_references(const Call& call,
+                                                              std::set<std::string, std::less<>>& callees) {
   if (callees.contains(call.callee)) return {};
   callees.insert(call.callee);
   std::expected<void, RuleSerializeError> result;
@@ -82,28 +86,35 @@ std::expected<void, RuleSerializeError> check_call_references(const Call& call, 
     if (!result) break;
   }
   if (result && !call.registration.global_param_utils()->contains(call.callee)) {
-    if (call.registration.local_utils()->contains(call.callee) || call.registration.global_utils()->contains(call.callee)) {
-      result = fail(RuleSerializeError::InvalidUtils{UtilityError{UtilityError::UnexpectedUtilityArguments{call.callee}}});
+    if (call.registration.local_utils()->contains(call.callee) ||
+        call.registration.global_utils()->contains(call.callee)) {
+      result =
+          fail(RuleSerializeError::InvalidUtils{UtilityError{UtilityError::UnexpectedUtilityArguments{call.callee}}});
     } else {
-      result = fail(RuleSerializeError::MatchesReference{ReferentRuleError{ReferentRuleError::UndefinedUtil{call.callee}}});
+      result =
+          fail(RuleSerializeError::MatchesReference{ReferentRuleError{ReferentRuleError::UndefinedUtil{call.callee}}});
     }
   }
   callees.erase(call.callee);
   return result;
 }
 
-std::expected<void, RuleSerializeError> check_references(const NorvelRule& rule, std::set<std::string, std::less<>>& callees) {
+std::expected<void, RuleSerializeError> check_references(const NorvelRule& rule,
+                                                         std::set<std::string, std::less<>>& callees) {
   if (const auto* matches = std::get_if<NorvelRule::Matches>(&rule.value)) {
     if (const auto* call = std::get_if<Call>(&matches->form)) return check_call_references(*call, callees);
     if (const auto* referent = std::get_if<Referent>(&matches->form)) {
       const RegistrationRef& registration = referent->registration;
-      if (registration.local_utils()->contains(referent->name) || registration.global_utils()->contains(referent->name)) {
+      if (registration.local_utils()->contains(referent->name) ||
+          registration.global_utils()->contains(referent->name)) {
         return {};
       }
       if (registration.global_param_utils()->contains(referent->name)) {
-        return fail(RuleSerializeError::InvalidUtils{UtilityError{UtilityError::MissingUtilityArguments{referent->name}}});
+        return fail(
+            RuleSerializeError::InvalidUtils{UtilityError{UtilityError::MissingUtilityArguments{referent->name}}});
       }
-      return fail(RuleSerializeError::MatchesReference{ReferentRuleError{ReferentRuleError::UndefinedUtil{referent->name}}});
+      return fail(
+          RuleSerializeError::MatchesReference{ReferentRuleError{ReferentRuleError::UndefinedUtil{referent->name}}});
     }
     return {};
   }
@@ -177,25 +188,25 @@ std::expected<void, ReferentRuleError> register_local_util(const RuleRegistratio
 }
 
 bool rule_refers_to(const NorvelRule& rule, std::string_view name) {
-  return std::visit(platform::Overloaded{
-                        [&](const NorvelRule::Not& n) { return rule_refers_to(*n.rule, name); },
-                        [&](const NorvelRule::All& a) {
-                          return std::ranges::any_of(a.rules, [&](const NorvelRule& r) { return rule_refers_to(r, name); });
-                        },
-                        [&](const NorvelRule::Any& a) {
-                          return std::ranges::any_of(a.rules, [&](const NorvelRule& r) { return rule_refers_to(r, name); });
-                        },
-                        [&](const NorvelRule::Matches& m) {
-                          if (const auto* referent = std::get_if<Referent>(&m.form)) return referent->name == name;
-                          const auto* call = std::get_if<Call>(&m.form);
-                          if (call == nullptr) return false;
-                          return call->callee == name || std::ranges::any_of(*call->args, [&](const auto& arg) {
-                                   return rule_refers_to(*arg.second, name);
-                                 });
-                        },
-                        [](const auto&) { return false; },
-                    },
-                    rule.value);
+  return std::visit(
+      platform::Overloaded{
+          [&](const NorvelRule::Not& n) { return rule_refers_to(*n.rule, name); },
+          [&](const NorvelRule::All& a) {
+            return std::ranges::any_of(a.rules, [&](const NorvelRule& r) { return rule_refers_to(r, name); });
+          },
+          [&](const NorvelRule::Any& a) {
+            return std::ranges::any_of(a.rules, [&](const NorvelRule& r) { return rule_refers_to(r, name); });
+          },
+          [&](const NorvelRule::Matches& m) {
+            if (const auto* referent = std::get_if<Referent>(&m.form)) return referent->name == name;
+            const auto* call = std::get_if<Call>(&m.form);
+            if (call == nullptr) return false;
+            return call->callee == name ||
+                   std::ranges::any_of(*call->args, [&](const auto& arg) { return rule_refers_to(*arg.second, name); });
+          },
+          [](const auto&) { return false; },
+      },
+      rule.value);
 }
 
 std::expected<void, ReferentRuleError> check_local_utils(const RuleRegistration& registration) {
@@ -224,7 +235,8 @@ std::expected<void, ReferentRuleError> check_local_utils(const RuleRegistration&
       const Nesting& own = nesting[top.name];
       if (top.next == own.uses.size()) {
         if (top.depth > kMaxRuleNesting) {
-          return std::unexpected(ReferentRuleError{ReferentRuleError::NestedTooDeep{std::string(top.name), kMaxRuleNesting}});
+          return std::unexpected(
+              ReferentRuleError{ReferentRuleError::NestedTooDeep{std::string(top.name), kMaxRuleNesting}});
         }
         state[top.name] = Visit::Done;
         depth[top.name] = top.depth;

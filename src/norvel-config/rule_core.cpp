@@ -5,8 +5,8 @@
 
 #include "norvel-config/match_rule.hpp"
 #include "norvel-config/transform_eval.hpp"
-#include "platform/overloaded.hpp"
 #include "platform/debug_text.hpp"
+#include "platform/overloaded.hpp"
 
 namespace norvel_config {
 namespace {
@@ -31,7 +31,8 @@ std::unexpected<RuleCoreError> utils_reference_error(ReferentRuleError error) {
 // Steps 1 to 3: ids, order, then each utility built and registered.
 Built<void> build_utils(const UtilMap& utils, const DeserializeEnv& env) {
   for (const auto& entry : utils) {
-    if (auto id = check_util_id(entry.first); !id) return utils_error(RuleSerializeError::InvalidUtils{std::move(id.error())});
+    if (auto id = check_util_id(entry.first); !id)
+      return utils_error(RuleSerializeError::InvalidUtils{std::move(id.error())});
   }
   auto order = order_utils(utils);
   if (!order) return utils_reference_error(std::move(order.error()));
@@ -87,25 +88,28 @@ std::string RuleCoreError::debug() const {
                         [](const Constraints& e) { return fmt::format("Constraints({})", e.error.debug()); },
                         [](const Transform& e) { return fmt::format("Transform({})", e.error.debug()); },
                         [](const UndefinedMetaVar& e) {
-                          return fmt::format("UndefinedMetaVar({}, {})", platform::debug_text(e.name), platform::debug_text(e.place));
+                          return fmt::format("UndefinedMetaVar({}, {})", platform::debug_text(e.name),
+                                             platform::debug_text(e.place));
                         },
                     },
                     value);
 }
 
 std::optional<platform::ChainedError> RuleCoreError::cause() const {
-  return std::visit(platform::Overloaded{
-                        [](const Yaml& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const Utils& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const Rule& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const Constraints& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const Transform& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const UndefinedMetaVar&) -> std::optional<platform::ChainedError> { return std::nullopt; },
-                    },
-                    value);
+  return std::visit(
+      platform::Overloaded{
+          [](const Yaml& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const Utils& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const Rule& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const Constraints& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const Transform& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const UndefinedMetaVar&) -> std::optional<platform::ChainedError> { return std::nullopt; },
+      },
+      value);
 }
 
-std::expected<RuleCore, RuleCoreError> build_rule_core(const SerializableRuleCore& serializable, const DeserializeEnv& env) {
+std::expected<RuleCore, RuleCoreError> build_rule_core(const SerializableRuleCore& serializable,
+                                                       const DeserializeEnv& env) {
   if (serializable.utils) {
     if (auto utils = build_utils(*serializable.utils, env); !utils) return std::unexpected(std::move(utils.error()));
   }
@@ -201,8 +205,12 @@ std::optional<Node> match_rule_core_with_env(const RuleCore& core, const Node& n
     }
     RewriteBudget own_budget;
     const MetaVarEnv& inherited = scope != nullptr ? scope->inherited : before ? *before : out;
-    TransformContext context{rewriters.get(), out, inherited, scope != nullptr ? scope->budget : own_budget,
-                             scope != nullptr ? scope->depth : 0, links};
+    TransformContext context{rewriters.get(),
+                             out,
+                             inherited,
+                             scope != nullptr ? scope->budget : own_budget,
+                             scope != nullptr ? scope->depth : 0,
+                             links};
     for (const auto& [name, transform] : *core.transform) apply_transform(transform, name, context);
   }
   env.commit(std::move(view));

@@ -90,7 +90,8 @@ struct RuleCoreError {
 // Utility ids, their order, the utilities, the rule, the constraints and the transformations,
 // in this order; then the references and the variables are checked. The core's utilities are
 // added to the registration's local utilities.
-std::expected<RuleCore, RuleCoreError> build_rule_core(const SerializableRuleCore& serializable, const DeserializeEnv& env);
+std::expected<RuleCore, RuleCoreError> build_rule_core(const SerializableRuleCore& serializable,
+                                                       const DeserializeEnv& env);
 
 // The variables the core defines: its rule's, its registration's local utilities' and its
 // constraint rules'.
@@ -117,7 +118,8 @@ std::optional<norvel_core::Node> match_rule_core_with_env(const RuleCore& core, 
                                                           TreeLinks& links);
 
 // The scanner's entry: a fresh environment, handed out with the node on a match.
-std::optional<norvel_core::NodeMatch> match_rule_core(const RuleCore& core, const norvel_core::Node& node, TreeLinks& links);
+std::optional<norvel_core::NodeMatch> match_rule_core(const RuleCore& core, const norvel_core::Node& node,
+                                                      TreeLinks& links);
 std::optional<norvel_core::NodeMatch> match_rule_core(const RuleCore& core, const norvel_core::Node& node);
 
 }  // namespace norvel_config

@@ -67,13 +67,14 @@ std::string RewriterConfigError::debug() const {
 }
 
 std::optional<platform::ChainedError> RewriterConfigError::cause() const {
-  return std::visit(
-      platform::Overloaded{
-          [](const Core& e) { return e.error.cause(); },
-          [](const NoFixInRewriter&) -> std::optional<platform::ChainedError> { return std::nullopt; },
-          [](const Fixer& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-      },
-      value);
+  return std::visit(platform::Overloaded{
+                        [](const Core& e) { return e.error.cause(); },
+                        [](const NoFixInRewriter&) -> std::optional<platform::ChainedError> { return std::nullopt; },
+                        [](const Fixer& e) -> std::optional<platform::ChainedError> {
+                          return platform::chain(e.error);
+                        },
+                    },
+                    value);
 }
 
 std::string RewriterError::debug() const {

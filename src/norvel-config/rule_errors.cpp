@@ -11,7 +11,9 @@ namespace norvel_config {
 
 std::string NthChildError::display() const {
   return std::visit(platform::Overloaded{
-                        [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character)); },
+                        [](const IllegalCharacter& e) {
+                          return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character));
+                        },
                         [](const InvalidSyntax&) { return std::string("Invalid syntax"); },
                         [](const InvalidRule&) { return std::string("Invalid ofRule"); },
                     },
@@ -20,7 +22,9 @@ std::string NthChildError::display() const {
 
 std::string NthChildError::debug() const {
   return std::visit(platform::Overloaded{
-                        [](const IllegalCharacter& e) { return fmt::format("IllegalCharacter('{}')", platform::utf8_encode(e.character)); },
+                        [](const IllegalCharacter& e) {
+                          return fmt::format("IllegalCharacter('{}')", platform::utf8_encode(e.character));
+                        },
                         [](const InvalidSyntax&) { return std::string("InvalidSyntax"); },
                         [](const InvalidRule& e) { return fmt::format("InvalidRule({})", e.error->debug()); },
                     },
@@ -34,7 +38,9 @@ std::optional<platform::ChainedError> NthChildError::cause() const {
 
 std::string SelectorError::display() const {
   return std::visit(platform::Overloaded{
-                        [](const IllegalCharacter& e) { return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character)); },
+                        [](const IllegalCharacter& e) {
+                          return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character));
+                        },
                         [](const UnexpectedToken&) { return std::string("Unexpected token"); },
                         [](const MissingSelector&) { return std::string("Missing Selector"); },
                         [](const InvalidKind&) { return std::string("Invalid Kind"); },
@@ -49,7 +55,9 @@ std::string SelectorError::display() const {
 
 std::string SelectorError::debug() const {
   return std::visit(platform::Overloaded{
-                        [](const IllegalCharacter& e) { return fmt::format("IllegalCharacter('{}')", platform::utf8_encode(e.character)); },
+                        [](const IllegalCharacter& e) {
+                          return fmt::format("IllegalCharacter('{}')", platform::utf8_encode(e.character));
+                        },
                         [](const UnexpectedToken&) { return std::string("UnexpectedToken"); },
                         [](const MissingSelector&) { return std::string("MissingSelector"); },
                         [](const InvalidKind& e) { return fmt::format("InvalidKind({})", e.error.debug()); },
@@ -87,7 +95,9 @@ std::string ReferentRuleError::debug() const {
                         [](const UndefinedUtil& e) { return fmt::format("UndefinedUtil(\"{}\")", e.name); },
                         [](const DuplicateRule& e) { return fmt::format("DuplicateRule(\"{}\")", e.id); },
                         [](const CyclicRule& e) { return fmt::format("CyclicRule(\"{}\")", e.name); },
-                        [](const NestedTooDeep& e) { return fmt::format("NestedTooDeep(\"{}\", {})", e.name, e.limit); },
+                        [](const NestedTooDeep& e) {
+                          return fmt::format("NestedTooDeep(\"{}\", {})", e.name, e.limit);
+                        },
                     },
                     value);
 }
@@ -106,7 +116,9 @@ std::string UtilityError::display() const {
           [](const MissingUtilityArguments& e) {
             return fmt::format("Utility `{}` requires arguments and cannot be used as `matches: {}`.", e.name, e.name);
           },
-          [](const UnexpectedUtilityArguments& e) { return fmt::format("Utility `{}` does not accept arguments.", e.name); },
+          [](const UnexpectedUtilityArguments& e) {
+            return fmt::format("Utility `{}` does not accept arguments.", e.name);
+          },
           [](const UtilityParameterCalled& e) {
             return fmt::format("Utility parameter `{}` cannot be called with arguments.", e.name);
           },
@@ -150,7 +162,9 @@ std::string RuleSerializeError::display() const {
                         [](const InvalidUtils&) { return std::string("Rule contains invalid utils."); },
                         [](const InvalidRange&) { return std::string("Rule contains invalid range matcher."); },
                         [](const FieldNotSupported&) { return std::string("field is only supported in has/inside."); },
-                        [](const InvalidField& e) { return fmt::format("Relational rule contains invalid field {}.", e.name); },
+                        [](const InvalidField& e) {
+                          return fmt::format("Relational rule contains invalid field {}.", e.name);
+                        },
                     },
                     value);
 }
@@ -161,7 +175,9 @@ std::string RuleSerializeError::debug() const {
                         [](const InvalidKind& e) { return fmt::format("InvalidKind({})", e.error.debug()); },
                         [](const InvalidPattern& e) { return fmt::format("InvalidPattern({})", e.error.debug()); },
                         [](const NthChild& e) { return fmt::format("NthChild({})", e.error.debug()); },
-                        [](const WrongRegex& e) { return fmt::format("WrongRegex(Regex(\"{}\"))", e.error.engine_message); },
+                        [](const WrongRegex& e) {
+                          return fmt::format("WrongRegex(Regex(\"{}\"))", e.error.engine_message);
+                        },
                         [](const MatchesReference& e) { return fmt::format("MatchesReference({})", e.error.debug()); },
                         [](const InvalidUtils& e) { return fmt::format("InvalidUtils({})", e.error.debug()); },
                         [](const InvalidRange&) { return std::string("InvalidRange(InvalidRange)"); },
@@ -172,17 +188,18 @@ std::string RuleSerializeError::debug() const {
 }
 
 std::optional<platform::ChainedError> RuleSerializeError::cause() const {
-  return std::visit(platform::Overloaded{
-                        [](const InvalidKind& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const InvalidPattern& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const NthChild& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const WrongRegex& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const MatchesReference& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const InvalidUtils& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const InvalidRange& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
-                        [](const auto&) -> std::optional<platform::ChainedError> { return std::nullopt; },
-                    },
-                    value);
+  return std::visit(
+      platform::Overloaded{
+          [](const InvalidKind& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const InvalidPattern& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const NthChild& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const WrongRegex& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const MatchesReference& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const InvalidUtils& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const InvalidRange& e) -> std::optional<platform::ChainedError> { return platform::chain(e.error); },
+          [](const auto&) -> std::optional<platform::ChainedError> { return std::nullopt; },
+      },
+      value);
 }
 
 }  // namespace norvel_config

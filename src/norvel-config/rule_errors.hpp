@@ -1,9 +1,8 @@
 // The errors of compiling rule objects: `RuleSerializeError` and the errors it carries
 // (`SelectorError`, `NthChildError`, `RegexMatcherError`, `RangeError`, `ReferentRuleError`,
 // `UtilityError`). They refer to each other (an nthChild's ofRule fails with a rule error, a
-// kind selector with an nthChild error), so they live together. Each has its fixed sentence (`display`), its variant name
-// with payload (`debug`), and the chain of the error it wraps (`cause`); `platform::chain`
-// puts them together.
+// kind selector with an nthChild error), so they live together. Each has its fixed sentence (`display`), its variant
+// name with payload (`debug`), and the chain of the error it wraps (`cause`); `platform::chain` puts them together.
 #pragma once
 
 #include <cstddef>

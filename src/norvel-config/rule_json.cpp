@@ -129,42 +129,43 @@ JsonValue strings_json(const std::vector<std::string>& texts) {
 
 JsonValue transform_object_json(const TransformObject& object) {
   JsonObject fields;
-  const std::string_view kind = std::visit(
-      platform::Overloaded{
-          [&](const Substring<std::string>& k) {
-            serialize_string_field(fields, "source", k.source);
-            add(fields, "startChar",
-                k.start_char ? JsonValue(static_cast<std::int64_t>(*k.start_char)) : JsonValue(nullptr));
-            add(fields, "endChar", k.end_char ? JsonValue(static_cast<std::int64_t>(*k.end_char)) : JsonValue(nullptr));
-            return std::string_view("substring");
-          },
-          [&](const Replace<std::string>& k) {
-            serialize_string_field(fields, "source", k.source);
-            serialize_string_field(fields, "replace", k.replace.pattern());
-            serialize_string_field(fields, "by", k.by);
-            return std::string_view("replace");
-          },
-          [&](const Convert<std::string>& k) {
-            serialize_string_field(fields, "source", k.source);
-            add(fields, "toCase", JsonValue(std::string(string_case_name(k.to_case))));
-            JsonValue separators(nullptr);
-            if (k.separated_by) {
-              JsonArray names;
-              for (const Separator separator : *k.separated_by)
-                names.emplace_back(std::string(separator_name(separator)));
-              separators = JsonValue(std::move(names));
-            }
-            add(fields, "separatedBy", std::move(separators));
-            return std::string_view("convert");
-          },
-          [&](const Rewrite<std::string>& k) {
-            serialize_string_field(fields, "source", k.source);
-            add(fields, "rewriters", strings_json(k.rewriters));
-            serialize_opt_string_field(fields, "joinBy", k.join_by);
-            return std::string_view("rewrite");
-          },
-      },
-      object);
+  const std::string_view kind =
+      std::visit(platform::Overloaded{
+                     [&](const Substring<std::string>& k) {
+                       serialize_string_field(fields, "source", k.source);
+                       add(fields, "startChar",
+                           k.start_char ? JsonValue(static_cast<std::int64_t>(*k.start_char)) : JsonValue(nullptr));
+                       add(fields, "endChar",
+                           k.end_char ? JsonValue(static_cast<std::int64_t>(*k.end_char)) : JsonValue(nullptr));
+                       return std::string_view("substring");
+                     },
+                     [&](const Replace<std::string>& k) {
+                       serialize_string_field(fields, "source", k.source);
+                       serialize_string_field(fields, "replace", k.replace.pattern());
+                       serialize_string_field(fields, "by", k.by);
+                       return std::string_view("replace");
+                     },
+                     [&](const Convert<std::string>& k) {
+                       serialize_string_field(fields, "source", k.source);
+                       add(fields, "toCase", JsonValue(std::string(string_case_name(k.to_case))));
+                       JsonValue separators(nullptr);
+                       if (k.separated_by) {
+                         JsonArray names;
+                         for (const Separator separator : *k.separated_by)
+                           names.emplace_back(std::string(separator_name(separator)));
+                         separators = JsonValue(std::move(names));
+                       }
+                       add(fields, "separatedBy", std::move(separators));
+                       return std::string_view("convert");
+                     },
+                     [&](const Rewrite<std::string>& k) {
+                       serialize_string_field(fields, "source", k.source);
+                       add(fields, "rewriters", strings_json(k.rewriters));
+                       serialize_opt_string_field(fields, "joinBy", k.join_by);
+                       return std::string_view("rewrite");
+                     },
+                 },
+                 object);
   JsonObject outer;
   add(outer, kind, JsonValue(std::move(fields)));
   return JsonValue(std::move(outer));

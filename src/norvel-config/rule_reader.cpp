@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/reader/messages.hpp"
 #include "norvel-config/maybe_field.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/yaml/record.hpp"
 
 namespace norvel_config {
@@ -32,7 +32,9 @@ using Step = reader::Step;
 template <class Record>
 using Shape = reader::RecordShape<Record, YamlValue>;
 
-std::unexpected<ReadError> fail(std::string message) { return std::unexpected(ReadError{std::move(message), "", std::nullopt}); }
+std::unexpected<ReadError> fail(std::string message) {
+  return std::unexpected(ReadError{std::move(message), "", std::nullopt});
+}
 
 Read<norvel_core::Strictness> read_strictness(const YamlValue& value) {
   if (const std::string* name = value.string()) {
@@ -69,7 +71,9 @@ const Shape<SerializablePosition>& position_shape() {
   return shape;
 }
 
-Read<SerializablePosition> read_position(const YamlValue& value) { return reader::read_record(value, position_shape()); }
+Read<SerializablePosition> read_position(const YamlValue& value) {
+  return reader::read_record(value, position_shape());
+}
 
 const Shape<SerializableRange>& range_shape() {
   static const Shape<SerializableRange> shape{
@@ -218,7 +222,9 @@ const Shape<NthChildComplex>& nth_child_complex_shape() {
 
 }  // namespace
 
-Read<SerializableRule> read_serializable_rule(const YamlValue& value) { return reader::read_record(value, rule_shape()); }
+Read<SerializableRule> read_serializable_rule(const YamlValue& value) {
+  return reader::read_record(value, rule_shape());
+}
 
 Read<Relation> read_relation(const YamlValue& value) {
   Relation relation;

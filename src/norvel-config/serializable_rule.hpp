@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/box.hpp"
 #include "norvel-core/strictness.hpp"
+#include "platform/box.hpp"
 
 namespace norvel_config {
 

@@ -31,8 +31,7 @@ std::string_view separator_name(Separator value) {
   return "";
 }
 
-WordSplitter::WordSplitter(std::string_view text, std::optional<std::span<const Separator>> separators)
-    : text_(text) {
+WordSplitter::WordSplitter(std::string_view text, std::optional<std::span<const Separator>> separators) : text_(text) {
   bool case_change = true;
   if (!separators) {
     delimiters_ = "-./ _";

@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/overloaded.hpp"
 #include "platform/debug_text.hpp"
+#include "platform/overloaded.hpp"
 
 namespace norvel_config {
 
@@ -13,7 +13,9 @@ using platform::Overloaded;
 std::string TransformParseError::display() const {
   return std::visit(Overloaded{
                         [](const Syntax& e) { return fmt::format("`{}` has syntax error.", e.text); },
-                        [](const InvalidTransform& e) { return fmt::format("`{}` is not a valid transformation.", e.name); },
+                        [](const InvalidTransform& e) {
+                          return fmt::format("`{}` is not a valid transformation.", e.name);
+                        },
                         [](const InvalidArg& e) { return fmt::format("`{}` is not a valid argument.", e.name); },
                         [](const RequiredArg& e) { return fmt::format("Argument `{}` is required.", e.name); },
                         [](const ArgValue&) { return std::string("Invalid argument value."); },
@@ -28,7 +30,9 @@ std::string TransformParseError::debug() const {
                         [](const InvalidTransform& e) { return fmt::format("InvalidTransform(\"{}\")", e.name); },
                         [](const InvalidArg& e) { return fmt::format("InvalidArg(\"{}\")", e.name); },
                         [](const RequiredArg& e) { return fmt::format("RequiredArg(\"{}\")", e.name); },
-                        [](const ArgValue& e) { return fmt::format("ArgValue({})", platform::debug_text(e.error.display())); },
+                        [](const ArgValue& e) {
+                          return fmt::format("ArgValue({})", platform::debug_text(e.error.display()));
+                        },
                         [](const Regex& e) { return fmt::format("Regex({})", platform::debug_text(e.engine_message)); },
                     },
                     value);
@@ -44,7 +48,9 @@ std::string TransformError::display() const {
   return std::visit(Overloaded{
                         [](const Parse&) { return std::string("Cannot parse transform string."); },
                         [](const Cyclic& e) { return fmt::format("`{}` has a cyclic dependency.", e.name); },
-                        [](const AlreadyDefined& e) { return fmt::format("Transform var `{}` has already defined.", e.name); },
+                        [](const AlreadyDefined& e) {
+                          return fmt::format("Transform var `{}` has already defined.", e.name);
+                        },
                         [](const norvel_core::MalformedVar& e) { return e.display(); },
                     },
                     value);
@@ -55,7 +61,9 @@ std::string TransformError::debug() const {
                         [](const Parse& e) { return fmt::format("Parse({})", e.error.debug()); },
                         [](const Cyclic& e) { return fmt::format("Cyclic(\"{}\")", e.name); },
                         [](const AlreadyDefined& e) { return fmt::format("AlreadyDefined(\"{}\")", e.name); },
-                        [](const norvel_core::MalformedVar& e) { return fmt::format("MalformedVar(\"{}\")", e.source); },
+                        [](const norvel_core::MalformedVar& e) {
+                          return fmt::format("MalformedVar(\"{}\")", e.source);
+                        },
                     },
                     value);
 }

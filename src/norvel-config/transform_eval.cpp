@@ -15,8 +15,8 @@
 namespace norvel_config {
 namespace {
 
-using norvel_core::MetaVariable;
 using norvel_core::MetaVarEnv;
+using norvel_core::MetaVariable;
 using norvel_core::Node;
 
 // The source variable's text as UTF-8: invalid sequences become U+FFFD in `storage`.
@@ -34,7 +34,8 @@ std::size_t char_offset(std::string_view text, std::size_t index) {
   return at;
 }
 
-std::string substring(std::string_view text, std::optional<std::int32_t> start_char, std::optional<std::int32_t> end_char) {
+std::string substring(std::string_view text, std::optional<std::int32_t> start_char,
+                      std::optional<std::int32_t> end_char) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size(); ++count) (void)platform::next_code_point(text, at);
   const auto resolve = [count](std::int32_t bound) -> std::size_t {
@@ -55,7 +56,8 @@ std::vector<Node> rewrite_nodes(const MetaVariable& source, const MetaVarEnv& en
     if (auto node = env.single(capture->name)) return {*node};
     return {};
   }
-  if (const auto* multi = std::get_if<MetaVariable::MultiCapture>(&source.value)) return norvel_core::env_get_multi(env, multi->name);
+  if (const auto* multi = std::get_if<MetaVariable::MultiCapture>(&source.value))
+    return norvel_core::env_get_multi(env, multi->name);
   return {};
 }
 
@@ -119,7 +121,8 @@ std::vector<RewriteEdit> collect_rewrite_edits(const std::vector<const Registere
       const norvel_core::NodeMatch match{*found, std::move(view).into_owned()};
       const Fixer& fixer = rewriter->fixers.front();
       const auto [from, to] = fixer_range(fixer, match, context.links);
-      edits.push_back(RewriteEdit{from, to > from ? to - from : 0, norvel_core::render_template(fixer.template_, match)});
+      edits.push_back(
+          RewriteEdit{from, to > from ? to - from : 0, norvel_core::render_template(fixer.template_, match)});
       break;
     }
   }
@@ -128,28 +131,27 @@ std::vector<RewriteEdit> collect_rewrite_edits(const std::vector<const Registere
 
 void apply_transform(const Transform& transform, std::string_view name, TransformContext& context) {
   std::string storage;
-  const auto value = std::visit(
-      platform::Overloaded{
-          [&](const Substring<MetaVariable>& k) -> std::optional<std::string> {
-            const auto text = source_text(k.source, context.env, storage);
-            if (!text) return std::nullopt;
-            return substring(*text, k.start_char, k.end_char);
-          },
-          [&](const Replace<MetaVariable>& k) -> std::optional<std::string> {
-            const auto text = source_text(k.source, context.env, storage);
-            if (!text) return std::nullopt;
-            return platform::regex::replace_all(k.replace, *text, k.by);
-          },
-          [&](const Convert<MetaVariable>& k) -> std::optional<std::string> {
-            const auto text = source_text(k.source, context.env, storage);
-            if (!text) return std::nullopt;
-            std::optional<std::span<const Separator>> separators;
-            if (k.separated_by) separators = *k.separated_by;
-            return apply_string_case(k.to_case, *text, separators);
-          },
-          [&](const Rewrite<MetaVariable>& k) { return rewrite(k, context); },
-      },
-      transform.kind);
+  const auto value = std::visit(platform::Overloaded{
+                                    [&](const Substring<MetaVariable>& k) -> std::optional<std::string> {
+                                      const auto text = source_text(k.source, context.env, storage);
+                                      if (!text) return std::nullopt;
+                                      return substring(*text, k.start_char, k.end_char);
+                                    },
+                                    [&](const Replace<MetaVariable>& k) -> std::optional<std::string> {
+                                      const auto text = source_text(k.source, context.env, storage);
+                                      if (!text) return std::nullopt;
+                                      return platform::regex::replace_all(k.replace, *text, k.by);
+                                    },
+                                    [&](const Convert<MetaVariable>& k) -> std::optional<std::string> {
+                                      const auto text = source_text(k.source, context.env, storage);
+                                      if (!text) return std::nullopt;
+                                      std::optional<std::span<const Separator>> separators;
+                                      if (k.separated_by) separators = *k.separated_by;
+                                      return apply_string_case(k.to_case, *text, separators);
+                                    },
+                                    [&](const Rewrite<MetaVariable>& k) { return rewrite(k, context); },
+                                },
+                                transform.kind);
   norvel_core::env_insert_transformed(context.env, transform.source(), name, value.value_or(std::string()));
 }
 

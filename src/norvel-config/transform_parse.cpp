@@ -20,7 +20,9 @@ using platform::yaml::YamlNode;
 template <class T>
 using Parsed = std::expected<T, TransformParseError>;
 
-std::unexpected<TransformParseError> fail(auto variant) { return std::unexpected(TransformParseError{std::move(variant)}); }
+std::unexpected<TransformParseError> fail(auto variant) {
+  return std::unexpected(TransformParseError{std::move(variant)});
+}
 
 constexpr std::array<std::string_view, 7> kCaseNames = {"lowerCase", "upperCase", "capitalize", "camelCase",
                                                         "snakeCase", "kebabCase", "pascalCase"};
@@ -63,7 +65,7 @@ std::optional<std::vector<Argument>> split_arguments(std::string_view args) {
 // The value of each argument of the kind (the last one given wins); an unknown key fails.
 template <std::size_t N>
 Parsed<std::array<std::optional<std::string_view>, N>> match_arguments(const std::vector<Argument>& given,
-                                                                        const std::array<std::string_view, N>& names) {
+                                                                       const std::array<std::string_view, N>& names) {
   std::array<std::optional<std::string_view>, N> values;
   for (const Argument& arg : given) {
     std::size_t i = 0;
@@ -76,7 +78,8 @@ Parsed<std::array<std::optional<std::string_view>, N>> match_arguments(const std
 
 // Reads one argument value as a YAML text with `read`.
 template <class Read>
-auto read_value(std::string_view text, Read&& read) -> Parsed<typename std::invoke_result_t<Read&, const YamlNode&>::value_type> {
+auto read_value(std::string_view text, Read&& read)
+    -> Parsed<typename std::invoke_result_t<Read&, const YamlNode&>::value_type> {
   auto node = platform::yaml::read_single_yaml_node(text);
   if (!node) return fail(TransformParseError::ArgValue{std::move(node.error())});
   // an empty value is no value, whatever the field's type
@@ -84,7 +87,8 @@ auto read_value(std::string_view text, Read&& read) -> Parsed<typename std::invo
     return fail(TransformParseError::ArgValue{platform::ReadError{"EOF while parsing a value", "", std::nullopt}});
   }
   auto value = read(*node);
-  if (!value) return fail(TransformParseError::ArgValue{platform::ReadError{std::move(value.error()), "", node->position}});
+  if (!value)
+    return fail(TransformParseError::ArgValue{platform::ReadError{std::move(value.error()), "", node->position}});
   return std::move(*value);
 }
 
@@ -136,7 +140,9 @@ Parsed<TransformObject> parse_convert(std::string source, const std::vector<Argu
   if (!to_case) return std::unexpected(std::move(to_case.error()));
   Convert<std::string> out{std::move(source), *to_case, std::nullopt};
   std::optional<TransformParseError> error;
-  const auto read_separators = [](const YamlNode& node) { return platform::yaml::read_node_sequence(node, read_separator); };
+  const auto read_separators = [](const YamlNode& node) {
+    return platform::yaml::read_node_sequence(node, read_separator);
+  };
   if (!read_optional((*args)[1], out.separated_by, read_separators, error)) return std::unexpected(std::move(*error));
   return TransformObject(std::move(out));
 }
@@ -152,7 +158,8 @@ Parsed<TransformObject> parse_rewrite(std::string source, const std::vector<Argu
   if (!rewriters) return std::unexpected(std::move(rewriters.error()));
   Rewrite<std::string> out{std::move(source), std::move(*rewriters), std::nullopt};
   std::optional<TransformParseError> error;
-  if (!read_optional((*args)[1], out.join_by, platform::yaml::read_node_text, error)) return std::unexpected(std::move(*error));
+  if (!read_optional((*args)[1], out.join_by, platform::yaml::read_node_text, error))
+    return std::unexpected(std::move(*error));
   return TransformObject(std::move(out));
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "norvel-core/node_iteration.hpp"
-#include "platform/overloaded.hpp"
 #include "norvel-language/parsers.hpp"
+#include "platform/overloaded.hpp"
 
 namespace norvel_core {
 namespace {
@@ -124,7 +124,11 @@ std::uint32_t without_last(std::uint32_t count, std::size_t drop) {
 class ChildrenWalk {
  public:
   ChildrenWalk(const Pattern& pattern, Strictness strictness, const Node& candidate)
-      : pattern_(pattern), strictness_(strictness), lease_(candidate), cursor_(lease_.cursor()), frames_(lease_.frames()) {
+      : pattern_(pattern),
+        strictness_(strictness),
+        lease_(candidate),
+        cursor_(lease_.cursor()),
+        frames_(lease_.frames()) {
     // A trial environment held by a frame may be borrowed by the frames above it, so the stack
     // must never move: it gets room for the deepest nesting of the pattern at once (the
     // thread's stack keeps that room for later walks).
@@ -153,28 +157,28 @@ class ChildrenWalk {
   static constexpr std::ptrdiff_t kWalkEnv = -1;
 
   enum class Phase : std::uint8_t {
-    Ellipsis,    // at a goal that may be an ellipsis
-    LazyTrial,   // an ellipsis takes candidates until the next goal matches one
-    Single,      // one goal against the next candidate
-    AfterGoal,   // a goal is done
+    Ellipsis,   // at a goal that may be an ellipsis
+    LazyTrial,  // an ellipsis takes candidates until the next goal matches one
+    Single,     // one goal against the next candidate
+    AfterGoal,  // a goal is done
   };
   enum class Awaiting : std::uint8_t { SingleResult, TrialResult };
 
   struct Frame {
     explicit Frame(const Node& candidate) : parent(candidate) {}
-    Node parent;                   // the candidate whose children are walked
+    Node parent;  // the candidate whose children are walked
     std::span<const PatternNode> goals;
-    std::size_t goal = 0;          // index of the current goal
-    std::uint32_t total = 0;       // children of the candidate
-    std::uint32_t remaining = 0;   // candidates not consumed; the cursor is on the next one
+    std::size_t goal = 0;         // index of the current goal
+    std::uint32_t total = 0;      // children of the candidate
+    std::uint32_t remaining = 0;  // candidates not consumed; the cursor is on the next one
     Phase phase = Phase::Ellipsis;
     Awaiting awaiting = Awaiting::SingleResult;
-    std::ptrdiff_t env_frame = kWalkEnv;  // whose trial environment this frame writes to
+    std::ptrdiff_t env_frame = kWalkEnv;             // whose trial environment this frame writes to
     const PatternNode::MetaVar* ellipsis = nullptr;  // a named ellipsis being matched
-    std::size_t skipped = 0;       // trivial goals skipped after the ellipsis
-    std::uint32_t taken_from = 0;  // position of the first candidate the ellipsis took
-    std::uint32_t taken = 0;       // how many it took
-    std::optional<EnvView> trial;  // alive while an internal goal is tried below this frame
+    std::size_t skipped = 0;                         // trivial goals skipped after the ellipsis
+    std::uint32_t taken_from = 0;                    // position of the first candidate the ellipsis took
+    std::uint32_t taken = 0;                         // how many it took
+    std::optional<EnvView> trial;                    // alive while an internal goal is tried below this frame
 
     std::uint32_t position() const { return total - remaining; }
     NodeRun taken_run(std::uint32_t count) const { return NodeRun::children(parent, taken_from, count); }
@@ -339,9 +343,7 @@ class ChildrenWalk {
         ++frame.goal;
         frame.phase = Phase::AfterGoal;
         return std::nullopt;
-      case MatchStep::SkipBoth:
-        consume(frame);
-        [[fallthrough]];
+      case MatchStep::SkipBoth: consume(frame); [[fallthrough]];
       case MatchStep::SkipGoal:
         ++frame.goal;
         frame.phase = frame.goal == frame.goals.size() ? Phase::AfterGoal : Phase::Single;

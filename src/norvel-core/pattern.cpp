@@ -77,8 +77,7 @@ Pattern pattern_node_from_tree(const Node& top, char32_t sigil, std::optional<st
   return Pattern(std::move(nodes), root_kind);
 }
 
-std::expected<Pattern, PatternError> build_pattern_for_lang(norvel_language::SupportLang lang,
-                                                            std::string_view text,
+std::expected<Pattern, PatternError> build_pattern_for_lang(norvel_language::SupportLang lang, std::string_view text,
                                                             std::optional<std::string_view> selector) {
   // Pattern text comes from rule documents, which hold valid UTF-8 only.
   const auto checked = platform::Utf8View::validate(text);

@@ -101,8 +101,7 @@ class Pattern {
 // Compiles pattern text (already through `preprocess_pattern`) with the builder of `lang`;
 // with a selector the text is a context and the pattern is its first node of that kind.
 // Stops the program for a language without a grammar.
-std::expected<Pattern, PatternError> build_pattern_for_lang(norvel_language::SupportLang lang,
-                                                            std::string_view text,
+std::expected<Pattern, PatternError> build_pattern_for_lang(norvel_language::SupportLang lang, std::string_view text,
                                                             std::optional<std::string_view> selector = std::nullopt);
 
 // The Python builder, without a selector.

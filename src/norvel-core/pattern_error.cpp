@@ -28,9 +28,8 @@ std::string PatternError::display() const {
           },
           [](const InvalidKind& e) { return e.error.display(); },
           [](const NoSelectorInContext& e) {
-            return fmt::format(
-                "Fails to create Contextual pattern: selector `{}` matches no node in the context `{}`.", e.selector,
-                e.context);
+            return fmt::format("Fails to create Contextual pattern: selector `{}` matches no node in the context `{}`.",
+                               e.selector, e.context);
           },
       },
       value);

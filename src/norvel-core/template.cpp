@@ -34,7 +34,8 @@ void append_captured(std::string& out, std::string_view code, std::size_t code_s
 void append_reference(std::string& out, const MetaVarExtract& ref, const MetaVarEnv& env) {
   switch (ref.kind) {
     case MetaVarExtract::Kind::Single:
-      if (auto node = env.single(ref.name)) append_captured(out, node->text(), node->start_byte(), ref.indent, node->source());
+      if (auto node = env.single(ref.name))
+        append_captured(out, node->text(), node->start_byte(), ref.indent, node->source());
       return;
     case MetaVarExtract::Kind::Multiple:
       if (const NodeRun* run = env.multi_run(ref.name); run && !run->empty()) {

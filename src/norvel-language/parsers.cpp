@@ -76,7 +76,8 @@ std::expected<std::optional<std::uint16_t>, InvalidField> field_id_of_name(Suppo
                                                                            std::optional<std::string_view> field) {
   if (!field) return std::nullopt;
   const LanguageHandle language = ts_language_of(lang);
-  const TSFieldId id = ts_language_field_id_for_name(language.get(), field->data(), static_cast<uint32_t>(field->size()));
+  const TSFieldId id =
+      ts_language_field_id_for_name(language.get(), field->data(), static_cast<uint32_t>(field->size()));
   if (id == 0) return std::unexpected(InvalidField{std::string(*field)});
   return id;
 }

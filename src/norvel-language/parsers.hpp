@@ -56,7 +56,7 @@ struct InvalidField {
 };
 
 // The id of a field name: none for no name, an error for a name the grammar lacks.
-std::expected<std::optional<std::uint16_t>, InvalidField> field_id_of_name(
-    SupportLang lang, std::optional<std::string_view> field);
+std::expected<std::optional<std::uint16_t>, InvalidField> field_id_of_name(SupportLang lang,
+                                                                           std::optional<std::string_view> field);
 
 }  // namespace norvel_language

@@ -118,8 +118,8 @@ const std::array<LangRow, kSupportLangCount> kTable{{
 }};
 
 constexpr std::array<SupportLang, kSupportLangCount> kLookupOrder{
-    Bash, C, Cpp, CSharp, Css, Dart, Elixir, Go, Haskell, Hcl, Html, Java, JavaScript, Json,
-    Kotlin, Lua, Markdown, Nix, Php, Python, Ruby, Rust, Scala, Solidity, Swift, Tsx, TypeScript, Yaml,
+    Bash,   C,   Cpp,      CSharp, Css, Dart,   Elixir, Go,   Haskell, Hcl,      Html,  Java, JavaScript, Json,
+    Kotlin, Lua, Markdown, Nix,    Php, Python, Ruby,   Rust, Scala,   Solidity, Swift, Tsx,  TypeScript, Yaml,
 };
 
 const LangRow& row(SupportLang lang) { return kTable[static_cast<std::size_t>(lang)]; }

@@ -12,8 +12,34 @@
 namespace norvel_language {
 
 enum class SupportLang : std::uint8_t {
-  Bash, C, Cpp, CSharp, Css, Dart, Go, Elixir, Haskell, Hcl, Html, Java, JavaScript, Json,
-  Kotlin, Lua, Markdown, Nix, Php, Python, Ruby, Rust, Scala, Solidity, Swift, Tsx, TypeScript, Yaml,
+  Bash,
+  C,
+  Cpp,
+  CSharp,
+  Css,
+  Dart,
+  Go,
+  Elixir,
+  Haskell,
+  Hcl,
+  Html,
+  Java,
+  JavaScript,
+  Json,
+  Kotlin,
+  Lua,
+  Markdown,
+  Nix,
+  Php,
+  Python,
+  Ruby,
+  Rust,
+  Scala,
+  Solidity,
+  Swift,
+  Tsx,
+  TypeScript,
+  Yaml,
 };
 
 inline constexpr std::size_t kSupportLangCount = 28;

@@ -9,7 +9,8 @@ namespace platform {
 
 std::string debug_text(std::string_view text) { return reader::quoted(text); }
 
-std::string debug_record(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string>> fields) {
+std::string debug_record(std::string_view name,
+                         std::initializer_list<std::pair<std::string_view, std::string>> fields) {
   std::string out = fmt::format("{} {{ ", name);
   bool first = true;
   for (const auto& [field, value] : fields) {

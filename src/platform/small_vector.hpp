@@ -72,7 +72,7 @@ class SmallVector {
 
   void grow() {
     const std::size_t capacity = capacity_ * 2;
-    T* block = static_cast<T*>(::operator new(capacity * sizeof(T), std::align_val_t{alignof(T)}));
+    T* block = static_cast<T*>(::operator new (capacity * sizeof(T), std::align_val_t{alignof(T)}));
     std::uninitialized_move(begin(), end(), block);
     std::destroy(begin(), end());
     release_heap();
@@ -81,7 +81,7 @@ class SmallVector {
   }
   void release_heap() {
     if (heap_ == nullptr) return;
-    ::operator delete(heap_, std::align_val_t{alignof(T)});
+    ::operator delete (heap_, std::align_val_t{alignof(T)});
     heap_ = nullptr;
     capacity_ = N;
   }

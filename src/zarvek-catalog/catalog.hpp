@@ -55,7 +55,7 @@ struct LoadedRule {
 
 // One catalog as loaded, before it joins a Catalog.
 struct LoadedCatalog {
-  std::vector<Family> families;  // by family folder name
+  std::vector<Family> families;   // by family folder name
   std::vector<LoadedRule> rules;  // by rule code, byte by byte
   std::vector<Event> events;      // the history; empty for a project catalog
 };

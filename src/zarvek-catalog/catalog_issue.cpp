@@ -24,8 +24,8 @@ std::string CatalogError::display() const {
 }
 
 std::string CatalogError::debug() const {
-  return platform::debug_record("CatalogError",
-                                {{"issues", platform::debug_list(issues, [](const CatalogIssue& i) { return i.debug(); })}});
+  return platform::debug_record(
+      "CatalogError", {{"issues", platform::debug_list(issues, [](const CatalogIssue& i) { return i.debug(); })}});
 }
 
 }  // namespace zarvek_catalog

@@ -108,11 +108,11 @@ void check_family_codes(const std::vector<Family>& families, const std::optional
   for (const Family& shorter : families) {
     for (const Family& longer : families) {
       if (shorter.code.size() < longer.code.size() && longer.code.starts_with(shorter.code)) {
-        issues.push_back({shorter.name + "/family.toml",
-                          fmt::format("family code `{}` is a text prefix of `{}` (`{}`): selecting `{}{}` would be "
-                                      "ambiguous",
-                                      shorter.code, longer.code, longer.name, catalog_code_in_force(context),
-                                      shorter.code)});
+        issues.push_back(
+            {shorter.name + "/family.toml",
+             fmt::format("family code `{}` is a text prefix of `{}` (`{}`): selecting `{}{}` would be "
+                         "ambiguous",
+                         shorter.code, longer.code, longer.name, catalog_code_in_force(context), shorter.code)});
       }
     }
   }
@@ -130,8 +130,8 @@ void check_rules_against_each_other(const std::vector<LoadedRule>& rules, std::s
   std::map<std::string_view, std::string_view> id_of_code;
   for (const auto& [path, rule] : rules) {
     if (const auto taken = path_of_id.find(rule.id); taken != path_of_id.end()) {
-      issues.push_back({path, fmt::format("slug `{}` is declared in more than one place (also `{}`)", rule.id,
-                                          taken->second)});
+      issues.push_back(
+          {path, fmt::format("slug `{}` is declared in more than one place (also `{}`)", rule.id, taken->second)});
     }
     if (const auto taken = id_of_code.find(rule.code); taken != id_of_code.end()) {
       issues.push_back({path, fmt::format("code `{}` is already used by `{}`", rule.code, taken->second)});

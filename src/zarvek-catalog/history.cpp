@@ -31,7 +31,9 @@ const platform::reader::RecordShape<Event, TomlValue>& event_shape() {
   return shape;
 }
 
-platform::toml::TomlRead<Event> read_event(const TomlValue& value) { return platform::reader::read_record(value, event_shape()); }
+platform::toml::TomlRead<Event> read_event(const TomlValue& value) {
+  return platform::reader::read_record(value, event_shape());
+}
 
 // The document: a list of events under `event`.
 struct History {
@@ -43,8 +45,8 @@ platform::toml::TomlRead<std::vector<Event>> read_events(const TomlValue& value)
 }
 
 const platform::reader::RecordShape<History, TomlValue>& history_shape() {
-  static const platform::reader::RecordShape<History, TomlValue> shape{"a map",
-                                                                       {{"event", field(&History::events, read_events)}}};
+  static const platform::reader::RecordShape<History, TomlValue> shape{
+      "a map", {{"event", field(&History::events, read_events)}}};
   return shape;
 }
 
@@ -80,7 +82,8 @@ std::optional<Version> parse_version(std::string_view text) {
 
 std::vector<Event> load_history(std::span<const CatalogFile> files, std::span<const LoadedRule> rules,
                                 std::vector<CatalogIssue>& issues) {
-  const auto file = std::find_if(files.begin(), files.end(), [](const CatalogFile& f) { return f.path == HISTORY_FILE; });
+  const auto file =
+      std::find_if(files.begin(), files.end(), [](const CatalogFile& f) { return f.path == HISTORY_FILE; });
   if (file == files.end()) return {};
   const auto add = [&](std::string message) { issues.push_back({std::string(HISTORY_FILE), std::move(message)}); };
   auto events = read_history(file->text);
@@ -91,7 +94,8 @@ std::vector<Event> load_history(std::span<const CatalogFile> files, std::span<co
   std::optional<std::pair<Version, std::string_view>> last_version;
   std::map<std::string_view, Status> latest_status;
   for (const Event& event : *events) {
-    const bool known = std::any_of(rules.begin(), rules.end(), [&](const LoadedRule& r) { return r.rule.id == event.rule; });
+    const bool known =
+        std::any_of(rules.begin(), rules.end(), [&](const LoadedRule& r) { return r.rule.id == event.rule; });
     if (!known) add(fmt::format("`{}` is not a rule of the catalog", event.rule));
     const auto version = parse_version(event.version);
     if (!version) {
@@ -99,8 +103,9 @@ std::vector<Event> load_history(std::span<const CatalogFile> files, std::span<co
       continue;
     }
     if (last_version && *version < last_version->first) {
-      add(fmt::format("version `{}` is older than `{}`, the one of the event before: events are appended in release order",
-                      event.version, last_version->second));
+      add(fmt::format(
+          "version `{}` is older than `{}`, the one of the event before: events are appended in release order",
+          event.version, last_version->second));
     }
     last_version = std::pair{*version, std::string_view(event.version)};
     const auto previous = latest_status.find(event.rule);

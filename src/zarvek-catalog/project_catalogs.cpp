@@ -93,8 +93,8 @@ void check_names_against_merged(const Catalog& merged, std::string_view catalog_
     const std::string issue_path = fmt::format("{}/{}", catalog_name, path);
     const auto check = [&](std::string_view what, const std::string& name) {
       if (merged.name_index.contains(name)) {
-        issues.push_back(
-            {issue_path, fmt::format("{} `{}` collides with the id, the code or an alias of another rule", what, name)});
+        issues.push_back({issue_path, fmt::format("{} `{}` collides with the id, the code or an alias of another rule",
+                                                  what, name)});
       }
     };
     check("id", rule.id);
@@ -107,13 +107,12 @@ void check_extends(const Catalog& merged, std::string_view catalog_name, const L
                    std::vector<CatalogIssue>& issues) {
   for (const Family& family : loaded.families) {
     if (!family.extends) continue;
-    const bool builtin = std::any_of(merged.families.begin(), merged.families.end(), [&](const Family& f) {
-      return !f.catalog && f.name == *family.extends;
-    });
+    const bool builtin = std::any_of(merged.families.begin(), merged.families.end(),
+                                     [&](const Family& f) { return !f.catalog && f.name == *family.extends; });
     if (!builtin) {
-      issues.push_back({fmt::format("{}/{}/family.toml", catalog_name, family.name),
-                        fmt::format("`extends` names `{}`, which is not a family of the built-in catalog",
-                                    *family.extends)});
+      issues.push_back(
+          {fmt::format("{}/{}/family.toml", catalog_name, family.name),
+           fmt::format("`extends` names `{}`, which is not a family of the built-in catalog", *family.extends)});
     }
   }
 }
@@ -127,11 +126,13 @@ std::optional<std::string> load_catalog_toml(std::string_view name, const Catalo
     issues.push_back({std::move(path), std::move(message)});
     return std::nullopt;
   };
-  if (!is_kebab_case(name)) return refuse(std::string(name), fmt::format("folder `{}` must be a kebab-case catalog name", name));
+  if (!is_kebab_case(name))
+    return refuse(std::string(name), fmt::format("folder `{}` must be a kebab-case catalog name", name));
   if (std::find(builtin_family_names.begin(), builtin_family_names.end(), name) != builtin_family_names.end()) {
-    return refuse(std::string(name),
-                  fmt::format("folder `{}` has the name of a family of the built-in catalog: name the catalog another way",
-                              name));
+    return refuse(
+        std::string(name),
+        fmt::format("folder `{}` has the name of a family of the built-in catalog: name the catalog another way",
+                    name));
   }
   const std::string path = fmt::format("{}/catalog.toml", name);
   if (catalog_toml == nullptr) return refuse(path, "a catalog needs a catalog.toml with its `code`");
@@ -190,9 +191,8 @@ std::vector<std::string> family_name_clash_warnings(const Catalog& catalog) {
   std::vector<std::string> warnings;
   for (const Family& family : catalog.families) {
     if (!family.catalog || family.extends) continue;
-    const bool clashes = std::any_of(catalog.families.begin(), catalog.families.end(), [&](const Family& f) {
-      return !f.catalog && f.name == family.name;
-    });
+    const bool clashes = std::any_of(catalog.families.begin(), catalog.families.end(),
+                                     [&](const Family& f) { return !f.catalog && f.name == family.name; });
     if (clashes) {
       warnings.push_back(fmt::format(
           "the family `{}` of the catalog `{}` has the name of a family of the built-in catalog: add `extends = "

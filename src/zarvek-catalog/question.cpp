@@ -16,13 +16,13 @@ using platform::reader::field;
 using platform::reader::Positional;
 using platform::reader::Presence;
 using platform::reader::RecordShape;
+using platform::toml::read_toml_string;
+using platform::toml::read_toml_string_list;
 using platform::toml::TomlArray;
 using platform::toml::TomlKind;
 using platform::toml::TomlRead;
 using platform::toml::TomlTable;
 using platform::toml::TomlValue;
-using platform::toml::read_toml_string;
-using platform::toml::read_toml_string_list;
 namespace reader = platform::reader;
 
 constexpr std::array<std::string_view, 3> kVariants{"boolean", "choice", "score"};
@@ -38,8 +38,8 @@ TomlRead<std::size_t> read_variant(const TomlValue& value) {
   }
   if (const auto* index = value.as_integer(); index != nullptr && *index >= 0) {
     if (static_cast<std::uint64_t>(*index) < kVariants.size()) return static_cast<std::size_t>(*index);
-    return std::unexpected(platform::toml::toml_error_at(
-        value, reader::invalid_value(reader::describe_integer(*index), "variant index 0 <= i < 3")));
+    return std::unexpected(platform::toml::toml_error_at(value, reader::invalid_value(reader::describe_integer(*index),
+                                                                                      "variant index 0 <= i < 3")));
   }
   return std::unexpected(platform::toml::toml_invalid_type(value, "variant identifier"));
 }

@@ -29,8 +29,8 @@ void check_choice(const Question::Choice& choice, std::vector<std::string>& prob
     problems.emplace_back("a choice question needs at least one violating option");
   } else {
     for (const auto& name : choice.violating) {
-      const bool known = std::any_of(options.begin(), options.end(),
-                                     [&](const ChoiceOption& option) { return option.name == name; });
+      const bool known =
+          std::any_of(options.begin(), options.end(), [&](const ChoiceOption& option) { return option.name == name; });
       if (!known) problems.push_back(fmt::format("violating option `{}` is not one of the criteria", name));
     }
   }

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "zarvek-catalog/text_lines.hpp"
 #include "platform/text/utf8.hpp"
+#include "zarvek-catalog/text_lines.hpp"
 #include "zarvek-catalog/unicode_text.hpp"
 
 namespace zarvek_catalog {

@@ -81,7 +81,8 @@ void check_names(std::string_view slug, const Rule& rule, const Family* family,
   if (context) {
     const std::string expected = fmt::format("{}/{}", context->name, slug);
     if (rule.id != expected) {
-      issues.add(fmt::format("id `{}` must equal `{}`: the name of its catalog and its folder name", rule.id, expected));
+      issues.add(
+          fmt::format("id `{}` must equal `{}`: the name of its catalog and its folder name", rule.id, expected));
     }
   } else if (rule.id != slug) {
     issues.add(fmt::format("id `{}` must equal its folder name `{}`", rule.id, slug));
@@ -108,9 +109,8 @@ void check_judgment_rule(const Rule& rule, RuleIssues& issues) {
   }
   if (rule.implementations.size() != 1) issues.add("a judgment rule has one implementation");
   const auto& implementations = rule.implementations;
-  const auto judgment = std::find_if(implementations.begin(), implementations.end(), [](const Implementation& i) {
-    return i.kind == ImplementationKind::Judgment;
-  });
+  const auto judgment = std::find_if(implementations.begin(), implementations.end(),
+                                     [](const Implementation& i) { return i.kind == ImplementationKind::Judgment; });
   const std::size_t index = static_cast<std::size_t>(judgment - implementations.begin());
   if (!judgment->when) issues.add("a judgment implementation needs `when`");
   if (!judgment->question) issues.add("a judgment implementation needs `question`");
@@ -132,7 +132,8 @@ void check_rule_kind(const Rule& rule, RuleIssues& issues) {
   }
   if (kind == RuleKind::External) {
     for (const std::string_view key : lint_run_keys_present(rule)) {
-      issues.add(fmt::format("`{}` applies to a rule that `zarvek lint` runs, and another tool enforces this one", key));
+      issues.add(
+          fmt::format("`{}` applies to a rule that `zarvek lint` runs, and another tool enforces this one", key));
     }
   } else {
     if (!rule.scope) issues.add("a deterministic rule needs `scope`");
@@ -200,10 +201,10 @@ void check_extension(std::size_t index, const Implementation& implementation, Ru
   }
   const auto& command = implementation.command;
   if (!command || command->empty() || command->front().empty()) {
-    issues.add(fmt::format(
-        "implementation {}: an extension with the runtime `command` needs a `command` with a program, as "
-        "`command = [\"sh\", \"check.sh\"]`",
-        index));
+    issues.add(
+        fmt::format("implementation {}: an extension with the runtime `command` needs a `command` with a program, as "
+                    "`command = [\"sh\", \"check.sh\"]`",
+                    index));
   }
 }
 

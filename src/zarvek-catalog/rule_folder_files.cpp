@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "platform/toml/parse.hpp"
 #include "platform/text/utf8.hpp"
+#include "platform/toml/parse.hpp"
 
 namespace zarvek_catalog {
 
@@ -36,7 +36,8 @@ void attach_rule_documents(std::string_view folder, const FolderFiles& documents
   for (auto& implementation : rule.implementations) {
     if (implementation.kind != ImplementationKind::Norvel) continue;
     if (!implementation.file) {
-      issues.push_back({fmt::format("{}/rule.toml", folder), "an norvel implementation must name its YAML with `file`"});
+      issues.push_back(
+          {fmt::format("{}/rule.toml", folder), "an norvel implementation must name its YAML with `file`"});
       continue;
     }
     const std::string path = fmt::format("{}/{}", folder, *implementation.file);
@@ -50,8 +51,8 @@ void attach_rule_documents(std::string_view folder, const FolderFiles& documents
     if (ids.empty()) {
       issues.push_back({path, fmt::format("the YAML must declare `id: {}`", rule.id)});
     } else if (ids.size() > 1 || ids.front() != rule.id) {
-      issues.push_back({path, fmt::format("the YAML must declare only `id: {}`, found `{}`", rule.id,
-                                          fmt::join(ids, "`, `"))});
+      issues.push_back(
+          {path, fmt::format("the YAML must declare only `id: {}`, found `{}`", rule.id, fmt::join(ids, "`, `"))});
     }
     implementation.file_text = document->text;
   }

@@ -25,10 +25,11 @@ constexpr std::size_t kMaxThreads = 8;
 constexpr std::array<std::string_view, 8> kNotPackages{"src",     "test",     "tests",    "docs",
                                                        "scripts", "examples", "fixtures", "benchmarks"};
 
-constexpr std::array<std::string_view, 20> kNotSearched{
-    "env",      "venv",      "dist",        "build",       "target",       "vendor",       "docs",
-    "test",     "tests",     "__tests__",   "example",     "examples",     "fixtures",     "testdata",
-    "template", "templates", "third_party", "__pycache__", "node_modules", "site-packages"};
+constexpr std::array<std::string_view, 20> kNotSearched{"env",         "venv",        "dist",         "build",
+                                                        "target",      "vendor",      "docs",         "test",
+                                                        "tests",       "__tests__",   "example",      "examples",
+                                                        "fixtures",    "testdata",    "template",     "templates",
+                                                        "third_party", "__pycache__", "node_modules", "site-packages"};
 
 struct Marker {
   Ecosystem ecosystem;

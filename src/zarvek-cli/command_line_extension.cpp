@@ -34,9 +34,8 @@ CommandLineExtensionRun run_command_line_extension(std::string_view command,
                                                    bool timings) {
   std::vector<std::string> words;
   for (const auto word : zarvek_catalog::split_white_space(command)) words.emplace_back(word);
-  auto run = run_extension(words, std::nullopt, batch, [&](const std::vector<std::string>& languages) {
-    return selected_files(files, languages);
-  });
+  auto run = run_extension(words, std::nullopt, batch,
+                           [&](const std::vector<std::string>& languages) { return selected_files(files, languages); });
   if (timings) print_extension_timings(command, run.times);
 
   report_unsent_paths(command, run.reply.unsent_paths);

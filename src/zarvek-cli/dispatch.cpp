@@ -23,19 +23,20 @@ int status_of(const std::expected<void, platform::ChainedError>& outcome) {
 
 int run_rules(const RulesArgs& rules) {
   if (!rules.command) return status_of(run_rules_listing(rules.list));
-  return std::visit(
-      Overloaded{
-          [](const ListArgs& args) { return status_of(run_rules_listing(args)); },
-          [](const ExportArgs& args) { return status_of(run_rules_export(args)); },
-          [](const NewArgs& args) { return status_of(run_rules_new(args)); },
-          [](const TestArgs& args) { return status_of(run_rules_test(args)); },
-          [](const ConformArgs& args) {
-            const auto counts = run_rules_conform(args);
-            if (!counts) return status_of(std::expected<void, platform::ChainedError>(std::unexpected(counts.error())));
-            return counts->conforming == counts->checked ? 0 : 1;
-          },
-      },
-      rules.command->args);
+  return std::visit(Overloaded{
+                        [](const ListArgs& args) { return status_of(run_rules_listing(args)); },
+                        [](const ExportArgs& args) { return status_of(run_rules_export(args)); },
+                        [](const NewArgs& args) { return status_of(run_rules_new(args)); },
+                        [](const TestArgs& args) { return status_of(run_rules_test(args)); },
+                        [](const ConformArgs& args) {
+                          const auto counts = run_rules_conform(args);
+                          if (!counts)
+                            return status_of(
+                                std::expected<void, platform::ChainedError>(std::unexpected(counts.error())));
+                          return counts->conforming == counts->checked ? 0 : 1;
+                        },
+                    },
+                    rules.command->args);
 }
 
 }  // namespace

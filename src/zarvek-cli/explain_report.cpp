@@ -45,8 +45,8 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
         platform::ChainedError(fmt::format("no rule `{}` (`zarvek rules --all` lists every rule)", args.id)));
   }
   const auto& loaded = project->config;
-  const std::string config_text =
-      loaded.file ? platform::utf8_lossy(loaded.file->string()) : std::string("none (the defaults apply)");
+  const std::string config_text = loaded.file ? platform::utf8_lossy(loaded.file->string())
+                                              : std::string("none (the defaults apply)");
   const auto& rule = entry->rule;
 
   platform::StdoutWriter out;

@@ -75,8 +75,8 @@ std::expected<std::vector<std::string>, std::string> extension_command(const Pro
                                                                        const zarvek_catalog::Implementation& impl);
 
 // Runs the work's implementation in the folder `root` (its script named by an absolute path)
-// and sends its files in requests of `batch` files (0 counts as 1), then shuts it down. Never fails as a call: a failure is the
-// result's error, and a failed request leaves no finding at all.
+// and sends its files in requests of `batch` files (0 counts as 1), then shuts it down. Never fails as a call: a
+// failure is the result's error, and a failed request leaves no finding at all.
 ExtensionRunResult run_extension_worker(const ExtensionWork& work, const std::filesystem::path& root,
                                         const ProjectCatalogs& catalog_dirs, std::size_t batch);
 

@@ -57,8 +57,8 @@ ConvertedReply convert_extension_reply(std::span<const zarvek_ext::ExtensionFile
 }
 
 std::expected<ConvertedReply, platform::ChainedError> lint_in_batches(zarvek_ext::ExtensionProcess& process,
-                                                                     std::span<const ExtensionText> files,
-                                                                     std::size_t batch) {
+                                                                      std::span<const ExtensionText> files,
+                                                                      std::size_t batch) {
   const std::size_t size = batch == 0 ? 1 : batch;
   ConvertedReply all;
   std::set<std::string> unsent;
@@ -112,8 +112,8 @@ ExtensionRun run_extension(const std::vector<std::string>& words,
 
 void report_unsent_paths(std::string_view name, std::span<const std::string> paths) {
   for (const auto& path : paths) {
-    print_text(fmt::format("zarvek: `{}` answered with a finding on `{}`, a file it was not sent: left out\n", name,
-                           path));
+    print_text(
+        fmt::format("zarvek: `{}` answered with a finding on `{}`, a file it was not sent: left out\n", name, path));
   }
 }
 

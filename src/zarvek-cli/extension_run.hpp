@@ -49,14 +49,14 @@ ConvertedReply convert_extension_reply(std::span<const zarvek_ext::ExtensionFile
 // order, and converts every reply; `unsent_paths` covers all of them. The first request that
 // fails ends it with that error, and the process is then discarded (see `ExtensionProcess`).
 std::expected<ConvertedReply, platform::ChainedError> lint_in_batches(zarvek_ext::ExtensionProcess& process,
-                                                                     std::span<const ExtensionText> files,
-                                                                     std::size_t batch);
+                                                                      std::span<const ExtensionText> files,
+                                                                      std::size_t batch);
 
 // What `run_extension` did.
 struct ExtensionRun {
   ConvertedReply reply;  // empty when the start or a request failed
   std::optional<platform::ChainedError> error;
-  ExtensionTimes times;  // a phase that did not happen is zero
+  ExtensionTimes times;                      // a phase that did not happen is zero
   std::vector<std::string> announced_rules;  // the rule ids the extension announced
 };
 

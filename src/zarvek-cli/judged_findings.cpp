@@ -88,7 +88,8 @@ JudgedFindings judged_findings(const std::vector<judged::Run>& runs, const zarve
     apply_file_suppressions(suppressions, path, findings);
     std::move(findings.begin(), findings.end(), std::back_inserter(located));
   }
-  std::vector<Diagnostic> finished = finish_diagnostics(std::move(located), FindingFilter{std::nullopt, rules, cwd_prefix});
+  std::vector<Diagnostic> finished =
+      finish_diagnostics(std::move(located), FindingFilter{std::nullopt, rules, cwd_prefix});
   std::move(finished.begin(), finished.end(), std::back_inserter(judged.findings));
   return judged;
 }
@@ -99,7 +100,8 @@ std::expected<int, platform::ChainedError> report_judged_findings(const std::fil
                                                                   const std::optional<std::string>& cwd_prefix,
                                                                   const zarvek_core::SuppressionContext& suppressions) {
   const auto cannot_read = [&](std::string cause) {
-    return std::unexpected(platform::ChainedError(std::move(cause)).wrap(fmt::format("cannot read `{}`", judged.string())));
+    return std::unexpected(
+        platform::ChainedError(std::move(cause)).wrap(fmt::format("cannot read `{}`", judged.string())));
   };
   const auto bytes = platform::read_whole_file(judged);
   if (!bytes) return cannot_read(bytes.error().message());

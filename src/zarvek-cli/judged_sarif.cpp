@@ -29,17 +29,18 @@ RecordShape<Record, JsonValue> judged_record(std::string_view name, std::size_t 
       .expected = fmt::format("struct {}", name),
       .fields = std::move(fields),
       .unknown = platform::reader::UnknownKeys::Ignore,
-      .positional = platform::reader::Positional{required,
-                                                 fmt::format("struct {} with {} element{}", name, count,
-                                                             count == 1 ? "" : "s"),
-                                                 "fewer elements in array"},
+      .positional =
+          platform::reader::Positional{required,
+                                       fmt::format("struct {} with {} element{}", name, count, count == 1 ? "" : "s"),
+                                       "fewer elements in array"},
   };
 }
 
 // What `read` gives, or none for null.
 template <class Read>
 auto or_null(Read read) {
-  return [read](const JsonValue& value) -> JsonRead<std::optional<typename std::invoke_result_t<Read, const JsonValue&>::value_type>> {
+  return [read](const JsonValue& value)
+             -> JsonRead<std::optional<typename std::invoke_result_t<Read, const JsonValue&>::value_type>> {
     if (value.is_null()) return std::nullopt;
     auto got = read(value);
     if (!got) return std::unexpected(std::move(got.error()));
@@ -59,18 +60,19 @@ auto list_of(Read read) {
 
 const RecordShape<Region, JsonValue>& region_shape() {
   using platform::json::read_json_usize;
-  static const auto shape = judged_record<Region>(
-      "Region", 4,
-      {{"startLine", field(&Region::start_line, read_json_usize), Presence::Required},
-       {"startColumn", field(&Region::start_column, or_null(read_json_usize))},
-       {"endLine", field(&Region::end_line, or_null(read_json_usize))},
-       {"endColumn", field(&Region::end_column, or_null(read_json_usize))}});
+  static const auto shape =
+      judged_record<Region>("Region", 4,
+                            {{"startLine", field(&Region::start_line, read_json_usize), Presence::Required},
+                             {"startColumn", field(&Region::start_column, or_null(read_json_usize))},
+                             {"endLine", field(&Region::end_line, or_null(read_json_usize))},
+                             {"endColumn", field(&Region::end_column, or_null(read_json_usize))}});
   return shape;
 }
 
 const RecordShape<Artifact, JsonValue>& artifact_shape() {
-  static const auto shape = judged_record<Artifact>(
-      "Artifact", 1, {{"uri", field(&Artifact::uri, platform::json::read_json_string), Presence::Required}});
+  static const auto shape =
+      judged_record<Artifact>("Artifact", 1,
+                              {{"uri", field(&Artifact::uri, platform::json::read_json_string), Presence::Required}});
   return shape;
 }
 
@@ -90,8 +92,9 @@ const RecordShape<Location, JsonValue>& location_shape() {
 }
 
 const RecordShape<Message, JsonValue>& message_shape() {
-  static const auto shape = judged_record<Message>(
-      "Message", 1, {{"text", field(&Message::text, platform::json::read_json_string), Presence::Required}});
+  static const auto shape =
+      judged_record<Message>("Message", 1,
+                             {{"text", field(&Message::text, platform::json::read_json_string), Presence::Required}});
   return shape;
 }
 
@@ -115,8 +118,8 @@ struct Sarif {
 };
 
 const RecordShape<Sarif, JsonValue>& sarif_shape() {
-  static const auto shape = judged_record<Sarif>(
-      "Sarif", 1, {{"runs", field(&Sarif::runs, read_judged_sarif), Presence::Required}});
+  static const auto shape =
+      judged_record<Sarif>("Sarif", 1, {{"runs", field(&Sarif::runs, read_judged_sarif), Presence::Required}});
   return shape;
 }
 

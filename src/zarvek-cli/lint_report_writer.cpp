@@ -92,12 +92,9 @@ WriteResult write_json(const LintReport& report, platform::OutputWriter& out) {
 std::string_view annotation_level(DiagnosticSeverity severity) {
   switch (severity) {
     case DiagnosticSeverity::Hint:
-    case DiagnosticSeverity::Info:
-      return "notice";
-    case DiagnosticSeverity::Warning:
-      return "warning";
-    case DiagnosticSeverity::Error:
-      return "error";
+    case DiagnosticSeverity::Info: return "notice";
+    case DiagnosticSeverity::Warning: return "warning";
+    case DiagnosticSeverity::Error: return "error";
   }
   return "error";
 }
@@ -116,7 +113,8 @@ WriteResult write_github(const LintReport& report, platform::OutputWriter& out) 
     if (auto written = out.write(line); !written) return written;
   }
   for (const zarvek_core::RunIssue& issue : report.run_issues) {
-    if (auto written = out.write(fmt::format("::error title=zarvek::{}\n", escape_workflow_value(issue.display(), false)));
+    if (auto written =
+            out.write(fmt::format("::error title=zarvek::{}\n", escape_workflow_value(issue.display(), false)));
         !written) {
       return written;
     }
@@ -175,21 +173,14 @@ std::expected<void, platform::ChainedError> write_report_body(bool statistics, O
       return std::unexpected(platform::ChainedError("counts are only available in the text and json formats"));
     }
     const auto rows = zarvek_core::rule_statistics(report.diagnostics, report.rules);
-    written = format == OutputFormat::Json ? write_statistics_json(rows, report, out) : write_statistics_text(rows, out);
+    written = format == OutputFormat::Json ? write_statistics_json(rows, report, out)
+                                           : write_statistics_text(rows, out);
   } else {
     switch (format) {
-      case OutputFormat::Text:
-        written = write_text(report, out);
-        break;
-      case OutputFormat::Json:
-        written = write_json(report, out);
-        break;
-      case OutputFormat::Sarif:
-        written = zarvek_core::write_sarif(report, out);
-        break;
-      case OutputFormat::Github:
-        written = write_github(report, out);
-        break;
+      case OutputFormat::Text: written = write_text(report, out); break;
+      case OutputFormat::Json: written = write_json(report, out); break;
+      case OutputFormat::Sarif: written = zarvek_core::write_sarif(report, out); break;
+      case OutputFormat::Github: written = write_github(report, out); break;
     }
   }
   if (!written) return std::unexpected(stdout_write_error(written.error()));

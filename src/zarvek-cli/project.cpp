@@ -92,12 +92,9 @@ std::optional<bool> preview_choice(const ProjectArgs& args) {
 
 std::optional<zarvek_catalog::Scope> scope_of(ScopeChoice choice) {
   switch (choice) {
-    case ScopeChoice::File:
-      return zarvek_catalog::Scope::File;
-    case ScopeChoice::Project:
-      return zarvek_catalog::Scope::Project;
-    case ScopeChoice::All:
-      return std::nullopt;
+    case ScopeChoice::File: return zarvek_catalog::Scope::File;
+    case ScopeChoice::Project: return zarvek_catalog::Scope::Project;
+    case ScopeChoice::All: return std::nullopt;
   }
   return std::nullopt;
 }

@@ -59,10 +59,10 @@ std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(const f
     from_pyproject = std::move(*document);
   }
   if (from_zarvek_toml && from_pyproject) {
-    return std::unexpected(ConfigError{{ConfigIssue{
-        folder, "",
-        std::string("both ") + kZarvekToml + " and the [tool.zarvek] table of " + kPyprojectToml +
-            " configure zarvek in this directory: keep only one"}}});
+    return std::unexpected(
+        ConfigError{{ConfigIssue{folder, "",
+                                 std::string("both ") + kZarvekToml + " and the [tool.zarvek] table of " +
+                                     kPyprojectToml + " configure zarvek in this directory: keep only one"}}});
   }
   if (from_zarvek_toml) return loaded_from(std::move(*from_zarvek_toml), folder, zarvek_toml);
   if (from_pyproject) return loaded_from(std::move(*from_pyproject), folder, pyproject_toml);

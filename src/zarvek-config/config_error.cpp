@@ -12,7 +12,9 @@
 namespace zarvek_config {
 
 std::string ConfigIssue::debug() const {
-  const auto path = [](const std::filesystem::path& p) { return platform::debug_text(platform::utf8_lossy(p.native())); };
+  const auto path = [](const std::filesystem::path& p) {
+    return platform::debug_text(platform::utf8_lossy(p.native()));
+  };
   return platform::debug_record("ConfigIssue", {{"file", platform::debug_optional(file, path)},
                                                 {"location", platform::debug_text(location)},
                                                 {"message", platform::debug_text(message)}});
@@ -21,8 +23,8 @@ std::string ConfigIssue::debug() const {
 std::string ConfigError::display() const { return display_config_error(*this); }
 
 std::string ConfigError::debug() const {
-  return platform::debug_record("ConfigError",
-                                {{"issues", platform::debug_list(issues, [](const ConfigIssue& i) { return i.debug(); })}});
+  return platform::debug_record(
+      "ConfigError", {{"issues", platform::debug_list(issues, [](const ConfigIssue& i) { return i.debug(); })}});
 }
 
 ConfigError config_error_at(std::string location, std::string message) {

@@ -27,7 +27,9 @@ constexpr std::array<std::string_view, 4> kRuleConfigKeys{"severity", "enabled",
 constexpr std::string_view key_of(ConfigField field) { return kConfigKeys[static_cast<std::size_t>(field)]; }
 constexpr std::string_view key_of(RuleConfigField field) { return kRuleConfigKeys[static_cast<std::size_t>(field)]; }
 
-Read<std::vector<std::string>> read_texts(const TomlValue& value) { return platform::toml::read_toml_string_list(value); }
+Read<std::vector<std::string>> read_texts(const TomlValue& value) {
+  return platform::toml::read_toml_string_list(value);
+}
 
 Read<Severity> read_severity(const TomlValue& value) {
   const auto name = platform::toml::read_toml_string(value);
@@ -59,14 +61,16 @@ const RecordShape<RuleConfig, TomlValue>& rule_config_shape() {
   return shape;
 }
 
-Read<RuleConfig> read_rule_config(const TomlValue& value) { return platform::reader::read_record(value, rule_config_shape()); }
+Read<RuleConfig> read_rule_config(const TomlValue& value) {
+  return platform::reader::read_record(value, rule_config_shape());
+}
 
 const RecordShape<Override, TomlValue>& override_shape() {
-  static const RecordShape<Override, TomlValue> shape{
-      "struct Override",
-      {{"files", field(&Override::files, read_texts), Presence::Required},
-       {"ignore", field(&Override::ignore, read_texts)},
-       {"severity", field(&Override::severity, read_severities)}}};
+  static const RecordShape<Override, TomlValue> shape{"struct Override",
+                                                      {{"files", field(&Override::files, read_texts),
+                                                        Presence::Required},
+                                                       {"ignore", field(&Override::ignore, read_texts)},
+                                                       {"severity", field(&Override::severity, read_severities)}}};
   return shape;
 }
 
@@ -170,7 +174,9 @@ std::expected<Config, ReadError> read_config_table(const platform::toml::TomlTab
   return read_config_document(TomlValue(table));
 }
 
-std::expected<Tool, ReadError> read_tool(const TomlValue& value) { return platform::reader::read_record(value, tool_shape()); }
+std::expected<Tool, ReadError> read_tool(const TomlValue& value) {
+  return platform::reader::read_record(value, tool_shape());
+}
 
 std::expected<PyProject, ReadError> read_pyproject(const TomlValue& value) {
   return platform::reader::read_record(value, pyproject_shape());

@@ -35,9 +35,21 @@ enum class ConfigField {
 };
 
 // The TOML keys of `Config`, in the order of `ConfigField`.
-inline constexpr std::array<std::string_view, 15> kConfigKeys{
-    "select",   "extend-select", "ignore",   "preview",  "languages", "extend-exclude", "extend-include", "code-dirs",
-    "rule-dirs", "external",     "compat-norvel-ignore", "catalogs", "replace", "rules", "overrides"};
+inline constexpr std::array<std::string_view, 15> kConfigKeys{"select",
+                                                              "extend-select",
+                                                              "ignore",
+                                                              "preview",
+                                                              "languages",
+                                                              "extend-exclude",
+                                                              "extend-include",
+                                                              "code-dirs",
+                                                              "rule-dirs",
+                                                              "external",
+                                                              "compat-norvel-ignore",
+                                                              "catalogs",
+                                                              "replace",
+                                                              "rules",
+                                                              "overrides"};
 
 // The field of a key, compared byte for byte, or "unknown field `{}`, expected one of …"
 // listing the 15 keys.

@@ -23,7 +23,8 @@ ConfigError refused_setting(const platform::ReadError& error) {
 
 std::expected<TomlTable, ConfigError> parse_config_setting(std::string_view text) {
   auto parsed = platform::toml::parse_toml(text);
-  if (!parsed) return std::unexpected(config_error_at(std::string(kConfigOption), toml_error_text(parsed.error(), text)));
+  if (!parsed)
+    return std::unexpected(config_error_at(std::string(kConfigOption), toml_error_text(parsed.error(), text)));
   TomlTable table = std::move(*parsed->as_table());
   if (table.entries.empty()) {
     return std::unexpected(config_error_at(std::string(kConfigOption), "empty setting: write a `key = value` pair"));

@@ -7,26 +7,16 @@ namespace zarvek_config {
 
 std::string SelectionReason::display() const {
   switch (kind) {
-    case Kind::Selected:
-      return fmt::format("selected by `{}`", text);
-    case Kind::Replaces:
-      return fmt::format("replaces `{}`", text);
-    case Kind::NotSelected:
-      return "not selected";
-    case Kind::Ignored:
-      return fmt::format("ignored by `{}`", text);
-    case Kind::Disabled:
-      return "`enabled = false` in the configuration";
-    case Kind::SeverityOff:
-      return "`severity = \"off\"` in the configuration";
-    case Kind::OnlyPreview:
-      return "only preview implementations (set `preview = true` to run them)";
-    case Kind::Removed:
-      return "removed from the catalog";
-    case Kind::ReplacedBy:
-      return fmt::format("replaced by `{}`", text);
-    case Kind::OutsideScope:
-      return fmt::format("outside `--scope {}`", text);
+    case Kind::Selected: return fmt::format("selected by `{}`", text);
+    case Kind::Replaces: return fmt::format("replaces `{}`", text);
+    case Kind::NotSelected: return "not selected";
+    case Kind::Ignored: return fmt::format("ignored by `{}`", text);
+    case Kind::Disabled: return "`enabled = false` in the configuration";
+    case Kind::SeverityOff: return "`severity = \"off\"` in the configuration";
+    case Kind::OnlyPreview: return "only preview implementations (set `preview = true` to run them)";
+    case Kind::Removed: return "removed from the catalog";
+    case Kind::ReplacedBy: return fmt::format("replaced by `{}`", text);
+    case Kind::OutsideScope: return fmt::format("outside `--scope {}`", text);
   }
   return {};
 }

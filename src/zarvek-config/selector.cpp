@@ -89,8 +89,7 @@ std::expected<const Rule*, std::string> mentionable_rule(const Catalog& catalog,
 std::optional<std::string> check_selector(const Selector& selector, const Catalog& catalog) {
   switch (selector.kind) {
     case Selector::Kind::Default:
-    case Selector::Kind::All:
-      return std::nullopt;
+    case Selector::Kind::All: return std::nullopt;
     case Selector::Kind::Tag: {
       const bool tagged = std::any_of(catalog.rules.begin(), catalog.rules.end(), [&](const Rule& rule) {
         return std::find(rule.tags.begin(), rule.tags.end(), selector.text) != rule.tags.end();
@@ -132,14 +131,10 @@ std::optional<std::string> selector_text_problem(std::string_view text, const Ca
 
 bool selector_matches(const Selector& selector, const Catalog& catalog, const Rule& rule) {
   switch (selector.kind) {
-    case Selector::Kind::Default:
-      return rule.default_enabled;
-    case Selector::Kind::All:
-      return true;
-    case Selector::Kind::Tag:
-      return std::find(rule.tags.begin(), rule.tags.end(), selector.text) != rule.tags.end();
-    case Selector::Kind::Family:
-      return leading_letters(rule.code) == selector.text;
+    case Selector::Kind::Default: return rule.default_enabled;
+    case Selector::Kind::All: return true;
+    case Selector::Kind::Tag: return std::find(rule.tags.begin(), rule.tags.end(), selector.text) != rule.tags.end();
+    case Selector::Kind::Family: return leading_letters(rule.code) == selector.text;
     case Selector::Kind::CodePrefix:
       return rule.code.size() >= selector.text.size() + selector.digits.size() &&
              rule.code.starts_with(selector.text) &&

@@ -16,19 +16,16 @@ std::expected<Severity, platform::ReadError> severity_of_name(std::string_view n
   for (std::size_t i = 0; i < kSeverityNames.size(); ++i) {
     if (kSeverityNames[i] == name) return static_cast<Severity>(i);
   }
-  return std::unexpected(platform::ReadError{platform::reader::unknown_variant(name, kSeverityNames), "", std::nullopt});
+  return std::unexpected(
+      platform::ReadError{platform::reader::unknown_variant(name, kSeverityNames), "", std::nullopt});
 }
 
 std::optional<zarvek_catalog::DefaultSeverity> severity_in_place_of_default(Severity severity) {
   switch (severity) {
-    case Severity::Error:
-      return zarvek_catalog::DefaultSeverity::Error;
-    case Severity::Warning:
-      return zarvek_catalog::DefaultSeverity::Warning;
-    case Severity::Info:
-      return zarvek_catalog::DefaultSeverity::Info;
-    case Severity::Off:
-      return std::nullopt;
+    case Severity::Error: return zarvek_catalog::DefaultSeverity::Error;
+    case Severity::Warning: return zarvek_catalog::DefaultSeverity::Warning;
+    case Severity::Info: return zarvek_catalog::DefaultSeverity::Info;
+    case Severity::Off: return std::nullopt;
   }
   return std::nullopt;
 }

@@ -13,8 +13,7 @@ DiagnosticSeverity severity_of_finding_name(std::string_view name) {
   return DiagnosticSeverity::Hint;
 }
 
-Diagnostic file_level_diagnostic(std::string path, std::string rule, DiagnosticSeverity severity,
-                                 std::string message) {
+Diagnostic file_level_diagnostic(std::string path, std::string rule, DiagnosticSeverity severity, std::string message) {
   Diagnostic finding;
   finding.path = std::move(path);
   finding.rule = std::move(rule);

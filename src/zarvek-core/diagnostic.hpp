@@ -22,9 +22,9 @@ struct Diagnostic {
   std::string path;  // as the engine was given it; for read files the display path
   std::string rule;  // the id of the rule that made it
   DiagnosticSeverity severity = DiagnosticSeverity::Hint;
-  std::uint64_t start = 0;  // byte offset of the first byte
-  std::uint64_t end = 0;    // byte offset just past the last byte
-  std::uint64_t line = 1;   // 1-based, of `start`
+  std::uint64_t start = 0;   // byte offset of the first byte
+  std::uint64_t end = 0;     // byte offset just past the last byte
+  std::uint64_t line = 1;    // 1-based, of `start`
   std::uint64_t column = 1;  // 1-based, in characters (in bytes when the file is not UTF-8)
   std::uint64_t end_line = 1;
   std::uint64_t end_column = 1;
@@ -35,8 +35,7 @@ struct Diagnostic {
 };
 
 // A finding about the whole file: offsets 0, every position 1, `file_level` set.
-Diagnostic file_level_diagnostic(std::string path, std::string rule, DiagnosticSeverity severity,
-                                 std::string message);
+Diagnostic file_level_diagnostic(std::string path, std::string rule, DiagnosticSeverity severity, std::string message);
 
 // Stable sort of one file's findings by start offset, then rule id (bytes): findings with
 // equal keys keep the order in which they were made.

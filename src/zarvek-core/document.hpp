@@ -24,9 +24,7 @@ class Document {
     return Document(path, bytes, platform::Utf8View::validate(bytes));
   }
   // An editor buffer: the bytes are the text.
-  static Document from_text(std::string_view path, platform::Utf8View text) {
-    return Document(path, text.str(), text);
-  }
+  static Document from_text(std::string_view path, platform::Utf8View text) { return Document(path, text.str(), text); }
 
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;

@@ -21,8 +21,7 @@ std::vector<ExternalConfigCheck> external_config_checks(const zarvek_catalog::Ru
     if (!implementation.config->starts_with(kConfigFolder)) continue;
     checks.push_back(ExternalConfigCheck{
         rule.id, *implementation.tool, std::string_view(*implementation.config).substr(kConfigFolder.size()),
-        *implementation.file_text,
-        rule.standard ? std::optional<std::string_view>(*rule.standard) : std::nullopt});
+        *implementation.file_text, rule.standard ? std::optional<std::string_view>(*rule.standard) : std::nullopt});
   }
   return checks;
 }
@@ -46,7 +45,8 @@ std::expected<std::filesystem::path, std::string> config_target_path(const std::
   if (error) return joined;  // absent or unreadable: reading it says so
   const auto resolved_root = std::filesystem::canonical(root, error);
   if (error) return joined;
-  const auto [root_end, inside] = std::mismatch(resolved_root.begin(), resolved_root.end(), resolved.begin(), resolved.end());
+  const auto [root_end, inside] =
+      std::mismatch(resolved_root.begin(), resolved_root.end(), resolved.begin(), resolved.end());
   if (root_end != resolved_root.end()) return refused();
   return resolved;
 }

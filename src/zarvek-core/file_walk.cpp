@@ -17,11 +17,19 @@ using platform::walk::WalkAction;
 using platform::walk::WalkEntry;
 using platform::walk::WalkError;
 
-constexpr std::array<std::string_view, 26> kSkippedDirNames{
-    ".hg",     ".git",      ".svn",     ".bzr",        ".nox",        ".tox",         ".eggs",
-    ".venv",   ".idea",     ".next",    ".pyenv",      ".cache",      ".direnv",      ".pytype",
-    ".vscode", ".zarvek",   ".gradle",  ".agents",     ".claude",     ".pants.d",     ".terraform",
-    ".mypy_cache", ".ruff_cache", ".git-rewrite", ".pytest_cache", ".ipynb_checkpoints"};
+constexpr std::array<std::string_view, 26> kSkippedDirNames{".hg",           ".git",
+                                                            ".svn",          ".bzr",
+                                                            ".nox",          ".tox",
+                                                            ".eggs",         ".venv",
+                                                            ".idea",         ".next",
+                                                            ".pyenv",        ".cache",
+                                                            ".direnv",       ".pytype",
+                                                            ".vscode",       ".zarvek",
+                                                            ".gradle",       ".agents",
+                                                            ".claude",       ".pants.d",
+                                                            ".terraform",    ".mypy_cache",
+                                                            ".ruff_cache",   ".git-rewrite",
+                                                            ".pytest_cache", ".ipynb_checkpoints"};
 
 // The issue of a walk error: a vanished entry gives none.
 std::optional<ReadIssue> issue_of(std::string_view base, const WalkError& error) {
@@ -30,7 +38,8 @@ std::optional<ReadIssue> issue_of(std::string_view base, const WalkError& error)
 }
 
 void sort_issues(std::vector<ReadIssue>& issues) {
-  std::stable_sort(issues.begin(), issues.end(), [](const ReadIssue& a, const ReadIssue& b) { return a.path < b.path; });
+  std::stable_sort(issues.begin(), issues.end(),
+                   [](const ReadIssue& a, const ReadIssue& b) { return a.path < b.path; });
 }
 
 // The lists one thread of a walk fills, appended once to the walk's shared lists when the

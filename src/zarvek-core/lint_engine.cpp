@@ -134,8 +134,8 @@ std::vector<RuleTiming> engine_timings(const LintEngine& engine) {
                               counters.files[i].load(), TimingKind::Native});
   }
   const std::size_t last = engine.native_rules.size();
-  rows.push_back(
-      RuleTiming{"suppression-comments", counters.nanos[last].load(), counters.files[last].load(), TimingKind::Suppressions});
+  rows.push_back(RuleTiming{"suppression-comments", counters.nanos[last].load(), counters.files[last].load(),
+                            TimingKind::Suppressions});
   return rows;
 }
 

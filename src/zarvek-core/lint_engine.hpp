@@ -101,8 +101,7 @@ std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view p
 
 // The findings of the selected rules that need only the path, for a file whose content is not
 // available (a binary file); no timing, no structural scan.
-std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_view path,
-                                       const RuleSelection& selection);
+std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_view path, const RuleSelection& selection);
 
 // Installs the run's suppression context in place of any earlier one.
 void set_suppressions(LintEngine& engine, SuppressionContext context);

@@ -21,8 +21,8 @@ struct Schedule {
   std::vector<std::size_t> order;
 };
 
-Schedule schedule(const LintEngine& engine, std::string_view base, std::span<const LintPath> paths,
-                  bool for_extensions, const platform::WorkerPool& pool) {
+Schedule schedule(const LintEngine& engine, std::string_view base, std::span<const LintPath> paths, bool for_extensions,
+                  const platform::WorkerPool& pool) {
   Schedule schedule;
   std::vector<std::uint64_t> sizes(paths.size(), 0);
   schedule.plans = pool.map<SourcePlan>(paths.size(), [&](std::size_t i, std::size_t) {

@@ -84,8 +84,8 @@ SourceRead read_planned_source(SourcePlan plan, int folder_fd, const std::string
     }
     if (at_end) break;
   }
-  return SourceRead{
-      SourceRead::Read{std::move(plan.display), std::move(plan.selection), std::string_view(buffer.data(), length), false}};
+  return SourceRead{SourceRead::Read{std::move(plan.display), std::move(plan.selection),
+                                     std::string_view(buffer.data(), length), false}};
 }
 
 SourceRead read_source(const LintEngine& engine, std::string_view base, const LintPath& source, ReadBuffer& buffer,

@@ -10,12 +10,9 @@ namespace zarvek_core {
 // Error, Warning or Info.
 constexpr DiagnosticSeverity diagnostic_severity_of(zarvek_catalog::DefaultSeverity severity) {
   switch (severity) {
-    case zarvek_catalog::DefaultSeverity::Error:
-      return DiagnosticSeverity::Error;
-    case zarvek_catalog::DefaultSeverity::Warning:
-      return DiagnosticSeverity::Warning;
-    case zarvek_catalog::DefaultSeverity::Info:
-      return DiagnosticSeverity::Info;
+    case zarvek_catalog::DefaultSeverity::Error: return DiagnosticSeverity::Error;
+    case zarvek_catalog::DefaultSeverity::Warning: return DiagnosticSeverity::Warning;
+    case zarvek_catalog::DefaultSeverity::Info: return DiagnosticSeverity::Info;
   }
   return DiagnosticSeverity::Error;
 }

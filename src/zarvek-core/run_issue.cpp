@@ -5,9 +5,7 @@
 
 namespace zarvek_core {
 
-std::string_view run_issue_kind_name(RunIssueKind kind) {
-  return kind == RunIssueKind::Read ? "read" : "extension";
-}
+std::string_view run_issue_kind_name(RunIssueKind kind) { return kind == RunIssueKind::Read ? "read" : "extension"; }
 
 RunIssue RunIssue::from_read_issue(ReadIssue issue) {
   return RunIssue{RunIssueKind::Read, std::nullopt, std::move(issue.path), std::move(issue.message)};

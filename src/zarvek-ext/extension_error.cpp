@@ -6,9 +6,7 @@
 
 namespace zarvek_ext {
 
-ExtensionError ExtensionError::empty_command() {
-  return ExtensionError{"empty extension command"};
-}
+ExtensionError ExtensionError::empty_command() { return ExtensionError{"empty extension command"}; }
 ExtensionError ExtensionError::cannot_start(std::string_view program, std::string cause) {
   return ExtensionError{fmt::format("cannot start extension `{}`", program), std::move(cause)};
 }
@@ -26,7 +24,8 @@ ExtensionError ExtensionError::ended(std::string_view method, int wait_status) {
   return ExtensionError{fmt::format("extension ended with {} during `{}`", how, method)};
 }
 ExtensionError ExtensionError::line_too_long(std::string_view method, std::size_t max_line) {
-  return ExtensionError{fmt::format("extension wrote a line longer than {} bytes during `{}` and was killed", max_line, method)};
+  return ExtensionError{
+      fmt::format("extension wrote a line longer than {} bytes during `{}` and was killed", max_line, method)};
 }
 ExtensionError ExtensionError::did_not_end(std::uint64_t seconds) {
   return ExtensionError{fmt::format("extension did not end within {} seconds of `shutdown` and was killed", seconds)};

@@ -50,8 +50,10 @@ struct ExtensionExchange {
         return std::unexpected(ExtensionError::closed_stdout(method));
       }
       if (deadline && Clock::now() >= *deadline) {
-        if (auto killed = process.child_.kill(); !killed) return std::unexpected(ExtensionError::system(killed.error()));
-        if (auto waited = process.child_.wait(); !waited) return std::unexpected(ExtensionError::system(waited.error()));
+        if (auto killed = process.child_.kill(); !killed)
+          return std::unexpected(ExtensionError::system(killed.error()));
+        if (auto waited = process.child_.wait(); !waited)
+          return std::unexpected(ExtensionError::system(waited.error()));
         return std::unexpected(ExtensionError::not_answered(method, limit_text(limit)));
       }
       auto ended = process.child_.try_wait();
@@ -135,13 +137,14 @@ void ExtensionProcess::release() noexcept {
   announced_rules_.clear();
 }
 
-std::expected<ExtensionProcess, ChainedError> spawn_extension(const std::vector<std::string>& words,
-                                                              const std::optional<std::filesystem::path>& working_folder,
-                                                              ExtensionTimeouts timeouts, std::size_t max_line) {
+std::expected<ExtensionProcess, ChainedError> spawn_extension(
+    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
+    ExtensionTimeouts timeouts, std::size_t max_line) {
   if (words.empty()) return std::unexpected(platform::chain(ExtensionError::empty_command()));
   const platform::ChildCommand command{words, working_folder, true, true};
   auto child = platform::ChildProcess::spawn(command);
-  if (!child) return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), child.error().message())));
+  if (!child)
+    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), child.error().message())));
 
   auto input = child->take_stdin();
   if (!input) return std::unexpected(platform::chain(ExtensionError::missing_stdin()));
@@ -149,15 +152,16 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(const std::vector<
   if (!output) return std::unexpected(platform::chain(ExtensionError::missing_stdout()));
 
   auto stop = platform::make_pipe();
-  if (!stop) return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), stop.error().message())));
+  if (!stop)
+    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), stop.error().message())));
 
   auto [request_sender, request_receiver] = platform::make_channel<std::string>();
   auto [line_sender, line_receiver] = platform::make_channel<ReplyLine>();
-  if (auto started = start_detached(write_extension_stdin, std::move(*input), std::move(request_receiver));
-      !started) {
+  if (auto started = start_detached(write_extension_stdin, std::move(*input), std::move(request_receiver)); !started) {
     return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
   }
-  if (auto started = start_detached(read_extension_stdout, LineReader(std::move(*output), std::move(stop->read), max_line),
+  if (auto started = start_detached(read_extension_stdout,
+                                    LineReader(std::move(*output), std::move(stop->read), max_line),
                                     std::move(line_sender));
       !started) {
     return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
@@ -170,7 +174,8 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(const std::vector<
   auto result = ExtensionExchange::request(process, kInitialize, initialize_params(), timeouts.start_limit);
   if (!result) return std::unexpected(platform::chain(result.error()));
   auto initialized = read_initialize_result(*result);
-  if (!initialized) return std::unexpected(platform::chain(ExtensionError::invalid_record(initialized.error().message)));
+  if (!initialized)
+    return std::unexpected(platform::chain(ExtensionError::invalid_record(initialized.error().message)));
   ExtensionExchange::announce(process, std::move(initialized->rules));
   return process;
 }
@@ -197,8 +202,10 @@ std::expected<void, ChainedError> shutdown_extension(ExtensionProcess process) {
     if (!ended) return std::unexpected(platform::chain(ExtensionError::system(ended.error())));
     if (*ended) return {};
     if (std::chrono::steady_clock::now() >= deadline) {
-      if (auto killed = child.kill(); !killed) return std::unexpected(platform::chain(ExtensionError::system(killed.error())));
-      if (auto waited = child.wait(); !waited) return std::unexpected(platform::chain(ExtensionError::system(waited.error())));
+      if (auto killed = child.kill(); !killed)
+        return std::unexpected(platform::chain(ExtensionError::system(killed.error())));
+      if (auto waited = child.wait(); !waited)
+        return std::unexpected(platform::chain(ExtensionError::system(waited.error())));
       return std::unexpected(platform::chain(ExtensionError::did_not_end(kShutdownGrace.count())));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

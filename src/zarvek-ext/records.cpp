@@ -9,8 +9,8 @@ namespace zarvek_ext {
 
 namespace {
 
-using platform::json::JsonValue;
 using platform::json::json_record;
+using platform::json::JsonValue;
 using platform::json::read_json_string;
 using platform::json::read_json_usize;
 using platform::reader::field;
@@ -21,8 +21,9 @@ platform::json::JsonRead<std::vector<std::string>> read_strings(const JsonValue&
 }
 
 const RecordShape<RuleInfo, JsonValue>& rule_info_shape() {
-  static const auto shape = json_record<RuleInfo>(
-      "RuleInfo", {{"id", field(&RuleInfo::id, read_json_string)}, {"languages", field(&RuleInfo::languages, read_strings)}});
+  static const auto shape =
+      json_record<RuleInfo>("RuleInfo", {{"id", field(&RuleInfo::id, read_json_string)},
+                                         {"languages", field(&RuleInfo::languages, read_strings)}});
   return shape;
 }
 

@@ -36,9 +36,8 @@ std::optional<std::chrono::steady_clock::time_point> deadline_after(LimitSeconds
                                                                     std::chrono::steady_clock::time_point now) {
   using Clock = std::chrono::steady_clock;
   using Rep = Clock::duration::rep;
-  constexpr auto per_second = static_cast<std::uint64_t>(std::chrono::duration_cast<Clock::duration>(
-                                                             std::chrono::seconds(1))
-                                                             .count());
+  constexpr auto per_second =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count());
   const Rep elapsed = now.time_since_epoch().count();
   if (elapsed < 0) return std::nullopt;  // a steady clock never reads before its epoch
   const auto room = static_cast<std::uint64_t>(std::numeric_limits<Rep>::max() - elapsed);

@@ -38,8 +38,7 @@ class ExtensionHost {
   virtual ~ExtensionHost() = default;
   // The ids of the extension implementations that apply to a document path.
   virtual std::vector<std::string> list_extension_ids(const std::string& path) const = 0;
-  virtual std::expected<std::unique_ptr<RunningExtension>, std::string> open_extension(
-      const std::string& id) const = 0;
+  virtual std::expected<std::unique_ptr<RunningExtension>, std::string> open_extension(const std::string& id) const = 0;
 };
 
 // One request to a worker: a document's text as it was at `generation`.

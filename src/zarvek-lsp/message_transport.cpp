@@ -96,8 +96,8 @@ FromClient next_message(BufferedInput& reader) {
   }
   if (!length) return {ReadFailure{"a message without Content-Length"}};
   if (*length > kMaxMessageBody) {
-    return {ReadFailure{fmt::format("a message of {} bytes is longer than the limit of {} bytes", *length,
-                                    kMaxMessageBody)}};
+    return {ReadFailure{
+        fmt::format("a message of {} bytes is longer than the limit of {} bytes", *length, kMaxMessageBody)}};
   }
   auto body = reader.read_exact(static_cast<std::size_t>(*length));
   if (!body) {

@@ -34,10 +34,10 @@ std::expected<void, std::error_code> publish_diagnostics(MessageOutput& out, std
   platform::json::JsonArray list;
   list.reserve(diagnostics.size());
   for (const auto& diagnostic : diagnostics) list.push_back(lsp_diagnostic(diagnostic));
-  const JsonValue notification = JsonObject{
-      {"jsonrpc", "2.0"},
-      {"method", "textDocument/publishDiagnostics"},
-      {"params", JsonObject{{"uri", std::string(uri)}, {"diagnostics", std::move(list)}}}};
+  const JsonValue notification =
+      JsonObject{{"jsonrpc", "2.0"},
+                 {"method", "textDocument/publishDiagnostics"},
+                 {"params", JsonObject{{"uri", std::string(uri)}, {"diagnostics", std::move(list)}}}};
   return write_message(out, notification);
 }
 

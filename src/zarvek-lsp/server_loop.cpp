@@ -91,9 +91,7 @@ class Server {
 
   static Outcome failed_write(const std::error_code& error) { return std::unexpected(error.message()); }
 
-  bool extension_rules_on() const {
-    return options_.host != nullptr && (options_.extensions || client_extensions_);
-  }
+  bool extension_rules_on() const { return options_.host != nullptr && (options_.extensions || client_extensions_); }
 
   std::optional<Clock::time_point> earliest_deadline() const {
     std::optional<Clock::time_point> earliest;
@@ -142,9 +140,10 @@ class Server {
       return std::nullopt;
     }
     const auto& warning = std::get<ShowWarning>(event);
-    const JsonValue notification = JsonObject{{"jsonrpc", "2.0"},
-                                              {"method", "window/showMessage"},
-                                              {"params", JsonObject{{"message", warning.text}, {"type", std::uint64_t{2}}}}};
+    const JsonValue notification =
+        JsonObject{{"jsonrpc", "2.0"},
+                   {"method", "window/showMessage"},
+                   {"params", JsonObject{{"message", warning.text}, {"type", std::uint64_t{2}}}}};
     if (auto written = write_message(*out_, notification); !written) return failed_write(written.error());
     return std::nullopt;
   }
@@ -169,9 +168,8 @@ class Server {
       client_extensions_ = flag != nullptr && *flag;
       JsonObject capabilities{{"textDocumentSync", JsonObject{{"change", std::uint64_t{1}}, {"openClose", true}}}};
       if (client_reads_utf32(params)) capabilities.push_back({"positionEncoding", "utf-32"});
-      return reply(response_message(
-          std::move(id),
-          JsonObject{{"capabilities", std::move(capabilities)}, {"serverInfo", JsonObject{{"name", "zarvek"}}}}));
+      return reply(response_message(std::move(id), JsonObject{{"capabilities", std::move(capabilities)},
+                                                              {"serverInfo", JsonObject{{"name", "zarvek"}}}}));
     }
     if (method == "textDocument/didOpen") {
       return update_document(uri, string_or_empty(member(member(params, "textDocument"), "text")), false);

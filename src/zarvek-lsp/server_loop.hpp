@@ -24,7 +24,8 @@ namespace zarvek_lsp {
 
 // Lints one buffer: the findings of the rules that apply to the path, suppressions applied.
 // Called on the loop thread only.
-using LintCallback = std::function<std::vector<zarvek_core::Diagnostic>(const std::string& path, const std::string& text)>;
+using LintCallback =
+    std::function<std::vector<zarvek_core::Diagnostic>(const std::string& path, const std::string& text)>;
 
 struct ServerOptions {
   std::chrono::nanoseconds debounce = std::chrono::milliseconds(250);

@@ -13,13 +13,11 @@ namespace zarvek_norvel {
 namespace {
 
 bool is_word_byte(unsigned char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-         byte == '_' || byte >= 0x80;
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_' ||
+         byte >= 0x80;
 }
 
-bool is_ascii_white(char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
-}
+bool is_ascii_white(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r'; }
 
 enum class Outcome { Found, NotFound, Unknown };
 enum class Direction { Forward, Backward };
@@ -31,8 +29,7 @@ struct State {
 
 class Verifier {
  public:
-  Verifier(const ChainMatcher& matcher, std::string_view text)
-      : matcher_(matcher), text_(text), occurrences_(text) {}
+  Verifier(const ChainMatcher& matcher, std::string_view text) : matcher_(matcher), text_(text), occurrences_(text) {}
 
   // Whether the chain is found around the anchor occurrence [start, end); an unsettled search counts as found.
   bool verify(std::size_t chain, std::size_t start, std::size_t end) {

@@ -26,9 +26,8 @@ bool has_white_space(std::string_view text) {
 }
 
 bool has_ascii_alnum(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 bool is_name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -61,8 +60,7 @@ std::vector<std::pair<std::size_t, std::size_t>> meta_var_ranges(std::string_vie
   return ranges;
 }
 
-bool overlaps_any(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std::size_t start,
-                  std::size_t end) {
+bool overlaps_any(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std::size_t start, std::size_t end) {
   const auto it = std::upper_bound(ranges.begin(), ranges.end(), start,
                                    [](std::size_t offset, const auto& range) { return offset < range.second; });
   return it != ranges.end() && it->first < end;
@@ -178,7 +176,8 @@ std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_vi
 
   std::vector<std::size_t> indices;
   for (std::vector<std::string>& links : runs) {
-    const auto anchor = std::find_if(links.begin(), links.end(), [](const std::string& l) { return has_ascii_alnum(l); });
+    const auto anchor =
+        std::find_if(links.begin(), links.end(), [](const std::string& l) { return has_ascii_alnum(l); });
     if (anchor == links.end()) continue;
     const auto anchor_index = static_cast<std::size_t>(anchor - links.begin());
     indices.push_back(intern_chain(matcher, Chain{std::move(links), anchor_index}));

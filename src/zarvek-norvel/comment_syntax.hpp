@@ -18,9 +18,9 @@ namespace zarvek_norvel {
 struct CommentSyntax {
   std::vector<std::string> line_markers;  // each opens a comment that runs to the end of the line
   std::optional<std::string> block_open;
-  std::string block_close;                // present exactly when `block_open` is
-  bool block_nests = false;               // Rust, Haskell: block comments nest
-  bool long_brackets = false;             // Lua: "--[[ … ]]", "--[==[ … ]==]"
+  std::string block_close;     // present exactly when `block_open` is
+  bool block_nests = false;    // Rust, Haskell: block comments nest
+  bool long_brackets = false;  // Lua: "--[[ … ]]", "--[==[ … ]==]"
 };
 
 CommentSyntax comment_syntax_of(norvel_language::SupportLang lang);

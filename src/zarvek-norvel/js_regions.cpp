@@ -26,17 +26,17 @@ bool word_in(std::string_view word, const std::array<std::string_view, N>& words
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-constexpr std::array<std::string_view, 16> kStatementWords = {
-    "@",      "let",    "var",    "type",   "enum",    "const",    "class",    "async",
-    "import", "export", "module", "declare", "function", "abstract", "interface", "namespace"};
-constexpr std::array<std::string_view, 14> kRegexAfterWords = {"do",   "in",    "of",    "new",    "case",
-                                                               "else", "void",  "throw", "yield",  "await",
+constexpr std::array<std::string_view, 16> kStatementWords = {"@",        "let",      "var",       "type",
+                                                              "enum",     "const",    "class",     "async",
+                                                              "import",   "export",   "module",    "declare",
+                                                              "function", "abstract", "interface", "namespace"};
+constexpr std::array<std::string_view, 14> kRegexAfterWords = {"do",     "in",     "of",     "new",       "case",
+                                                               "else",   "void",   "throw",  "yield",     "await",
                                                                "return", "typeof", "delete", "instanceof"};
-constexpr std::array<std::string_view, 9> kNestedContinuationWords = {"in",    "as",      "of",        "else",
-                                                                      "catch", "while",   "finally",   "satisfies",
-                                                                      "instanceof"};
-constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async",
-                                                                  "abstract"};
+constexpr std::array<std::string_view, 9> kNestedContinuationWords = {"in",      "as",        "of",
+                                                                      "else",    "catch",     "while",
+                                                                      "finally", "satisfies", "instanceof"};
+constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async", "abstract"};
 
 class JsScanner {
  public:
@@ -172,8 +172,13 @@ class JsScanner {
   void handle_code() {
     const char byte = text_[pos_];
     switch (byte) {
-      case '\t': case '\n': case '\f': case '\r': case ' ': return;
-      case '"': case '\'':
+      case '\t':
+      case '\n':
+      case '\f':
+      case '\r':
+      case ' ': return;
+      case '"':
+      case '\'':
         mode_ = Mode::String;
         quote_ = byte;
         return;
@@ -191,7 +196,8 @@ class JsScanner {
           count();
         }
         return;
-      case '(': case '[':
+      case '(':
+      case '[':
         ++depth_;
         count();
         return;
@@ -200,7 +206,9 @@ class JsScanner {
         ++depth_;
         count();
         return;
-      case ')': case ']': case '}': close_bracket(byte); return;
+      case ')':
+      case ']':
+      case '}': close_bracket(byte); return;
       default: count(); return;
     }
   }

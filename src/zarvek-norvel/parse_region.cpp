@@ -61,8 +61,7 @@ void narrow_region(const ParseRegion& region, const ParseRegion& header, std::sp
   const auto first_hit = std::lower_bound(hits.begin(), hits.end(), region.start);
   const auto past_hits = std::lower_bound(first_hit, hits.end(), region.end);
   const std::span<const std::size_t> considered(first_hit, past_hits);
-  const bool keep_whole = inner.size() <= 1 ||
-                          std::any_of(considered.begin(), considered.end(), [&](std::size_t hit) {
+  const bool keep_whole = inner.size() <= 1 || std::any_of(considered.begin(), considered.end(), [&](std::size_t hit) {
                             return hit < inner.front().start || hit >= inner.back().end;
                           });
   if (keep_whole) {

@@ -46,8 +46,8 @@ std::optional<std::string_view> leading_word(std::string_view text);
 
 // Word bytes of the region scanners.
 inline bool is_region_word_byte(unsigned char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-         byte == '_' || byte == '$' || byte >= 0x80;
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_' ||
+         byte == '$' || byte >= 0x80;
 }
 
 // The scan of an empty range: one region covering it, not suspect.

@@ -21,7 +21,9 @@ std::vector<const platform::json::JsonMember*> sorted_members(const platform::js
   members.reserve(object.size());
   for (const platform::json::JsonMember& member : object) members.push_back(&member);
   std::stable_sort(members.begin(), members.end(),
-                   [](const platform::json::JsonMember* a, const platform::json::JsonMember* b) { return a->key < b->key; });
+                   [](const platform::json::JsonMember* a, const platform::json::JsonMember* b) {
+                     return a->key < b->key;
+                   });
   return members;
 }
 
@@ -69,7 +71,8 @@ PrefilterNode pattern_requirement(ChainMatcher& matcher, const JsonValue& value)
 }
 
 PrefilterNode requirement_of_key(ChainMatcher& matcher, std::string_view key, const JsonValue& value) {
-  if (key == "has" || key == "inside" || key == "follows" || key == "precedes") return prefilter_of_rule(matcher, value);
+  if (key == "has" || key == "inside" || key == "follows" || key == "precedes")
+    return prefilter_of_rule(matcher, value);
   if (key == "all") return all_of(element_requirements(matcher, value));
   if (key == "any") return any_of(element_requirements(matcher, value));
   if (key == "regex") {
@@ -242,7 +245,8 @@ std::size_t literal_hits(HitLocator& locator, const PrefilterNode& leaf) {
   return 0;
 }
 
-std::size_t count_hits(const PrefilterNode& requirement, HitLocator& locator, std::vector<const PrefilterNode*>& chosen) {
+std::size_t count_hits(const PrefilterNode& requirement, HitLocator& locator,
+                       std::vector<const PrefilterNode*>& chosen) {
   if (requirement.is_true()) return 0;
   if (const auto* any = std::get_if<PrefilterNode::Any>(&requirement.value)) {
     std::size_t total = 0;

@@ -126,7 +126,8 @@ bool prefilter_matches(const PrefilterNode& requirement, PrefilterProbe& probe);
 
 // Hits.
 std::size_t literal_hits(HitLocator& locator, const PrefilterNode& leaf);
-std::size_t count_hits(const PrefilterNode& requirement, HitLocator& locator, std::vector<const PrefilterNode*>& chosen);
+std::size_t count_hits(const PrefilterNode& requirement, HitLocator& locator,
+                       std::vector<const PrefilterNode*>& chosen);
 void record_leaf_hits(HitLocator& locator, std::vector<const PrefilterNode*>& recorded, const PrefilterNode& leaf);
 
 // Walks.

@@ -74,8 +74,8 @@ class PythonScanner {
   }
 
   void settle_kind(std::string_view rest) {
-    awaiting_block_ =
-        starts_with_word(rest, "class") || starts_with_word(rest, "def") || starts_with_word(rest, "async");
+    awaiting_block_ = starts_with_word(rest, "class") || starts_with_word(rest, "def") ||
+                      starts_with_word(rest, "async");
     kind_known_ = true;
     after_decorator_ = false;
   }
@@ -110,16 +110,21 @@ class PythonScanner {
   void handle_code() {
     const char byte = text_[pos_];
     switch (byte) {
-      case '(': case '[': case '{':
+      case '(':
+      case '[':
+      case '{':
         ++depth_;
         significant(byte);
         return;
-      case ')': case ']': case '}':
+      case ')':
+      case ']':
+      case '}':
         if (depth_ == 0) bad_ = true;
         depth_ = depth_ == 0 ? 0 : depth_ - 1;
         significant(byte);
         return;
-      case '"': case '\'':
+      case '"':
+      case '\'':
         quote_ = byte;
         if (triple_quote_at(pos_)) {
           mode_ = Mode::LongString;
@@ -141,7 +146,11 @@ class PythonScanner {
           significant(byte);
         }
         return;
-      case '\t': case '\n': case '\f': case '\r': case ' ': return;
+      case '\t':
+      case '\n':
+      case '\f':
+      case '\r':
+      case ' ': return;
       default: significant(byte); return;
     }
   }
@@ -155,8 +164,10 @@ class PythonScanner {
     if (byte == '\\') {
       ++pos_;
     } else if (mode_ == Mode::String && (byte == quote_ || byte == '\n')) {
-      if (byte == '\n') bad_ = true;
-      else significant(byte);
+      if (byte == '\n')
+        bad_ = true;
+      else
+        significant(byte);
       mode_ = Mode::Code;
     } else if (mode_ == Mode::LongString && triple_quote_at(pos_)) {
       pos_ += 2;
@@ -188,8 +199,8 @@ class PythonScanner {
 
 }  // namespace
 
-RegionScan python_regions(std::string_view text, std::size_t range_start, std::size_t range_end,
-                          std::size_t start_row, std::size_t base_indent) {
+RegionScan python_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
+                          std::size_t base_indent) {
   range_end = std::min(range_end, text.size());
   if (range_start >= range_end) return empty_range_scan(range_start, range_end, start_row);
   return PythonScanner(text, range_start, range_end, start_row, base_indent).run();

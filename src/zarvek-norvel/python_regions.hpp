@@ -15,7 +15,7 @@ namespace zarvek_norvel {
 // of a "def", "class" or "async" statement gets the indentation of its body as `block_indent`.
 // Indentation levels are checked only for a top-level scan (`base_indent` 0). Never reads past
 // the text.
-RegionScan python_regions(std::string_view text, std::size_t range_start, std::size_t range_end,
-                          std::size_t start_row, std::size_t base_indent);
+RegionScan python_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
+                          std::size_t base_indent);
 
 }  // namespace zarvek_norvel

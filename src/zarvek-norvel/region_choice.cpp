@@ -32,8 +32,9 @@ void narrow_js(std::string_view text, const ParseRegion& region, std::span<const
     if (text[i] != ' ' && text[i] != '\t') return out.push_back(region);
   }
   const std::size_t first_row =
-      region.start_row + static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(region.start),
-                                                              text.begin() + static_cast<std::ptrdiff_t>(first_line), '\n'));
+      region.start_row +
+      static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(region.start),
+                                          text.begin() + static_cast<std::ptrdiff_t>(first_line), '\n'));
   const RegionScan inner = js_regions(text, first_line, last_line, first_row, true);
   const ParseRegion header{region.start, first_line, region.start_row, first_row, std::nullopt, region.block_indent};
   const std::size_t footer_row = inner.regions.empty() ? first_row : inner.regions.back().end_row;
@@ -63,8 +64,8 @@ void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegi
 RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits,
                             bool narrowing_allowed) {
   RegionChoice choice;
-  const RegionScan scan =
-      is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false) : python_regions(text, 0, text.size(), 0, 0);
+  const RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false)
+                                             : python_regions(text, 0, text.size(), 0, 0);
   if (scan.suspect) {
     choice.outcome = RegionChoice::Outcome::Suspect;
     return choice;
@@ -85,7 +86,8 @@ RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<c
   choice.regions = merge_touching_regions(narrowed);
   if (choice.regions.empty()) return choice;
   for (const ParseRegion& region : choice.regions) choice.total += region.end - region.start;
-  choice.outcome = 5 * choice.total > 4 * text.size() ? RegionChoice::Outcome::TooLarge : RegionChoice::Outcome::Regions;
+  choice.outcome = 5 * choice.total > 4 * text.size() ? RegionChoice::Outcome::TooLarge
+                                                      : RegionChoice::Outcome::Regions;
   return choice;
 }
 

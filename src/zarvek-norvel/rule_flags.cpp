@@ -21,7 +21,8 @@ template <class Test>
 bool any_child(const JsonValue& value, Test&& test) {
   if (const auto* array = value.get_if<JsonArray>()) return std::any_of(array->begin(), array->end(), test);
   if (const auto* object = value.get_if<JsonObject>()) {
-    return std::any_of(object->begin(), object->end(), [&](const platform::json::JsonMember& m) { return test(m.value); });
+    return std::any_of(object->begin(), object->end(),
+                       [&](const platform::json::JsonMember& m) { return test(m.value); });
   }
   return false;
 }
@@ -53,7 +54,8 @@ bool rule_allows_anchors(const JsonValue& value) {
     }
     return true;
   }
-  if (const auto* array = value.get_if<JsonArray>()) return std::all_of(array->begin(), array->end(), rule_allows_anchors);
+  if (const auto* array = value.get_if<JsonArray>())
+    return std::all_of(array->begin(), array->end(), rule_allows_anchors);
   return true;
 }
 
@@ -62,9 +64,8 @@ bool rule_uses_inside(const JsonValue& value) {
     for (const platform::json::JsonMember& member : *object) {
       if (member.key == "inside" && !member.value.is_null()) return true;
     }
-    return std::any_of(object->begin(), object->end(), [](const platform::json::JsonMember& m) {
-      return m.key != "not" && rule_uses_inside(m.value);
-    });
+    return std::any_of(object->begin(), object->end(),
+                       [](const platform::json::JsonMember& m) { return m.key != "not" && rule_uses_inside(m.value); });
   }
   return any_child(value, rule_uses_inside);
 }

@@ -35,33 +35,41 @@ std::string shape(const NorvelRule& rule) {
     for (const NorvelRule& r : rules) out += (out.empty() ? "" : ", ") + shape(r);
     return out;
   };
-  return std::visit(
-      platform::Overloaded{
-          [](const NorvelRule::Pattern&) { return std::string("Pattern"); },
-          [](const NorvelRule::Kind& k) { return "Kind(" + kind_name(k.id) + ")"; },
-          [](const NorvelRule::Regex&) { return std::string("Regex"); },
-          [](const NorvelRule::NthChild& n) -> std::string {
-            return fmt::format("NthChild({}n{:+}{}{})", n.formula.step, n.formula.offset,
-                               n.of_rule ? " of " + shape(*n.of_rule) : "", n.reverse ? ", reverse" : "");
-          },
-          [](const NorvelRule::Range&) { return std::string("Range"); },
-          [](const NorvelRule::Inside& r) { return "Inside(" + shape(*r.relation.rule) + stop_text(r.relation.stop_by) + ")"; },
-          [](const NorvelRule::Has& r) { return "Has(" + shape(*r.relation.rule) + stop_text(r.relation.stop_by) + ")"; },
-          [](const NorvelRule::Precedes& r) { return "Precedes(" + shape(*r.relation.rule) + stop_text(r.relation.stop_by) + ")"; },
-          [](const NorvelRule::Follows& r) { return "Follows(" + shape(*r.relation.rule) + stop_text(r.relation.stop_by) + ")"; },
-          [&](const NorvelRule::All& a) { return "All[" + list(a.rules) + "]"; },
-          [&](const NorvelRule::Any& a) { return "Any[" + list(a.rules) + "]"; },
-          [](const NorvelRule::Not& n) { return "Not(" + shape(*n.rule) + ")"; },
-          [](const NorvelRule::Matches& m) {
-            return std::visit(platform::Overloaded{
+  return std::visit(platform::Overloaded{
+                        [](const NorvelRule::Pattern&) { return std::string("Pattern"); },
+                        [](const NorvelRule::Kind& k) { return "Kind(" + kind_name(k.id) + ")"; },
+                        [](const NorvelRule::Regex&) { return std::string("Regex"); },
+                        [](const NorvelRule::NthChild& n) -> std::string {
+                          return fmt::format("NthChild({}n{:+}{}{})", n.formula.step, n.formula.offset,
+                                             n.of_rule ? " of " + shape(*n.of_rule) : "", n.reverse ? ", reverse" : "");
+                        },
+                        [](const NorvelRule::Range&) { return std::string("Range"); },
+                        [](const NorvelRule::Inside& r) {
+                          return "Inside(" + shape(*r.relation.rule) + stop_text(r.relation.stop_by) + ")";
+                        },
+                        [](const NorvelRule::Has& r) {
+                          return "Has(" + shape(*r.relation.rule) + stop_text(r.relation.stop_by) + ")";
+                        },
+                        [](const NorvelRule::Precedes& r) {
+                          return "Precedes(" + shape(*r.relation.rule) + stop_text(r.relation.stop_by) + ")";
+                        },
+                        [](const NorvelRule::Follows& r) {
+                          return "Follows(" + shape(*r.relation.rule) + stop_text(r.relation.stop_by) + ")";
+                        },
+                        [&](const NorvelRule::All& a) { return "All[" + list(a.rules) + "]"; },
+                        [&](const NorvelRule::Any& a) { return "Any[" + list(a.rules) + "]"; },
+                        [](const NorvelRule::Not& n) { return "Not(" + shape(*n.rule) + ")"; },
+                        [](const NorvelRule::Matches& m) {
+                          return std::visit(
+                              platform::Overloaded{
                                   [](const NorvelRule::Matches::Referent& r) { return "Referent(" + r.name + ")"; },
                                   [](const NorvelRule::Matches::ParamRef& p) { return "ParamRef(" + p.name + ")"; },
                                   [](const NorvelRule::Matches::Call& c) { return "Call(" + c.callee + ")"; },
                               },
                               m.form);
-          },
-      },
-      rule.value);
+                        },
+                    },
+                    rule.value);
 }
 
 std::string stop_text(const StopBy& stop) {
@@ -118,7 +126,8 @@ TEST(BuildRule, CompilationErrors) {
        "Rule contains invalid regex matcher.: Parsing text matcher fails.: regex parse error at byte 0: unclosed character class"},
       {"{not: {}}", "Rule must have one positive matcher."},
       {"{matches: {}}", "Rule contains invalid utils.: Utility call must contain at least one callee."},
-      {"{matches: {util: {x: {kind: identifier}}}}", "Rule contains invalid matches reference.: Rule `util` is not defined."},
+      {"{matches: {util: {x: {kind: identifier}}}}",
+       "Rule contains invalid matches reference.: Rule `util` is not defined."},
   };
   for (const auto& [yaml, message] : cases) EXPECT_EQ(build_error(yaml), message) << yaml;
 }
@@ -181,8 +190,7 @@ TEST(BuildRule, CandidateKindAlgebra) {
 TEST(KindSelector, Grammar) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"call_expression", "Any[All[Kind(call_expression)]]"},
-      {"call_expression > identifier",
-       "Any[All[All[Kind(identifier)], Inside(All[Kind(call_expression)], Neighbor)]]"},
+      {"call_expression > identifier", "Any[All[All[Kind(identifier)], Inside(All[Kind(call_expression)], Neighbor)]]"},
       {"call_expression identifier", "Any[All[All[Kind(identifier)], Inside(All[Kind(call_expression)], End)]]"},
       {"identifier + number", "Any[All[All[Kind(number)], Follows(All[Kind(identifier)], Neighbor)]]"},
       {"identifier ~ number", "Any[All[All[Kind(number)], Follows(All[Kind(identifier)], End)]]"},
@@ -250,13 +258,28 @@ TEST(KindSelector, Errors) {
 TEST(NthChildFormula, Table) {
   using norvel_config::parse_nth_child_formula;
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"3", "0,3"},     {"-3", "0,-3"},      {"n", "1,0"},          {"-n+3", "-1,3"},
-      {"2n+1", "2,1"},  {"2N", "2,0"},       {"3n - 2", "3,-2"},    {"2 n + 1", "2,1"},
-      {"1 2", "0,12"},  {"\u00a02n\u3000", "2,0"},                   {"2n3", "Invalid syntax"},
-      {"2n+", "Invalid syntax"},             {"+-1", "Invalid syntax"}, {"3+2", "Invalid syntax"},
-      {"", "Invalid syntax"},                {"  ", "Invalid syntax"},  {"2x", "Illegal character x encountered"},
-      {"odd", "Illegal character o encountered"},                       {"n-2147483648", "1,-2147483648"},
-      {"2147483647", "0,2147483647"},        {"2147483648", "Invalid syntax"}, {"-2147483649", "Invalid syntax"},
+      {"3", "0,3"},
+      {"-3", "0,-3"},
+      {"n", "1,0"},
+      {"-n+3", "-1,3"},
+      {"2n+1", "2,1"},
+      {"2N", "2,0"},
+      {"3n - 2", "3,-2"},
+      {"2 n + 1", "2,1"},
+      {"1 2", "0,12"},
+      {"\u00a02n\u3000", "2,0"},
+      {"2n3", "Invalid syntax"},
+      {"2n+", "Invalid syntax"},
+      {"+-1", "Invalid syntax"},
+      {"3+2", "Invalid syntax"},
+      {"", "Invalid syntax"},
+      {"  ", "Invalid syntax"},
+      {"2x", "Illegal character x encountered"},
+      {"odd", "Illegal character o encountered"},
+      {"n-2147483648", "1,-2147483648"},
+      {"2147483647", "0,2147483647"},
+      {"2147483648", "Invalid syntax"},
+      {"-2147483649", "Invalid syntax"},
   };
   for (const auto& [text, expected] : cases) {
     auto formula = parse_nth_child_formula(std::string_view(text));
@@ -276,7 +299,7 @@ TEST(NthChildFormula, Table) {
   EXPECT_EQ(accepted({0, 0}), "........");
   EXPECT_EQ(accepted({0, 3}), "..1.....");
   EXPECT_EQ(accepted({-2, 7}), "1.1.1.1.");
-  EXPECT_EQ(accepted({-1, -2147483647}), "........");           // no trap at the 32-bit edges
+  EXPECT_EQ(accepted({-1, -2147483647}), "........");  // no trap at the 32-bit edges
   EXPECT_EQ(accepted({-2147483647 - 1, -2147483647 - 1}), "........");
 }
 

@@ -45,19 +45,22 @@ TEST(Fixers, FormsAndErrors) {
   EXPECT_EQ(outcome(SerializableFixer{fix("x")}), "1 fixer(s) [-]");  // one object needs no title
   EXPECT_EQ(outcome(SerializableFixer{List{fix("a", "", "", "A"), fix("b", "", "", "B")}}), "2 fixer(s) [A] [B]");
   EXPECT_EQ(outcome(SerializableFixer{List{fix("a", "", "", "A"), fix("b")}}), "Fixer in list must have title.");
-  EXPECT_EQ(outcome(SerializableFixer{List{fix("a", "{kind: nope}", "", "A"), fix("b")}}),
-            "Fixer expansion contains invalid rule. / Rule contains invalid kind matcher. / Invalid Kind / Kind `nope` is "
-            "invalid.");
-  EXPECT_EQ(outcome(SerializableFixer{fix("a", "", "{regex: x, stopBy: {kind: nope}}")}),
-            "Fixer expansion contains invalid rule. / Rule contains invalid kind matcher. / Invalid Kind / Kind `nope` is "
-            "invalid.");
+  EXPECT_EQ(
+      outcome(SerializableFixer{List{fix("a", "{kind: nope}", "", "A"), fix("b")}}),
+      "Fixer expansion contains invalid rule. / Rule contains invalid kind matcher. / Invalid Kind / Kind `nope` is "
+      "invalid.");
+  EXPECT_EQ(
+      outcome(SerializableFixer{fix("a", "", "{regex: x, stopBy: {kind: nope}}")}),
+      "Fixer expansion contains invalid rule. / Rule contains invalid kind matcher. / Invalid Kind / Kind `nope` is "
+      "invalid.");
   EXPECT_EQ(outcome(SerializableFixer{List{}}), "0 fixer(s)");
   // a relation's field has no effect on an expansion, not even a field the grammar lacks
   EXPECT_EQ(outcome(SerializableFixer{fix("a", "{regex: ',', field: nope_field}")}), "1 fixer(s) [-]");
 }
 
 TEST(Fixers, TemplatesKnowTheTransformedVariables) {
-  const norvel_config::TransformMap transform{{"T", norvel_config::Transformation{std::string("substring($A, startChar=1)")}}};
+  const norvel_config::TransformMap transform{
+      {"T", norvel_config::Transformation{std::string("substring($A, startChar=1)")}}};
   const auto fixer = norvel_config::fixer_from_template("$T $A $$$T", &transform);
   const auto vars = fixer.template_.vars();
   ASSERT_EQ(vars.size(), 3u);

@@ -22,12 +22,14 @@ using norvel_language::SupportLang;
 constexpr SupportLang kJs = SupportLang::JavaScript;
 
 // Declares a parameterized utility in `utils`: its body is built knowing its parameters.
-void declare(GlobalParamUtils& utils, const std::string& name, std::vector<std::string> params, const std::string& body) {
+void declare(GlobalParamUtils& utils, const std::string& name, std::vector<std::string> params,
+             const std::string& body) {
   norvel_config::UtilParams declared(params.begin(), params.end());
   const DeserializeEnv env{kJs, norvel_config::new_rule_registration(nullptr, nullptr, std::move(declared))};
   auto core = norvel_config::build_rule_core(core_from_yaml(body), env);
   ASSERT_TRUE(core) << body << ": " << core.error().display();
-  utils.emplace(name, std::make_shared<const ParameterizedUtil>(ParameterizedUtil{std::move(*core), std::move(params)}));
+  utils.emplace(name,
+                std::make_shared<const ParameterizedUtil>(ParameterizedUtil{std::move(*core), std::move(params)}));
 }
 
 class UtilityCalls : public ::testing::Test {
@@ -66,22 +68,26 @@ TEST_F(UtilityCalls, BuildErrors) {
       {"rule: {matches: {two: {third: {kind: identifier}}}}",
        rule + "Rule contains invalid utils. / Parameterized utility `two` does not declare argument `third`."},
       {"rule: {matches: {inside_f: {arg: {matches: {inside_f: {arg: {kind: identifier}}}}}}}",
-       rule + "Rule contains invalid matches reference. / Rule `inside_f` has a cyclic dependency in its `matches` sub-rule."},
+       rule +
+           "Rule contains invalid matches reference. / Rule `inside_f` has a cyclic dependency in its `matches` sub-rule."},
       {"rule: {matches: {inside_f: {arg: {kind: nope}}}}",
        rule + "Rule contains invalid kind matcher. / Invalid Kind / Kind `nope` is invalid."},
       {"rule: {matches: inside_f}",
-       rule + "Rule contains invalid utils. / Utility `inside_f` requires arguments and cannot be used as `matches: inside_f`."},
+       rule +
+           "Rule contains invalid utils. / Utility `inside_f` requires arguments and cannot be used as `matches: inside_f`."},
   };
   for (const auto& [yaml, expected] : rows) EXPECT_EQ(outcome(yaml), expected) << yaml;
 }
 
 TEST_F(UtilityCalls, ParametersCannotBeCalledAndCallsOfSeveralCalleesAreConjunctions) {
-  const DeserializeEnv body{kJs, norvel_config::new_rule_registration(nullptr, params_, norvel_config::UtilParams{"p"})};
+  const DeserializeEnv body{kJs,
+                            norvel_config::new_rule_registration(nullptr, params_, norvel_config::UtilParams{"p"})};
   auto called = norvel_config::build_rule_core(core_from_yaml("rule: {matches: {p: {}}}"), body);
   ASSERT_FALSE(called);
-  EXPECT_EQ(fmt::format("{}", fmt::join(platform::chain(called.error()).messages(), " / ")),
-            "`rule` is not configured correctly. / Rule contains invalid utils. / Utility parameter `p` cannot be called "
-            "with arguments.");
+  EXPECT_EQ(
+      fmt::format("{}", fmt::join(platform::chain(called.error()).messages(), " / ")),
+      "`rule` is not configured correctly. / Rule contains invalid utils. / Utility parameter `p` cannot be called "
+      "with arguments.");
   auto both = norvel_config::build_rule_core(
       core_from_yaml("rule: {matches: {inside_f: {arg: {kind: identifier}}, two: {first: {kind: identifier}, second: "
                      "{regex: a}}}}"),
@@ -98,7 +104,8 @@ std::string first_match_captures(const norvel_config::RuleCore& core, const std:
   for (const norvel_core::Node node : norvel_core::pre_order(root.root())) {
     if (auto match = norvel_config::match_rule_core(core, node)) {
       std::map<std::string, std::string> captures;
-      for (const auto& [name, captured] : match->env.singles()) captures[std::string(name)] = std::string(captured.text());
+      for (const auto& [name, captured] : match->env.singles())
+        captures[std::string(name)] = std::string(captured.text());
       std::string out = std::string(match->node.text()) + ":";
       for (const auto& [name, text] : captures) out += " " + name + "=" + text;
       return out;
@@ -109,13 +116,15 @@ std::string first_match_captures(const norvel_config::RuleCore& core, const std:
 
 TEST_F(UtilityCalls, ArgumentCapturesReachTheCallerTheCalleesDoNot) {
   auto core = norvel_config::build_rule_core(
-      core_from_yaml("rule: {kind: expression_statement, has: {matches: {inside_f: {arg: {pattern: '$A.$B'}}}}}"), env());
+      core_from_yaml("rule: {kind: expression_statement, has: {matches: {inside_f: {arg: {pattern: '$A.$B'}}}}}"),
+      env());
   ASSERT_TRUE(core) << core.error().display();
   EXPECT_EQ(first_match_captures(*core, "g(a.b); f(c.d);"), "f(c.d);: A=c B=d");
   EXPECT_EQ(first_match_captures(*core, "f(1);"), "-");
   // an argument that conflicts with a capture the caller already has gives no match
   auto conflicting = norvel_config::build_rule_core(
-      core_from_yaml("rule: {pattern: 'h($A, $Z)', has: {stopBy: end, matches: {inside_f: {arg: {pattern: '$A.$B'}}}}}"),
+      core_from_yaml(
+          "rule: {pattern: 'h($A, $Z)', has: {stopBy: end, matches: {inside_f: {arg: {pattern: '$A.$B'}}}}}"),
       env());
   ASSERT_TRUE(conflicting) << conflicting.error().display();
   EXPECT_EQ(first_match_captures(*conflicting, "h(c, f(c.d));"), "h(c, f(c.d)): A=c B=d Z=f(c.d)");
@@ -123,7 +132,8 @@ TEST_F(UtilityCalls, ArgumentCapturesReachTheCallerTheCalleesDoNot) {
 }
 
 TEST_F(UtilityCalls, AParameterOutsideAnyCallNeverMatches) {
-  const DeserializeEnv body{kJs, norvel_config::new_rule_registration(nullptr, nullptr, norvel_config::UtilParams{"p"})};
+  const DeserializeEnv body{kJs,
+                            norvel_config::new_rule_registration(nullptr, nullptr, norvel_config::UtilParams{"p"})};
   auto core = norvel_config::build_rule_core(core_from_yaml("rule: {matches: p}"), body);
   ASSERT_TRUE(core);
   EXPECT_EQ(first_match_captures(*core, "a; b;"), "-");

@@ -71,27 +71,31 @@ TEST_F(Rewrite, OnlyTheOuterOfOverlappingEditsIsApplied) {
 
 TEST_F(Rewrite, RewritersNestAndStartFromTheCallersCaptures) {
   add_rewriter("number", "rule: {kind: number}", std::string("N"));
-  add_rewriter("outer", "rule: {pattern: 'g($Y)'}\ntransform: {Z: 'rewrite($Y, rewriters=[number])'}", std::string("G[$Z]"));
+  add_rewriter("outer", "rule: {pattern: 'g($Y)'}\ntransform: {Z: 'rewrite($Y, rewriters=[number])'}",
+               std::string("G[$Z]"));
   EXPECT_EQ(value_of_t("rule: {pattern: 'f($A)'}\ntransform: {T: 'rewrite($A, rewriters=[outer, number])'}",
                        "f([g(1 + 2), 3])"),
             "[G[N + N], N]");
   // a rewriter's $A must equal the $A of the rule that uses it
   add_rewriter("same", "rule: {pattern: $A}", std::string("SAME"));
-  EXPECT_EQ(value_of_t("rule: {pattern: 'f($A, $B)'}\ntransform: {T: 'rewrite($B, rewriters=[same])'}", "f(x, [x, y, x])"),
+  EXPECT_EQ(value_of_t("rule: {pattern: 'f($A, $B)'}\ntransform: {T: 'rewrite($B, rewriters=[same])'}",
+                       "f(x, [x, y, x])"),
             "[SAME, y, SAME]");
 }
 
 TEST_F(Rewrite, SourcesWithoutNodesGiveTheEmptyText) {
   add_rewriter("any", "rule: {kind: identifier}", std::string("I"));
-  EXPECT_EQ(value_of_t("rule: {any: [{pattern: 'f($A)'}, {pattern: 'g($B)'}]}\ntransform: {T: 'rewrite($A, rewriters=[any])'}",
-                       "g(x)"),
+  EXPECT_EQ(value_of_t(
+                "rule: {any: [{pattern: 'f($A)'}, {pattern: 'g($B)'}]}\ntransform: {T: 'rewrite($A, rewriters=[any])'}",
+                "g(x)"),
             "");
   EXPECT_EQ(value_of_t("rule: {pattern: 'f($A)'}\ntransform:\n  U: 'substring($A, startChar=1)'\n"
                        "  T: 'rewrite($U, rewriters=[any])'",
                        "f(xy)"),
             "");
   // a rewriter name nobody registered is passed over
-  EXPECT_EQ(value_of_t("rule: {pattern: 'f($A)'}\ntransform: {T: 'rewrite($A, rewriters=[nobody, any])'}", "f(x)"), "I");
+  EXPECT_EQ(value_of_t("rule: {pattern: 'f($A)'}\ntransform: {T: 'rewrite($A, rewriters=[nobody, any])'}", "f(x)"),
+            "I");
 }
 
 TEST_F(Rewrite, EditsAreClippedToTheSourceText) {
@@ -101,15 +105,18 @@ TEST_F(Rewrite, EditsAreClippedToTheSourceText) {
   widened.expand_end = std::move(*comma);
   add_rewriter("widen", "rule: {kind: identifier}", widened);
   // the rewriter's range takes the comma after `a`, which lies outside the source `a`
-  EXPECT_EQ(value_of_t("rule: {pattern: 'f($A, $B)'}\ntransform: {T: 'rewrite($A, rewriters=[widen])'}", "f(a, b)"), "Z");
+  EXPECT_EQ(value_of_t("rule: {pattern: 'f($A, $B)'}\ntransform: {T: 'rewrite($A, rewriters=[widen])'}", "f(a, b)"),
+            "Z");
 }
 
 // Rewriters may use themselves: nested structures rewrite to any depth up to the bound, and a
 // rewriter that matches its own source again ends instead of recursing without end.
 TEST_F(Rewrite, RecursiveRewritersAreBoundedOnASmallStack) {
   add_rewriter("num", "rule: {kind: number}", std::string("N"));
-  add_rewriter("arr", "rule: {kind: array, pattern: '[$$$E]'}\ntransform: {Y: \"rewrite($$$E, rewriters=[arr, num], joinBy=', ')\"}",
-               std::string("A($Y)"));
+  add_rewriter(
+      "arr",
+      "rule: {kind: array, pattern: '[$$$E]'}\ntransform: {Y: \"rewrite($$$E, rewriters=[arr, num], joinBy=', ')\"}",
+      std::string("A($Y)"));
   add_rewriter("self", "rule: {pattern: $X}\ntransform: {Y: 'rewrite($X, rewriters=[self])'}", std::string("($Y)"));
   const std::string arrays = "rule: {pattern: 'f($A)'}\ntransform: {T: 'rewrite($A, rewriters=[arr])'}";
   zarvek_test::run_with_small_stack(zarvek_test::kSmallStack, [&] {
@@ -120,8 +127,8 @@ TEST_F(Rewrite, RecursiveRewritersAreBoundedOnASmallStack) {
     std::string expected;
     for (std::size_t i = 0; i < depth; ++i) expected += "A(";
     EXPECT_EQ(value_of_t(arrays, nested), expected + std::string(depth, ')'));
-    const std::string endless = value_of_t("rule: {pattern: 'f($A)'}\ntransform: {T: 'rewrite($A, rewriters=[self])'}",
-                                           "f(g(1, [2, 3]))");
+    const std::string endless =
+        value_of_t("rule: {pattern: 'f($A)'}\ntransform: {T: 'rewrite($A, rewriters=[self])'}", "f(g(1, [2, 3]))");
     EXPECT_TRUE(endless.starts_with("((((")) << endless;
   });
 }

@@ -25,7 +25,8 @@ using norvel_language::SupportLang;
 
 constexpr SupportLang kJs = SupportLang::JavaScript;
 
-std::expected<RuleCore, norvel_config::RuleCoreError> build(const std::string& yaml, const DeserializeEnv& env = {kJs}) {
+std::expected<RuleCore, norvel_config::RuleCoreError> build(const std::string& yaml,
+                                                            const DeserializeEnv& env = {kJs}) {
   return norvel_config::build_rule_core(core_from_yaml(yaml), env);
 }
 
@@ -77,7 +78,8 @@ TEST(RuleCore, BuildErrorsAndTheirChains) {
       // references of the rule and the constraints
       {"rule: {matches: nope}", kRule + kReference + "Rule `nope` is not defined."},
       {"rule: {pattern: $A}\nconstraints: {A: {matches: nope}}", kRule + kReference + "Rule `nope` is not defined."},
-      {"rule: {inside: {any: [{kind: identifier}, {matches: nope}]}}", kRule + kReference + "Rule `nope` is not defined."},
+      {"rule: {inside: {any: [{kind: identifier}, {matches: nope}]}}",
+       kRule + kReference + "Rule `nope` is not defined."},
       {"rule: {matches: {nope: {}}}", kRule + kReference + "Rule `nope` is not defined."},
       {"rule: {matches: {}}", kRule + "Rule contains invalid utils. / Utility call must contain at least one callee."},
       {"utils: {u: {kind: identifier}}\nrule: {matches: {u: {}}}",
@@ -95,7 +97,8 @@ TEST(RuleCore, BuildErrorsAndTheirChains) {
       {"utils: {u: {pattern: $X}}\nrule: {pattern: $A}\nconstraints: {X: {kind: identifier}}", "ok"},  // or a utility
       {"rule: {pattern: $A + $B}\ntransform: {A: 'substring($B, startChar=1)'}",
        "`transform` is not configured correctly. / Transform var `A` has already defined."},
-      {"rule: {pattern: $A}\ntransform: {T: 'substring($B, startChar=1)'}", "Undefined meta var `B` used in `transform`."},
+      {"rule: {pattern: $A}\ntransform: {T: 'substring($B, startChar=1)'}",
+       "Undefined meta var `B` used in `transform`."},
       {"rule: {pattern: $A}\ntransform: {T: 'substring($U, startChar=1)', U: 'substring($A, startChar=1)'}", "ok"},
       {"rule: {pattern: $A}\ntransform: {T: 'substring($U, startChar=1)', U: 'substring($T, startChar=1)'}",
        "`transform` is not configured correctly. / `T` has a cyclic dependency."},
@@ -175,9 +178,11 @@ TEST(RuleCore, TransformationsRunInOrderOnUnicodeText) {
   }
   ASSERT_TRUE(match);
   const auto fix = norvel_core::parse_fix_template(show({"U", "S", "R", "K"}), U'$', transformed);
-  EXPECT_EQ(norvel_core::render_template(fix, *match), "U='STRASSE ÉLAN' S=STRASSE ÉLAN R=<S>TRA<SS>E ÉLAN K=strasse-élan ");
+  EXPECT_EQ(norvel_core::render_template(fix, *match),
+            "U='STRASSE ÉLAN' S=STRASSE ÉLAN R=<S>TRA<SS>E ÉLAN K=strasse-élan ");
   // an unbound source binds the empty text
-  auto unbound = build("rule: {any: [{pattern: 'f($A)'}, {pattern: 'g($B)'}]}\ntransform: {T: 'substring($A, startChar=1)'}");
+  auto unbound =
+      build("rule: {any: [{pattern: 'f($A)'}, {pattern: 'g($B)'}]}\ntransform: {T: 'substring($A, startChar=1)'}");
   ASSERT_TRUE(unbound);
   const auto g = parse_source("g(1)", kJs);
   for (const norvel_core::Node node : norvel_core::pre_order(g.root())) {
@@ -223,7 +228,8 @@ TEST(RuleCore, LongUtilityChainsAreRefusedAndShortOnesMatchOnASmallStack) {
   zarvek_test::run_with_small_stack(zarvek_test::kSmallStack, [&] {
     // the first utility past the limit, counted from the end of the chain, is named
     EXPECT_EQ(outcome(chain_of_utils(10000)),
-              kUtils + kReference + fmt::format("Rule `u{}` nests utility rules deeper than {} levels.", 10002 - kLimit, kLimit));
+              kUtils + kReference +
+                  fmt::format("Rule `u{}` nests utility rules deeper than {} levels.", 10002 - kLimit, kLimit));
     EXPECT_EQ(outcome(chain_of_utils(static_cast<int>(kLimit) - 2)),
               kUtils + kReference + fmt::format("Rule `u0` nests utility rules deeper than {} levels.", kLimit));
   });

@@ -88,7 +88,8 @@ TEST(StringCase, EveryCase) {
 }
 
 TEST(StringCase, WordCasesOfDelimitersAloneAreEmpty) {
-  for (StringCase to_case : {StringCase::CamelCase, StringCase::SnakeCase, StringCase::KebabCase, StringCase::PascalCase}) {
+  for (StringCase to_case :
+       {StringCase::CamelCase, StringCase::SnakeCase, StringCase::KebabCase, StringCase::PascalCase}) {
     EXPECT_EQ(norvel_config::apply_string_case(to_case, "_-_ ./", std::nullopt), "")
         << norvel_config::string_case_name(to_case);
   }

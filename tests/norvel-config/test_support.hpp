@@ -30,7 +30,7 @@ inline platform::yaml::YamlValue yaml_value(const std::string& text) {
 }
 
 inline std::expected<NorvelRule, RuleSerializeError> compile(const std::string& rule_yaml,
-                                                              norvel_language::SupportLang lang) {
+                                                             norvel_language::SupportLang lang) {
   auto rule = read_serializable_rule(yaml_value(rule_yaml));
   if (!rule) {
     // the failure is recorded here; the error returned only keeps the caller from reading garbage
@@ -63,7 +63,8 @@ inline SerializableRuleCore core_from_yaml(const std::string& text) {
     }
     if (name == "transform") {
       auto& map = core.transform.emplace();
-      for (const auto& [id, form] : *field.mapping()) map.insert_or_assign(*id.string(), Transformation{*form.string()});
+      for (const auto& [id, form] : *field.mapping())
+        map.insert_or_assign(*id.string(), Transformation{*form.string()});
     }
   }
   return core;

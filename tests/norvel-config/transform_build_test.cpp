@@ -77,8 +77,7 @@ TEST(TransformString, ParsesOrFailsWithItsSentence) {
       {"replace($A, by=x)", "Argument `replace` is required."},
       {"replace($A, replace=x)", "Argument `by` is required."},
       {"replace($A,)", "Argument `replace` is required."},
-      {"substring($A, startChar=one)",
-       "Invalid argument value. / invalid type: string \"one\", expected i32"},
+      {"substring($A, startChar=one)", "Invalid argument value. / invalid type: string \"one\", expected i32"},
       {"substring($A, startChar=)", "Invalid argument value. / EOF while parsing a value"},
       {"substring($A, startChar='1')", "Invalid argument value. / invalid type: string \"1\", expected i32"},
       {"substring($A, startChar=3000000000)",
@@ -91,8 +90,7 @@ TEST(TransformString, ParsesOrFailsWithItsSentence) {
       {"convert($A, toCase=snakeCase, separatedBy=[caseChange, dash])", "convert $A snakeCase [caseChange;dash;]"},
       {"convert($A, toCase=kebabCase, separatedBy=[])", "convert $A kebabCase []"},
       {"convert($A, toCase=3)", "Invalid argument value. / invalid type: integer `3`, expected enum StringCase"},
-      {"replace($A, replace='(', by=x)",
-       "Invalid regex. / regex parse error at byte 0: unclosed group"},
+      {"replace($A, replace='(', by=x)", "Invalid regex. / regex parse error at byte 0: unclosed group"},
       {"replace($A, replace='\\s+', by=' ')", "replace $A /\\s+/  "},
       {"replace($A, replace=\"[a-z]+\", by=<$0>)", "replace $A /[a-z]+/ <$0>"},
       // a value that starts with a bracket ends at the first closing one
@@ -109,7 +107,8 @@ std::string build_outcome(const TransformMap& map, SupportLang lang = SupportLan
   auto list = norvel_config::build_transform_list(map, lang);
   if (!list) return fmt::format("{}", fmt::join(platform::chain(list.error()).messages(), " / "));
   std::string out;
-  for (const auto& [name, transform] : *list) out += (out.empty() ? "" : " ") + name + "<" + std::string(transform.source_name());
+  for (const auto& [name, transform] : *list)
+    out += (out.empty() ? "" : " ") + name + "<" + std::string(transform.source_name());
   return out;
 }
 
@@ -138,14 +137,16 @@ TEST(TransformList, SourcesThatNameNoVariableAreRefused) {
 
 TEST(TransformList, CyclesAreRefused) {
   EXPECT_EQ(build_outcome({{"A", text("substring($A, startChar=1)")}}), "`A` has a cyclic dependency.");
-  const std::string two = build_outcome({{"A", text("substring($B, startChar=1)")}, {"B", text("substring($A, startChar=1)")}});
+  const std::string two =
+      build_outcome({{"A", text("substring($B, startChar=1)")}, {"B", text("substring($A, startChar=1)")}});
   EXPECT_TRUE(two == "`A` has a cyclic dependency." || two == "`B` has a cyclic dependency.") << two;
 }
 
 TEST(TransformList, LongChainsAreOrderedWithoutRecursion) {
   TransformMap chain;
   constexpr int kLength = 20000;
-  for (int i = 0; i < kLength; ++i) chain.emplace(fmt::format("T{}", i), text(fmt::format("substring($T{}, startChar=1)", i + 1)));
+  for (int i = 0; i < kLength; ++i)
+    chain.emplace(fmt::format("T{}", i), text(fmt::format("substring($T{}, startChar=1)", i + 1)));
   auto list = norvel_config::build_transform_list(chain, SupportLang::JavaScript);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), static_cast<std::size_t>(kLength));

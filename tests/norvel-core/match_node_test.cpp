@@ -30,8 +30,8 @@ struct StrictnessCase {
   std::string pattern;
   std::string code;
   std::string levels;
-  std::string matched;   // the text of the first matching node, in pre-order
-  std::string at_kind;   // match only at the first node of this kind
+  std::string matched;  // the text of the first matching node, in pre-order
+  std::string at_kind;  // match only at the first node of this kind
 };
 
 const std::vector<StrictnessCase>& strictness_cases() {
@@ -54,8 +54,8 @@ const std::vector<StrictnessCase>& strictness_cases() {
       {"exhausted: separator and ellipsis left", SupportLang::JavaScript, "f(a, $$$)", "f(a)", "--xxx-", "f(a)", ""},
       {"exhausted: unnamed-capture left", SupportLang::JavaScript, "f(a, $$B)", "f(a)", "--xxx-", "f(a)", ""},
       {"exhausted: named capture left", SupportLang::JavaScript, "f(a, $B)", "f(a)", "------", "", ""},
-      {"leftover named child", SupportLang::JavaScript, "let a = 1", "let a = 1, b = 2", "-x----",
-       "let a = 1, b = 2", ""},
+      {"leftover named child", SupportLang::JavaScript, "let a = 1", "let a = 1, b = 2", "-x----", "let a = 1, b = 2",
+       ""},
       {"leftover unnamed child", SupportLang::JavaScript, "let a = 1", "let a = 1;", "-xxxx-", "let a = 1;", ""},
       {"leftover extra child", SupportLang::Python, "if x:\n    a", "if x:\n    a\n    # c\nb\n", "-x-xxx",
        "if x:\n    a\n    # c", ""},
@@ -105,53 +105,130 @@ struct CaptureCase {
 TEST(MatchPattern, EllipsesAndCaptures) {
   using Texts = std::vector<std::string>;
   const CaptureCase cases[] = {
-      {"a trailing ellipsis takes separators but not the closing parenthesis", SupportLang::JavaScript,
-       "f($$$ARGS)", "f(1, 2)", true, {}, {{"ARGS", Texts{"1", ",", "2"}}}},
+      {"a trailing ellipsis takes separators but not the closing parenthesis",
+       SupportLang::JavaScript,
+       "f($$$ARGS)",
+       "f(1, 2)",
+       true,
+       {},
+       {{"ARGS", Texts{"1", ",", "2"}}}},
       {"an ellipsis matches no arguments", SupportLang::JavaScript, "f($$$ARGS)", "f()", true, {}, {{"ARGS", Texts{}}}},
-      {"the goal after an ellipsis ends it at its first match", SupportLang::JavaScript, "f($$$A, $B)", "f(1, 2)",
-       false, {}, {}},
-      {"an ellipsis may take nothing", SupportLang::JavaScript, "f($$$A, $B)", "f(1)", true, {{"B", "1"}},
+      {"the goal after an ellipsis ends it at its first match",
+       SupportLang::JavaScript,
+       "f($$$A, $B)",
+       "f(1, 2)",
+       false,
+       {},
+       {}},
+      {"an ellipsis may take nothing",
+       SupportLang::JavaScript,
+       "f($$$A, $B)",
+       "f(1)",
+       true,
+       {{"B", "1"}},
        {{"A", Texts{}}}},
-      {"adjacent ellipses: the first takes one node and binds none", SupportLang::JavaScript, "f($$$A, $$$B)",
-       "f(1, 2, 3)", true, {}, {{"A", Texts{}}, {"B", Texts{",", "2", ",", "3"}}}},
-      {"lazy ellipses stop at the first matching node", SupportLang::JavaScript, "f($$$A, x, $$$B)",
-       "f(1, x, 2, x)", true, {}, {{"A", Texts{"1"}}, {"B", Texts{"2", ",", "x"}}}},
+      {"adjacent ellipses: the first takes one node and binds none",
+       SupportLang::JavaScript,
+       "f($$$A, $$$B)",
+       "f(1, 2, 3)",
+       true,
+       {},
+       {{"A", Texts{}}, {"B", Texts{",", "2", ",", "3"}}}},
+      {"lazy ellipses stop at the first matching node",
+       SupportLang::JavaScript,
+       "f($$$A, x, $$$B)",
+       "f(1, x, 2, x)",
+       true,
+       {},
+       {{"A", Texts{"1"}}, {"B", Texts{"2", ",", "x"}}}},
       // the goal after an ellipsis is an internal node: its trial sees the captures made so
       // far, and what a failed trial bound on its way (X = 5 below) is thrown away
-      {"an internal goal after an ellipsis is tried with the captures so far", SupportLang::JavaScript,
-       "f($B, $$$A, g($B))", "f(2, g(1), g(2))", true, {{"B", "2"}}, {{"A", Texts{"g(1)"}}}},
-      {"a failed trial of an internal goal leaves no captures", SupportLang::JavaScript, "f($$$A, g($X, 1))",
-       "f(g(5, 2), g(6, 1))", true, {{"X", "6"}}, {{"A", Texts{"g(5, 2)"}}}},
-      {"a failed trial below a trial leaves no captures", SupportLang::JavaScript, "f($$$A, g($$$B, h($X, 1)))",
-       "f(g(h(5, 2)), g(h(5, 2), h(6, 1)))", true, {{"X", "6"}},
+      {"an internal goal after an ellipsis is tried with the captures so far",
+       SupportLang::JavaScript,
+       "f($B, $$$A, g($B))",
+       "f(2, g(1), g(2))",
+       true,
+       {{"B", "2"}},
+       {{"A", Texts{"g(1)"}}}},
+      {"a failed trial of an internal goal leaves no captures",
+       SupportLang::JavaScript,
+       "f($$$A, g($X, 1))",
+       "f(g(5, 2), g(6, 1))",
+       true,
+       {{"X", "6"}},
+       {{"A", Texts{"g(5, 2)"}}}},
+      {"a failed trial below a trial leaves no captures",
+       SupportLang::JavaScript,
+       "f($$$A, g($$$B, h($X, 1)))",
+       "f(g(h(5, 2)), g(h(5, 2), h(6, 1)))",
+       true,
+       {{"X", "6"}},
        {{"A", Texts{"g(h(5, 2))"}}, {"B", Texts{"h(5, 2)"}}}},
-      {"a single capture and the rest", SupportLang::JavaScript, "f($A, $$$REST)", "f(1, 2, 3)", true, {{"A", "1"}},
+      {"a single capture and the rest",
+       SupportLang::JavaScript,
+       "f($A, $$$REST)",
+       "f(1, 2, 3)",
+       true,
+       {{"A", "1"}},
        {{"REST", Texts{"2", ",", "3"}}}},
       {"one capture, two arguments", SupportLang::JavaScript, "f($A)", "f(x, y)", false, {}, {}},
       {"the same capture twice: equal", SupportLang::JavaScript, "$A == $A", "a.b == a.b", true, {{"A", "a.b"}}, {}},
       {"the same capture twice: different", SupportLang::JavaScript, "$A == $A", "a == b", false, {}, {}},
-      {"a multi capture twice ignores separators", SupportLang::JavaScript, "[f($$$A), g($$$A)]",
-       "[f(1, 2), g(1, 2,)]", true, {}, {{"A", Texts{"1", ",", "2", ","}}}},
-      {"a multi capture twice with another count", SupportLang::JavaScript, "[f($$$A), g($$$A)]",
-       "[f(1, 2), g(1)]", false, {}, {}},
-      {"a multi capture twice with another node", SupportLang::JavaScript, "[f($$$A), g($$$A)]",
-       "[f(1, 2), g(1, 3)]", false, {}, {}},
-      {"substituted sigils", SupportLang::Python, "print($A, $$$REST)", "print(x, 1, 2)", true, {{"A", "x"}},
+      {"a multi capture twice ignores separators",
+       SupportLang::JavaScript,
+       "[f($$$A), g($$$A)]",
+       "[f(1, 2), g(1, 2,)]",
+       true,
+       {},
+       {{"A", Texts{"1", ",", "2", ","}}}},
+      {"a multi capture twice with another count",
+       SupportLang::JavaScript,
+       "[f($$$A), g($$$A)]",
+       "[f(1, 2), g(1)]",
+       false,
+       {},
+       {}},
+      {"a multi capture twice with another node",
+       SupportLang::JavaScript,
+       "[f($$$A), g($$$A)]",
+       "[f(1, 2), g(1, 3)]",
+       false,
+       {},
+       {}},
+      {"substituted sigils",
+       SupportLang::Python,
+       "print($A, $$$REST)",
+       "print(x, 1, 2)",
+       true,
+       {{"A", "x"}},
        {{"REST", Texts{"1", ",", "2"}}}},
-      {"a named capture refuses an unnamed node, an unnamed one takes it", SupportLang::JavaScript, "[$$A, $B]",
-       "[1, 2]", true, {{"A", "1"}, {"B", "2"}}, {}},
+      {"a named capture refuses an unnamed node, an unnamed one takes it",
+       SupportLang::JavaScript,
+       "[$$A, $B]",
+       "[1, 2]",
+       true,
+       {{"A", "1"}, {"B", "2"}},
+       {}},
       // the separator is skipped against the error node, so the ellipsis meets it as a
       // single goal and takes exactly that one node
-      {"an ellipsis reached by a skip takes one node", SupportLang::JavaScript, "f(a, $$$B)", "f(a b)", true, {},
-       {{"B", Texts{"b"}}}, Strictness::Ast},
+      {"an ellipsis reached by a skip takes one node",
+       SupportLang::JavaScript,
+       "f(a, $$$B)",
+       "f(a b)",
+       true,
+       {},
+       {{"B", Texts{"b"}}},
+       Strictness::Ast},
   };
   for (const CaptureCase& c : cases) {
     const auto root = parse(c.lang, c.code);
     const auto found = pattern_fixture::first_match(compile(c.lang, c.pattern, c.strictness), root);
     ASSERT_EQ(found.has_value(), c.matches) << c.what;
     if (!found) continue;
-    for (const auto& [name, text] : c.singles) EXPECT_EQ(pattern_fixture::single_text(found->env, name), text) << c.what;
-    for (const auto& [name, texts] : c.multis) EXPECT_EQ(pattern_fixture::multi_texts(found->env, name), texts) << c.what;
+    for (const auto& [name, text] : c.singles)
+      EXPECT_EQ(pattern_fixture::single_text(found->env, name), text) << c.what;
+    for (const auto& [name, texts] : c.multis)
+      EXPECT_EQ(pattern_fixture::multi_texts(found->env, name), texts) << c.what;
   }
 }
 
@@ -224,7 +301,8 @@ TEST(MatchPatternNode, ReportsSkipsForLeafGoals) {
   MetaVarEnv env;
   EnvView view(env);
   using norvel_core::MatchStep;
-  EXPECT_EQ(norvel_core::match_pattern_node(pattern, close, comment, view, Strictness::Smart), MatchStep::SkipCandidate);
+  EXPECT_EQ(norvel_core::match_pattern_node(pattern, close, comment, view, Strictness::Smart),
+            MatchStep::SkipCandidate);
   EXPECT_EQ(norvel_core::match_pattern_node(pattern, close, comment, view, Strictness::Ast), MatchStep::SkipGoal);
   EXPECT_EQ(norvel_core::match_pattern_node(pattern, close, comment, view, Strictness::Cst), MatchStep::NoMatch);
   EXPECT_EQ(norvel_core::match_pattern_node(pattern, close, comma, view, Strictness::Relaxed), MatchStep::SkipBoth);

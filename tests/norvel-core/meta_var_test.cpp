@@ -53,9 +53,15 @@ TEST(ParseMetaVar, RecognisesEveryFormWithTheDollarSigil) {
 }
 
 TEST(ParseMetaVar, MultiByteSigils) {
-  EXPECT_EQ(parse_meta_var("\xC2\xB5" "A", U'\u00B5'), capture("A", true));
+  EXPECT_EQ(parse_meta_var("\xC2\xB5"
+                           "A",
+                           U'\u00B5'),
+            capture("A", true));
   EXPECT_EQ(parse_meta_var("\xC2\xB5\xC2\xB5\xC2\xB5REST", U'\u00B5'), multi_capture("REST"));
-  EXPECT_EQ(parse_meta_var("\xF0\x90\x80\x80\xF0\x90\x80\x80" "B", U'\U00010000'), capture("B", false));
+  EXPECT_EQ(parse_meta_var("\xF0\x90\x80\x80\xF0\x90\x80\x80"
+                           "B",
+                           U'\U00010000'),
+            capture("B", false));
   // a `$` that was not substituted is no meta-variable in a language with another sigil
   EXPECT_EQ(parse_meta_var("$A", U'\u00B5'), std::nullopt);
 }
@@ -66,16 +72,26 @@ TEST(SubstituteSigils, ReplacesOnlyRunsThatIntroduceMetaVariables) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"$A", "\xC2\xB5" "A"},
-      {"$$B", "\xC2\xB5\xC2\xB5" "B"},
+      {"$A",
+       "\xC2\xB5"
+       "A"},
+      {"$$B",
+       "\xC2\xB5\xC2\xB5"
+       "B"},
       {"$_", "\xC2\xB5_"},
       {"f($$$)", "f(\xC2\xB5\xC2\xB5\xC2\xB5)"},
       {"x $$$", "x \xC2\xB5\xC2\xB5\xC2\xB5"},
-      {"$$$$A", "\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5" "A"},
+      {"$$$$A",
+       "\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5"
+       "A"},
       {"$a $1 $( $$", "$a $1 $( $$"},
       {"cost $", "cost $"},
-      {"print($A, $$$REST)", "print(\xC2\xB5" "A, \xC2\xB5\xC2\xB5\xC2\xB5REST)"},
-      {"\xC3\xA9$A", "\xC3\xA9\xC2\xB5" "A"},
+      {"print($A, $$$REST)",
+       "print(\xC2\xB5"
+       "A, \xC2\xB5\xC2\xB5\xC2\xB5REST)"},
+      {"\xC3\xA9$A",
+       "\xC3\xA9\xC2\xB5"
+       "A"},
   };
   for (const Case& c : cases) EXPECT_EQ(norvel_core::substitute_sigils(c.text, U'\u00B5'), c.expected) << c.text;
 }
@@ -87,10 +103,14 @@ TEST(PreprocessPattern, BorrowsForDollarLanguagesAndSubstitutesForOthers) {
   EXPECT_EQ(js.view().data(), text.data());
   const auto python = norvel_core::preprocess_pattern(SupportLang::Python, text);
   EXPECT_TRUE(python.is_owned());
-  EXPECT_EQ(python.view(), "foo(\xC2\xB5" "A)");
+  EXPECT_EQ(python.view(),
+            "foo(\xC2\xB5"
+            "A)");
   EXPECT_EQ(norvel_core::preprocess_pattern(SupportLang::Css, "$A").view(), "_A");
   EXPECT_EQ(norvel_core::preprocess_pattern(SupportLang::Html, "$A").view(), "zA");
-  EXPECT_EQ(norvel_core::preprocess_pattern(SupportLang::C, "$A").view(), "\xF0\x90\x80\x80" "A");
+  EXPECT_EQ(norvel_core::preprocess_pattern(SupportLang::C, "$A").view(),
+            "\xF0\x90\x80\x80"
+            "A");
 }
 
 TEST(TransformSourceVar, ReadsDollarVariablesInEveryLanguage) {

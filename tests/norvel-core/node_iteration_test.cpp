@@ -28,7 +28,8 @@ TEST(NodeIteration, ChildrenInOrderNamedAndAnonymous) {
   const Node call = *root.root().child(0)->child(0);
   ASSERT_EQ(call.kind(), "call");
   const Node args = *call.child(1);
-  EXPECT_EQ(kinds(norvel_core::node_children(args)), (std::vector<std::string>{"(", "identifier", ",", "identifier", ")"}));
+  EXPECT_EQ(kinds(norvel_core::node_children(args)),
+            (std::vector<std::string>{"(", "identifier", ",", "identifier", ")"}));
   const Node leaf = *args.child(1);
   EXPECT_TRUE(kinds(norvel_core::node_children(leaf)).empty());
 }

@@ -65,19 +65,36 @@ TEST(BuildPattern, ErrorsWithTheirSentences) {
   };
   const std::string micro = "\xC2\xB5";
   const Case cases[] = {
-      {SupportLang::Python, "", {}, {PatternError::NoContent{""}},
+      {SupportLang::Python,
+       "",
+       {},
+       {PatternError::NoContent{""}},
        "No AST root is detected. Please check the pattern source ``."},
-      {SupportLang::Python, "a\nb", {}, {PatternError::MultipleNode{"a\nb"}},
+      {SupportLang::Python,
+       "a\nb",
+       {},
+       {PatternError::MultipleNode{"a\nb"}},
        "Multiple AST nodes are detected. Please check the pattern source `a\nb`."},
       // the sentence shows the text the builder received, after substitution
-      {SupportLang::Python, "$$$", {}, {PatternError::RootMultiMetaVar{micro + micro + micro}},
+      {SupportLang::Python,
+       "$$$",
+       {},
+       {PatternError::RootMultiMetaVar{micro + micro + micro}},
        "Standalone multi meta variable `" + micro + micro + micro +
            "` is invalid. Use `$VAR` or wrap `$$$VAR` in a larger pattern."},
-      {SupportLang::JavaScript, "$$$ARGS", {}, {PatternError::RootMultiMetaVar{"$$$ARGS"}},
+      {SupportLang::JavaScript,
+       "$$$ARGS",
+       {},
+       {PatternError::RootMultiMetaVar{"$$$ARGS"}},
        "Standalone multi meta variable `$$$ARGS` is invalid. Use `$VAR` or wrap `$$$VAR` in a larger pattern."},
-      {SupportLang::Python, "class A:\n    x = 1", "no_such_kind",
-       {PatternError::InvalidKind{norvel_core::KindMatcherError{"no_such_kind"}}}, "Kind `no_such_kind` is invalid."},
-      {SupportLang::Python, "class A:\n    x = 1", "call",
+      {SupportLang::Python,
+       "class A:\n    x = 1",
+       "no_such_kind",
+       {PatternError::InvalidKind{norvel_core::KindMatcherError{"no_such_kind"}}},
+       "Kind `no_such_kind` is invalid."},
+      {SupportLang::Python,
+       "class A:\n    x = 1",
+       "call",
        {PatternError::NoSelectorInContext{"class A:\n    x = 1", "call"}},
        "Fails to create Contextual pattern: selector `call` matches no node in the context `class A:\n    x = 1`."},
   };
@@ -99,8 +116,8 @@ TEST(PatternError, ParseSentenceAndDebugForms) {
 }
 
 TEST(BuildPattern, ContextualPatternSelectsTheFirstNodeOfTheKind) {
-  const auto pattern = pattern_fixture::compile(SupportLang::Python, "class A:\n    x = 1", norvel_core::Strictness::Smart,
-                                                "assignment");
+  const auto pattern = pattern_fixture::compile(SupportLang::Python, "class A:\n    x = 1",
+                                                norvel_core::Strictness::Smart, "assignment");
   const auto assignment = kind(SupportLang::Python, "assignment");
   EXPECT_EQ(pattern.root_kind(), assignment);
   ASSERT_NE(pattern.root().internal(), nullptr);

@@ -38,11 +38,12 @@ TEST(ParseFixTemplate, FragmentsAndReferences) {
       {"x $$$", textual("x $$$")},
       {"$$$$A", with_vars({"$", ""}, {{Kind::Multiple, "A", 0}})},
       {"$T and $$$T", with_vars({"", " and ", ""}, {{Kind::Transformed, "T", 0}, {Kind::Multiple, "T", 0}})},
-      {"if x:\n    $BODY\n  $TAIL", with_vars({"if x:\n    ", "\n  ", ""},
-                                              {{Kind::Single, "BODY", 4}, {Kind::Single, "TAIL", 2}})},
+      {"if x:\n    $BODY\n  $TAIL",
+       with_vars({"if x:\n    ", "\n  ", ""}, {{Kind::Single, "BODY", 4}, {Kind::Single, "TAIL", 2}})},
       {"\xC3\xA9$A\xC3\xA9", with_vars({"\xC3\xA9", "\xC3\xA9"}, {{Kind::Single, "A", 0}})},
   };
-  for (const Case& c : cases) EXPECT_EQ(norvel_core::parse_fix_template(c.text, U'$', transformed), c.expected) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(norvel_core::parse_fix_template(c.text, U'$', transformed), c.expected) << c.text;
 }
 
 TEST(ParseFixTemplate, OtherSigils) {
@@ -99,8 +100,7 @@ TEST(RenderTemplate, MultiLineCaptureMovesToTheReferenceIndentation) {
 TEST(RenderTemplate, TransformedTextsTakeTheReferenceIndentation) {
   const auto found = match_in(SupportLang::JavaScript, "f(1)", "f($A)");
   NodeMatch with_text{found.match->node, found.match->env};
-  norvel_core::env_insert_transformed(with_text.env, {norvel_core::MetaVariable::Capture{"A", true}}, "T",
-                                      "one\ntwo");
+  norvel_core::env_insert_transformed(with_text.env, {norvel_core::MetaVariable::Capture{"A", true}}, "T", "one\ntwo");
   EXPECT_EQ(render("{\n   $T\n}", with_text, {"T"}), "{\n   one\n   two\n}");
   // a single reference reads the single capture even when a transformed text has its name
   norvel_core::env_insert_transformed(with_text.env, {norvel_core::MetaVariable::Capture{"A", true}}, "A", "text");

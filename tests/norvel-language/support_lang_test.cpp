@@ -17,13 +17,21 @@ TEST(SupportLang, FromNameTable) {
     std::optional<SupportLang> expected;
   };
   const Case cases[] = {
-      {"PYTHON", SupportLang::Python}, {"Py", SupportLang::Python},
-      {"TypeScript", SupportLang::TypeScript}, {"ts", SupportLang::TypeScript},
-      {"jsx", SupportLang::JavaScript}, {"tsx", SupportLang::Tsx},
-      {"golang", SupportLang::Go}, {"c++", SupportLang::Cpp},
-      {"cs", SupportLang::CSharp}, {"ex", SupportLang::Elixir},
-      {"yml", SupportLang::Yaml}, {"hcl", SupportLang::Hcl},
-      {"", std::nullopt}, {"python3", std::nullopt}, {"pyt", std::nullopt},
+      {"PYTHON", SupportLang::Python},
+      {"Py", SupportLang::Python},
+      {"TypeScript", SupportLang::TypeScript},
+      {"ts", SupportLang::TypeScript},
+      {"jsx", SupportLang::JavaScript},
+      {"tsx", SupportLang::Tsx},
+      {"golang", SupportLang::Go},
+      {"c++", SupportLang::Cpp},
+      {"cs", SupportLang::CSharp},
+      {"ex", SupportLang::Elixir},
+      {"yml", SupportLang::Yaml},
+      {"hcl", SupportLang::Hcl},
+      {"", std::nullopt},
+      {"python3", std::nullopt},
+      {"pyt", std::nullopt},
       {"p\xC3\xBDthon", std::nullopt},  // only ASCII letters fold
   };
   for (const auto& c : cases) {
@@ -79,8 +87,10 @@ TEST(SupportLang, FromPathTable) {
 TEST(SupportLang, NamesAndExtensionsBelongToOneLanguage) {
   std::set<std::string> names, extensions;
   for (SupportLang lang : norvel_language::support_langs()) {
-    for (auto name : norvel_language::support_lang_aliases(lang)) EXPECT_TRUE(names.insert(std::string(name)).second) << name;
-    for (auto ext : norvel_language::support_lang_extensions(lang)) EXPECT_TRUE(extensions.insert(std::string(ext)).second) << ext;
+    for (auto name : norvel_language::support_lang_aliases(lang))
+      EXPECT_TRUE(names.insert(std::string(name)).second) << name;
+    for (auto ext : norvel_language::support_lang_extensions(lang))
+      EXPECT_TRUE(extensions.insert(std::string(ext)).second) << ext;
   }
   EXPECT_EQ(norvel_language::support_langs().size(), 28u);
 }

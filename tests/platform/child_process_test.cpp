@@ -39,7 +39,9 @@ class ChildProcessTest : public testing::Test {
 TEST_F(ChildProcessTest, PipesCarryInputAndOutputAndTheStatusIsKept) {
   auto child = ChildProcess::spawn(
       ChildCommand{{"python3", "-c", "import sys; sys.stdout.write(sys.stdin.read().upper()); sys.exit(3)"},
-                   std::nullopt, true, true});
+                   std::nullopt,
+                   true,
+                   true});
   ASSERT_TRUE(child.has_value()) << child.error().message();
   auto input = child->take_stdin();
   auto output = child->take_stdout();
@@ -53,7 +55,7 @@ TEST_F(ChildProcessTest, PipesCarryInputAndOutputAndTheStatusIsKept) {
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 3);
   EXPECT_EQ(child->wait().value(), *status);  // known status, no second wait
-  EXPECT_TRUE(child->kill().has_value());  // nothing is sent to a reaped child
+  EXPECT_TRUE(child->kill().has_value());     // nothing is sent to a reaped child
 }
 
 TEST_F(ChildProcessTest, StartFailuresAreErrorValues) {
@@ -103,7 +105,8 @@ TEST_F(ChildProcessTest, DroppingARunningChildKillsAndReapsIt) {
 
 TEST_F(ChildProcessTest, TheChildGetsDefaultSignalDispositionsAndNoBlockedSignals) {
   // This process ignores SIGPIPE (as the linter does) and this thread blocks SIGUSR1.
-  struct sigaction ignore {}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
   sigset_t usr1, old_mask;
@@ -136,13 +139,14 @@ TEST_F(ChildProcessTest, AChildInheritsNoPipeOfAnotherChild) {
   ASSERT_THAT(first_out, testing::StartsWith("pipe:"));
 
   // The second child lists every descriptor it holds above the standard streams.
-  auto second = ChildProcess::spawn(ChildCommand{
-      {"python3", "-c",
-       "import os\n"
-       "for f in os.listdir('/proc/self/fd'):\n"
-       "    try: print(os.readlink('/proc/self/fd/' + f))\n"
-       "    except OSError: pass\n"},
-      std::nullopt, true, true});
+  auto second = ChildProcess::spawn(ChildCommand{{"python3", "-c",
+                                                  "import os\n"
+                                                  "for f in os.listdir('/proc/self/fd'):\n"
+                                                  "    try: print(os.readlink('/proc/self/fd/' + f))\n"
+                                                  "    except OSError: pass\n"},
+                                                 std::nullopt,
+                                                 true,
+                                                 true});
   ASSERT_TRUE(second.has_value());
   const std::string listing = read_all(*second->take_stdout());
   EXPECT_THAT(listing, testing::HasSubstr("pipe:"));  // its own standard streams

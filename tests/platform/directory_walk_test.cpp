@@ -37,7 +37,9 @@ class Collector final : public WalkVisitor {
     local_.push_back(relative);
     return entry.name == ".git" ? WalkAction::Skip : WalkAction::Continue;
   }
-  void error(const WalkError& error) override { local_.push_back("error " + error.path + ": " + error.error.message()); }
+  void error(const WalkError& error) override {
+    local_.push_back("error " + error.path + ": " + error.error.message());
+  }
   void finish() override {
     const std::lock_guard guard(lock_);
     shared_.insert(shared_.end(), local_.begin(), local_.end());
@@ -68,8 +70,8 @@ TEST_F(Walk, EveryEntryWithoutIgnoreFiles) {
   tree_.file("a.py", "");
   tree_.file(".hidden/b.py", "");
   tree_.file("src/deep/c.py", "");
-  EXPECT_EQ(walk(tree_.root()), (std::vector<std::string>{".hidden/", ".hidden/b.py", "a.py", "src/", "src/deep/",
-                                                           "src/deep/c.py"}));
+  EXPECT_EQ(walk(tree_.root()),
+            (std::vector<std::string>{".hidden/", ".hidden/b.py", "a.py", "src/", "src/deep/", "src/deep/c.py"}));
 }
 
 TEST_F(Walk, IgnoreFilesInNestedFolders) {
@@ -89,9 +91,9 @@ TEST_F(Walk, IgnoreFilesInNestedFolders) {
   tree_.file("sub/ignored-by-dot-ignore.py", "");
   tree_.file("sub/.ignore", "!local.py\n");  // ".ignore" outranks ".gitignore"
   const auto found = walk(tree_.root());
-  const std::vector<std::string> expected{".git/",    ".gitignore", ".ignore",       "keep.log",       "local.py",
-                                          "sub/",     "sub/.gitignore", "sub/.ignore", "sub/a.log", "sub/build",
-                                          "sub/local.py", "sub/top.txt"};
+  const std::vector<std::string> expected{".git/",     ".gitignore", ".ignore",        "keep.log",
+                                          "local.py",  "sub/",       "sub/.gitignore", "sub/.ignore",
+                                          "sub/a.log", "sub/build",  "sub/local.py",   "sub/top.txt"};
   EXPECT_EQ(found, expected);
   // with ignore files off, everything is there
   WalkOptions off;
@@ -110,7 +112,7 @@ TEST_F(Walk, GitFilesOnlyInsideARepository) {
   tree_.file("repo/b.log", "");  // the outer .gitignore is outside this repository anyway
   tree_.file("repo/b.tmp", "");  // .ignore files apply everywhere
   EXPECT_EQ(walk(tree_.root()), (std::vector<std::string>{".gitignore", ".ignore", "a.log", "repo/", "repo/.git/",
-                                                           "repo/.gitignore", "repo/b.log"}));
+                                                          "repo/.gitignore", "repo/b.log"}));
 }
 
 TEST_F(Walk, FilesOfFoldersAboveTheWalkedFolder) {
@@ -165,8 +167,7 @@ TEST_F(Walk, LinksAreNeverFollowed) {
   tree_.link("to-real", "real");
   tree_.link("loop", "loop");
   tree_.link("real/up", "..");
-  EXPECT_EQ(walk(tree_.root()),
-            (std::vector<std::string>{"loop@", "real/", "real/a.py", "real/up@", "to-real@"}));
+  EXPECT_EQ(walk(tree_.root()), (std::vector<std::string>{"loop@", "real/", "real/a.py", "real/up@", "to-real@"}));
   // a link given as the walked folder is followed
   const auto through = walk((tree_.root() / "to-real").string());
   EXPECT_EQ(through, (std::vector<std::string>{"a.py", "up@"}));
@@ -215,8 +216,7 @@ TEST_F(Walk, TenThousandFoldersDeep) {
     std::size_t entries = 0, depth = 0;
     std::string name;
     std::mutex lock;
-    walk_directory(tree_.root(), options,
-                   [&] { return std::make_unique<DeepestVisitor>(entries, depth, name, lock); });
+    walk_directory(tree_.root(), options, [&] { return std::make_unique<DeepestVisitor>(entries, depth, name, lock); });
     EXPECT_EQ(entries, 10002u);  // the walked folder, 10,000 folders and the file
     EXPECT_EQ(depth, 10001u);
     EXPECT_EQ(name, "bottom.py");

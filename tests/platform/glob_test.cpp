@@ -30,12 +30,9 @@ IgnoreList list_of(const std::vector<std::string>& lines) {
 
 std::string name_of(Verdict verdict) {
   switch (verdict) {
-    case Verdict::None:
-      return "None";
-    case Verdict::Matched:
-      return "Matched";
-    case Verdict::Negated:
-      return "Negated";
+    case Verdict::None: return "None";
+    case Verdict::Matched: return "Matched";
+    case Verdict::Negated: return "Negated";
   }
   return "?";
 }

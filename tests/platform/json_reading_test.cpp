@@ -61,13 +61,17 @@ struct SyntaxCase {
 
 TEST(JsonParse, SyntaxErrorsGiveLineAndColumn) {
   const SyntaxCase cases[] = {
-      {"", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
-           "column 1"},
-      {"[1,\n 2,\n x]", "syntax error while parsing value - invalid literal; last read: '2,<U+000A> x' at line 3 column 2"},
-      {"{\"a\":1} x", "syntax error while parsing value - invalid literal; last read: '1} x'; expected end of input at "
-                      "line 1 column 9"},
-      {"\"\xFF\"", "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xFF' at "
-                   "line 1 column 2"},
+      {"",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
+       "column 1"},
+      {"[1,\n 2,\n x]",
+       "syntax error while parsing value - invalid literal; last read: '2,<U+000A> x' at line 3 column 2"},
+      {"{\"a\":1} x",
+       "syntax error while parsing value - invalid literal; last read: '1} x'; expected end of input at "
+       "line 1 column 9"},
+      {"\"\xFF\"",
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xFF' at "
+       "line 1 column 2"},
       {"1e400", "number overflow parsing '1e400' at line 1 column 5"},
   };
   for (const auto& c : cases) {
@@ -87,7 +91,8 @@ TEST(JsonParse, ErrorsQuoteOnlyTheStartOfAHugeToken) {
        fmt::format("syntax error while parsing value - invalid string: missing closing quote; last read: '\"{}…' at "
                    "line 1 column 1048588",
                    ys.substr(0, 39))},
-      {fmt::format("1{}e400", zeros), fmt::format("number overflow parsing '1{}…' at line 1 column 1048581", zeros.substr(0, 39))},
+      {fmt::format("1{}e400", zeros),
+       fmt::format("number overflow parsing '1{}…' at line 1 column 1048581", zeros.substr(0, 39))},
       // ill-formed bytes count as one character each
       {fmt::format("[\"{}", std::string(100, '\xC3')),
        "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xC3\xC3' at line 1 "

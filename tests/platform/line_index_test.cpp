@@ -39,16 +39,16 @@ struct PositionCase {
 TEST(LineIndex, PositionsOfOffsets) {
   const PositionCase cases[] = {
       {"", 0, {1, 1}, {1, 1}},
-      {"", 10, {1, 1}, {1, 1}},                          // past the end: the end
-      {"a\nb\n", 2, {2, 1}, {2, 1}},                     // a line start belongs to its line
-      {"a\nb\n", 4, {3, 1}, {3, 1}},                     // the end after a final line feed
-      {"a\nb\n", 1, {1, 2}, {1, 2}},                     // the line feed ends its own line
-      {"ab\r\ncd", 2, {1, 3}, {1, 3}},                   // a carriage return is a column of its line
+      {"", 10, {1, 1}, {1, 1}},         // past the end: the end
+      {"a\nb\n", 2, {2, 1}, {2, 1}},    // a line start belongs to its line
+      {"a\nb\n", 4, {3, 1}, {3, 1}},    // the end after a final line feed
+      {"a\nb\n", 1, {1, 2}, {1, 2}},    // the line feed ends its own line
+      {"ab\r\ncd", 2, {1, 3}, {1, 3}},  // a carriage return is a column of its line
       {"ab\r\ncd", 4, {2, 1}, {2, 1}},
-      {"\xC3\xA9x", 2, {1, 2}, {1, 3}},                  // after a two-byte character
+      {"\xC3\xA9x", 2, {1, 2}, {1, 3}},  // after a two-byte character
       {"x\na\xC3\xA9", 5, {2, 3}, {2, 4}},
-      {"\xF0\x90\x80\x80z", 5, {1, 3}, {1, 6}},          // after a four-byte character
-      {"\xE2\x82\xAC", 2, {1, 2}, {1, 3}},               // inside a character: it began before
+      {"\xF0\x90\x80\x80z", 5, {1, 3}, {1, 6}},  // after a four-byte character
+      {"\xE2\x82\xAC", 2, {1, 2}, {1, 3}},       // inside a character: it began before
       {"abc", 0, {1, 1}, {1, 1}},
       {"line one\nline two\nline three", 27, {3, 10}, {3, 10}},
   };
@@ -87,7 +87,9 @@ TEST(LineIndex, LazyIndexIsBuiltOnceForAllThreads) {
 TEST(CountCharacters, EveryByteButContinuationBytesBeginsOne) {
   EXPECT_EQ(platform::count_characters(""), 0u);
   EXPECT_EQ(platform::count_characters("abc"), 3u);
-  EXPECT_EQ(platform::count_characters("stra\xC3\x9F" "e \xF0\x9F\x98\x80"), 8u);
+  EXPECT_EQ(platform::count_characters("stra\xC3\x9F"
+                                       "e \xF0\x9F\x98\x80"),
+            8u);
   EXPECT_EQ(platform::count_characters("\xE2\x82"), 1u);  // cut inside a character
 }
 
@@ -100,14 +102,15 @@ struct ExcerptCase {
 TEST(CaretExcerpt, LinesTheCaretUpUnderTheColumn) {
   const ExcerptCase cases[] = {
       {"select = []\n[rules.a]\n\tenabled = \"no\"\n", {3, 12}, "  |\n3 | \tenabled = \"no\"\n  | \t          ^"},
-      {"# \xC3\xA9\nselect = [\"\xC3\xA9\", 1]\n", {2, 16},
+      {"# \xC3\xA9\nselect = [\"\xC3\xA9\", 1]\n",
+       {2, 16},
        "  |\n2 | select = [\"\xC3\xA9\", 1]\n  |                ^"},
       {"a\r\nb", {1, 2}, "  |\n1 | a\n  |  ^"},
-      {"x\xFFy", {1, 3}, "  |\n1 | x\xEF\xBF\xBDy\n  |   ^"},       // shown as UTF-8
+      {"x\xFFy", {1, 3}, "  |\n1 | x\xEF\xBF\xBDy\n  |   ^"},  // shown as UTF-8
       {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk", {11, 1}, "   |\n11 | k\n   | ^"},
       {"a\n", {2, 1}, "  |\n2 | \n  | ^"},
       {"a\n", {3, 1}, std::nullopt},
-      {"ab", {1, 9}, "  |\n1 | ab\n  |   ^"},                        // past the line end: after it
+      {"ab", {1, 9}, "  |\n1 | ab\n  |   ^"},  // past the line end: after it
   };
   for (const ExcerptCase& c : cases) {
     EXPECT_EQ(platform::caret_excerpt(LineIndex(c.text), c.position), c.excerpt) << c.text;
@@ -125,7 +128,8 @@ TEST(CaretExcerpt, AHugeLineIsShownAroundTheCaret) {
       {line, {1, 5}, "  |\n1 | " + line.substr(0, 64) + "…\n  |     ^"},
       {line, {1, 400}, "  |\n1 | …" + line.substr(240) + "\n  | " + std::string(61, ' ') + "^"},
       {std::string(120, 'x'), {1, 1}, "  |\n1 | " + std::string(120, 'x') + "\n  | ^"},  // at the limit: whole
-      {std::string(200, '\t') + "é" + std::string(200, '.'), {1, 201},
+      {std::string(200, '\t') + "é" + std::string(200, '.'),
+       {1, 201},
        "  |\n1 | …" + std::string(60, '\t') + "é" + std::string(59, '.') + "…\n  |  " + std::string(60, '\t') + "^"},
   };
   for (const ExcerptCase& c : cases) {

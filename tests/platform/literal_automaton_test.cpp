@@ -59,8 +59,7 @@ std::optional<Match> brute_leftmost_first(const std::vector<std::string>& patter
 TEST(LiteralAutomaton, OverlappingReportsEveryOccurrence) {
   const std::vector<std::string> patterns = {"he", "she", "his", "hers"};
   const auto automaton = build(patterns);
-  EXPECT_EQ(overlapping(automaton, "ushers"),
-            (std::vector<Match>{{1, 1, 4}, {0, 2, 4}, {3, 2, 6}}));
+  EXPECT_EQ(overlapping(automaton, "ushers"), (std::vector<Match>{{1, 1, 4}, {0, 2, 4}, {3, 2, 6}}));
   EXPECT_EQ(overlapping(automaton, "xyz"), std::vector<Match>{});
 }
 
@@ -105,8 +104,7 @@ TEST(LiteralAutomaton, AgreesWithBruteForceOnRandomInputs) {
 TEST(LiteralAutomaton, BytesOutsideAsciiAndDuplicates) {
   const std::vector<std::string> patterns = {"\xc3\xa9t\xc3\xa9", "t", "t"};
   const auto automaton = build(patterns);
-  EXPECT_EQ(overlapping(automaton, "\xc3\xa9t\xc3\xa9"),
-            (std::vector<Match>{{1, 2, 3}, {2, 2, 3}, {0, 0, 5}}));
+  EXPECT_EQ(overlapping(automaton, "\xc3\xa9t\xc3\xa9"), (std::vector<Match>{{1, 2, 3}, {2, 2, 3}, {0, 0, 5}}));
 }
 
 TEST(LiteralAutomaton, EmptyPatternIsRefused) {

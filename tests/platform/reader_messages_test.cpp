@@ -81,7 +81,8 @@ TEST(ReadError, DisplayAddsPathAndPositionOnlyWhenKnown) {
   using platform::ReadError;
   EXPECT_EQ((ReadError{"missing field `language`", "", platform::SourcePosition{1, 1}}).display(),
             "missing field `language`");
-  EXPECT_EQ((ReadError{"invalid type: integer `3`, expected enum Severity", "severity", platform::SourcePosition{2, 11}})
+  EXPECT_EQ((ReadError{"invalid type: integer `3`, expected enum Severity", "severity",
+                       platform::SourcePosition{2, 11}})
                 .display(),
             "severity: invalid type: integer `3`, expected enum Severity at line 2 column 11");
   EXPECT_EQ((ReadError{"recursion limit exceeded", "", std::nullopt}).display(), "recursion limit exceeded");

@@ -124,7 +124,8 @@ TEST(RegexDialect, RefusalsNameTheReason) {
       {"(?)a", "regex parse error at byte 2: empty flag group"},
       {"(?R)a", "regex parse error at byte 2: the CRLF flag `R` is not supported"},
       {"(?P<n>a)(?<n>b)", "regex parse error at byte 11: duplicate capture group name `n`"},
-      {"(?<1a>b)", "regex parse error at byte 3: capture group names may only hold ASCII letters, digits and `_`, and may not start with a digit"},
+      {"(?<1a>b)",
+       "regex parse error at byte 3: capture group names may only hold ASCII letters, digits and `_`, and may not start with a digit"},
       {"\\p{Nope}", "regex parse error at byte 0: unknown Unicode property `Nope`"},
       {"\\q", "regex parse error at byte 0: unrecognized escape sequence"},
       {"\\<a", "regex parse error at byte 0: the word boundary assertions \\< and \\> are not supported"},
@@ -134,10 +135,12 @@ TEST(RegexDialect, RefusalsNameTheReason) {
       {"[[:nope:]]", "regex parse error at byte 1: invalid ASCII class name"},
       // byte mode may not produce something that matches invalid UTF-8
       {"(?-u).", "regex parse error at byte 5: `.` without Unicode mode can match invalid UTF-8"},
-      {"(?-u)\\xFF", "regex parse error at byte 5: a byte escape above \\x7F without Unicode mode can match invalid UTF-8"},
+      {"(?-u)\\xFF",
+       "regex parse error at byte 5: a byte escape above \\x7F without Unicode mode can match invalid UTF-8"},
       {"(?-u)[^a]", "regex parse error at byte 5: a negated class without Unicode mode can match invalid UTF-8"},
       {"(?-u)\\W", "regex parse error at byte 5: a negated Perl class without Unicode mode can match invalid UTF-8"},
-      {"(?-u)[\u00e9]", "regex parse error at byte 6: a non-ASCII class item without Unicode mode can match invalid UTF-8"},
+      {"(?-u)[\u00e9]",
+       "regex parse error at byte 6: a non-ASCII class item without Unicode mode can match invalid UTF-8"},
       {"(?-u)\\pL", "regex parse error at byte 5: Unicode classes need Unicode mode"},
       {"(?:\\w{1000}){1000}", "Compiled regex exceeds size limit of 10485760 bytes."},
   };
@@ -154,7 +157,8 @@ TEST(RegexDialect, NestingLimit) {
   const std::string ok = std::string(250, '(') + "a" + std::string(250, ')');
   EXPECT_TRUE(Regex::compile(ok).has_value());
   const std::string deep = std::string(251, '(') + "a" + std::string(251, ')');
-  EXPECT_EQ(Regex::compile(deep).error().display(), "regex parse error at byte 250: nesting deeper than the limit of 250");
+  EXPECT_EQ(Regex::compile(deep).error().display(),
+            "regex parse error at byte 250: nesting deeper than the limit of 250");
   // stacked repetitions count as nesting too ("??" is one lazy repetition)
   EXPECT_TRUE(Regex::compile("a" + std::string(500, '?')).has_value());
   EXPECT_FALSE(Regex::compile("a" + std::string(502, '?')).has_value());

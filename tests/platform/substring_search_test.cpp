@@ -18,12 +18,8 @@ TEST(SubstringSearch, FindFindAllAndFindLast) {
     std::optional<std::size_t> last;  // ending at or before the text's end
   };
   const std::vector<Case> cases = {
-      {"aa", "aaaa", {0, 2}, 2},
-      {"abc", "ab", {}, std::nullopt},
-      {"x", "", {}, std::nullopt},
-      {"*/", "a */ b */", {2, 7}, 7},
-      {"ab", "xabxab", {1, 4}, 4},
-      {"\xc3\xa9", "caf\xc3\xa9 \xc3\xa9", {3, 6}, 6},
+      {"aa", "aaaa", {0, 2}, 2},      {"abc", "ab", {}, std::nullopt}, {"x", "", {}, std::nullopt},
+      {"*/", "a */ b */", {2, 7}, 7}, {"ab", "xabxab", {1, 4}, 4},     {"\xc3\xa9", "caf\xc3\xa9 \xc3\xa9", {3, 6}, 6},
   };
   for (const Case& c : cases) {
     const SubstringSearcher searcher(c.needle);

@@ -101,12 +101,9 @@ TEST(TomlParse, DatesAndTimesKeepTheirPartsAndText) {
 TEST(TomlParse, AKeyGivenTwiceIsADuplicateKey) {
   // the position is the repeated value, or the repeated table header
   const std::vector<std::pair<std::string, SourcePosition>> cases = {
-      {"a = 1\na = 2\n", {2, 5}},
-      {"[a]\nx = 1\n[a]\n", {3, 1}},
-      {"a.b = 1\na.b = 2\n", {2, 7}},
-      {"t = { x = 1, x = 2 }\n", {1, 18}},
-      {"a = 1\n[a]\n", {2, 1}},
-      {"[options.warn]\ntype = \"int\"\n[options]\nwarn = 3\n", {4, 8}},
+      {"a = 1\na = 2\n", {2, 5}},     {"[a]\nx = 1\n[a]\n", {3, 1}},
+      {"a.b = 1\na.b = 2\n", {2, 7}}, {"t = { x = 1, x = 2 }\n", {1, 18}},
+      {"a = 1\n[a]\n", {2, 1}},       {"[options.warn]\ntype = \"int\"\n[options]\nwarn = 3\n", {4, 8}},
   };
   for (const auto& [text, position] : cases) {
     const auto result = parse_toml(text);
@@ -117,8 +114,8 @@ TEST(TomlParse, AKeyGivenTwiceIsADuplicateKey) {
 }
 
 TEST(TomlParse, SyntaxErrorsKeepTheParsersMessageAndPosition) {
-  const std::vector<std::string> texts = {"a = \"open\n", "a = 99999999999999999999\n", "= 1\n", "a = [1,\n",
-                                          "x = 1\n\xff = 2\n", "a = {b = 1}\n[a.c]\n"};
+  const std::vector<std::string> texts = {"a = \"open\n", "a = 99999999999999999999\n", "= 1\n",
+                                          "a = [1,\n",    "x = 1\n\xff = 2\n",          "a = {b = 1}\n[a.c]\n"};
   for (const auto& text : texts) {
     const auto result = parse_toml(text);
     ASSERT_FALSE(result.has_value()) << text;
@@ -158,7 +155,8 @@ TEST(TomlParse, DeeplyNestedKeysAreRefusedNotACrash) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message, "keys nested deeper than 512 levels");
   }
-  EXPECT_EQ(parse_toml(std::string("\n  ") + repeated("a", 600, ".") + " = 1\n").error().position, (SourcePosition{2, 2 + 2 * 513}));
+  EXPECT_EQ(parse_toml(std::string("\n  ") + repeated("a", 600, ".") + " = 1\n").error().position,
+            (SourcePosition{2, 2 + 2 * 513}));
 }
 
 TEST(TomlParse, WideOrDottedButShallowTextsPass) {

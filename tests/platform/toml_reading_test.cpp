@@ -50,13 +50,11 @@ TEST(TomlReading, ScalarReadersRefuseOtherKinds) {
   EXPECT_EQ(*read_toml_integer(value_of("-3"), "i64"), -3);
   EXPECT_EQ(*read_toml_unsigned(value_of("2"), "usize"), 2u);
 
-  EXPECT_EQ(read_toml_bool(value_of("\"true\"")).error().message,
-            "invalid type: string \"true\", expected a boolean");
+  EXPECT_EQ(read_toml_bool(value_of("\"true\"")).error().message, "invalid type: string \"true\", expected a boolean");
   EXPECT_EQ(read_toml_string(value_of("1979-05-27")).error().message, "invalid type: map, expected a string");
   EXPECT_EQ(read_toml_integer(value_of("1.5"), "i64").error().message,
             "invalid type: floating point `1.5`, expected i64");
-  EXPECT_EQ(read_toml_unsigned(value_of("-1"), "usize").error().message,
-            "invalid value: integer `-1`, expected usize");
+  EXPECT_EQ(read_toml_unsigned(value_of("-1"), "usize").error().message, "invalid value: integer `-1`, expected usize");
   EXPECT_EQ(read_toml_unsigned(value_of("\"2\""), "usize").error().message,
             "invalid type: string \"2\", expected usize");
   EXPECT_EQ(expect_toml_table(value_of("[]")).error().message, "invalid type: sequence, expected a map");
@@ -87,8 +85,7 @@ TEST(TomlReading, ValueSetNames) {
   };
   const std::vector<Case> cases = {
       {"\"stable\"", kStatus, std::size_t{1}},
-      {"\"Stable\"", kStatus,
-       "unknown variant `Stable`, expected one of `preview`, `stable`, `deprecated`, `removed`"},
+      {"\"Stable\"", kStatus, "unknown variant `Stable`, expected one of `preview`, `stable`, `deprecated`, `removed`"},
       {"\"all\"", kScope, "unknown variant `all`, expected `file` or `project`"},
       {"{ project = [] }", kScope, std::size_t{1}},
       {"{ file = {} }", kScope, std::size_t{0}},
@@ -222,11 +219,12 @@ TEST(TomlReading, RecordsWrittenAsArrays) {
   };
   const RecordShape<Given, TomlValue> option{.expected = "struct OptionSpec",
                                              .fields = {{"type", note(0)}, {"default", note(1)}, {"min", note(2)}},
-                                             .positional = Positional{3, "struct OptionSpec with 3 elements", std::nullopt}};
-  const RecordShape<Given, TomlValue> criteria{
-      .expected = "struct BooleanCriteria",
-      .fields = {{"true", note(0)}, {"false", note(1)}},
-      .positional = Positional{0, "struct BooleanCriteria with 2 elements", "2 elements in sequence"}};
+                                             .positional =
+                                                 Positional{3, "struct OptionSpec with 3 elements", std::nullopt}};
+  const RecordShape<Given, TomlValue> criteria{.expected = "struct BooleanCriteria",
+                                               .fields = {{"true", note(0)}, {"false", note(1)}},
+                                               .positional = Positional{0, "struct BooleanCriteria with 2 elements",
+                                                                        "2 elements in sequence"}};
   struct Case {
     std::string written;
     const RecordShape<Given, TomlValue>* shape;

@@ -21,16 +21,16 @@ TEST(Utf8, ValidityTable) {
       {"caf\xC3\xA9", true, 5},
       {"\xE2\x82\xAC euro", true, 8},
       {"\xF0\x9F\x98\x80", true, 4},
-      {"\xF4\x8F\xBF\xBF", true, 4},             // U+10FFFF
-      {"ab\xC3", false, 2},                      // truncated
-      {"ab\xC0\xAF", false, 2},                  // overlong
-      {"\xE0\x80\xAF", false, 0},                // overlong three-byte
-      {"\xED\xA0\x80", false, 0},                // surrogate
-      {"\xF4\x90\x80\x80", false, 0},            // above U+10FFFF
-      {"\xF8\x88\x80\x80\x80", false, 0},        // five-byte form
-      {"12345678\xFF", false, 8},                // after the fast path
-      {"\x80", false, 0},                        // lone continuation
-      {std::string("a\0b", 3), true, 3},         // NUL is a character
+      {"\xF4\x8F\xBF\xBF", true, 4},       // U+10FFFF
+      {"ab\xC3", false, 2},                // truncated
+      {"ab\xC0\xAF", false, 2},            // overlong
+      {"\xE0\x80\xAF", false, 0},          // overlong three-byte
+      {"\xED\xA0\x80", false, 0},          // surrogate
+      {"\xF4\x90\x80\x80", false, 0},      // above U+10FFFF
+      {"\xF8\x88\x80\x80\x80", false, 0},  // five-byte form
+      {"12345678\xFF", false, 8},          // after the fast path
+      {"\x80", false, 0},                  // lone continuation
+      {std::string("a\0b", 3), true, 3},   // NUL is a character
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::is_valid_utf8(c.bytes), c.valid) << c.bytes;
@@ -48,11 +48,17 @@ TEST(Utf8, LossyFormReplacesEachMaximalIllFormedSubsequence) {
       {"", ""},
       {"plain", "plain"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"ab\xC3", "ab\xEF\xBF\xBD"},                          // truncated at the end
-      {"\xE2\x82" "x", "\xEF\xBF\xBD" "x"},                 // a truncated sequence is one replacement
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"ab\xC3", "ab\xEF\xBF\xBD"},  // truncated at the end
+      {"\xE2\x82"
+       "x",
+       "\xEF\xBF\xBD"
+       "x"},  // a truncated sequence is one replacement
       {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},             // overlong: each byte on its own
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: each byte on its own
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
@@ -66,9 +72,9 @@ TEST(Utf8, TrailingWhiteSpaceOfTheUnicodePropertyIsTrimmed) {
       {"text \t\r\n", "text"},
       {" lead", " lead"},
       {"a\xC2\xA0\xE3\x80\x80\xE2\x80\xA8", "a"},  // no-break space, ideographic space, line separator
-      {"a\xC2\x85", "a"},                            // next line
-      {"a\xE2\x80\x8B", "a\xE2\x80\x8B"},           // zero-width space is not White_Space
-      {"a\xFF ", "a\xFF"},                           // an ill-formed byte stops the trim
+      {"a\xC2\x85", "a"},                          // next line
+      {"a\xE2\x80\x8B", "a\xE2\x80\x8B"},          // zero-width space is not White_Space
+      {"a\xFF ", "a\xFF"},                         // an ill-formed byte stops the trim
       {"  ", ""},
   };
   for (const auto& [text, trimmed] : cases) EXPECT_EQ(platform::trim_white_space_end(text), trimmed) << text;

@@ -11,10 +11,10 @@
 
 namespace {
 
+using platform::ReadError;
 using platform::SourcePosition;
 using platform::yaml::read_yaml_documents;
 using platform::yaml::ScalarStyle;
-using platform::ReadError;
 using platform::yaml::YamlDocument;
 using platform::yaml::YamlLimits;
 using platform::yaml::YamlNode;
@@ -37,7 +37,8 @@ TEST(YamlReader, SplitsDocumentsInOrder) {
 }
 
 TEST(YamlReader, KeepsEntryOrderDuplicatesStylesAndTags) {
-  const YamlNode root = only_document("b: plain\na: 'single'\nb: \"double\"\nc: |-\n  block\nd: !!int '7'\ne: !mine x\n");
+  const YamlNode root =
+      only_document("b: plain\na: 'single'\nb: \"double\"\nc: |-\n  block\nd: !!int '7'\ne: !mine x\n");
   ASSERT_EQ(root.entries.size(), 6u);
   EXPECT_EQ(root.entries[0].key.text, "b");
   EXPECT_EQ(root.entries[2].key.text, "b");
@@ -91,8 +92,8 @@ TEST(YamlReader, NestingBudgetCountsTheDocumentMapping) {
   ASSERT_FALSE(deep.at(0).has_value());
   EXPECT_EQ(deep.at(0).error().message, "recursion limit exceeded");
   // an alias may not carry a node below the budget either
-  auto aliased = read_yaml_documents(fmt::format("a: &x {}{}\nb: {}*x{}\n", std::string(100, '['), std::string(100, ']'),
-                                                 std::string(30, '['), std::string(30, ']')));
+  auto aliased = read_yaml_documents(fmt::format("a: &x {}{}\nb: {}*x{}\n", std::string(100, '['),
+                                                 std::string(100, ']'), std::string(30, '['), std::string(30, ']')));
   ASSERT_FALSE(aliased.at(0).has_value());
   EXPECT_EQ(aliased.at(0).error().message, "recursion limit exceeded");
 }

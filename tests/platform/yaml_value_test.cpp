@@ -109,7 +109,8 @@ TEST(YamlValue, UniqueKeysWhenAsked) {
     ASSERT_FALSE(unique.has_value()) << text;
     EXPECT_EQ(unique.error().message, message);
   }
-  EXPECT_TRUE(to_value_tree(value_node("{a: 1, b: {a: 2}, '1': x, 1: y}"), "", ValueTreeOptions{"any YAML value", true}));
+  EXPECT_TRUE(
+      to_value_tree(value_node("{a: 1, b: {a: 2}, '1': x, 1: y}"), "", ValueTreeOptions{"any YAML value", true}));
 }
 
 }  // namespace

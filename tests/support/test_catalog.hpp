@@ -79,9 +79,9 @@ inline Catalog test_catalog() {
   log_print.tags = {"logging"};
   log_print.default_severity = DefaultSeverity::Warning;
   log_print.implementations.push_back(implementation(ImplementationKind::Extension, {"python"}, Status::Preview));
-  log_print.options = {
-      {"flag", OptionSpec{OptionType::Bool, platform::toml::TomlValue(false), std::nullopt}},
-      {"mode", OptionSpec{OptionType::String, platform::toml::TomlValue(std::string("x")), std::nullopt}}};
+  log_print.options = {{"flag", OptionSpec{OptionType::Bool, platform::toml::TomlValue(false), std::nullopt}},
+                       {"mode",
+                        OptionSpec{OptionType::String, platform::toml::TomlValue(std::string("x")), std::nullopt}}};
   Rule log_print_v2 = rule("log-print-v2", "ZVLOG002", Status::Stable, false);
   log_print_v2.replaces = "ZVLOG001";
   log_print_v2.implementations = {implementation(ImplementationKind::Native, {"python"})};

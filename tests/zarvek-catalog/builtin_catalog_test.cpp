@@ -42,9 +42,9 @@ TEST(BuiltinCatalog, RulesAreOrderedByCode) {
   std::vector<std::string> codes;
   for (const Rule& r : builtin().rules) codes.push_back(r.code);
   const std::vector<std::string> expected = {
-      "ZV001",     "ZV002",     "ZV003",     "ZV004",     "ZVARCH001",  "ZVARCH002",  "ZVARCH003",
-      "ZVARCH004", "ZVARCH005", "ZVDM002",   "ZVDM003",   "ZVDM004",    "ZVDM005",    "ZVFAST001",
-      "ZVFAST002", "ZVFAST003", "ZVFAST004", "ZVLOG001",  "ZVLOG002",   "ZVPROC001",  "ZVSTRUC001",
+      "ZV001",      "ZV002",      "ZV003",      "ZV004",      "ZVARCH001",  "ZVARCH002", "ZVARCH003",
+      "ZVARCH004",  "ZVARCH005",  "ZVDM002",    "ZVDM003",    "ZVDM004",    "ZVDM005",   "ZVFAST001",
+      "ZVFAST002",  "ZVFAST003",  "ZVFAST004",  "ZVLOG001",   "ZVLOG002",   "ZVPROC001", "ZVSTRUC001",
       "ZVSTRUC002", "ZVSTRUC003", "ZVSTRUC004", "ZVSTRUC005", "ZVSTRUC006",
   };
   EXPECT_EQ(codes, expected);
@@ -57,9 +57,9 @@ TEST(BuiltinCatalog, FamiliesAndNames) {
     EXPECT_EQ(family.catalog_code, "ZV");
     EXPECT_FALSE(family.catalog || family.extends) << family.name;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"architecture", "asr", "data-models", "docker", "edge", "fastapi",
-                                             "kubernetes", "llm", "logging", "nextjs", "prefect", "process",
-                                             "structure", "testing"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"architecture", "asr", "data-models", "docker", "edge", "fastapi", "kubernetes",
+                                      "llm", "logging", "nextjs", "prefect", "process", "structure", "testing"}));
   EXPECT_EQ(builtin().families[12].code, "STRUC");
   EXPECT_EQ(rule("ZV001").id, "io-error");
   EXPECT_EQ(rule("ZVSTRUC001").id, "file-size-guard");
@@ -109,11 +109,10 @@ TEST(BuiltinCatalog, FileSizeGuardOptionsAndIgnores) {
   const OptionSpec& warn = guard.options.at("warn");
   EXPECT_EQ(*warn.default_value.as_integer(), 400);
   EXPECT_EQ(warn.min, 1);
-  EXPECT_EQ(guard.ignores,
-            (std::vector<std::string>{"*.lock", "package-lock.json", "pnpm-lock.yaml", "yarn.lock",
-                                      "npm-shrinkwrap.json", "*.snap", "*.ambr", "*.pysnap", "*.po", "*.pot",
-                                      "*.min.js", "*.min.css", "*.map", "*.svg", "*.rst", "*.md", "*.mdx",
-                                      "**/fixtures/**/*.json"}));
+  EXPECT_EQ(guard.ignores, (std::vector<std::string>{"*.lock", "package-lock.json", "pnpm-lock.yaml", "yarn.lock",
+                                                     "npm-shrinkwrap.json", "*.snap", "*.ambr", "*.pysnap", "*.po",
+                                                     "*.pot", "*.min.js", "*.min.css", "*.map", "*.svg", "*.rst",
+                                                     "*.md", "*.mdx", "**/fixtures/**/*.json"}));
 }
 
 TEST(BuiltinCatalog, PrefilterIsByteExact) {
@@ -158,9 +157,8 @@ TEST(BuiltinCatalog, Readmes) {
   };
   EXPECT_EQ(titles(rule("file-size-guard")),
             (std::vector<std::string>{"Directive", "Why", "Exceptions", "Do", "Don't", "Options", "Suppression"}));
-  EXPECT_EQ(titles(rule("cognitive-complexity")), (std::vector<std::string>{"Directive", "Why", "Tool",
-                                                                             "Configuration", "Do", "Don't",
-                                                                             "Suppression"}));
+  EXPECT_EQ(titles(rule("cognitive-complexity")),
+            (std::vector<std::string>{"Directive", "Why", "Tool", "Configuration", "Do", "Don't", "Suppression"}));
   EXPECT_EQ(titles(rule("io-error")), (std::vector<std::string>{"Directive", "Why", "Suppression"}));
 
   const std::string arch = directive_text(rule("arch-database-package"));
@@ -178,9 +176,10 @@ TEST(BuiltinCatalog, Readmes) {
             "is an error reported at line 1, column 1. The rest of the paths are still checked.");
   const std::string suppression = directive_text(rule("invalid-suppression"));
   const std::size_t second_paragraph = suppression.find("\n\n") + 2;
-  EXPECT_TRUE(suppression.substr(second_paragraph).starts_with("- An unknown rule ID is reported on that ID, unless "
-                                                                "it matches `external` in the configuration. - A "
-                                                                "malformed directive"))
+  EXPECT_TRUE(suppression.substr(second_paragraph)
+                  .starts_with("- An unknown rule ID is reported on that ID, unless "
+                               "it matches `external` in the configuration. - A "
+                               "malformed directive"))
       << suppression;
 }
 

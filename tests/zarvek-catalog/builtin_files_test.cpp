@@ -167,22 +167,10 @@ TEST(BuiltinCatalogFiles, AreUtf8Text) {
 // byte that is not UTF-8, CR LF, a quote and a backslash; fam/a/empty.yml is empty.
 TEST(EmbedCatalogFiles, TakeWhatACatalogWalkReadsInItsOrder) {
   const std::vector<std::string> expected = {
-      "history.toml",
-      ".hidden/family.toml",
-      "Zeta/family.toml",
-      "fam/family.toml",
-      "fam/a/README.md",
-      "fam/a/empty.yml",
-      "fam/slug/rule.toml",
-      "fam/slug/README.md",
-      "fam/slug/.yml",
-      "fam/slug/a.py",
-      "fam/slug/b.yml",
-      "fam/slug/bytes.js",
-      "fam/slug/check.mjs",
-      "fam/slug/z.js",
-      "fam/slug/config/a.b.toml",
-      "fam/slug/config/tool.toml",
+      "history.toml",       ".hidden/family.toml", "Zeta/family.toml",         "fam/family.toml",
+      "fam/a/README.md",    "fam/a/empty.yml",     "fam/slug/rule.toml",       "fam/slug/README.md",
+      "fam/slug/.yml",      "fam/slug/a.py",       "fam/slug/b.yml",           "fam/slug/bytes.js",
+      "fam/slug/check.mjs", "fam/slug/z.js",       "fam/slug/config/a.b.toml", "fam/slug/config/tool.toml",
       "fam-x/family.toml",
   };
   expect_table_is_folder(kEmbedWalkFiles, kWalkDir, expected);

@@ -62,10 +62,10 @@ TEST(CatalogDir, EmptyAndHistoryOnly) {
 
 TEST(CatalogDir, WhichFilesInWhichOrder) {
   const ScratchDir dir;
-  for (const std::string name : {"rule.toml", "README.md", "b.yml", "a.py", "check.mjs", "notes.txt", "x.YML",
-                                 "fixtures/valid/example.py", "fixtures/expected.json", "config/tool.toml",
-                                 "config/.toml", "config/tool.json", "config/sub/deep.toml", "config/a.b.toml",
-                                 ".yml", "z.js"}) {
+  for (const std::string name :
+       {"rule.toml", "README.md", "b.yml", "a.py", "check.mjs", "notes.txt", "x.YML", "fixtures/valid/example.py",
+        "fixtures/expected.json", "config/tool.toml", "config/.toml", "config/tool.json", "config/sub/deep.toml",
+        "config/a.b.toml", ".yml", "z.js"}) {
     dir.write("fam/slug/" + name);
   }
   dir.write("fam/family.toml");
@@ -75,7 +75,7 @@ TEST(CatalogDir, WhichFilesInWhichOrder) {
   dir.write("history.toml");
   dir.write("fam/bare/README.md");  // a rule folder without rule.toml is still walked
   dir.write("fam/bare/check.py");
-  dir.write(".git/family.toml");    // nothing is skipped for looking hidden
+  dir.write(".git/family.toml");  // nothing is skipped for looking hidden
   dir.write("a-fam/x/rule.toml");
   dir.write("a-fam/x/deeper/y/rule.toml");
   EXPECT_EQ(read_paths(dir.root()), (std::vector<std::string>{
@@ -147,12 +147,13 @@ TEST(CatalogDir, ProjectCatalogs) {
   dir.write("other/fam/family.toml");
   const auto team = read_project_catalog("team", dir.root() / "team");
   ASSERT_TRUE(team.has_value());
-  EXPECT_EQ(paths_of(*team), (std::vector<std::string>{"team/catalog.toml", "team/history.toml", "team/lint/family.toml"}));
+  EXPECT_EQ(paths_of(*team),
+            (std::vector<std::string>{"team/catalog.toml", "team/history.toml", "team/lint/family.toml"}));
   EXPECT_EQ((*team)[0].text, "code = \"TM\"\n");
   const auto all = read_project_catalogs(dir.root());
   ASSERT_TRUE(all.has_value());
-  EXPECT_EQ(paths_of(*all), (std::vector<std::string>{"other/fam/family.toml", "team/catalog.toml",
-                                                      "team/history.toml", "team/lint/family.toml"}));
+  EXPECT_EQ(paths_of(*all), (std::vector<std::string>{"other/fam/family.toml", "team/catalog.toml", "team/history.toml",
+                                                      "team/lint/family.toml"}));
 }
 
 }  // namespace

@@ -15,18 +15,19 @@ const std::string kOwnReadme = "## Directive\n\nDo it.\n\n## Why\n\nx\n\n## Supp
 std::string rule_toml(const std::string& id, const std::string& code, const std::string& more = "") {
   return "id = \"" + id + "\"\ncode = \"" + code +
          "\"\nsummary = \"s\"\nstatus = \"stable\"\nscope = \"file\"\nneeds = \"path\"\nrun-on = [\"cli\"]\n"
-         "default-enabled = true\ndefault-severity = \"error\"\n" + more +
-         "[[implementations]]\nkind = \"native\"\nlanguages = [\"*\"]\n";
+         "default-enabled = true\ndefault-severity = \"error\"\n" +
+         more + "[[implementations]]\nkind = \"native\"\nlanguages = [\"*\"]\n";
 }
 
 std::string family_toml(const std::string& code) { return "code = \"" + code + "\"\ndescription = \"d\"\n"; }
 
 // A family folder with one native rule per slug, codes numbered from 001.
-std::vector<CatalogFile> family(const std::string& name, const std::string& code,
-                                const std::vector<std::string>& slugs, const std::string& prefix = "ZV") {
+std::vector<CatalogFile> family(const std::string& name, const std::string& code, const std::vector<std::string>& slugs,
+                                const std::string& prefix = "ZV") {
   std::vector<CatalogFile> files = {{name + "/family.toml", family_toml(code)}};
   for (std::size_t i = 0; i < slugs.size(); ++i) {
-    files.push_back({name + "/" + slugs[i] + "/rule.toml", rule_toml(slugs[i], prefix + code + "00" + std::to_string(i + 1))});
+    files.push_back(
+        {name + "/" + slugs[i] + "/rule.toml", rule_toml(slugs[i], prefix + code + "00" + std::to_string(i + 1))});
     files.push_back({name + "/" + slugs[i] + "/README.md", kReadme});
   }
   return files;
@@ -124,9 +125,13 @@ TEST(CatalogLoading, FamilyFolders) {
     std::vector<std::string> issues;
   };
   const std::vector<Case> cases = {
-      {"not kebab-case", family("Structure", "STRUC", {}), std::nullopt,
+      {"not kebab-case",
+       family("Structure", "STRUC", {}),
+       std::nullopt,
        {"Structure/family.toml: folder `Structure` must be a kebab-case family name"}},
-      {"own folder with a family.toml", family("zarvek", "ZZ", {}), std::nullopt,
+      {"own folder with a family.toml",
+       family("zarvek", "ZZ", {}),
+       std::nullopt,
        {"zarvek/family.toml: `zarvek/` holds the linter's own rules and takes no family.toml"}},
       {"own folder name in a project catalog", family("zarvek", "ZZ", {}), CatalogContext{"team", "TM"}, {}},
       {"own folder without a family.toml in a project catalog",
@@ -139,25 +144,37 @@ TEST(CatalogLoading, FamilyFolders) {
        {{"fam/x/rule.toml", rule_toml("x", "ZV001")}, {"fam/x/README.md", kOwnReadme}},
        std::nullopt,
        {"fam/family.toml: folder `fam` has no family.toml (only `zarvek/` is exempt)"}},
-      {"bad code and extends", {{"fam/family.toml", "code = \"FA1\"\ndescription = \"d\"\nextends = \"x\"\n"}},
+      {"bad code and extends",
+       {{"fam/family.toml", "code = \"FA1\"\ndescription = \"d\"\nextends = \"x\"\n"}},
        std::nullopt,
        {"fam/family.toml: family code `FA1` must be one or more letters A-Z (a digit or a separator breaks `noqa` "
         "parsing)",
         "fam/family.toml: `extends` is for a family of a catalog of a project: the built-in catalog has no family to "
         "extend"}},
-      {"empty code", {{"fam/family.toml", family_toml("")}}, std::nullopt,
+      {"empty code",
+       {{"fam/family.toml", family_toml("")}},
+       std::nullopt,
        {"fam/family.toml: family code `` must be one or more letters A-Z (a digit or a separator breaks `noqa` "
         "parsing)"}},
-      {"unknown key", {{"fam/family.toml", "name = \"x\"\ncode = 1\n"}}, std::nullopt,
+      {"unknown key",
+       {{"fam/family.toml", "name = \"x\"\ncode = 1\n"}},
+       std::nullopt,
        {"fam/family.toml: unknown field `name`, expected one of `code`, `description`, `extends`"}},
-      {"not a string", {{"fam/family.toml", "code = 1\nname = \"x\"\n"}}, std::nullopt,
+      {"not a string",
+       {{"fam/family.toml", "code = 1\nname = \"x\"\n"}},
+       std::nullopt,
        {"fam/family.toml: invalid type: integer `1`, expected a string"}},
-      {"missing code", {{"fam/family.toml", "description = \"d\"\n"}}, std::nullopt,
+      {"missing code",
+       {{"fam/family.toml", "description = \"d\"\n"}},
+       std::nullopt,
        {"fam/family.toml: missing field `code`"}},
-      {"missing description", {{"fam/family.toml", "code = \"FAM\"\n"}}, std::nullopt,
+      {"missing description",
+       {{"fam/family.toml", "code = \"FAM\"\n"}},
+       std::nullopt,
        {"fam/family.toml: missing field `description`"}},
       {"codes that repeat or are prefixes",
-       joined({family("a", "AB", {}), family("b", "ABC", {}), family("c", "AB", {})}), std::nullopt,
+       joined({family("a", "AB", {}), family("b", "ABC", {}), family("c", "AB", {})}),
+       std::nullopt,
        {"c/family.toml: family code `AB` is already used by `a`",
         "a/family.toml: family code `AB` is a text prefix of `ABC` (`b`): selecting `ZVAB` would be ambiguous",
         "c/family.toml: family code `AB` is a text prefix of `ABC` (`b`): selecting `ZVAB` would be ambiguous"}},
@@ -167,11 +184,11 @@ TEST(CatalogLoading, FamilyFolders) {
   // a family.toml that does not read leaves the folder without a family: its rules are
   // checked without family letters and against the template of the linter's own rules
   std::vector<CatalogIssue> issues;
-  const LoadedCatalog refused = load_catalog_files(
-      std::vector<CatalogFile>{{"fam/family.toml", "code = 1\n"},
-                               {"fam/x/rule.toml", rule_toml("x", "ZV001")},
-                               {"fam/x/README.md", kOwnReadme}},
-      std::nullopt, {}, issues);
+  const LoadedCatalog refused =
+      load_catalog_files(std::vector<CatalogFile>{{"fam/family.toml", "code = 1\n"},
+                                                  {"fam/x/rule.toml", rule_toml("x", "ZV001")},
+                                                  {"fam/x/README.md", kOwnReadme}},
+                         std::nullopt, {}, issues);
   EXPECT_EQ(issues.size(), 1u);
   ASSERT_EQ(refused.rules.size(), 1u);
   EXPECT_FALSE(refused.rules[0].rule.family.has_value());
@@ -271,12 +288,12 @@ TEST(CatalogLoading, IssuesComeInStageOrderAndFailTheWholeLoad) {
   ASSERT_FALSE(catalog.has_value());
   std::vector<std::string> paths;
   for (const auto& issue : catalog.error().issues) paths.push_back(issue.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"stray.txt",        // stage 1: classifying
-                                             "b/x/README.md",    // stage 3: the rule folders
-                                             "b/family.toml",    // stage 4: family codes
-                                             "b/x/rule.toml",    // stage 5: the same id
-                                             "b/x/rule.toml",    // stage 5: the same code
-                                             "history.toml"}))   // stage 6: history
+  EXPECT_EQ(paths, (std::vector<std::string>{"stray.txt",       // stage 1: classifying
+                                             "b/x/README.md",   // stage 3: the rule folders
+                                             "b/family.toml",   // stage 4: family codes
+                                             "b/x/rule.toml",   // stage 5: the same id
+                                             "b/x/rule.toml",   // stage 5: the same code
+                                             "history.toml"}))  // stage 6: history
       << catalog.error().display();
 }
 

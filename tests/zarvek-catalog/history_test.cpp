@@ -82,8 +82,7 @@ TEST(History, EventChecks) {
       {event("0..1", "a", "stable"), {"version `0..1` must look like `0.1.0`"}},
       {event("0.x.1", "a", "stable"), {"version `0.x.1` must look like `0.1.0`"}},
       {event("0.1.+1", "a", "stable"), {"version `0.1.+1` must look like `0.1.0`"}},
-      {event("0.1.99999999999999999999", "a", "stable"),
-       {"version `0.1.99999999999999999999` must look like `0.1.0`"}},
+      {event("0.1.99999999999999999999", "a", "stable"), {"version `0.1.99999999999999999999` must look like `0.1.0`"}},
       // after a malformed version the next event is compared with the last well-formed one
       {event("0.9.0", "a", "preview") + event("bad", "b", "stable") + event("0.8.0", "b", "stable"),
        {"version `bad` must look like `0.1.0`",

@@ -31,8 +31,8 @@ std::vector<CatalogFile> project(const std::string& name, const std::string& cod
         {folder + "/rule.toml",
          "id = \"" + name + "/" + slugs[i] + "\"\ncode = \"" + code + family_code + "00" + std::to_string(i + 1) +
              "\"\nsummary = \"s\"\nstatus = \"stable\"\nscope = \"file\"\nneeds = \"syntax\"\nrun-on = [\"cli\"]\n"
-             "default-enabled = true\ndefault-severity = \"warning\"\n" + rule_extra +
-             "[[implementations]]\nkind = \"norvel\"\nlanguages = [\"python\"]\nfile = \"python.yml\"\n"});
+             "default-enabled = true\ndefault-severity = \"warning\"\n" +
+             rule_extra + "[[implementations]]\nkind = \"norvel\"\nlanguages = [\"python\"]\nfile = \"python.yml\"\n"});
     files.push_back({folder + "/README.md", kReadme});
     files.push_back({folder + "/python.yml", "id: " + name + "/" + slugs[i] + "\n"});
   }
@@ -63,9 +63,9 @@ TEST(ProjectCatalogs, NoFilesGiveACopyOfTheBuiltinCatalog) {
 }
 
 TEST(ProjectCatalogs, MergedAfterTheBuiltinCatalogInNameOrder) {
-  const auto merged = add_project_catalogs(
-      builtin(), joined({project("zeta", "ZE", "layout", "LAY", {"b", "a"}, "aliases = []\n"),
-                         project("acme", "AC", "checks", "CHK", {"one"})}));
+  const auto merged =
+      add_project_catalogs(builtin(), joined({project("zeta", "ZE", "layout", "LAY", {"b", "a"}, "aliases = []\n"),
+                                              project("acme", "AC", "checks", "CHK", {"one"})}));
   ASSERT_TRUE(merged.has_value()) << merged.error().display();
   ASSERT_EQ(merged->rules.size(), builtin().rules.size() + 3);
   const std::size_t first = builtin().rules.size();
@@ -98,26 +98,32 @@ TEST(ProjectCatalogs, CatalogFoldersAndCatalogToml) {
   const std::string reserved =
       " is reserved: `ZV` is the code of the built-in catalog, and no other code starts with it or is a prefix of it";
   std::vector<Case> cases = {
-      {"a file beside the catalog folders", {{"notes.md", ""}},
+      {"a file beside the catalog folders",
+       {{"notes.md", ""}},
        {"notes.md: unexpected file: the catalogs of a project are folders, `<catalog>/catalog.toml`"}},
       // only the folder name is reported: the catalog's broken rule is never loaded
-      {"not kebab-case", project("Team_Rules", "TM", "fam", "FAM", {"x"}, "bogus = 1\n"),
+      {"not kebab-case",
+       project("Team_Rules", "TM", "fam", "FAM", {"x"}, "bogus = 1\n"),
        {"Team_Rules: folder `Team_Rules` must be a kebab-case catalog name"}},
-      {"named like a built-in family", project("testing", "TS", "fam", "FAM", {}),
+      {"named like a built-in family",
+       project("testing", "TS", "fam", "FAM", {}),
        {"testing: folder `testing` has the name of a family of the built-in catalog: name the catalog another way"}},
-      {"no catalog.toml", {{"team/fam/family.toml", "code = \"FAM\"\ndescription = \"d\"\n"}},
+      {"no catalog.toml",
+       {{"team/fam/family.toml", "code = \"FAM\"\ndescription = \"d\"\n"}},
        {"team/catalog.toml: a catalog needs a catalog.toml with its `code`"}},
-      {"another key", with_toml("code = \"TM\"\nname = \"t\"\n"),
+      {"another key",
+       with_toml("code = \"TM\"\nname = \"t\"\n"),
        {"team/catalog.toml: unknown field `name`, expected `code`"}},
       {"empty", with_toml(""), {"team/catalog.toml: missing field `code`"}},
       {"not a text", with_toml("code = 1\n"), {"team/catalog.toml: invalid type: integer `1`, expected a string"}},
   };
   for (const std::string code : {"AC1", "ac", "A-C", ""}) {
-    cases.push_back({"code " + code, with_toml("code = \"" + code + "\"\n"),
-                     {"team/catalog.toml: code `" + code + "`" + letters}});
+    cases.push_back(
+        {"code " + code, with_toml("code = \"" + code + "\"\n"), {"team/catalog.toml: code `" + code + "`" + letters}});
   }
   for (const std::string code : {"Z", "ZV", "ZVX"}) {
-    cases.push_back({"code " + code, with_toml("code = \"" + code + "\"\n"),
+    cases.push_back({"code " + code,
+                     with_toml("code = \"" + code + "\"\n"),
                      {"team/catalog.toml: code `" + code + "`" + reserved}});
   }
   for (const auto& c : cases) EXPECT_EQ(issues_of(c.files), c.issues) << c.name;
@@ -158,11 +164,14 @@ TEST(ProjectCatalogs, IssuesInsideACatalogCarryItsName) {
         {"team/fam/judge/rule.toml",
          "id = \"team/judge\"\ncode = \"TMFAM001\"\nsummary = \"s\"\nstatus = \"preview\"\n"
          "default-enabled = false\ndefault-severity = \"info\"\n[[implementations]]\nkind = \"judgment\"\n"
-         "languages = [\"python\"]\nwhen = \"edit\"\ncovered-by = [\"" + covered_by + "\"]\n"
-         "why-not-deterministic = \"it takes reading\"\n[implementations.question]\ntype = \"boolean\"\n"
-         "instructions = \"Is it so?\"\n"},
-        {"team/fam/judge/README.md", "## Directive\nx\n## Why\nx\n## Flag\nx\n## Do not flag\nx\n## Confirm\nx\n"
-                                     "## Do\nx\n## Don't\nx\n## Suppression\nx\n"},
+         "languages = [\"python\"]\nwhen = \"edit\"\ncovered-by = [\"" +
+             covered_by +
+             "\"]\n"
+             "why-not-deterministic = \"it takes reading\"\n[implementations.question]\ntype = \"boolean\"\n"
+             "instructions = \"Is it so?\"\n"},
+        {"team/fam/judge/README.md",
+         "## Directive\nx\n## Why\nx\n## Flag\nx\n## Do not flag\nx\n## Confirm\nx\n"
+         "## Do\nx\n## Don't\nx\n## Suppression\nx\n"},
     };
   };
   const auto covered = add_project_catalogs(builtin(), judged("no-utils"));
@@ -172,8 +181,9 @@ TEST(ProjectCatalogs, IssuesInsideACatalogCarryItsName) {
 }
 
 TEST(ProjectCatalogs, NamesAgainstTheMergedCatalog) {
-  EXPECT_EQ(issues_of(joined({project("a", "AA", "f", "F", {"x"}, "aliases = [\"shared\"]\n"),
-                              project("b", "BB", "f", "F", {"x"}, "aliases = [\"shared\", \"io-error\", \"ZV001\"]\n")})),
+  EXPECT_EQ(issues_of(
+                joined({project("a", "AA", "f", "F", {"x"}, "aliases = [\"shared\"]\n"),
+                        project("b", "BB", "f", "F", {"x"}, "aliases = [\"shared\", \"io-error\", \"ZV001\"]\n")})),
             (std::vector<std::string>{
                 "b/f/x/rule.toml: alias `shared` collides with the id, the code or an alias of another rule",
                 "b/f/x/rule.toml: alias `io-error` collides with the id, the code or an alias of another rule",
@@ -192,17 +202,17 @@ TEST(ProjectCatalogs, ExtendsAndFamilyNameWarnings) {
   const auto extends = [](const std::string& target) { return "extends = \"" + target + "\"\n"; };
   EXPECT_TRUE(add_project_catalogs(builtin(), project("team", "TM", "testing", "TST", {"x"}, "", extends("testing")))
                   .has_value());
-  EXPECT_EQ(issues_of(joined({project("a", "AA", "mine", "M", {}),
-                              project("b", "BB", "other", "O", {}, "", extends("mine")),
-                              project("c", "CC", "more", "O", {}, "", extends("nothing"))})),
+  EXPECT_EQ(issues_of(
+                joined({project("a", "AA", "mine", "M", {}), project("b", "BB", "other", "O", {}, "", extends("mine")),
+                        project("c", "CC", "more", "O", {}, "", extends("nothing"))})),
             (std::vector<std::string>{
                 "b/other/family.toml: `extends` names `mine`, which is not a family of the built-in catalog",
                 "c/more/family.toml: `extends` names `nothing`, which is not a family of the built-in catalog",
             }));
 
-  const auto merged = add_project_catalogs(
-      builtin(), joined({project("a", "AA", "testing", "T", {}), project("b", "BB", "testing", "T", {}, "",
-                                                                         extends("testing"))}));
+  const auto merged =
+      add_project_catalogs(builtin(), joined({project("a", "AA", "testing", "T", {}),
+                                              project("b", "BB", "testing", "T", {}, "", extends("testing"))}));
   ASSERT_TRUE(merged.has_value()) << merged.error().display();
   EXPECT_EQ(family_name_clash_warnings(*merged),
             std::vector<std::string>{

@@ -74,16 +74,17 @@ TEST(RuleFolderFiles, RuleDocuments) {
                           of_kind(ImplementationKind::Norvel),
                           of_kind(ImplementationKind::Norvel, "sub/x.yml"),
                           of_kind(ImplementationKind::Extension, "ext.yml")};
-  EXPECT_EQ(attach(rule, folder), (std::vector<std::string>{
-                                      "fam/x/two.yml: the YAML must declare only `id: x`, found `x`, `x`",
-                                      "fam/x/other.yml: the YAML must declare only `id: x`, found `y`",
-                                      "fam/x/none.yml: the YAML must declare `id: x`",
-                                      "fam/x/rule.toml: an norvel implementation must name its YAML with `file`",
-                                      "fam/x/sub/x.yml: `sub/x.yml` is named by an implementation of `x` and is missing",
-                                      "fam/x/stray.yml: no implementation names this file with `file`",
-                                      "fam/x/ext.yml: no implementation names this file with `file`",
-                                      "fam/x/ext.yml: `ext.yml` is named by an implementation of `x` and is missing",
-                                  }));
+  EXPECT_EQ(attach(rule, folder),
+            (std::vector<std::string>{
+                "fam/x/two.yml: the YAML must declare only `id: x`, found `x`, `x`",
+                "fam/x/other.yml: the YAML must declare only `id: x`, found `y`",
+                "fam/x/none.yml: the YAML must declare `id: x`",
+                "fam/x/rule.toml: an norvel implementation must name its YAML with `file`",
+                "fam/x/sub/x.yml: `sub/x.yml` is named by an implementation of `x` and is missing",
+                "fam/x/stray.yml: no implementation names this file with `file`",
+                "fam/x/ext.yml: no implementation names this file with `file`",
+                "fam/x/ext.yml: `ext.yml` is named by an implementation of `x` and is missing",
+            }));
   EXPECT_EQ(rule.implementations[0].file_text, "id: x\nlanguage: python\n");
   EXPECT_EQ(rule.implementations[2].file_text, "id: y\n");  // kept even when refused
   EXPECT_FALSE(rule.implementations[4].file_text.has_value());
@@ -105,12 +106,17 @@ TEST(RuleFolderFiles, FragmentsAndScripts) {
   gone.config = "config/gone.toml";
   Implementation script = of_kind(ImplementationKind::Extension, "check.py");
   script.config = "config/prek.toml";  // the script's text is attached last, and wins
-  rule.implementations = {external, bad, gone, script, of_kind(ImplementationKind::Extension, "missing.py"),
+  rule.implementations = {external,
+                          bad,
+                          gone,
+                          script,
+                          of_kind(ImplementationKind::Extension, "missing.py"),
                           of_kind(ImplementationKind::Extension, "lib/check.py")};
   const auto issues = attach(rule, folder);
   ASSERT_EQ(issues.size(), 4u);
   EXPECT_TRUE(issues[0].starts_with("fam/x/config/bad.toml: ")) << issues[0];
-  EXPECT_EQ(issues[1], "fam/x/config/gone.toml: `config/gone.toml` is named by an implementation of `x` and is missing");
+  EXPECT_EQ(issues[1],
+            "fam/x/config/gone.toml: `config/gone.toml` is named by an implementation of `x` and is missing");
   EXPECT_EQ(issues[2], "fam/x/config/unused.toml: no implementation names this file with `config`");
   EXPECT_EQ(issues[3], "fam/x/missing.py: `missing.py` is named by an implementation of `x` and is missing");
   EXPECT_EQ(rule.implementations[0].file_text, "[[repos]]\n");
@@ -161,27 +167,40 @@ TEST(ReadmeTemplate, Issues) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"default, full", readme_rule(readme_of({"Directive", "Why", "Exceptions", "Do", "Don't", "Options", "Suppression"}), {K::Native}), {}},
-      {"default, required only", readme_rule("\n  \n" + readme_of({"Directive", "Why", "Do", "Don't", "Suppression"}), {K::Norvel}), {}},
-      {"a title line first", readme_rule("# Title\n" + readme_of({"Directive", "Why", "Do", "Don't", "Suppression"}), {K::Native}),
+      {"default, full",
+       readme_rule(readme_of({"Directive", "Why", "Exceptions", "Do", "Don't", "Options", "Suppression"}), {K::Native}),
+       {}},
+      {"default, required only",
+       readme_rule("\n  \n" + readme_of({"Directive", "Why", "Do", "Don't", "Suppression"}), {K::Norvel}),
+       {}},
+      {"a title line first",
+       readme_rule("# Title\n" + readme_of({"Directive", "Why", "Do", "Don't", "Suppression"}), {K::Native}),
        {"text before `## Directive`, the first section"}},
-      {"out of order", readme_rule(readme_of({"Directive", "Do", "Why", "Don't", "Suppression"}), {K::Native}),
+      {"out of order",
+       readme_rule(readme_of({"Directive", "Do", "Why", "Don't", "Suppression"}), {K::Native}),
        {"section `Why` comes after `Do`, and the template puts it before"}},
-      {"repeated", readme_rule(readme_of({"Directive", "Why", "Why", "Do", "Don't", "Suppression"}), {K::Native}),
+      {"repeated",
+       readme_rule(readme_of({"Directive", "Why", "Why", "Do", "Don't", "Suppression"}), {K::Native}),
        {"section `Why` comes after `Why`, and the template puts it before"}},
-      {"not in the template", readme_rule(readme_of({"Directive", "Why", "Usage", "Do", "Don't", "Suppression"}), {K::Native}),
+      {"not in the template",
+       readme_rule(readme_of({"Directive", "Why", "Usage", "Do", "Don't", "Suppression"}), {K::Native}),
        {"section `Usage` is not in the template: " + all_default}},
-      {"case and punctuation matter", readme_rule(readme_of({"directive", "Why", "Do", "Don’t", "Suppression"}), {K::Native}),
+      {"case and punctuation matter",
+       readme_rule(readme_of({"directive", "Why", "Do", "Don’t", "Suppression"}), {K::Native}),
        {"section `directive` is not in the template: " + all_default,
         "section `Don’t` is not in the template: " + all_default, "missing section `Directive`",
         "missing section `Don't`"}},
-      {"external", readme_rule(readme_of({"Directive", "Why", "Do", "Don't", "Suppression"}), {K::External}),
+      {"external",
+       readme_rule(readme_of({"Directive", "Why", "Do", "Don't", "Suppression"}), {K::External}),
        {"missing section `Tool`", "missing section `Configuration`"}},
-      {"own rules", readme_rule(readme_of({"Directive", "Why", "Do", "Suppression"}), {K::Native}, false),
+      {"own rules",
+       readme_rule(readme_of({"Directive", "Why", "Do", "Suppression"}), {K::Native}, false),
        {"section `Do` is not in the template: Directive, Why, Suppression"}},
-      {"judgment", readme_rule(readme_of({"Directive", "Why", "Do", "Don't", "Suppression"}), {K::Judgment}),
+      {"judgment",
+       readme_rule(readme_of({"Directive", "Why", "Do", "Don't", "Suppression"}), {K::Judgment}),
        {"missing section `Flag`", "missing section `Do not flag`", "missing section `Confirm`"}},
-      {"empty", readme_rule("", {K::Native}),
+      {"empty",
+       readme_rule("", {K::Native}),
        {"missing section `Directive`", "missing section `Why`", "missing section `Do`", "missing section `Don't`",
         "missing section `Suppression`"}},
   };
@@ -199,7 +218,8 @@ TEST(ReadmeTemplate, JudgmentDirectiveLength) {
   };
   EXPECT_TRUE(readme_issues(with_directive(600)).empty());
   EXPECT_EQ(readme_issues(with_directive(601)),
-            std::vector<std::string>{"the Directive of a judgment rule has at most 600 characters, and this one has 601"});
+            std::vector<std::string>{
+                "the Directive of a judgment rule has at most 600 characters, and this one has 601"});
 }
 
 }  // namespace

@@ -143,8 +143,7 @@ TEST(RuleToml, KeysTypesAndMissingFields) {
       {"id = \"a\"\ncode = \"c\"\nsummary = \"s\"\nstatus = \"stable\"\n", "missing field `default-enabled`"},
       {"id = \"a\"\ncode = \"c\"\nsummary = \"s\"\nstatus = \"stable\"\ndefault-enabled = false\n",
        "missing field `default-severity`"},
-      {required_keys("\"stable\"", "\"true\"", "\"error\""),
-       "invalid type: string \"true\", expected a boolean"},
+      {required_keys("\"stable\"", "\"true\"", "\"error\""), "invalid type: string \"true\", expected a boolean"},
       {rule_with("tags = \"x\"\n"), "invalid type: string \"x\", expected a sequence"},
       {rule_with("tags = [\"x\", 2]\n"), "invalid type: integer `2`, expected a string"},
       {rule_with("aliases = [1.0]\n"), "invalid type: floating point `1.0`, expected a string"},
@@ -168,12 +167,14 @@ TEST(RuleToml, TextThatIsNotTomlGivesTheReadersMessageWithoutPosition) {
 
 TEST(RuleToml, TheFirstProblemInTheDocumentWins) {
   expect_refusals({
-      {"bogus = 1\nid = 2\n", "unknown field `bogus`, expected one of `id`, `code`, `standard`, `summary`, "
-                              "`status`, `aliases`, `replaces`, `tags`, `files`, `ignores`, `prefilter`, `scope`, "
-                              "`needs`, `run-on`, `default-enabled`, `default-severity`, `dependencies`, `options`, "
-                              "`implementations`"},
+      {"bogus = 1\nid = 2\n",
+       "unknown field `bogus`, expected one of `id`, `code`, `standard`, `summary`, "
+       "`status`, `aliases`, `replaces`, `tags`, `files`, `ignores`, `prefilter`, `scope`, "
+       "`needs`, `run-on`, `default-enabled`, `default-severity`, `dependencies`, `options`, "
+       "`implementations`"},
       {"id = 2\nbogus = 1\n", "invalid type: integer `2`, expected a string"},
-      {"scope = \"all\"\n[[implementations]]\nkind = \"rust\"\n", "unknown variant `all`, expected `file` or `project`"},
+      {"scope = \"all\"\n[[implementations]]\nkind = \"rust\"\n",
+       "unknown variant `all`, expected `file` or `project`"},
       {"[[implementations]]\nkind = \"rust\"\n[options]\nwarn = 3\n",
        "unknown variant `rust`, expected one of `native`, `norvel`, `extension`, `judgment`, `external`"},
       // a table header counts at the place of its first header, before later root keys
@@ -182,9 +183,9 @@ TEST(RuleToml, TheFirstProblemInTheDocumentWins) {
 }
 
 TEST(RuleToml, Options) {
-  const Rule rule = read_ok(rule_with(
-      "[options]\nwarn = { type = \"int\", default = 400, min = 1 }\nmax = [\"int\", 700, 1, \"ignored\"]\n"
-      "Big = { type = \"string\", default = 1979-05-27 }\nflag = { default = \"yes\", type = \"bool\" }\n"));
+  const Rule rule = read_ok(
+      rule_with("[options]\nwarn = { type = \"int\", default = 400, min = 1 }\nmax = [\"int\", 700, 1, \"ignored\"]\n"
+                "Big = { type = \"string\", default = 1979-05-27 }\nflag = { default = \"yes\", type = \"bool\" }\n"));
   std::vector<std::string> names;
   for (const auto& [name, spec] : rule.options) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"Big", "flag", "max", "warn"}));
@@ -262,7 +263,8 @@ TEST(RuleToml, Implementations) {
        "invalid type: integer `3`, expected a string"},
       {implementation_with("kind = \"native\"\nlanguages = []\ncommand = \"sh\"\n"),
        "invalid type: string \"sh\", expected a sequence"},
-      {rule_with("implementations = [\"native\"]\n"), "invalid type: string \"native\", expected struct Implementation"},
+      {rule_with("implementations = [\"native\"]\n"),
+       "invalid type: string \"native\", expected struct Implementation"},
       {rule_with("implementations = [3]\n"), "invalid type: integer `3`, expected struct Implementation"},
       {rule_with("implementations = [1979-05-27]\n"), "invalid type: map, expected struct Implementation"},
       {rule_with("implementations = [[\"native\", 3]]\n"), "wanted string or table"},
@@ -301,11 +303,11 @@ TEST(RuleToml, Questions) {
   EXPECT_EQ(std::get<Question::Score>(score->value).violating_from, 2u);
   EXPECT_EQ(question_criteria_texts(*score), (std::vector<std::string_view>{"low", "mid", "high"}));
 
-  const auto positional = question_of(implementation_with(
-      "kind = \"judgment\"\nlanguages = []\nquestion = [1, \"i\", { a = \"x\" }, [\"a\"]]\n"));
+  const auto positional = question_of(
+      implementation_with("kind = \"judgment\"\nlanguages = []\nquestion = [1, \"i\", { a = \"x\" }, [\"a\"]]\n"));
   EXPECT_EQ(std::get<Question::Choice>(positional->value).violating, (std::vector<std::string>{"a"}));
-  const auto positional_boolean =
-      question_of(implementation_with("kind = \"judgment\"\nlanguages = []\nquestion = [\"boolean\", \"i\", [\"t\"]]\n"));
+  const auto positional_boolean = question_of(
+      implementation_with("kind = \"judgment\"\nlanguages = []\nquestion = [\"boolean\", \"i\", [\"t\"]]\n"));
   EXPECT_EQ(question_criteria_texts(*positional_boolean), (std::vector<std::string_view>{"t"}));
 }
 
@@ -316,7 +318,8 @@ TEST(RuleToml, QuestionRefusals) {
   expect_refusals({
       {question_with("instructions = \"i\"\n"), "missing field `type`"},
       {with_value("{}"), "missing field `type`"},
-      {question_with("type = \"Boolean\"\n"), "unknown variant `Boolean`, expected one of `boolean`, `choice`, `score`"},
+      {question_with("type = \"Boolean\"\n"),
+       "unknown variant `Boolean`, expected one of `boolean`, `choice`, `score`"},
       {question_with("type = 3\n"), "invalid value: integer `3`, expected variant index 0 <= i < 3"},
       {question_with("type = -1\n"), "invalid type: integer `-1`, expected variant identifier"},
       {question_with("type = true\n"), "invalid type: boolean `true`, expected variant identifier"},
@@ -356,7 +359,8 @@ TEST(RuleToml, QuestionRefusals) {
       {with_value("[]"), "missing field `type`"},
       {with_value("[\"boolean\"]"), "invalid length 0, expected struct variant Question::Boolean with 2 elements"},
       {with_value("[\"boolean\", \"i\", [], 1]"), "invalid length 3, expected 2 elements in sequence"},
-      {with_value("[\"choice\", \"i\", {}]"), "invalid length 2, expected struct variant Question::Choice with 3 elements"},
+      {with_value("[\"choice\", \"i\", {}]"),
+       "invalid length 2, expected struct variant Question::Choice with 3 elements"},
       {with_value("[\"score\", \"i\", [], 1, 2]"), "invalid length 4, expected 3 elements in sequence"},
       {with_value("[\"score\", \"i\"]"), "invalid length 1, expected struct variant Question::Score with 3 elements"},
       {with_value("[5, \"i\"]"), "invalid value: integer `5`, expected variant index 0 <= i < 3"},

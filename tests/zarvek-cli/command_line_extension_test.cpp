@@ -56,15 +56,15 @@ std::vector<KeptFile> python_files(int count) {
 
 TEST_F(CommandLineExtension, SendsUtf8FilesOfTheAnnouncedLanguagesOnly) {
   const std::vector<KeptFile> files = {
-      {"a.py", "x = bad\n"},         {"b.ts", "bad"},           {"c.rs", "bad"},  {"d.py", "", true},
-      {"e.py", "\xff bad"},          {"f.js", "bad"},           {"g", "bad"},     {"h.pyi", "no"},
+      {"a.py", "x = bad\n"}, {"b.ts", "bad"}, {"c.rs", "bad"}, {"d.py", "", true},
+      {"e.py", "\xff bad"},  {"f.js", "bad"}, {"g", "bad"},    {"h.pyi", "no"},
   };
   const auto result = run("plain", files);
   EXPECT_EQ(result.issue, std::nullopt);
   EXPECT_THAT(requests(), ElementsAre("initialize", "lint/files a.py,b.ts,h.pyi", "shutdown"));
   ASSERT_EQ(result.findings.size(), 2u);
   EXPECT_EQ(result.findings[0], (zarvek_core::Diagnostic{"a.py", "ext-rule", zarvek_core::DiagnosticSeverity::Warning,
-                                                          4, 7, 1, 5, 1, 8, false, "ext-rule in a.py"}));
+                                                         4, 7, 1, 5, 1, 8, false, "ext-rule in a.py"}));
   EXPECT_EQ(result.findings[1].path, "b.ts");
   EXPECT_EQ(stderr_, "");
 }

@@ -53,9 +53,10 @@ const Catalog& catalog() {
     Rule ext_py = rule("ext-py", "ZVEXT001", true, {impl(ImplementationKind::Extension, {"python"})});
     ext_py.files = {"src/"};
     loaded.rules.push_back({"", ext_py});
-    loaded.rules.push_back({"", rule("ext-two", "ZVEXT002", true,
-                                     {impl(ImplementationKind::Native, {"*"}), impl(ImplementationKind::Extension, {"*"}),
-                                      impl(ImplementationKind::Extension, {"python"})})});
+    loaded.rules.push_back(
+        {"", rule("ext-two", "ZVEXT002", true,
+                  {impl(ImplementationKind::Native, {"*"}), impl(ImplementationKind::Extension, {"*"}),
+                   impl(ImplementationKind::Extension, {"python"})})});
     loaded.rules.push_back({"", rule("no-ext", "ZVEXT003", true, {impl(ImplementationKind::Native, {"*"})})});
     loaded.rules.push_back({"", rule("ext-off", "ZVEXT004", false, {impl(ImplementationKind::Extension, {"*"})})});
     Catalog catalog;
@@ -202,8 +203,8 @@ TEST_F(ExtensionWorker, SendsItsFilesInBatches) {
   const auto result = zarvek_cli::run_extension_worker(work("plain", five_files()), tree_.root(), {}, 2);
   EXPECT_EQ(result.error, std::nullopt);
   EXPECT_EQ(result.rule, &rule_);
-  EXPECT_THAT(requests(), ElementsAre("initialize", "lint/files a.py,b.py", "lint/files c.py,d.py", "lint/files e.py",
-                                      "shutdown"));
+  EXPECT_THAT(requests(),
+              ElementsAre("initialize", "lint/files a.py,b.py", "lint/files c.py,d.py", "lint/files e.py", "shutdown"));
   ASSERT_EQ(result.findings.size(), 3u);
   EXPECT_EQ(result.findings[1].path, "c.py");
   EXPECT_EQ(result.findings[1].column, 3u);
@@ -265,8 +266,8 @@ TEST_F(ExtensionWorker, ANodeScriptOfTheCatalogRunsInTheProjectRoot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.root);
     tree_.file(c.catalog + "/style/ext/check.mjs", script);
-    const auto result = zarvek_cli::run_extension_worker(ExtensionWork{&rule_, &node, files}, c.root,
-                                                         {{"acme", c.catalog}}, 256);
+    const auto result =
+        zarvek_cli::run_extension_worker(ExtensionWork{&rule_, &node, files}, c.root, {{"acme", c.catalog}}, 256);
     EXPECT_EQ(result.error, std::nullopt);
     EXPECT_EQ(result.findings.size(), 1u);
     // with no log named, the extension logs into its working folder: the project root

@@ -126,8 +126,8 @@ TEST(FinishDiagnostics, SortsStablyByPathStartAndRuleAtEverySize) {
     std::vector<Diagnostic> findings;
     // Unknown rules, so that the filter keeps everything: only the order is under test.
     for (std::size_t i = 0; i < count; ++i) {
-      Diagnostic made = finding(i % 3 == 0 ? "b.py" : "a.py", i % 2 == 0 ? "r2" : "r1", DiagnosticSeverity::Error,
-                                (count - i) % 5);
+      Diagnostic made =
+          finding(i % 3 == 0 ? "b.py" : "a.py", i % 2 == 0 ? "r2" : "r1", DiagnosticSeverity::Error, (count - i) % 5);
       made.message = std::to_string(i);  // tells equal keys apart, and none is a duplicate
       findings.push_back(made);
     }

@@ -37,9 +37,8 @@ TEST(JudgedSarif, ReadsTheSubsetAndRefusesTheRest) {
        prefix + "runs[0].results[0]: invalid length 1, expected struct SarifResult with 3 elements"},
       {"{\"runs\":[{\"results\":[{\"ruleId\":1,\"message\":{\"text\":\"m\"}}]}]}",
        prefix + "runs[0].results[0].ruleId: invalid type: integer `1`, expected a string"},
-      {"{\"runs\":[]} x", prefix +
-                                 "syntax error while parsing value - invalid literal; last read: '\"runs\":[]} x'; "
-                                 "expected end of input at line 1 column 13"},
+      {"{\"runs\":[]} x", prefix + "syntax error while parsing value - invalid literal; last read: '\"runs\":[]} x'; "
+                                   "expected end of input at line 1 column 13"},
   };
   for (const Case& c : cases) {
     const auto runs = judged::parse_judged_sarif(c.text);
@@ -50,8 +49,8 @@ TEST(JudgedSarif, ReadsTheSubsetAndRefusesTheRest) {
 
 TEST(JudgedSarif, DecodesPercentSequencesOnly) {
   const std::pair<std::string, std::string> cases[] = {
-      {"src/a%20b.py", "src/a b.py"}, {"%zz%4", "%zz%4"},       {"%c3%A9.py", "\xC3\xA9.py"},
-      {"a%2", "a%2"},                 {"%FF.py", "\xEF\xBF\xBD.py"}, {"file:///x", "file:///x"},
+      {"src/a%20b.py", "src/a b.py"}, {"%zz%4", "%zz%4"},         {"%c3%A9.py", "\xC3\xA9.py"}, {"a%2", "a%2"},
+      {"%FF.py", "\xEF\xBF\xBD.py"},  {"file:///x", "file:///x"},
   };
   for (const auto& [uri, path] : cases) EXPECT_EQ(judged::decode_uri(uri), path) << uri;
 }

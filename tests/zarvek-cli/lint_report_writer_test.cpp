@@ -177,7 +177,8 @@ TEST(LintReportWriter, AWriteErrorStopsTheReport) {
   const auto descriptors = rule_descriptors(entries());
   const std::vector<RunIssue> issues;
   const zarvek_core::LintReport report{findings(), issues, descriptors, kVersion};
-  for (const OutputFormat format : {OutputFormat::Text, OutputFormat::Json, OutputFormat::Sarif, OutputFormat::Github}) {
+  for (const OutputFormat format :
+       {OutputFormat::Text, OutputFormat::Json, OutputFormat::Sarif, OutputFormat::Github}) {
     ClosedAfter out(10);
     const auto result = write_report_body(false, format, report, out);
     ASSERT_FALSE(result.has_value()) << name_of(format);

@@ -33,7 +33,8 @@ TEST(ConfigError, IssueDisplayLeavesOutWhatIsAbsent) {
 }
 
 TEST(ConfigError, ErrorDisplayIsOneIssuePerLine) {
-  const ConfigError three{{{std::nullopt, "select[0]", "one"}, {std::nullopt, "", "two"}, {std::nullopt, "x", "three"}}};
+  const ConfigError three{
+      {{std::nullopt, "select[0]", "one"}, {std::nullopt, "", "two"}, {std::nullopt, "x", "three"}}};
   EXPECT_EQ(three.display(), "select[0]: one\ntwo\nx: three");
   const ConfigError multi_line{{{std::nullopt, "", "first line\nsecond line"}, {std::nullopt, "k", "last"}}};
   EXPECT_EQ(display_config_error(multi_line), "first line\nsecond line\nk: last");
@@ -57,7 +58,8 @@ TEST(ConfigError, DebugTextsNameEveryFieldQuoted) {
 TEST(ConfigError, OneIssueConstructors) {
   EXPECT_EQ(config_error_at("--select", "bad"), (ConfigError{{{std::nullopt, "--select", "bad"}}}));
   // trailing white space of the reader's text goes, Unicode white space included
-  const ConfigError from_toml = config_error_from_toml(ReadError{"reader text\n \t\xE3\x80\x80\n", "", std::nullopt}, {});
+  const ConfigError from_toml =
+      config_error_from_toml(ReadError{"reader text\n \t\xE3\x80\x80\n", "", std::nullopt}, {});
   EXPECT_EQ(from_toml, (ConfigError{{{std::nullopt, "", "reader text"}}}));
   EXPECT_EQ(with_file(from_toml, "p/zarvek.toml").issues[0].file, std::filesystem::path("p/zarvek.toml"));
   const ConfigError folder{{{std::filesystem::path("dir"), "", "m"}}};
@@ -66,7 +68,8 @@ TEST(ConfigError, OneIssueConstructors) {
 
 TEST(ConfigError, TomlReaderTextShowsThePlaceOfTheProblem) {
   const std::string source = "select = []\n[rules.a]\n\tenabled = \"no\"\n";
-  const ReadError in_document{"invalid type: string \"no\", expected a boolean", "rules.a.enabled", SourcePosition{3, 12}};
+  const ReadError in_document{"invalid type: string \"no\", expected a boolean", "rules.a.enabled",
+                              SourcePosition{3, 12}};
   EXPECT_EQ(toml_error_text(in_document, source),
             "line 3, column 12 (at `rules.a.enabled`): invalid type: string \"no\", expected a boolean\n"
             "  |\n"

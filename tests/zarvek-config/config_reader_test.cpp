@@ -68,8 +68,8 @@ TEST(ConfigReader, RefusalsNameTheFirstProblemAndItsKeyPath) {
       // severity names
       {"[rules.a]\nseverity = \"Error\"\n",
        "unknown variant `Error`, expected one of `error`, `warning`, `info`, `off`", "rules.a.severity"},
-      {"[rules.a]\nseverity = \"warn\"\n",
-       "unknown variant `warn`, expected one of `error`, `warning`, `info`, `off`", "rules.a.severity"},
+      {"[rules.a]\nseverity = \"warn\"\n", "unknown variant `warn`, expected one of `error`, `warning`, `info`, `off`",
+       "rules.a.severity"},
       {"[rules.a]\nseverity = \" error\"\n",
        "unknown variant ` error`, expected one of `error`, `warning`, `info`, `off`", "rules.a.severity"},
       {"[[overrides]]\nfiles = [\"a\"]\nseverity = { x = \"fatal\" }\n",

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/toml/parse.hpp"
 #include "platform/text/utf8.hpp"
+#include "platform/toml/parse.hpp"
 #include "zarvek-config/config_debug.hpp"
 #include "zarvek-config/config_parse.hpp"
 
@@ -116,7 +116,8 @@ TEST(ConfigSettings, ListsAreReplacedTablesMergedAndTheLaterSettingWins) {
   };
   const std::vector<Case> cases = {
       {"a list is replaced, not extended", {"select = [\"c\"]"}, "select: [\"c\"], extend_select: []"},
-      {"a list of tables is replaced whole", {"overrides = [{ files = [\"z\"] }]"},
+      {"a list of tables is replaced whole",
+       {"overrides = [{ files = [\"z\"] }]"},
        "overrides: [Override { files: [\"z\"], ignore: [], severity: {} }] }"},
       {"a nested setting keeps the other keys of the rule",
        {"rules.file-size-guard.severity = \"warning\""},
@@ -126,10 +127,13 @@ TEST(ConfigSettings, ListsAreReplacedTablesMergedAndTheLaterSettingWins) {
        {"rules = { file-size-guard = { severity = \"info\", max = 1000 } }"},
        "\"file-size-guard\": RuleConfig { severity: Some(Info), enabled: None, ignores: Some([\"gen/**\"]), "
        "extend_ignores: [], options: {\"max\": Integer(1000)} }"},
-      {"a new rule joins the table", {"rules.other.enabled = false"},
+      {"a new rule joins the table",
+       {"rules.other.enabled = false"},
        "\"other\": RuleConfig { severity: None, enabled: Some(false)"},
       {"the later setting of a key wins", {"select = [\"first\"]", "select = [\"second\"]"}, "select: [\"second\"]"},
-      {"settings of different keys add up", {"preview = true", "select = []"}, "select: [], extend_select: [], ignore: [], preview: true"},
+      {"settings of different keys add up",
+       {"preview = true", "select = []"},
+       "select: [], extend_select: [], ignore: [], preview: true"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,9 +174,11 @@ TEST(ConfigSettings, AMergedTableThatDoesNotReadFailsAtTheOption) {
 }
 
 TEST(ConfigSettings, MergeKeepsPlacesAndMergesAtAnyDepth) {
-  TomlTable destination = *platform::toml::parse_toml("a = 1\nb = { c = { d = 1, e = 2 }, f = [1] }\ng = 3\n")->as_table();
+  TomlTable destination =
+      *platform::toml::parse_toml("a = 1\nb = { c = { d = 1, e = 2 }, f = [1] }\ng = 3\n")->as_table();
   const TomlTable incoming =
-      *platform::toml::parse_toml("a = [\"x\"]\nb.c.e = 5\nb.c.h = 6\nb.f = { t = 1 }\nnew = true\ng.x = 1\n")->as_table();
+      *platform::toml::parse_toml("a = [\"x\"]\nb.c.e = 5\nb.c.h = 6\nb.f = { t = 1 }\nnew = true\ng.x = 1\n")
+           ->as_table();
   merge_setting_table(destination, incoming);
   const auto keys = [](const TomlTable& table) {
     std::vector<std::string> out;
@@ -187,7 +193,7 @@ TEST(ConfigSettings, MergeKeepsPlacesAndMergesAtAnyDepth) {
   EXPECT_EQ(keys(c), (std::vector<std::string>{"d", "e", "h"}));
   EXPECT_EQ(*c.find("d")->as_integer(), 1);
   EXPECT_EQ(*c.find("e")->as_integer(), 5);
-  EXPECT_NE(b.find("f")->as_table(), nullptr);           // an array replaced by a table
+  EXPECT_NE(b.find("f")->as_table(), nullptr);            // an array replaced by a table
   EXPECT_NE(destination.find("g")->as_table(), nullptr);  // an integer replaced by a table
 }
 

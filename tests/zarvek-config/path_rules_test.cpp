@@ -126,8 +126,8 @@ TEST(RulesForPath, ChoosesTheRulesOfAPathAndAppliesTheOverrides) {
   for (const auto& c : cases) {
     auto rules = resolve_rules(config_of(c.toml), catalog());
     ASSERT_TRUE(rules.has_value()) << c.toml << "\n" << rules.error().display();
-    const std::optional<std::string_view> language =
-        c.language ? std::optional<std::string_view>(*c.language) : std::nullopt;
+    const std::optional<std::string_view> language = c.language ? std::optional<std::string_view>(*c.language)
+                                                                : std::nullopt;
     EXPECT_EQ(summary(*rules, rules_for_path(*rules, c.path, language)), c.expected) << c.toml << "\npath " << c.path;
   }
 }

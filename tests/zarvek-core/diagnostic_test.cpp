@@ -53,9 +53,10 @@ TEST(Diagnostic, FileLevelFindingHasFirstPositions) {
 }
 
 TEST(Diagnostic, SortsArePathStartRuleAndStable) {
-  std::vector<Diagnostic> findings{finding("b.py", 0, "r"),     finding("a.py", 5, "z"), finding("a.py", 5, "a", "first"),
-                                   finding("a.py", 5, "a", "second"), finding("a.py", 0, "z"),
-                                   finding("A.py", 7, "r"),     finding("\xC3\xA9.py", 0, "r")};
+  std::vector<Diagnostic> findings{finding("b.py", 0, "r"),          finding("a.py", 5, "z"),
+                                   finding("a.py", 5, "a", "first"), finding("a.py", 5, "a", "second"),
+                                   finding("a.py", 0, "z"),          finding("A.py", 7, "r"),
+                                   finding("\xC3\xA9.py", 0, "r")};
   sort_by_path_start_and_rule(findings);
   EXPECT_EQ(messages(findings),
             (std::vector<std::string>{"A.py:7:r:m", "a.py:0:z:m", "a.py:5:a:first", "a.py:5:a:second", "a.py:5:z:m",

@@ -50,7 +50,8 @@ TEST(Document, PositionTable) {
   }
   const auto document = Document::from_bytes("f", "a\nb\n");
   const std::vector<std::size_t> starts{0, 2, 4};
-  EXPECT_EQ(std::vector<std::size_t>(document.line_index().line_starts().begin(), document.line_index().line_starts().end()),
+  EXPECT_EQ(std::vector<std::size_t>(document.line_index().line_starts().begin(),
+                                     document.line_index().line_starts().end()),
             starts);
   EXPECT_EQ(Document::from_bytes("f", "").line_index().line_starts().size(), 1u);
 }

@@ -33,17 +33,18 @@ TEST(ExternalConfigChecks, QualifyingImplementationsInOrder) {
   norvel.kind = ImplementationKind::Norvel;
   rule.implementations = {
       external("ruff", "config/ruff.toml", "[lint]\nselect = [\"C901\"]\n"),
-      norvel,                                                 // another kind
-      external(std::nullopt, "config/x.toml", "a = 1"),       // no tool
-      external("t", "Config/x.toml", "a = 1"),                // the prefix compares exactly
-      external("t", "config", "a = 1"),                       // shorter than the prefix
-      external("t", std::nullopt, "a = 1"),                   // no config
-      external("t", "config/x.toml", std::nullopt),           // no kept text
+      norvel,                                            // another kind
+      external(std::nullopt, "config/x.toml", "a = 1"),  // no tool
+      external("t", "Config/x.toml", "a = 1"),           // the prefix compares exactly
+      external("t", "config", "a = 1"),                  // shorter than the prefix
+      external("t", std::nullopt, "a = 1"),              // no config
+      external("t", "config/x.toml", std::nullopt),      // no kept text
       external("complexipy", "config/pyproject.toml", "[tool.complexipy]\nmax = 15\n"),
   };
   const auto checks = external_config_checks(rule);
   ASSERT_EQ(checks.size(), 2u);
-  EXPECT_EQ(checks[0], (ExternalConfigCheck{"complexity", "ruff", "ruff.toml", "[lint]\nselect = [\"C901\"]\n", "KTQ-9"}));
+  EXPECT_EQ(checks[0],
+            (ExternalConfigCheck{"complexity", "ruff", "ruff.toml", "[lint]\nselect = [\"C901\"]\n", "KTQ-9"}));
   EXPECT_EQ(checks[1].tool, "complexipy");
   EXPECT_EQ(checks[1].target, "pyproject.toml");
 
@@ -90,8 +91,7 @@ TEST(TomlTableContains, Table) {
       {"arrays of tables at depth",
        "[[repos]]\nrepo = 'one'\n[[repos.hooks]]\nid = 'black'\n"
        "[[repos]]\nrepo = 'two'\n[[repos.hooks]]\nid = 'isort'\n[[repos.hooks]]\nid = 'ruff'\nargs = ['--fix']\n",
-       "[[repos]]\n[[repos.hooks]]\nid = 'ruff'\n",
-       true},
+       "[[repos]]\n[[repos.hooks]]\nid = 'ruff'\n", true},
       {"arrays of tables, absent id", "[[repos]]\n[[repos.hooks]]\nid = 'black'\n",
        "[[repos]]\n[[repos.hooks]]\nid = 'ruff'\n", false},
   };
@@ -132,7 +132,7 @@ TEST(ConfigTargetPath, RefusesWhatLeavesTheRoot) {
       {"ruff.toml", root / "ruff.toml"},
       {"sub/inner.toml", root / "sub/inner.toml"},
       {"inside.toml", root / "sub/inner.toml"},  // a link that stays inside is read through
-      {"missing.toml", root / "missing.toml"},     // reading it says that it does not exist
+      {"missing.toml", root / "missing.toml"},   // reading it says that it does not exist
       {"../x.toml", std::nullopt},
       {"sub/../../x.toml", std::nullopt},
       {"/etc/passwd", std::nullopt},

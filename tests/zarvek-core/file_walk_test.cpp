@@ -25,17 +25,26 @@ using namespace zarvek_core;
 using test_support::TempTree;
 
 TEST(SkippedDirNames, Table) {
-  const char* skipped[] = {".hg",     ".git",     ".svn",    ".bzr",     ".nox",       ".tox",       ".eggs",
-                           ".venv",   ".idea",    ".next",   ".pyenv",   ".cache",     ".direnv",    ".pytype",
-                           ".vscode", ".zarvek",  ".gradle", ".agents",  ".claude",    ".pants.d",   ".terraform",
-                           ".mypy_cache", ".ruff_cache", ".git-rewrite", ".pytest_cache", ".ipynb_checkpoints"};
+  const char* skipped[] = {".hg",           ".git",
+                           ".svn",          ".bzr",
+                           ".nox",          ".tox",
+                           ".eggs",         ".venv",
+                           ".idea",         ".next",
+                           ".pyenv",        ".cache",
+                           ".direnv",       ".pytype",
+                           ".vscode",       ".zarvek",
+                           ".gradle",       ".agents",
+                           ".claude",       ".pants.d",
+                           ".terraform",    ".mypy_cache",
+                           ".ruff_cache",   ".git-rewrite",
+                           ".pytest_cache", ".ipynb_checkpoints"};
   for (const char* name : skipped) EXPECT_TRUE(is_skipped_dir_name(name)) << name;
   for (const char* name : {".github", ".Git", "git", ".venv2", "venv", "", ".", "..", "node_modules", "__pycache__"}) {
     EXPECT_FALSE(is_skipped_dir_name(name)) << name;
   }
   const std::pair<const char*, bool> paths[] = {
-      {".venv/lib/a.py", true}, {"src/.tox/x", true}, {"a/b/.git", true},   {"src/a.py", false},
-      {".github/w.yml", false}, {"", false},           {"a.venv/x", false},
+      {".venv/lib/a.py", true}, {"src/.tox/x", true}, {"a/b/.git", true},  {"src/a.py", false},
+      {".github/w.yml", false}, {"", false},          {"a.venv/x", false},
   };
   for (const auto& [path, expected] : paths) EXPECT_EQ(in_skipped_dir(path), expected) << path;
 }
@@ -170,7 +179,8 @@ TEST_F(FileWalk, UnreadableFolderIsOneIssue) {
 std::string lines(const LintOutput& output) {
   std::string text;
   for (const auto& d : output.diagnostics) {
-    text += d.path + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + d.rule + " " + d.message + "\n";
+    text +=
+        d.path + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + d.rule + " " + d.message + "\n";
   }
   for (const auto& issue : output.issues) text += "issue " + issue.path + ": " + issue.message + "\n";
   return text + "checked " + std::to_string(output.files_checked) + "\n";
@@ -194,8 +204,8 @@ TEST_F(FileWalk, WholeEngineGivesTheSameSortedOutputAtEveryThreadCount) {
   for (const char* id : {"no-utils", "no-notebooks", "no-artifacts-in-package", "no-tests-in-package"}) {
     engine.native_rules.push_back(make_native_rule(id, {}, inputs));
   }
-  engine.native_rules.push_back(
-      make_native_rule("file-size-guard", {{"warn", TomlValue(std::int64_t{20})}, {"max", TomlValue(std::int64_t{60})}}, inputs));
+  engine.native_rules.push_back(make_native_rule(
+      "file-size-guard", {{"warn", TomlValue(std::int64_t{20})}, {"max", TomlValue(std::int64_t{60})}}, inputs));
 
   const std::string base = root();
   const auto reference_walk = walk_and_lint(engine, base, root(), platform::WorkerPool(1));

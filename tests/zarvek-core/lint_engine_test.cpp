@@ -60,13 +60,27 @@ TEST(RuleSelection, Table) {
       {"no rules at all", {}, nullptr, nullptr, std::nullopt},
       {"no rule applies, no extension rule", {{"a", Needs::Path, 0}}, none_apply, no, std::nullopt},
       {"every rule applies when the callback is absent",
-       {{"a", Needs::Path, 0}, {"b", Needs::Path, 0}}, nullptr, nullptr, RuleSelection{{0, 1}, false, false}},
-      {"the callback's order is kept", {{"a", Needs::Path, 0}, {"b", Needs::Bytes, 0}}, second_then_first, nullptr,
+       {{"a", Needs::Path, 0}, {"b", Needs::Path, 0}},
+       nullptr,
+       nullptr,
+       RuleSelection{{0, 1}, false, false}},
+      {"the callback's order is kept",
+       {{"a", Needs::Path, 0}, {"b", Needs::Bytes, 0}},
+       second_then_first,
+       nullptr,
        RuleSelection{{1, 0}, false, true}},
       {"a bytes rule reads the text", {{"a", Needs::Bytes, 0}}, nullptr, nullptr, RuleSelection{{0}, false, true}},
       {"a syntax rule reads the text", {{"a", Needs::Syntax, 0}}, nullptr, nullptr, RuleSelection{{0}, false, true}},
-      {"extension rules alone select and read", {{"a", Needs::Path, 0}}, none_apply, yes, RuleSelection{{}, false, true}},
-      {"extension rules read for path rules too", {{"a", Needs::Path, 0}}, nullptr, yes, RuleSelection{{0}, false, true}},
+      {"extension rules alone select and read",
+       {{"a", Needs::Path, 0}},
+       none_apply,
+       yes,
+       RuleSelection{{}, false, true}},
+      {"extension rules read for path rules too",
+       {{"a", Needs::Path, 0}},
+       nullptr,
+       yes,
+       RuleSelection{{0}, false, true}},
   };
   for (const auto& c : cases) {
     LintEngine engine = engine_of(c.rules);
@@ -77,12 +91,14 @@ TEST(RuleSelection, Table) {
 }
 
 TEST(LintDocument, NativeFindingsSortedByStartThenRule) {
-  const LintEngine engine = engine_of({{"zeta", Needs::Bytes, 0}, {"late", Needs::Path, 5}, {"alpha", Needs::Bytes, 0}});
+  const LintEngine engine =
+      engine_of({{"zeta", Needs::Bytes, 0}, {"late", Needs::Path, 5}, {"alpha", Needs::Bytes, 0}});
   const auto document = Document::from_bytes("a.py", "text");
   const auto findings = lint_document(engine, document, RuleSelection{{0, 1, 2}, false, true});
   EXPECT_EQ(ids(findings), (std::vector<std::string>{"alpha@0", "zeta@0", "late@5"}));
   // only the selected rules run, whatever the engine holds
-  EXPECT_EQ(ids(lint_document(engine, document, RuleSelection{{1}, false, true})), (std::vector<std::string>{"late@5"}));
+  EXPECT_EQ(ids(lint_document(engine, document, RuleSelection{{1}, false, true})),
+            (std::vector<std::string>{"late@5"}));
 }
 
 TEST(LintDocument, SyntaxRulesNeedText) {
@@ -96,7 +112,8 @@ TEST(LintDocument, SyntaxRulesNeedText) {
 }
 
 TEST(RunPathRules, OnlyPathRulesOnAnEmptyDocument) {
-  const LintEngine engine = engine_of({{"size", Needs::Bytes, 0}, {"utils", Needs::Path, 0}, {"tree", Needs::Syntax, 0}});
+  const LintEngine engine =
+      engine_of({{"size", Needs::Bytes, 0}, {"utils", Needs::Path, 0}, {"tree", Needs::Syntax, 0}});
   const auto findings = run_path_rules(engine, "bin/utils.py", RuleSelection{{0, 1, 2}, false, true});
   ASSERT_EQ(ids(findings), (std::vector<std::string>{"utils@0"}));
   EXPECT_EQ(findings[0].path, "bin/utils.py");
@@ -163,10 +180,16 @@ TEST(RuleSelection, SuppressionCommentsNeedTheText) {
     std::optional<RuleSelection> selection;
   };
   const Case cases[] = {
-      {"a path rule reads a file that can hold comments", {{"a", Needs::Path, 0}}, false, "x.py",
+      {"a path rule reads a file that can hold comments",
+       {{"a", Needs::Path, 0}},
+       false,
+       "x.py",
        RuleSelection{{0}, false, true}},
       {"and not one that cannot", {{"a", Needs::Path, 0}}, false, "x.txt", RuleSelection{{0}, false, false}},
-      {"no rule, reports on: a commented file is scanned for stale comments", {}, true, "x.ts",
+      {"no rule, reports on: a commented file is scanned for stale comments",
+       {},
+       true,
+       "x.ts",
        RuleSelection{{}, false, true}},
       {"no rule, reports on, no comment style", {}, true, "x.txt", std::nullopt},
       {"no rule, reports off", {}, false, "x.py", std::nullopt},

@@ -35,7 +35,8 @@ void expect_cases(const NativeRule& rule, std::span<const PathCase> cases) {
       continue;
     }
     ASSERT_EQ(findings.size(), 1u) << rule.id() << " " << c.path;
-    const Diagnostic expected = file_level_diagnostic(c.path, std::string(rule.id()), DiagnosticSeverity::Error, *c.message);
+    const Diagnostic expected =
+        file_level_diagnostic(c.path, std::string(rule.id()), DiagnosticSeverity::Error, *c.message);
     EXPECT_EQ(findings[0], expected) << c.path;
   }
 }
@@ -46,7 +47,8 @@ std::string test_message(std::string_view path) {
 }
 
 TEST(NoTestsInPackage, Table) {
-  const auto rule = make_native_rule("no-tests-in-package", {}, {{{"web", Ecosystem::Js}, {"src/pkg", Ecosystem::Python}}, ""});
+  const auto rule =
+      make_native_rule("no-tests-in-package", {}, {{{"web", Ecosystem::Js}, {"src/pkg", Ecosystem::Python}}, ""});
   ASSERT_TRUE(rule);
   EXPECT_EQ(rule->needs(), zarvek_catalog::Needs::Path);
   const PathCase cases[] = {
@@ -57,7 +59,7 @@ TEST(NoTestsInPackage, Table) {
       {"src/pkg/conftest.py", test_message("src/pkg/conftest.py")},
       {"src/pkg/tests/x.PY", test_message("src/pkg/tests/x.PY")},  // the extension is lowered
       {"src/pkg/tests/data.json", std::nullopt},
-      {"tests/test_io.py", std::nullopt},  // outside the code directory
+      {"tests/test_io.py", std::nullopt},    // outside the code directory
       {"src/pkg/TESTS/x.py", std::nullopt},  // folder names are case-sensitive
       {"src/pkg/Test_io.py", std::nullopt},  // so is the file name
       {"src/pkg/test_io.PY", std::nullopt},
@@ -113,8 +115,9 @@ TEST(NoArtifactsInPackage, Table) {
       {"src/pkg/docs/model.onnx", std::nullopt},
       {"src/pkg/data/schema.json", artifact_message("src/pkg/data/schema.json", "a file under a `data/` directory")},
       {"src/pkg/x/reports/r.html", artifact_message("src/pkg/x/reports/r.html", "a file under a `reports/` directory")},
-      {"src/pkg/resources/data/a.txt", artifact_message("src/pkg/resources/data/a.txt",
-                                                        "a file under a `resources/` directory")},  // the first from the top
+      {"src/pkg/resources/data/a.txt",
+       artifact_message("src/pkg/resources/data/a.txt",
+                        "a file under a `resources/` directory")},  // the first from the top
       {"src/pkg/data/__init__.py", std::nullopt},
       {"src/pkg/data/stub.PYI", std::nullopt},
       {"src/pkg/data/m.pyx", std::nullopt},
@@ -225,7 +228,8 @@ TEST(FileSizeGuard, Options) {
 }
 
 TEST(MakeNativeRule, ObjectsForTheFiveIdsOnly) {
-  for (const char* id : {"no-tests-in-package", "no-artifacts-in-package", "no-notebooks", "file-size-guard", "no-utils"}) {
+  for (const char* id :
+       {"no-tests-in-package", "no-artifacts-in-package", "no-notebooks", "file-size-guard", "no-utils"}) {
     const auto rule = make_native_rule(id, {}, {});
     ASSERT_TRUE(rule) << id;
     EXPECT_EQ(rule->id(), id);
@@ -265,7 +269,8 @@ TEST(UnimplementedNativeRules, BuiltinCatalogIsFullyImplemented) {
   ASSERT_TRUE(catalog) << catalog.error().display();
   EXPECT_EQ(unimplemented_native_rules(*catalog), std::nullopt);
   // and the five objects' ids are native rules of the built-in catalog
-  for (const char* id : {"no-tests-in-package", "no-artifacts-in-package", "no-notebooks", "file-size-guard", "no-utils"}) {
+  for (const char* id :
+       {"no-tests-in-package", "no-artifacts-in-package", "no-notebooks", "file-size-guard", "no-utils"}) {
     EXPECT_NE(zarvek_catalog::rule_by_name(*catalog, id), nullptr) << id;
   }
 }

@@ -16,12 +16,9 @@ TEST(SplitPathComponents, Table) {
     std::string_view file;
   };
   const Case cases[] = {
-      {"a.py", {}, "a.py"},
-      {"src/pkg/a.py", {"src", "pkg"}, "a.py"},
-      {"/abs/a", {"", "abs"}, "a"},
-      {"dir/", {"dir"}, ""},
-      {"a//b", {"a", ""}, "b"},
-      {"", {}, ""},
+      {"a.py", {}, "a.py"},         {"src/pkg/a.py", {"src", "pkg"}, "a.py"},
+      {"/abs/a", {"", "abs"}, "a"}, {"dir/", {"dir"}, ""},
+      {"a//b", {"a", ""}, "b"},     {"", {}, ""},
   };
   for (const auto& c : cases) {
     const auto parts = split_path_components(c.path);
@@ -32,7 +29,7 @@ TEST(SplitPathComponents, Table) {
 
 TEST(LoweredExtension, Table) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"a.PY", "py"},     {"model.ONNX", "onnx"}, {"a.tar.Gz", "gz"}, {"Makefile", std::nullopt},
+      {"a.PY", "py"},       {"model.ONNX", "onnx"}, {"a.tar.Gz", "gz"},         {"Makefile", std::nullopt},
       {"a.", std::nullopt}, {".ipynb", "ipynb"},    {"x.\xC3\x89", "\xC3\x89"},
   };
   for (const auto& [name, extension] : cases) EXPECT_EQ(lowered_extension(name), extension) << name;
@@ -40,10 +37,10 @@ TEST(LoweredExtension, Table) {
 
 TEST(IsTestOrDocDir, Table) {
   const std::pair<const char*, bool> cases[] = {
-      {"test", true},        {"tests", true},      {"docs", true},       {"benches", true},     {"fixtures", true},
-      {"testdata", true},    {"examples", true},   {"__tests__", true},  {"snapshots", true},   {"unit_tests", true},
-      {"e2e-tests", true},   {"_tests", true},     {"-tests", true},     {"Tests", false},      {"doc", false},
-      {"example", false},    {"x_tests2", false},  {"tests_x", false},   {"unittests", false},  {"", false},
+      {"test", true},      {"tests", true},     {"docs", true},      {"benches", true},    {"fixtures", true},
+      {"testdata", true},  {"examples", true},  {"__tests__", true}, {"snapshots", true},  {"unit_tests", true},
+      {"e2e-tests", true}, {"_tests", true},    {"-tests", true},    {"Tests", false},     {"doc", false},
+      {"example", false},  {"x_tests2", false}, {"tests_x", false},  {"unittests", false}, {"", false},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(is_test_or_doc_dir(name), expected) << name;
 }

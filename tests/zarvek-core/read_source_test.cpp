@@ -13,8 +13,8 @@
 
 #include "support/temp_tree.hpp"
 #include "support/unprivileged.hpp"
-#include "zarvek-core/paths.hpp"
 #include "zarvek-core/parallel_lint.hpp"
+#include "zarvek-core/paths.hpp"
 
 namespace {
 
@@ -98,13 +98,14 @@ TEST(ReadSource, WhenTheContentIsRead) {
     bool read;
   };
   const Case cases[] = {
-      {"a.txt", false, true, true},     {"a.path", false, true, false},  {"plain", false, false, false},
-      {"plain", true, false, true},     {"a.py", true, false, true},     {"a.path", true, true, false},
+      {"a.txt", false, true, true}, {"a.path", false, true, false}, {"plain", false, false, false},
+      {"plain", true, false, true}, {"a.py", true, false, true},    {"a.path", true, true, false},
       {"a.txt", true, true, true},
   };
   ReadBuffer buffer;
   for (const auto& c : cases) {
-    const auto read = read_source(lint, tree.root().string(), {(tree.root() / c.name).string()}, buffer, c.for_extensions);
+    const auto read =
+        read_source(lint, tree.root().string(), {(tree.root() / c.name).string()}, buffer, c.for_extensions);
     const auto& done = as_read(read);
     EXPECT_EQ(done.selection.has_value(), c.selected) << c.name;
     EXPECT_EQ(done.bytes, c.read ? "data" : "") << c.name << " " << c.for_extensions;
@@ -130,8 +131,8 @@ TEST(ReadSource, ProblemsOfOpeningAndReading) {
   EXPECT_EQ(issue_of({base + "/folder.txt"}), "folder.txt: Is a directory");
   EXPECT_EQ(issue_of({base + "/pipe.txt"}), "pipe.txt: not a regular file");  // and no wait for a writer
   EXPECT_EQ(issue_of({base + "/link.txt"}), "link.txt: Too many levels of symbolic links");
-  EXPECT_EQ(issue_of({std::string("bad\0name.txt", 12)}), std::string("bad\0name.txt", 12) +
-                                                               ": file name contained an unexpected NUL byte");
+  EXPECT_EQ(issue_of({std::string("bad\0name.txt", 12)}),
+            std::string("bad\0name.txt", 12) + ": file name contained an unexpected NUL byte");
   EXPECT_EQ(as_read(read_source(lint, base, {base + "/link.txt", true}, buffer, false)).bytes, "through the link");
   // a vanished file is skipped without an issue
   const auto gone = read_source(lint, base, {base + "/gone.txt"}, buffer, false);

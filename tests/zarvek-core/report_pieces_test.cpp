@@ -129,7 +129,8 @@ TEST(RuleStatistics, CountDescendingThenRuleId) {
 // Many rules with equal counts come out in id order whatever the hash map's order.
 TEST(RuleStatistics, LargeTablesAreOrderedByIdWithinACount) {
   std::vector<Diagnostic> findings;
-  for (int i = 99; i >= 0; --i) findings.push_back(finding("x.py", fmt::format("r{}", i), DiagnosticSeverity::Hint, ""));
+  for (int i = 99; i >= 0; --i)
+    findings.push_back(finding("x.py", fmt::format("r{}", i), DiagnosticSeverity::Hint, ""));
   findings.push_back(finding("x.py", "r50", DiagnosticSeverity::Hint, ""));
   const std::vector<RuleCount> rows = rule_statistics(findings, {});
   ASSERT_EQ(rows.size(), 100u);

@@ -86,9 +86,10 @@ TEST(Sarif, FindingsRulesAndIssues) {
 TEST(Sarif, RuleTableAppendsUndescribedIdsOnceSortedByBytes) {
   const std::vector<RuleDescriptor> rules = {{"b", "ZV2", "s", DiagnosticSeverity::Warning},
                                              {"b", "ZV3", "t", DiagnosticSeverity::Error}};
-  const std::vector<Diagnostic> findings = {
-      finding("a", "z", DiagnosticSeverity::Hint), finding("a", "B", DiagnosticSeverity::Hint),
-      finding("a", "z", DiagnosticSeverity::Hint), finding("a", "b", DiagnosticSeverity::Hint)};
+  const std::vector<Diagnostic> findings = {finding("a", "z", DiagnosticSeverity::Hint),
+                                            finding("a", "B", DiagnosticSeverity::Hint),
+                                            finding("a", "z", DiagnosticSeverity::Hint),
+                                            finding("a", "b", DiagnosticSeverity::Hint)};
   const SarifRuleTable table = sarif_rule_table(LintReport{findings, {}, rules, "0"});
   std::vector<std::string> ids;
   for (const SarifRule& rule : table.rules) ids.push_back(rule.id);

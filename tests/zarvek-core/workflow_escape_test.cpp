@@ -44,8 +44,9 @@ TEST(WorkflowEscape, AgreesWithTheActionsToolkit) {
   }
   const std::filesystem::path toolkit = std::filesystem::path(ZARVEK_PINNED_DIR) / "actions-core";
   ASSERT_TRUE(std::filesystem::exists(toolkit / "lib/command.js")) << toolkit << " is missing: run scripts/bootstrap";
-  const test_support::ProgramRun run = test_support::run_program(
-      {"node", std::string(ZARVEK_TEST_DATA) + "/workflow_commands.mjs", toolkit.string()}, input);
+  const test_support::ProgramRun run =
+      test_support::run_program({"node", std::string(ZARVEK_TEST_DATA) + "/workflow_commands.mjs", toolkit.string()},
+                                input);
   ASSERT_EQ(run.exit_code, 0) << "node is needed (scripts/bootstrap installs it)";
   EXPECT_EQ(run.output, expected);
 }

@@ -90,7 +90,8 @@ class ExtensionProcessTest : public testing::Test {
 
 TEST_F(ExtensionProcessTest, NormalExchangeSendsByteExactRequests) {
   const auto log = scratch_.path() / "requests.log";
-  auto started = zarvek_ext::start_extension(scratch_.script("well_behaved", kWellBehaved, {log.string()}), std::nullopt);
+  auto started =
+      zarvek_ext::start_extension(scratch_.script("well_behaved", kWellBehaved, {log.string()}), std::nullopt);
   ASSERT_TRUE(started.has_value()) << started.error().display();
   EXPECT_THAT(started->announced_languages, ElementsAre("python", "python", "js"));
   EXPECT_EQ(started->process.announced_rules().size(), 2u);
@@ -161,8 +162,8 @@ TEST_F(ExtensionProcessTest, RunsInTheGivenWorkingFolder) {
 TEST_F(ExtensionProcessTest, SilentExtensionIsKilledAfterTheStartLimit) {
   ::setenv("ZARVEK_EXTENSION_TIMEOUT", "1", 1);
   const auto start = Clock::now();
-  auto started = zarvek_ext::start_extension(scratch_.script("silent", "for raw, req in requests():\n    pass\n"),
-                                             std::nullopt);
+  auto started =
+      zarvek_ext::start_extension(scratch_.script("silent", "for raw, req in requests():\n    pass\n"), std::nullopt);
   const auto elapsed = Clock::now() - start;
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(), "extension did not answer `initialize` within 1s and was killed");
@@ -171,8 +172,9 @@ TEST_F(ExtensionProcessTest, SilentExtensionIsKilledAfterTheStartLimit) {
 }
 
 TEST_F(ExtensionProcessTest, LintTimeOutKillsAndReapsAndLaterRequestsFindTheOutputClosed) {
-  const std::string body = "for raw, req in requests():\n    if req['method'] == 'initialize':\n        reply(req, "
-                           "rules('r'))\n";
+  const std::string body =
+      "for raw, req in requests():\n    if req['method'] == 'initialize':\n        reply(req, "
+      "rules('r'))\n";
   for (const auto& [limit, text] : {std::pair{1u, "1s"}, std::pair{0u, "0ns"}}) {
     auto process = zarvek_ext::spawn_extension(scratch_.script("mute_lint", body), std::nullopt,
                                                ExtensionTimeouts{LimitSeconds(20), LimitSeconds(limit)});
@@ -201,8 +203,9 @@ TEST_F(ExtensionProcessTest, LintTimeOutKillsAndReapsAndLaterRequestsFindTheOutp
 
 TEST_F(ExtensionProcessTest, ExtensionThatExitsDuringARequest) {
   auto process = zarvek_ext::spawn_extension(
-      scratch_.script("quits", "for raw, req in requests():\n    if req['method'] != 'initialize':\n        "
-                               "sys.exit(1)\n    reply(req, rules('r'))\n"),
+      scratch_.script("quits",
+                      "for raw, req in requests():\n    if req['method'] != 'initialize':\n        "
+                      "sys.exit(1)\n    reply(req, rules('r'))\n"),
       std::nullopt, kPatient);
   ASSERT_TRUE(process.has_value()) << process.error().display();
   auto linted = zarvek_ext::extension_lint_files(*process, std::vector<ExtensionFile>{{"a.py", "x = 1\n"}});
@@ -224,26 +227,35 @@ TEST_F(ExtensionProcessTest, LintRepliesAreJudged) {
       {"plain", good + "\n", false, "ok"},
       {"crlf", good + "\r\n", false, "ok"},
       {"no final newline, then exit", good, true, "ok"},
-      {"invalid UTF-8", R"({"result":{"diagnostics":[]},"note":")" "\xFF\"}\n", false,
-       "extension closed its stdout during `lint/files`"},
-      {"error member", R"({"id":2,"error":{"message":"boom","code":-32000}})" "\n", false,
-       R"(extension error on `lint/files`: {"code":-32000,"message":"boom"})"},
-      {"error null", R"({"error":null,"result":{"diagnostics":[]}})" "\n", false,
-       "extension error on `lint/files`: null"},
+      {"invalid UTF-8",
+       R"({"result":{"diagnostics":[]},"note":")"
+       "\xFF\"}\n",
+       false, "extension closed its stdout during `lint/files`"},
+      {"error member",
+       R"({"id":2,"error":{"message":"boom","code":-32000}})"
+       "\n",
+       false, R"(extension error on `lint/files`: {"code":-32000,"message":"boom"})"},
+      {"error null",
+       R"({"error":null,"result":{"diagnostics":[]}})"
+       "\n",
+       false, "extension error on `lint/files`: null"},
       {"duplicate field", R"({"result":{"diagnostics":[{"rule":"x",)" + finding.substr(1) + "]}}\n", false,
        "duplicate field `rule`"},
       {"negative offset", R"({"result":{"diagnostics":[{"start":-1,)" + finding.substr(1) + "]}}\n", false,
        "invalid value: integer `-1`, expected usize"},
-      {"null result", R"({"result":null})" "\n", false, "invalid type: unit value, expected struct LintResult"},
+      {"null result",
+       R"({"result":null})"
+       "\n",
+       false, "invalid type: unit value, expected struct LintResult"},
       {"split over two lines", "{\"result\":\n{\"diagnostics\":[]}}\n", false,
        "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
        "column 11"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto process = zarvek_ext::spawn_extension(
-        scratch_.script("scripted", kScriptedLint, {hex(c.reply), c.exit_after ? "exit" : "stay"}), std::nullopt,
-        kPatient);
+    auto process = zarvek_ext::spawn_extension(scratch_.script("scripted", kScriptedLint,
+                                                               {hex(c.reply), c.exit_after ? "exit" : "stay"}),
+                                               std::nullopt, kPatient);
     ASSERT_TRUE(process.has_value()) << process.error().display();
     auto linted = zarvek_ext::extension_lint_files(*process, std::vector<ExtensionFile>{{"a.py", "x = 1\n"}});
     if (c.outcome == "ok") {
@@ -260,8 +272,7 @@ TEST_F(ExtensionProcessTest, LintRepliesAreJudged) {
 // A failed exchange discards the process: the real answer that follows a blank line is never
 // taken as the reply to the next request.
 TEST_F(ExtensionProcessTest, AFailedReplyDiscardsTheProcessSoNoLateLineAnswersTheNextRequest) {
-  auto process = zarvek_ext::spawn_extension(
-      scratch_.script("blank_first", R"PY(
+  auto process = zarvek_ext::spawn_extension(scratch_.script("blank_first", R"PY(
 for raw, req in requests():
     if req["method"] == "initialize":
         reply(req, rules("r"))
@@ -270,7 +281,7 @@ for raw, req in requests():
         reply(req, {"diagnostics": [{"path": str(req["id"]), "rule": "r", "severity": "info",
                                      "start": 0, "end": 0, "message": ""}]})
 )PY"),
-      std::nullopt, kPatient);
+                                             std::nullopt, kPatient);
   ASSERT_TRUE(process.has_value()) << process.error().display();
   auto first = zarvek_ext::extension_lint_files(*process, {});
   ASSERT_FALSE(first.has_value());
@@ -317,7 +328,8 @@ for raw, req in requests():
   const auto start = Clock::now();
   auto linted = zarvek_ext::extension_lint_files(*process, {});
   ASSERT_FALSE(linted.has_value());
-  EXPECT_EQ(linted.error().display(), "extension wrote a line longer than 1048576 bytes during `lint/files` and was killed");
+  EXPECT_EQ(linted.error().display(),
+            "extension wrote a line longer than 1048576 bytes during `lint/files` and was killed");
   EXPECT_LT(Clock::now() - start, 10s);
   EXPECT_THAT(test_support::live_children(), IsEmpty());
 }
@@ -384,9 +396,9 @@ for raw, req in requests():
 TEST_F(ExtensionProcessTest, AnExtensionThatEndedIsNotWaitedForWhileItsOutputStaysOpen) {
   const auto pid_file = scratch_.path() / "left.pid";
   KillsLeftover leftover(pid_file);
-  auto process = zarvek_ext::spawn_extension(scratch_.script("leaves_writer", kLeavesAWriterBehind,
-                                                             {pid_file.string(), "exit"}),
-                                             std::nullopt, kPatient);
+  auto process =
+      zarvek_ext::spawn_extension(scratch_.script("leaves_writer", kLeavesAWriterBehind, {pid_file.string(), "exit"}),
+                                  std::nullopt, kPatient);
   ASSERT_TRUE(process.has_value()) << process.error().display();
   const auto start = Clock::now();
   auto linted = zarvek_ext::extension_lint_files(*process, {});
@@ -402,9 +414,9 @@ TEST_F(ExtensionProcessTest, ReleasingStopsTheReaderInTheMiddleOfALine) {
   KillsLeftover leftover(pid_file);
   const std::size_t before = open_descriptors();
   {
-    auto process = zarvek_ext::spawn_extension(scratch_.script("leaves_writer", kLeavesAWriterBehind,
-                                                               {pid_file.string(), "stay"}),
-                                               std::nullopt, ExtensionTimeouts{LimitSeconds(20), LimitSeconds(1)});
+    auto process =
+        zarvek_ext::spawn_extension(scratch_.script("leaves_writer", kLeavesAWriterBehind, {pid_file.string(), "stay"}),
+                                    std::nullopt, ExtensionTimeouts{LimitSeconds(20), LimitSeconds(1)});
     ASSERT_TRUE(process.has_value()) << process.error().display();
     auto linted = zarvek_ext::extension_lint_files(*process, {});
     ASSERT_FALSE(linted.has_value());
@@ -416,9 +428,10 @@ TEST_F(ExtensionProcessTest, ReleasingStopsTheReaderInTheMiddleOfALine) {
 
 TEST_F(ExtensionProcessTest, ExtensionLingeringAfterShutdownIsKilledAfterFiveSeconds) {
   auto process = zarvek_ext::spawn_extension(
-      scratch_.script("lingers", "for raw, req in requests():\n    reply(req, rules('r') if req['method'] == "
-                                 "'initialize' else None)\n    if req['method'] == 'shutdown':\n        "
-                                 "time.sleep(60)\n"),
+      scratch_.script("lingers",
+                      "for raw, req in requests():\n    reply(req, rules('r') if req['method'] == "
+                      "'initialize' else None)\n    if req['method'] == 'shutdown':\n        "
+                      "time.sleep(60)\n"),
       std::nullopt, kPatient);
   ASSERT_TRUE(process.has_value()) << process.error().display();
   const auto start = Clock::now();

@@ -113,8 +113,7 @@ TEST(ExtensionRecords, LintResultsAndTheirOffsets) {
       {R"({"diagnostics":[{"start":18446744073709551615,"end":1,"extra":null,)" + good + "}]}", ""},
       {R"({"diagnostics":[["a.py","r","warning",1,2,"m"]]})", ""},
       {R"({"diagnostics":[{"start":-1,"end":0,)" + good + "}]}", "invalid value: integer `-1`, expected usize"},
-      {R"({"diagnostics":[{"start":1.5,"end":0,)" + good + "}]}",
-       "invalid type: floating point `1.5`, expected usize"},
+      {R"({"diagnostics":[{"start":1.5,"end":0,)" + good + "}]}", "invalid type: floating point `1.5`, expected usize"},
       {R"({"diagnostics":[{"start":1e2,"end":0,)" + good + "}]}",
        "invalid type: floating point `100.0`, expected usize"},
       {R"({"diagnostics":[{"start":0,"end":0,"rule":"x",)" + good + "}]}", "duplicate field `rule`"},
@@ -129,7 +128,7 @@ TEST(ExtensionRecords, LintResultsAndTheirOffsets) {
   for (const auto& c : cases) EXPECT_EQ(read_error_of(false, c.result), c.error) << c.result;
 
   auto value = platform::json::parse_json(R"({"diagnostics":[{"end":9,"message":"m","path":"p","rule":"r",)"
-                                    R"("severity":"nonsense","start":99}]})");
+                                          R"("severity":"nonsense","start":99}]})");
   auto read = zarvek_ext::read_lint_result(*value);
   ASSERT_TRUE(read.has_value());
   // contents pass unchecked: an end before the start, an unknown severity

@@ -40,8 +40,8 @@ TEST(ExtensionTimeouts, VariableReplacesBothLimitsOrGivesTheDefaults) {
   };
   for (const auto& c : cases) {
     const ExtensionTimeouts got = zarvek_ext::extension_timeouts_from(c.value);
-    const ExtensionTimeouts want =
-        c.seconds ? ExtensionTimeouts{LimitSeconds(*c.seconds), LimitSeconds(*c.seconds)} : ExtensionTimeouts{};
+    const ExtensionTimeouts want = c.seconds ? ExtensionTimeouts{LimitSeconds(*c.seconds), LimitSeconds(*c.seconds)}
+                                             : ExtensionTimeouts{};
     EXPECT_EQ(got, want) << (c.value ? *c.value : "<unset>");
   }
   EXPECT_EQ(ExtensionTimeouts{}.start_limit.count(), 120u);

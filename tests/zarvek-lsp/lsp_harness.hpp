@@ -17,7 +17,9 @@
 
 namespace lsp_test {
 
-inline std::string framed(std::string_view body) { return fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body); }
+inline std::string framed(std::string_view body) {
+  return fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body);
+}
 
 // The bodies of the framed messages in `output`, in order; a malformed frame ends the list
 // with "<bad frame>".

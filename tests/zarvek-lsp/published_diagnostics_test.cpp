@@ -55,8 +55,8 @@ TEST(LspDiagnostic, RangesSeveritiesAndFields) {
             R"({"code":"no-print","message":"m","range":{"end":{"character":0,"line":0},"start":{"character":0,)"
             R"("line":0}},"severity":4,"source":"zarvek"})");
   EXPECT_EQ(platform::json::write_json(zarvek_lsp::lsp_position(0, 0)), R"({"character":0,"line":0})");
-  const std::pair<DiagnosticSeverity, std::uint64_t> severities[] = {
-      {DiagnosticSeverity::Warning, 2}, {DiagnosticSeverity::Info, 3}};
+  const std::pair<DiagnosticSeverity, std::uint64_t> severities[] = {{DiagnosticSeverity::Warning, 2},
+                                                                     {DiagnosticSeverity::Info, 3}};
   for (const auto& [severity, number] : severities) {
     d.severity = severity;
     EXPECT_EQ(*zarvek_lsp::lsp_diagnostic(d).find("severity")->get_if<std::uint64_t>(), number);

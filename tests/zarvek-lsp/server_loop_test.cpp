@@ -77,18 +77,22 @@ struct ReplyCase {
 TEST(ServerLoop, RepliesAndPublicationsByteForByte) {
   const std::string uri = "file:///project/src/a.py";
   const ReplyCase cases[] = {
-      {"initialize", {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"},
+      {"initialize",
+       {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"},
        {R"({"id":1,"jsonrpc":"2.0","result":)" + kInitializeResult + "}"}},
-      {"initialize without an id", {R"({"method":"initialize"})"},
+      {"initialize without an id",
+       {R"({"method":"initialize"})"},
        {R"({"id":null,"jsonrpc":"2.0","result":)" + kInitializeResult + "}"}},
       {"a client that reads code-point columns is told they are",
        {R"({"id":1,"method":"initialize","params":{"capabilities":{"general":{"positionEncodings":["utf-16","utf-32"]}}}})"},
        {R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"positionEncoding":"utf-32","textDocumentSync":)"
         R"({"change":1,"openClose":true}},"serverInfo":{"name":"zarvek"}}})"}},
       {"notifications of other methods get nothing", {R"({"jsonrpc":"2.0","method":"initialized","params":{}})"}, {}},
-      {"a request of another method", {R"({"jsonrpc":"2.0","id":"x","method":"workspace/symbol"})"},
+      {"a request of another method",
+       {R"({"jsonrpc":"2.0","id":"x","method":"workspace/symbol"})"},
        {R"({"error":{"code":-32601,"message":"workspace/symbol"},"id":"x","jsonrpc":"2.0"})"}},
-      {"a response-shaped message", {R"({"jsonrpc":"2.0","id":3,"result":null})"},
+      {"a response-shaped message",
+       {R"({"jsonrpc":"2.0","id":3,"result":null})"},
        {R"({"error":{"code":-32601,"message":""},"id":3,"jsonrpc":"2.0"})"}},
       {"not an object, or no members", {"[1,2]", "{}", "7"}, {}},
       {"shutdown, and linting goes on until exit",
@@ -96,13 +100,15 @@ TEST(ServerLoop, RepliesAndPublicationsByteForByte) {
         open_message(uri, "bad")},
        {R"({"id":2,"jsonrpc":"2.0","result":null})",
         publication(uri, bad_finding(0, "src/a.py") + "," + bad_finding(2, "src/a.py"))}},
-      {"closing a document that was never opened", {R"({"method":"textDocument/didClose","params":{"textDocument":{"uri":"u"}}})"},
+      {"closing a document that was never opened",
+       {R"({"method":"textDocument/didClose","params":{"textDocument":{"uri":"u"}}})"},
        {publication("u", "")}},
       {"changes: none, several (the last one counts), then close",
        {open_message(uri, "ok"), change_message(uri, ""), change_message(uri, R"({"text":"bad"},{"text":"x\nbad"})"),
         R"({"method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uri + R"("}}})"},
        {publication(uri, ""), publication(uri, bad_finding(1, "src/a.py")), publication(uri, "")}},
-      {"a change of a document never opened", {change_message("untitled:1", R"({"text":"bad"})")},
+      {"a change of a document never opened",
+       {change_message("untitled:1", R"({"text":"bad"})")},
        {publication("untitled:1", bad_finding(0, "untitled:1"))}},
   };
   for (const auto& c : cases) {
@@ -225,9 +231,9 @@ TEST(ServerLoop, ExtensionsRunOnOpenAndOnceAfterAPauseInTyping) {
     EXPECT_EQ(host.state->opened, 1);  // one process for both runs
     EXPECT_EQ(host.state->closed, 1);  // shut down when the loop ended
   }
-  EXPECT_THAT(run.messages(), ElementsAre(publication(uri, ""), publication(uri, ext_finding("one")),
-                                          publication(uri, ""), publication(uri, ""), publication(uri, ""),
-                                          publication(uri, ext_finding("four"))));
+  EXPECT_THAT(run.messages(),
+              ElementsAre(publication(uri, ""), publication(uri, ext_finding("one")), publication(uri, ""),
+                          publication(uri, ""), publication(uri, ""), publication(uri, ext_finding("four"))));
 }
 
 TEST(ServerLoop, ExtensionsStayOffUnlessAskedFor) {
@@ -263,11 +269,11 @@ TEST(ServerLoop, AFailingExtensionIsStartedAgainThreeTimesThenGivenUp) {
   const std::string warning =
       R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"zarvek: the extension rule `ext` )"
       R"(failed (cannot start extension `ext`); )";
-  EXPECT_THAT(run.messages(), ElementsAre(publication("u1", ""), warning + R"(starting it again","type":2}})",
-                                          warning + R"(starting it again","type":2}})",
-                                          warning + R"(starting it again","type":2}})",
-                                          warning + R"(it will not run again until the server restarts","type":2}})",
-                                          publication("u2", "")));
+  EXPECT_THAT(run.messages(),
+              ElementsAre(publication("u1", ""), warning + R"(starting it again","type":2}})",
+                          warning + R"(starting it again","type":2}})", warning + R"(starting it again","type":2}})",
+                          warning + R"(it will not run again until the server restarts","type":2}})",
+                          publication("u2", "")));
 }
 
 TEST(ServerLoop, ASuccessStartsTheFailureCountAgain) {
@@ -289,8 +295,9 @@ TEST(ServerLoop, ASuccessStartsTheFailureCountAgain) {
       R"(failed (extension closed its stdout during `lint/files`); )";
   const std::string again = warning + R"(starting it again","type":2}})";
   const std::string given_up = warning + R"(it will not run again until the server restarts","type":2}})";
-  EXPECT_THAT(run.messages(), ElementsAre(publication("u1", ""), again, again, again, publication("u1", ext_finding("x")),
-                                          publication("u2", ""), again, again, again, given_up));
+  EXPECT_THAT(run.messages(),
+              ElementsAre(publication("u1", ""), again, again, again, publication("u1", ext_finding("x")),
+                          publication("u2", ""), again, again, again, given_up));
   std::lock_guard lock(host.state->mutex);
   EXPECT_EQ(host.state->opened, 7);  // a new process after every failure; the first of u2 runs on the kept one
 }

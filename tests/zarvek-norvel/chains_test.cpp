@@ -103,7 +103,7 @@ TEST(EvaluateChains, GapsBetweenLinks) {
       {SupportLang::JavaScript, foo_call, "foo // c\n(x)", true},
       {SupportLang::JavaScript, foo_call, "foobar(x)", false},
       {SupportLang::JavaScript, foo_call, "xfoo(x)", false},
-      {SupportLang::JavaScript, foo_call, "foo.(x)", true},   // "." is an anonymous token
+      {SupportLang::JavaScript, foo_call, "foo.(x)", true},  // "." is an anonymous token
       {SupportLang::JavaScript, foo_call, "foo # (x)", false},
       {SupportLang::JavaScript, foo_call, "foo", false},
       {SupportLang::JavaScript, close_then_b, ") /* x */ /* y */ b", true},
@@ -149,8 +149,16 @@ TEST(IsWordBounded, Table) {
     bool bounded;
   };
   const std::vector<Case> cases = {
-      {"foo", 0, 3, true},  {"xfoo", 1, 4, false}, {"foox", 0, 3, false}, {"a.foo", 2, 5, true},
-      {"_foo", 1, 4, false}, {"\xc3\xa9" "foo", 2, 5, false}, {"(x", 0, 1, true}, {"a(", 1, 2, true},
+      {"foo", 0, 3, true},
+      {"xfoo", 1, 4, false},
+      {"foox", 0, 3, false},
+      {"a.foo", 2, 5, true},
+      {"_foo", 1, 4, false},
+      {"\xc3\xa9"
+       "foo",
+       2, 5, false},
+      {"(x", 0, 1, true},
+      {"a(", 1, 2, true},
   };
   for (const Case& c : cases) EXPECT_EQ(zarvek_norvel::is_word_bounded(c.text, c.start, c.end), c.bounded) << c.text;
 }

@@ -44,32 +44,42 @@ TEST(JsRegions, TopLevelStatements) {
       {"two let lines", "let a = 1;\nlet b = 2;\n", {"let a = 1;\n", "let b = 2;\n"}, false},
       {"plain calls stay together", "f();\ng();\n", {"f();\ng();\n"}, false},
       {"let after a line ending in +", "x = a +\nlet\n", {"x = a +\nlet\n"}, false},
-      {"function then a parenthesised line", "function f() {\n  a();\n}\n(g)();\n",
-       {"function f() {\n  a();\n}\n", "(g)();\n"}, false},
-      {"function closed by };", "function f() {\n  a();\n};\n(g)();\n", {"function f() {\n  a();\n};\n", "(g)();\n"},
+      {"function then a parenthesised line",
+       "function f() {\n  a();\n}\n(g)();\n",
+       {"function f() {\n  a();\n}\n", "(g)();\n"},
+       false},
+      {"function closed by };",
+       "function f() {\n  a();\n};\n(g)();\n",
+       {"function f() {\n  a();\n};\n", "(g)();\n"},
        false},
       {"if statement stays one", "if (x) {\n  a();\n}\n(g)();\n", {"if (x) {\n  a();\n}\n(g)();\n"}, false},
       {"decorator and class", "@dec\nclass A {}\n", {"@dec\nclass A {}\n"}, false},
-      {"two decorators and class", "let a;\n@one\n@two\nclass A {}\n", {"let a;\n", "@one\n@two\nclass A {}\n"},
+      {"two decorators and class", "let a;\n@one\n@two\nclass A {}\n", {"let a;\n", "@one\n@two\nclass A {}\n"}, false},
+      {"export default function is a declaration",
+       "export default function f() {\n}\nx();\n",
+       {"export default function f() {\n}\n", "x();\n"},
        false},
-      {"export default function is a declaration", "export default function f() {\n}\nx();\n",
-       {"export default function f() {\n}\n", "x();\n"}, false},
       {"export const is not", "export const f = () => {\n};\nx();\n", {"export const f = () => {\n};\nx();\n"}, false},
       {"division after identifier", "let a = b / c / d;\nlet e;\n", {"let a = b / c / d;\n", "let e;\n"}, false},
       {"brace in a regex after =", "let a = /}/;\nlet b;\n", {"let a = /}/;\n", "let b;\n"}, false},
-      {"brace in a regex after return", "let f = () => { return /}/; };\nlet b;\n",
-       {"let f = () => { return /}/; };\n", "let b;\n"}, false},
+      {"brace in a regex after return",
+       "let f = () => { return /}/; };\nlet b;\n",
+       {"let f = () => { return /}/; };\n", "let b;\n"},
+       false},
       {"slash in a regex class", "let a = /[/}]/;\nlet b;\n", {"let a = /[/}]/;\n", "let b;\n"}, false},
-      {"template with object and nested template", "let a = `x${ {k: `y${1}`} }z`;\nlet b;\n",
-       {"let a = `x${ {k: `y${1}`} }z`;\n", "let b;\n"}, false},
+      {"template with object and nested template",
+       "let a = `x${ {k: `y${1}`} }z`;\nlet b;\n",
+       {"let a = `x${ {k: `y${1}`} }z`;\n", "let b;\n"},
+       false},
       {"first byte a closing brace", "}\nlet a;\n", {"}\n", "let a;\n"}, true},
       {"ends in a block comment", "let a;\n/* open", {"let a;\n/* open"}, true},
       {"ends in a template", "let a = `open", {"let a = `open"}, true},
       {"ends in a one-line string", "let a = 'open", {"let a = 'open"}, false},
       {"open bracket", "let a = (1;\nlet b;\n", {"let a = (1;\nlet b;\n"}, true},
-      {"shebang line is a comment", "#!/usr/bin/env node {\nlet a;\n", {"#!/usr/bin/env node {\n", "let a;\n"},
-       false},
-      {"a comment line opens nothing", "function f() {\n}\n// c\nx();\n", {"function f() {\n}\n// c\n", "x();\n"},
+      {"shebang line is a comment", "#!/usr/bin/env node {\nlet a;\n", {"#!/usr/bin/env node {\n", "let a;\n"}, false},
+      {"a comment line opens nothing",
+       "function f() {\n}\n// c\nx();\n",
+       {"function f() {\n}\n// c\n", "x();\n"},
        false},
       {"statement words only at the line start", "f(); let a;\nlet b;\n", {"f(); let a;\n", "let b;\n"}, false},
       {"a let inside braces is no statement", "let o = {\nlet: 1\n};\n", {"let o = {\nlet: 1\n};\n"}, false},
@@ -99,7 +109,9 @@ TEST(JsRegions, NestedStatements) {
   const std::vector<RegionCase> cases = {
       {"two statements", "  a();\n  b();\n", {"  a();\n", "  b();\n"}, false},
       {"else after a closing brace", "  if (x) {\n  }\n  else {\n  }\n", {"  if (x) {\n  }\n  else {\n  }\n"}, false},
-      {"catch after a closing brace", "  try {\n  }\n  catch (e) {\n  }\n", {"  try {\n  }\n  catch (e) {\n  }\n"},
+      {"catch after a closing brace",
+       "  try {\n  }\n  catch (e) {\n  }\n",
+       {"  try {\n  }\n  catch (e) {\n  }\n"},
        false},
       {"while after do", "  do {\n  }\n  while (x);\n", {"  do {\n  }\n  while (x);\n"}, false},
       {"finally", "  try {\n  }\n  finally {\n  }\n", {"  try {\n  }\n  finally {\n  }\n"}, false},
@@ -121,12 +133,17 @@ TEST(JsRegions, NestedStatements) {
 TEST(PythonRegions, TopLevelStatements) {
   const std::vector<RegionCase> cases = {
       {"def then statement", "def f():\n    return 1\nx = 2\n", {"def f():\n    return 1\n", "x = 2\n"}, false},
-      {"column-0 comment in a body", "def f():\n    a\n# c\n    b\nx\n", {"def f():\n    a\n# c\n    b\n", "x\n"},
+      {"column-0 comment in a body",
+       "def f():\n    a\n# c\n    b\nx\n",
+       {"def f():\n    a\n# c\n    b\n", "x\n"},
        false},
       {"else, elif, except, finally stay",
        "if a:\n    b\nelif c:\n    d\nelse:\n    e\ntry:\n    f\nexcept E:\n    g\nfinally:\n    h\n",
-       {"if a:\n    b\nelif c:\n    d\nelse:\n    e\n", "try:\n    f\nexcept E:\n    g\nfinally:\n    h\n"}, false},
-      {"words beginning with else", "a\nelsewhere = 1\nfinally_ = 2\n", {"a\n", "elsewhere = 1\n", "finally_ = 2\n"},
+       {"if a:\n    b\nelif c:\n    d\nelse:\n    e\n", "try:\n    f\nexcept E:\n    g\nfinally:\n    h\n"},
+       false},
+      {"words beginning with else",
+       "a\nelsewhere = 1\nfinally_ = 2\n",
+       {"a\n", "elsewhere = 1\n", "finally_ = 2\n"},
        false},
       {"deeper indentation without colon", "a = 1\n    b = 2\n", {"a = 1\n    b = 2\n"}, true},
       {"one-line string cut by a line feed", "a = 'x\nb\n", {"a = 'x\n", "b\n"}, true},
@@ -135,7 +152,9 @@ TEST(PythonRegions, TopLevelStatements) {
       {"long string with line feeds", "a = \"\"\"\nb\n\"\"\"\nc\n", {"a = \"\"\"\nb\n\"\"\"\n", "c\n"}, false},
       {"backslash continuation", "a = 1 + \\\n2\nb\n", {"a = 1 + \\\n2\n", "b\n"}, false},
       {"decorator then no definition", "x\n@dec\ny = 1\nz\n", {"x\n", "@dec\ny = 1\n", "z\n"}, false},
-      {"decorator then definition", "x\n@dec\ndef f():\n    pass\nz\n", {"x\n", "@dec\ndef f():\n    pass\n", "z\n"},
+      {"decorator then definition",
+       "x\n@dec\ndef f():\n    pass\nz\n",
+       {"x\n", "@dec\ndef f():\n    pass\n", "z\n"},
        false},
       {"brackets across lines", "a = [\n1,\n]\nb\n", {"a = [\n1,\n]\n", "b\n"}, false},
       {"closing bracket first", ")\n", {")\n"}, true},
@@ -161,9 +180,9 @@ TEST(PythonRegions, BlockIndentOfDefinitions) {
 TEST(PythonRegions, InnerStatementsOfABlock) {
   const std::string text = "def f():\n    a = 1\n    if a:\n        b\n    else:\n        c\n    return a\n";
   const RegionScan scan = python_regions(text, 0, text.size(), 7, 4);
-  EXPECT_EQ(region_texts(text, scan), (std::vector<std::string>{"def f():\n", "    a = 1\n",
-                                                                "    if a:\n        b\n    else:\n        c\n",
-                                                                "    return a\n"}));
+  EXPECT_EQ(region_texts(text, scan),
+            (std::vector<std::string>{"def f():\n", "    a = 1\n", "    if a:\n        b\n    else:\n        c\n",
+                                      "    return a\n"}));
   EXPECT_EQ(scan.regions[1].start_row, 8u);
 }
 
@@ -226,8 +245,8 @@ TEST(NarrowRegion, KeepsHeaderHitRegionsAndFooter) {
     EXPECT_EQ(starts, c.starts) << ::testing::PrintToString(c.hits);
   }
   std::vector<ParseRegion> out;
-  zarvek_norvel::narrow_region(whole, header, std::vector<ParseRegion>{inner[0]}, footer,
-                               std::vector<std::size_t>{15}, out);
+  zarvek_norvel::narrow_region(whole, header, std::vector<ParseRegion>{inner[0]}, footer, std::vector<std::size_t>{15},
+                               out);
   EXPECT_EQ(out, std::vector<ParseRegion>{whole});
 }
 
@@ -247,8 +266,8 @@ TEST(LeadingWord, Table) {
     std::optional<std::string> word;
   };
   const std::vector<Case> cases = {
-      {"@dec", "@"},   {"let x", "let"}, {"$a.b", "$a"},     {"_x1 y", "_x1"}, {"1abc", std::nullopt},
-      {"", std::nullopt}, {" let", std::nullopt}, {"\xc3\xa9t\xc3\xa9 ", "\xc3\xa9t\xc3\xa9"},
+      {"@dec", "@"},           {"let x", "let"},   {"$a.b", "$a"},         {"_x1 y", "_x1"},
+      {"1abc", std::nullopt},  {"", std::nullopt}, {" let", std::nullopt}, {"\xc3\xa9t\xc3\xa9 ", "\xc3\xa9t\xc3\xa9"},
       {"a\xc3", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -46,7 +46,8 @@ TEST(RuleFlags, Table) {
       {R"j({"inside": {"pattern": "def $F($$$A):\n    $$$B"}})j", SupportLang::Python, true, true, true},
       {R"j({"inside": {"pattern": "class $C:\n    $$$B"}})j", SupportLang::Python, true, true, true},
       {R"j({"inside": {"pattern": "foo($A)"}})j", SupportLang::Python, true, false, true},
-      {R"j({"inside": {"pattern": {"context": "foo($A)", "selector": "call"}}})j", SupportLang::Python, true, true, true},
+      {R"j({"inside": {"pattern": {"context": "foo($A)", "selector": "call"}}})j", SupportLang::Python, true, true,
+       true},
       {R"j({"inside": {"kind": "function_definition"}})j", SupportLang::Python, true, false, true},
       {R"j({"inside": {"regex": "x"}})j", SupportLang::Python, true, true, true},
       {R"j({"inside": {"kind": "f", "has": {"kind": "x"}}})j", SupportLang::Python, true, true, true},
@@ -55,7 +56,8 @@ TEST(RuleFlags, Table) {
   for (const FlagCase& c : cases) {
     const platform::json::JsonValue rule = json(c.rule);
     EXPECT_EQ(zarvek_norvel::rule_allows_anchors(rule), c.anchors) << c.rule;
-    const bool whole = zarvek_norvel::rule_uses_key(rule, "has") || zarvek_norvel::inside_needs_whole_regions(rule, c.lang);
+    const bool whole = zarvek_norvel::rule_uses_key(rule, "has") ||
+                       zarvek_norvel::inside_needs_whole_regions(rule, c.lang);
     EXPECT_EQ(whole, c.whole_regions) << c.rule;
     EXPECT_EQ(zarvek_norvel::rule_uses_inside(rule), c.inside) << c.rule;
   }
@@ -76,7 +78,8 @@ TEST(PythonPatternIsBlock, Table) {
       {SupportLang::Python, R"j({"context": "x"})j", true},
       {SupportLang::JavaScript, R"j("foo()")j", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(zarvek_norvel::python_pattern_is_block(c.lang, json(c.value)), c.block) << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(zarvek_norvel::python_pattern_is_block(c.lang, json(c.value)), c.block) << c.value;
 }
 
 }  // namespace

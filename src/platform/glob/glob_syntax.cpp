@@ -192,21 +192,11 @@ std::string glob_expression(const std::vector<GlobToken>& tokens, GlobDialect di
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const GlobToken& token = tokens[k];
     switch (token.kind) {
-      case GlobToken::Kind::Literal:
-        append_escaped(out, token.text);
-        break;
-      case GlobToken::Kind::Separator:
-        out += '/';
-        break;
-      case GlobToken::Kind::Star:
-        out += within_component ? "[^/]*" : ".*";
-        break;
-      case GlobToken::Kind::AnyChar:
-        out += within_component ? "[^/]" : ".";
-        break;
-      case GlobToken::Kind::Class:
-        append_class(out, token, dialect);
-        break;
+      case GlobToken::Kind::Literal: append_escaped(out, token.text); break;
+      case GlobToken::Kind::Separator: out += '/'; break;
+      case GlobToken::Kind::Star: out += within_component ? "[^/]*" : ".*"; break;
+      case GlobToken::Kind::AnyChar: out += within_component ? "[^/]" : "."; break;
+      case GlobToken::Kind::Class: append_class(out, token, dialect); break;
       case GlobToken::Kind::AnyDepth:
         if (k + 1 == tokens.size()) {
           // alone, or after a separator already written: anything (below)

@@ -173,7 +173,8 @@ std::expected<JsonValue, JsonSyntaxError> parse_json(std::string_view text, std:
     return std::unexpected(
         JsonSyntaxError{"recursion limit exceeded", position_at(text, too_deep_offset(text, depth_limit))});
   }
-  return std::unexpected(JsonSyntaxError{builder.error_message(), position_at(text, builder.error_offset().value_or(1))});
+  return std::unexpected(
+      JsonSyntaxError{builder.error_message(), position_at(text, builder.error_offset().value_or(1))});
 }
 
 }  // namespace platform::json

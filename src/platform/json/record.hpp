@@ -42,7 +42,8 @@ reader::RecordShape<Record, JsonValue> json_record(std::string_view name,
       .expected = fmt::format("struct {}", name),
       .fields = std::move(fields),
       .unknown = reader::UnknownKeys::Ignore,
-      .positional = reader::Positional{count, fmt::format("struct {} with {} element{}", name, count, count == 1 ? "" : "s"),
+      .positional = reader::Positional{count,
+                                       fmt::format("struct {} with {} element{}", name, count, count == 1 ? "" : "s"),
                                        "fewer elements in array"},
   };
 }
@@ -62,8 +63,12 @@ struct RecordFormat<json::JsonValue> {
   static const Value& value(const Entry& entry) { return entry.value; }
   static std::string describe(const Value& value) { return json::describe_json(value); }
   static std::string describe_key(const Entry& entry) { return describe_string(entry.key); }
-  static ReadError error_at(const Value&, std::string message) { return ReadError{std::move(message), "", std::nullopt}; }
-  static ReadError key_error(const Entry&, std::string message) { return ReadError{std::move(message), "", std::nullopt}; }
+  static ReadError error_at(const Value&, std::string message) {
+    return ReadError{std::move(message), "", std::nullopt};
+  }
+  static ReadError key_error(const Entry&, std::string message) {
+    return ReadError{std::move(message), "", std::nullopt};
+  }
   static ReadError duplicate_error(const Value&, const Entry&, std::string message) {
     return ReadError{std::move(message), "", std::nullopt};
   }

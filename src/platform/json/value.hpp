@@ -21,8 +21,8 @@ class JsonValue {
  public:
   // Negative integers are `std::int64_t`, the others as read `std::uint64_t`; a number with a
   // fraction or an exponent, or beyond 64 bits, is a `double`.
-  using Data = std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, JsonArray,
-                            JsonObject>;
+  using Data =
+      std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, JsonArray, JsonObject>;
 
   // Defined below `JsonMember`: the variant needs its alternatives complete.
   JsonValue();

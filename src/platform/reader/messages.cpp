@@ -1,8 +1,8 @@
 // Message builders shared by every typed reader.
 #include "platform/reader/messages.hpp"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "platform/text/utf8.hpp"
 

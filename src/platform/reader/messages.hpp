@@ -15,15 +15,15 @@ inline constexpr std::string_view kSignedIntegerName = "i64";
 inline constexpr std::string_view kUnsignedIntegerName = "usize";
 
 // --- descriptions of what was found -------------------------------------------------------
-std::string describe_unit();                        // "unit value"
-std::string describe_bool(bool value);              // "boolean `true`"
-std::string describe_integer(std::int64_t value);   // "integer `3`"
-std::string describe_unsigned(std::uint64_t value); // "integer `3`"
-std::string describe_float(double value);           // "floating point `1.5`", "floating point `400.0`"
-std::string describe_string(std::string_view text); // "string \"x\"" with the escapes of a quoted text
-std::string describe_sequence();                    // "sequence"
-std::string describe_map();                         // "map"
-std::string describe_enum();                        // "enum"
+std::string describe_unit();                         // "unit value"
+std::string describe_bool(bool value);               // "boolean `true`"
+std::string describe_integer(std::int64_t value);    // "integer `3`"
+std::string describe_unsigned(std::uint64_t value);  // "integer `3`"
+std::string describe_float(double value);            // "floating point `1.5`", "floating point `400.0`"
+std::string describe_string(std::string_view text);  // "string \"x\"" with the escapes of a quoted text
+std::string describe_sequence();                     // "sequence"
+std::string describe_map();                          // "map"
+std::string describe_enum();                         // "enum"
 
 // --- expectation lists --------------------------------------------------------------------
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
@@ -43,13 +43,13 @@ std::string unknown_field(std::string_view word, std::span<const std::string_vie
 std::string untagged_enum(std::string_view type_name);
 
 // --- value-set names written as one-entry tables (TOML) --------------------------------------
-std::string wanted_string_or_table();                    // "wanted string or table"
+std::string wanted_string_or_table();  // "wanted string or table"
 // "wanted exactly 1 element, found 0 elements" for 0, "wanted exactly 1 element, more than 1
 // element" for two or more.
 std::string wanted_one_element(std::size_t entries);
-std::string expected_empty_table();                      // "expected empty table"
-std::string expected_empty_array();                      // "expected empty array"
-std::string expected_table_found(std::string_view kind); // "expected table, found {}"
+std::string expected_empty_table();                       // "expected empty table"
+std::string expected_empty_array();                       // "expected empty array"
+std::string expected_table_found(std::string_view kind);  // "expected table, found {}"
 
 // --- text forms ------------------------------------------------------------------------------
 // How much of an offending text a message quotes.

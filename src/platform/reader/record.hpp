@@ -193,8 +193,8 @@ Read<std::optional<std::size_t>> field_of(Record& record, const Entry& entry, co
   if (key.kind == FieldKey::Kind::Index && shape.keys.indices) {
     if (key.index < count) return static_cast<std::size_t>(key.index);
     if (shape.unknown == UnknownKeys::Ignore) return std::nullopt;
-    return std::unexpected(Format::key_error(
-        entry, invalid_value(Format::describe_key(entry), fmt::format("field index 0 <= i < {}", count))));
+    return std::unexpected(Format::key_error(entry, invalid_value(Format::describe_key(entry),
+                                                                  fmt::format("field index 0 <= i < {}", count))));
   }
   if (shape.keys.other_kinds == UnknownKeys::Ignore) return std::nullopt;
   return std::unexpected(Format::key_error(entry, invalid_type(Format::describe_key(entry), "field identifier")));
@@ -254,7 +254,8 @@ auto read_sequence(const Value& value, ReadElement&& read_element)
   using Format = RecordFormat<Value>;
   using Element = typename std::invoke_result_t<ReadElement&, const Value&>::value_type;
   const auto* items = Format::items(value);
-  if (items == nullptr) return std::unexpected(Format::error_at(value, invalid_type(Format::describe(value), "a sequence")));
+  if (items == nullptr)
+    return std::unexpected(Format::error_at(value, invalid_type(Format::describe(value), "a sequence")));
   std::vector<Element> out;
   out.reserve(items->size());
   for (std::size_t i = 0; i < items->size(); ++i) {
@@ -273,7 +274,8 @@ auto read_text_map(const Value& value, ReadEntry&& read_entry, std::string_view 
   using Format = RecordFormat<Value>;
   using Element = typename std::invoke_result_t<ReadEntry&, const Value&>::value_type;
   const auto* entries = Format::entries(value);
-  if (entries == nullptr) return std::unexpected(Format::error_at(value, invalid_type(Format::describe(value), expected)));
+  if (entries == nullptr)
+    return std::unexpected(Format::error_at(value, invalid_type(Format::describe(value), expected)));
   std::map<std::string, Element> out;
   for (const auto& entry : *entries) {
     const FieldKey key = Format::key(entry);

@@ -42,8 +42,8 @@ void emit_class(std::string& out, const CodePointSet& set) {
 
 // Whether the node is written as one unit that a repetition can follow directly.
 bool is_atom(const RegexNode& node) {
-  return std::holds_alternative<RegexNode::Literal>(node.value) || std::holds_alternative<RegexNode::Class>(node.value) ||
-         std::holds_alternative<RegexNode::Group>(node.value);
+  return std::holds_alternative<RegexNode::Literal>(node.value) ||
+         std::holds_alternative<RegexNode::Class>(node.value) || std::holds_alternative<RegexNode::Group>(node.value);
 }
 
 void emit(std::string& out, const RegexNode& node);

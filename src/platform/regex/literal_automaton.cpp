@@ -20,7 +20,8 @@ std::expected<LiteralAutomaton, LiteralAutomatonError> LiteralAutomaton::build(s
   LiteralAutomaton automaton;
   std::size_t total = 0;
   for (std::size_t p = 0; p < patterns.size(); ++p) {
-    if (patterns[p].empty()) return std::unexpected(LiteralAutomatonError{LiteralAutomatonError::Kind::EmptyPattern, p});
+    if (patterns[p].empty())
+      return std::unexpected(LiteralAutomatonError{LiteralAutomatonError::Kind::EmptyPattern, p});
     total += patterns[p].size();
   }
   if (total >= kNone / 2 || patterns.size() >= kNone) {

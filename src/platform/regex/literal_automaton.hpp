@@ -70,13 +70,14 @@ class LiteralAutomaton {
 
   std::array<std::uint16_t, 256> byte_classes_{};
   std::uint32_t class_count_ = 1;
-  std::vector<std::uint32_t> transitions_;   // state * class_count_ + class -> state
-  std::vector<std::uint32_t> depth_;         // length of the text a state stands for
-  std::vector<std::uint8_t> has_output_;     // a pattern ends in the state or along its output links
-  std::vector<std::uint32_t> output_link_;   // nearest proper suffix state where a pattern ends
-  std::vector<std::uint32_t> own_begin_;     // own_patterns_[own_begin_[s] .. own_begin_[s+1]): patterns ending exactly at s
+  std::vector<std::uint32_t> transitions_;  // state * class_count_ + class -> state
+  std::vector<std::uint32_t> depth_;        // length of the text a state stands for
+  std::vector<std::uint8_t> has_output_;    // a pattern ends in the state or along its output links
+  std::vector<std::uint32_t> output_link_;  // nearest proper suffix state where a pattern ends
+  std::vector<std::uint32_t>
+      own_begin_;  // own_patterns_[own_begin_[s] .. own_begin_[s+1]): patterns ending exactly at s
   std::vector<std::uint32_t> own_patterns_;
-  std::vector<std::uint32_t> leftmost_;      // per state: the pattern that ends here and starts earliest, lowest index
+  std::vector<std::uint32_t> leftmost_;  // per state: the pattern that ends here and starts earliest, lowest index
   std::vector<std::size_t> pattern_lengths_;
 };
 

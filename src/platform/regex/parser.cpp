@@ -382,15 +382,14 @@ class Parser {
         return Item{make(RegexNode::Class{set_difference(all_scalars(), {{'\n', '\n'}})}), 0};
       }
       case '^':
-        return Item{make(RegexNode::Assertion{
-                        flags.multi_line ? RegexNode::AssertionKind::StartLine : RegexNode::AssertionKind::StartText}),
+        return Item{make(RegexNode::Assertion{flags.multi_line ? RegexNode::AssertionKind::StartLine
+                                                               : RegexNode::AssertionKind::StartText}),
                     0};
       case '$':
-        return Item{make(RegexNode::Assertion{
-                        flags.multi_line ? RegexNode::AssertionKind::EndLine : RegexNode::AssertionKind::EndText}),
+        return Item{make(RegexNode::Assertion{flags.multi_line ? RegexNode::AssertionKind::EndLine
+                                                               : RegexNode::AssertionKind::EndText}),
                     0};
-      default:
-        return literal_item(c, flags);
+      default: return literal_item(c, flags);
     }
   }
 
@@ -417,7 +416,8 @@ class Parser {
     if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
       return fail("hexadecimal escape is not a Unicode scalar value", start);
     }
-    if (!unicode && value > 0x7F) return fail("a byte escape above \\x7F without Unicode mode can match invalid UTF-8", start);
+    if (!unicode && value > 0x7F)
+      return fail("a byte escape above \\x7F without Unicode mode can match invalid UTF-8", start);
     return static_cast<char32_t>(value);
   }
 
@@ -629,7 +629,8 @@ class Parser {
     auto set = posix_class(name);
     if (!set) return std::unexpected(RegexSyntaxError{"invalid ASCII class name", start});
     if (!negated) return std::move(*set);
-    if (!flags.unicode) return std::unexpected(RegexSyntaxError{"a negated class without Unicode mode can match invalid UTF-8", start});
+    if (!flags.unicode)
+      return std::unexpected(RegexSyntaxError{"a negated class without Unicode mode can match invalid UTF-8", start});
     return set_complement(*set);
   }
 
@@ -643,10 +644,13 @@ class Parser {
 
 }  // namespace
 
-std::string RegexSyntaxError::display() const { return fmt::format("regex parse error at byte {}: {}", offset, message); }
+std::string RegexSyntaxError::display() const {
+  return fmt::format("regex parse error at byte {}: {}", offset, message);
+}
 
 std::expected<RegexAst, RegexSyntaxError> parse_regex(std::string_view pattern, const RegexParseOptions& options) {
-  if (!is_valid_utf8(pattern)) return std::unexpected(RegexSyntaxError{"the pattern is not valid UTF-8", valid_utf8_prefix(pattern)});
+  if (!is_valid_utf8(pattern))
+    return std::unexpected(RegexSyntaxError{"the pattern is not valid UTF-8", valid_utf8_prefix(pattern)});
   return Parser(pattern, options).parse();
 }
 

@@ -28,8 +28,9 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, const 
   if (!compiled->program->ok()) {
     const RE2::ErrorCode code = compiled->program->error_code();
     if (code == RE2::ErrorPatternTooLarge || code == RE2::ErrorRepeatSize) {
-      return std::unexpected(RegexError{RegexError::Kind::SizeLimit,
-                                        fmt::format("Compiled regex exceeds size limit of {} bytes.", options.size_limit)});
+      return std::unexpected(
+          RegexError{RegexError::Kind::SizeLimit,
+                     fmt::format("Compiled regex exceeds size limit of {} bytes.", options.size_limit)});
     }
     return std::unexpected(RegexError{RegexError::Kind::Engine, compiled->program->error()});
   }

@@ -55,8 +55,7 @@ const CodePointSet& perl_class(PerlClass kind, bool unicode) {
   // computed once, read-only afterwards
   static const CodePointSet unicode_digit = *from_icu_pattern("[\\p{Nd}]");
   static const CodePointSet unicode_space = *from_icu_pattern("[\\p{White_Space}]");
-  static const CodePointSet unicode_word =
-      *from_icu_pattern("[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\p{Join_Control}]");
+  static const CodePointSet unicode_word = *from_icu_pattern("[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\p{Join_Control}]");
   static const CodePointSet ascii_digit = ascii_set({{'0', '9'}});
   static const CodePointSet ascii_space = ascii_set({{'\t', '\r'}, {' ', ' '}});
   static const CodePointSet ascii_word = ascii_set({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}});

@@ -1,8 +1,8 @@
 // ICU adapter of case mapping: UTF-8 in, UTF-8 out through one immutable root-locale case map.
 #include "platform/text/case.hpp"
 
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 
 #include <cstdint>
 #include <memory>

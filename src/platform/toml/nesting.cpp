@@ -68,9 +68,8 @@ class NestingScan {
     std::size_t depth = header_dots_ + frames_.size() - 1;
     for (std::size_t dots : frames_) depth += dots;
     if (depth <= limit_) return {};
-    return std::unexpected(
-        ReadError{fmt::format("keys nested deeper than {} levels", limit_), "",
-                  LineIndex(text_).position_of(at_, ColumnUnit::Characters)});
+    return std::unexpected(ReadError{fmt::format("keys nested deeper than {} levels", limit_), "",
+                                     LineIndex(text_).position_of(at_, ColumnUnit::Characters)});
   }
 
   void newline() {

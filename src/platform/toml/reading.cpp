@@ -85,14 +85,12 @@ TomlRead<std::vector<std::string>> read_toml_string_list(const TomlValue& value)
   return reader::read_sequence(value, read_toml_string);
 }
 
-TomlRead<std::reference_wrapper<const TomlArray>> expect_toml_array(const TomlValue& value,
-                                                                     std::string_view expected) {
+TomlRead<std::reference_wrapper<const TomlArray>> expect_toml_array(const TomlValue& value, std::string_view expected) {
   if (const auto* array = value.as_array()) return std::cref(*array);
   return std::unexpected(toml_invalid_type(value, expected));
 }
 
-TomlRead<std::reference_wrapper<const TomlTable>> expect_toml_table(const TomlValue& value,
-                                                                     std::string_view expected) {
+TomlRead<std::reference_wrapper<const TomlTable>> expect_toml_table(const TomlValue& value, std::string_view expected) {
   if (const auto* table = value.as_table()) return std::cref(*table);
   return std::unexpected(toml_invalid_type(value, expected));
 }

@@ -47,9 +47,9 @@ TomlRead<std::uint64_t> read_toml_unsigned(const TomlValue& value, std::string_v
 TomlRead<std::vector<std::string>> read_toml_string_list(const TomlValue& value);
 // The value as an array or a table, or the invalid-type error naming `expected`.
 TomlRead<std::reference_wrapper<const TomlArray>> expect_toml_array(const TomlValue& value,
-                                                                     std::string_view expected = "a sequence");
+                                                                    std::string_view expected = "a sequence");
 TomlRead<std::reference_wrapper<const TomlTable>> expect_toml_table(const TomlValue& value,
-                                                                     std::string_view expected = "a map");
+                                                                    std::string_view expected = "a map");
 
 // --- value-set names -----------------------------------------------------------------------------
 // The position in `names` of the name that `value` spells: a string that is one of the names,

@@ -29,8 +29,8 @@ Verdict chain_verdict(const IgnoreLayer* layer, std::string_view path, bool is_d
 }
 
 std::shared_ptr<const IgnoreLayer> layer_on(std::shared_ptr<const IgnoreLayer> weaker,
-                                           std::shared_ptr<const glob::IgnoreList> list, std::string_view relative,
-                                           std::string_view prefix) {
+                                            std::shared_ptr<const glob::IgnoreList> list, std::string_view relative,
+                                            std::string_view prefix) {
   if (!list || list->empty()) return weaker;
   auto layer = std::make_shared<IgnoreLayer>();
   layer->list = std::move(list);

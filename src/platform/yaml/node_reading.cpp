@@ -14,8 +14,8 @@ std::expected<YamlNode, ReadError> read_single_yaml_node(std::string_view text) 
   if (documents.empty()) return YamlNode{};
   if (!documents.front()) return std::unexpected(std::move(documents.front().error()));
   if (documents.size() > 1) {
-    return std::unexpected(ReadError{"deserializing from YAML containing more than one document is not supported", "",
-                                     std::nullopt});
+    return std::unexpected(
+        ReadError{"deserializing from YAML containing more than one document is not supported", "", std::nullopt});
   }
   return std::move(documents.front()->root);
 }
@@ -44,7 +44,7 @@ std::expected<std::int32_t, std::string> read_node_i32(const YamlNode& node) {
 }
 
 std::expected<std::size_t, std::string> read_node_unit_variant(const YamlNode& node, std::string_view type_name,
-                                                                std::span<const std::string_view> names) {
+                                                               std::span<const std::string_view> names) {
   const std::string expectation = "enum " + std::string(type_name);
   const auto name_index = [&](std::string_view text) -> std::expected<std::size_t, std::string> {
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -56,7 +56,8 @@ std::expected<std::size_t, std::string> read_node_unit_variant(const YamlNode& n
     return std::unexpected(reader::invalid_type(describe_node(node), expectation));
   }
   if (node.is_mapping()) {
-    if (node.entries.empty()) return std::unexpected(reader::invalid_value(reader::describe_map(), "map with a single key"));
+    if (node.entries.empty())
+      return std::unexpected(reader::invalid_value(reader::describe_map(), "map with a single key"));
     const YamlNode& key = node.entries.front().key;
     if (!key.is_scalar()) return std::unexpected(reader::invalid_type(describe_node(key), "variant identifier"));
     auto index = name_index(key.text);

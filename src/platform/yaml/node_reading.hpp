@@ -33,7 +33,7 @@ std::expected<std::int32_t, std::string> read_node_i32(const YamlNode& node);
 // variants; null, booleans, numbers, sequences and locally tagged nodes are of the wrong type;
 // a mapping is read as a one-entry variant mapping and refused with the messages for that.
 std::expected<std::size_t, std::string> read_node_unit_variant(const YamlNode& node, std::string_view type_name,
-                                                                std::span<const std::string_view> names);
+                                                               std::span<const std::string_view> names);
 
 // A sequence whose items are read by `read_item(node)`; anything else gives
 // "invalid type: {}, expected a sequence".

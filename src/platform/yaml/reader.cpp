@@ -74,11 +74,8 @@ class Parser {
         event.anchor = text_of(raw.data.mapping_start.anchor);
         event.node.tag = text_of(raw.data.mapping_start.tag);
         break;
-      case YAML_ALIAS_EVENT:
-        event.anchor = text_of(raw.data.alias.anchor);
-        break;
-      default:
-        break;
+      case YAML_ALIAS_EVENT: event.anchor = text_of(raw.data.alias.anchor); break;
+      default: break;
     }
     event.node.position = position_of(raw.start_mark);
     yaml_event_delete(&raw);
@@ -154,8 +151,7 @@ class TreeBuilder {
           (void)finish(YamlNode(anchored.node), "", Measure{anchored.size, anchored.height, anchored.bytes});
           break;
         }
-        default:
-          break;
+        default: break;
       }
     }
     if (!root_) return YamlNode{};  // libyaml always yields a node; an empty scalar otherwise

@@ -53,8 +53,12 @@ struct RecordFormat<yaml::YamlValue> {
   static const Value& value(const Entry& entry) { return entry.value; }
   static std::string describe(const Value& value) { return yaml::describe(value); }
   static std::string describe_key(const Entry& entry) { return yaml::describe(entry.key); }
-  static ReadError error_at(const Value&, std::string message) { return ReadError{std::move(message), "", std::nullopt}; }
-  static ReadError key_error(const Entry&, std::string message) { return ReadError{std::move(message), "", std::nullopt}; }
+  static ReadError error_at(const Value&, std::string message) {
+    return ReadError{std::move(message), "", std::nullopt};
+  }
+  static ReadError key_error(const Entry&, std::string message) {
+    return ReadError{std::move(message), "", std::nullopt};
+  }
   static ReadError duplicate_error(const Value&, const Entry&, std::string message) {
     return ReadError{std::move(message), "", std::nullopt};
   }

@@ -219,7 +219,8 @@ ReadError node_error(const YamlNode& node, std::string path, std::string message
 std::expected<YamlValue, ReadError> to_value_tree(const YamlNode& node, const std::string& path,
                                                   const ValueTreeOptions& options) {
   if (node.has_local_tag()) {
-    return std::unexpected(node_error(node, path, reader::invalid_type(reader::describe_enum(), options.local_tag_expectation)));
+    return std::unexpected(
+        node_error(node, path, reader::invalid_type(reader::describe_enum(), options.local_tag_expectation)));
   }
   switch (node.kind) {
     case YamlNode::Kind::Scalar: {

@@ -13,8 +13,8 @@ namespace zarvek_core {
 
 namespace {
 
-using platform::json::JsonValue;
 using platform::json::JsonRead;
+using platform::json::JsonValue;
 using platform::json::read_json_string;
 using platform::json::read_json_usize;
 using platform::reader::field;
@@ -119,9 +119,10 @@ JsonRead<CacheEntries> read_entries(const JsonValue& value) {
 }
 
 const RecordShape<StoredCache, JsonValue>& stored_shape() {
-  static const auto shape = platform::json::json_record<StoredCache>(
-      "Stored", {{"fingerprint", field(&StoredCache::fingerprint, read_json_string)},
-                 {"entries", field(&StoredCache::entries, read_entries)}});
+  static const auto shape =
+      platform::json::json_record<StoredCache>("Stored",
+                                               {{"fingerprint", field(&StoredCache::fingerprint, read_json_string)},
+                                                {"entries", field(&StoredCache::entries, read_entries)}});
   return shape;
 }
 

@@ -17,9 +17,15 @@ namespace zarvek_core {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kKnownNativeRules{
-    "io-error",           "no-utils",           "no-notebooks",        "file-size-guard",        "external-config",
-    "unused-suppression", "no-tests-in-package", "invalid-suppression", "no-artifacts-in-package"};
+constexpr std::array<std::string_view, 9> kKnownNativeRules{"io-error",
+                                                            "no-utils",
+                                                            "no-notebooks",
+                                                            "file-size-guard",
+                                                            "external-config",
+                                                            "unused-suppression",
+                                                            "no-tests-in-package",
+                                                            "invalid-suppression",
+                                                            "no-artifacts-in-package"};
 
 bool has_native_implementation(const zarvek_catalog::Rule& rule) {
   return std::any_of(rule.implementations.begin(), rule.implementations.end(), [](const auto& implementation) {
@@ -68,7 +74,8 @@ std::string MissingImplementations::display() const {
 }
 
 std::string MissingImplementations::debug() const {
-  return platform::debug_record("MissingImplementations", {{"slugs", platform::debug_list(slugs, platform::debug_text)}});
+  return platform::debug_record("MissingImplementations",
+                                {{"slugs", platform::debug_list(slugs, platform::debug_text)}});
 }
 
 }  // namespace zarvek_core

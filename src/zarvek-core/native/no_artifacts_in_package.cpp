@@ -13,10 +13,11 @@ namespace zarvek_core {
 
 namespace {
 
-constexpr std::array<std::string_view, 25> kDataExtensions{
-    "h5",     "db",     "pt",     "gz",      "csv",     "tsv",     "pkl",        "npy",  "npz",
-    "xls",    "pth",    "hdf5",   "xlsx",    "ckpt",    "onnx",    "arrow",      "pickle",
-    "sqlite", "joblib", "parquet", "feather", "sqlite3", "safetensors"};
+constexpr std::array<std::string_view, 25> kDataExtensions{"h5",      "db",      "pt",         "gz",     "csv",
+                                                           "tsv",     "pkl",     "npy",        "npz",    "xls",
+                                                           "pth",     "hdf5",    "xlsx",       "ckpt",   "onnx",
+                                                           "arrow",   "pickle",  "sqlite",     "joblib", "parquet",
+                                                           "feather", "sqlite3", "safetensors"};
 
 constexpr std::array<std::string_view, 4> kPythonExtensions{"py", "pyi", "pyx", "pxd"};
 

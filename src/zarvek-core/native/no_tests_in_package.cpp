@@ -13,8 +13,9 @@ namespace {
 
 bool is_test_module(std::string_view relative) {
   const PathComponents parts = split_path_components(relative);
-  const bool in_test_folder = std::any_of(parts.folders.begin(), parts.folders.end(),
-                                          [](std::string_view folder) { return folder == "test" || folder == "tests"; });
+  const bool in_test_folder = std::any_of(parts.folders.begin(), parts.folders.end(), [](std::string_view folder) {
+    return folder == "test" || folder == "tests";
+  });
   if (in_test_folder && lowered_extension(parts.file) == "py") return true;
   const std::string_view file = parts.file;
   return (file.starts_with("test_") && file.ends_with(".py")) || file.ends_with("_test.py") || file == "conftest.py";
