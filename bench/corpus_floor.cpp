@@ -1,7 +1,9 @@
-// The floor a whole-tree lint run is measured against: every file under a folder that has a
-// grammar (as the program's walker lists it, ignore files honoured) read and parsed with a
-// bare tree-sitter parser per thread. Work is shared: the threads take the files, largest
-// first, from one list. Usage: bench-corpus_floor <folder> <threads>
+// The floors a whole-tree lint run is measured against: every file under a folder that has a
+// grammar (as the program's walker lists it, ignore files honoured) read, then either parsed
+// with a bare tree-sitter parser per thread ("parse", the default) or keyed the way the result
+// cache keys a file, BLAKE3 of its path and bytes ("hash", the floor of a run whose files are
+// all cached). Work is shared: the threads take the files, largest first, from one list.
+// Usage: bench-corpus_floor <folder> <threads> [parse|hash]
 // Prints the files and bytes handled and the seconds taken to standard output.
 #include <tree_sitter/api.h>
 
@@ -21,6 +23,7 @@
 #include "platform/pool/worker_pool.hpp"
 #include "platform/read_file.hpp"
 #include "platform/walk/directory_walk.hpp"
+#include "zarvek-core/cache/cache_key.hpp"
 
 namespace {
 
@@ -88,11 +91,13 @@ class Parsers {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int threads = argc == 3 ? std::atoi(argv[2]) : 0;
-  if (threads < 1) {
-    std::fprintf(stderr, "usage: bench-corpus_floor <folder> <threads>\n");
+  const int threads = argc == 3 || argc == 4 ? std::atoi(argv[2]) : 0;
+  const std::string mode = argc == 4 ? argv[3] : "parse";
+  if (threads < 1 || (mode != "parse" && mode != "hash")) {
+    std::fprintf(stderr, "usage: bench-corpus_floor <folder> <threads> [parse|hash]\n");
     return 2;
   }
+  const bool hash = mode == "hash";
   const auto start = std::chrono::steady_clock::now();
 
   std::mutex lock;
@@ -116,13 +121,19 @@ int main(int argc, char** argv) {
       return;
     }
     bytes.fetch_add(text->size(), std::memory_order_relaxed);
+    if (hash) {
+      // the first byte of the key, so that the hashing cannot be optimised away
+      checksum.fetch_add(static_cast<unsigned char>(zarvek_core::cache_file_key(listed.path, *text)[0]),
+                         std::memory_order_relaxed);
+      return;
+    }
     TSTree* tree = ts_parser_parse_string(parsers[slot]->of(listed.lang), nullptr, text->data(),
                                           static_cast<uint32_t>(text->size()));
     checksum.fetch_add(ts_node_child_count(ts_tree_root_node(tree)), std::memory_order_relaxed);
     ts_tree_delete(tree);
   });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("parse files=%zu unreadable=%llu bytes=%llu seconds=%.3f checksum=%llu\n", files.size(),
+  std::printf("%s files=%zu unreadable=%llu bytes=%llu seconds=%.3f checksum=%llu\n", mode.c_str(), files.size(),
               static_cast<unsigned long long>(failed.load()), static_cast<unsigned long long>(bytes.load()), seconds,
               static_cast<unsigned long long>(checksum.load()));
   return 0;

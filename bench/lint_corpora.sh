@@ -2,8 +2,9 @@
 # Times `zarvek lint` with the built-in rules on the benchmark corpora against its floors, in
 # one run: each measured command is interleaved with its floor, three rounds, medians of the
 # wall times, and the peak resident memory of the lint runs. Only the ratios mean something on
-# a shared machine. The floor (bench-corpus_floor, same thread count) is a bare parse of every
-# file with a grammar; the run with a warm cache is shown against it too.
+# a shared machine. The floors (bench-corpus_floor, same thread count) are a bare parse of every
+# file with a grammar and, for the run with a warm cache, reading every such file and hashing it
+# the way the result cache keys it.
 #
 # Usage: bench/lint_corpora.sh [CORPORA_DIR] [THREADS...]
 #   CORPORA_DIR  made by the corpus script (default /work/corpus, else ${TMPDIR:-/tmp}/zarvek-corpus)
@@ -70,11 +71,14 @@ for corpus in ${CORPORA:-py ts mixed}; do
     for ((round = 0; round < rounds; round++)); do
       # alternate which of a pair goes first, so neither always meets a warmer machine
       for measured in lint no-prefilter cached; do
-        floor_cmd=("$floor" . "$threads")
+        floor_cmd=("$floor" . "$threads" parse)
         case $measured in
           lint) lint_cmd=("$zarvek" lint --exit-zero --output-format json) ;;
           no-prefilter) lint_cmd=("$zarvek" lint --exit-zero --output-format json --no-prefilter) ;;
-          cached) lint_cmd=("$zarvek" lint --exit-zero --output-format json --cache-dir "$cache") ;;
+          cached)
+            lint_cmd=("$zarvek" lint --exit-zero --output-format json --cache-dir "$cache")
+            floor_cmd=("$floor" . "$threads" hash)
+            ;;
         esac
         if ((round % 2 == 0)); then
           timed "$threads" "floor-$measured" "${floor_cmd[@]}"
@@ -93,7 +97,7 @@ for corpus in ${CORPORA:-py ts mixed}; do
       case $name in
         lint) label="lint / parse" ;;
         no-prefilter) label="lint --no-prefilter / parse" ;;
-        cached) label="lint warm cache / parse" ;;
+        cached) label="lint warm cache / read+hash" ;;
       esac
       printf '%-7s %7s %-30s %9s %9s %8s %9s\n' "$corpus" "$threads" "$label" "$seconds" "$floor_seconds" \
         "$(ratio "$seconds" "$floor_seconds")" "$peak_mb"
