@@ -2,6 +2,7 @@
 // absent means any kind may match, a present empty set means none can.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,16 @@ class KindSet {
   bool contains(std::uint16_t kind) const {
     const std::size_t word = kind / 64;
     return word < words_.size() && (words_[word] >> (kind % 64) & 1) != 0;
+  }
+  // The members, ascending.
+  std::vector<std::uint16_t> ids() const {
+    std::vector<std::uint16_t> out;
+    for (std::size_t word = 0; word < words_.size(); ++word) {
+      for (std::uint64_t bits = words_[word]; bits != 0; bits &= bits - 1) {
+        out.push_back(static_cast<std::uint16_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+      }
+    }
+    return out;
   }
   bool empty() const {
     for (std::uint64_t w : words_) {

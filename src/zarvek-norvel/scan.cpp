@@ -1,0 +1,217 @@
+// Scanning one file: enabling, hits, regions, the parse, the walk and the findings.
+#include "zarvek-norvel/scan.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <optional>
+
+#include "norvel-config/tree_links.hpp"
+#include "norvel-language/support_lang.hpp"
+#include "zarvek-norvel/language.hpp"
+#include "zarvek-norvel/region_choice.hpp"
+#include "zarvek-norvel/tree_walk.hpp"
+
+namespace zarvek_norvel {
+
+namespace {
+
+using norvel_language::SupportLang;
+
+bool passes_globs(const CompiledNorvelRule& rule, std::string_view path) {
+  if (rule.files && !rule.files->is_match(path)) return false;
+  return !(rule.ignores && rule.ignores->is_match(path));
+}
+
+// Where the enabled rules' matches can start, or none when some rule cannot say.
+struct Hits {
+  std::vector<std::size_t> offsets;  // ascending, distinct
+  bool narrowing_allowed = true;
+  bool skipping_allowed = true;
+};
+
+void sort_hits(std::vector<std::size_t>& hits) {
+  if (hits.size() < 21) {
+    for (std::size_t i = 1; i < hits.size(); ++i) {
+      for (std::size_t j = i; j > 0 && hits[j - 1] > hits[j]; --j) std::swap(hits[j - 1], hits[j]);
+    }
+  } else {
+    std::sort(hits.begin(), hits.end());
+  }
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+}
+
+std::optional<Hits> locate_hits(const NorvelRuleSet& set, const LanguageGroup& group, std::string_view text,
+                                const std::vector<bool>& enabled, std::optional<ChainEvaluation>& chains) {
+  const ChainMatcher* matcher = group.chain_matcher ? &*group.chain_matcher : nullptr;
+  if (matcher != nullptr && !chains) {
+    const bool needs_chains = std::any_of(group.rule_indices.begin(), group.rule_indices.end(), [&](std::size_t i) {
+      return enabled[i] && holds_chain(set.rules[i].requirement);
+    });
+    if (needs_chains) chains = evaluate_chains(*matcher, text);
+  }
+  const std::size_t chain_count = matcher != nullptr ? matcher->chains.size() : 0;
+  std::vector<std::size_t> chain_counts(chain_count, 0);
+  std::vector<bool> needed(chain_count, false);
+  if (chains) {
+    for (const auto& [chain, start] : chains->anchor_hits) ++chain_counts[chain];
+  }
+  HitLocator locator(set.tables, text, std::move(chain_counts));
+  Hits hits;
+  std::vector<const PrefilterNode*> leaves;
+  for (const std::size_t i : group.rule_indices) {
+    if (!enabled[i]) continue;
+    const CompiledNorvelRule& rule = set.rules[i];
+    if (!rule.anchors_usable || rule.requirement.is_true()) return std::nullopt;
+    leaves.clear();
+    if (rule.uses_inside) {
+      for_each_leaf_requirement(rule.requirement,
+                                [&](const PrefilterNode& leaf) { record_leaf_hits(locator, leaves, leaf); });
+    } else {
+      count_hits(rule.requirement, locator, leaves);
+    }
+    if (locator.missing) return std::nullopt;
+    for (const PrefilterNode* leaf : leaves) {
+      if (const auto* chain = std::get_if<PrefilterNode::Chain>(&leaf->value)) {
+        if (chain->index < needed.size()) needed[chain->index] = true;
+      } else {
+        const std::vector<std::size_t>& offsets = locator.hits_of(*leaf);
+        hits.offsets.insert(hits.offsets.end(), offsets.begin(), offsets.end());
+      }
+    }
+    if (rule.uses_inside) hits.skipping_allowed = false;
+    if (rule.needs_whole_regions) hits.narrowing_allowed = false;
+  }
+  if (chains) {
+    for (const auto& [chain, start] : chains->anchor_hits) {
+      if (needed[chain]) hits.offsets.push_back(start);
+    }
+  }
+  sort_hits(hits.offsets);
+  return hits;
+}
+
+// The tree of a region parse, or none when the whole text must be parsed.
+std::optional<ParsedSource> parse_regions(const NorvelRuleSet& set, SupportLang language, platform::Utf8View text,
+                                          const Hits& hits) {
+  ScanCounters& counters = set.counters();
+  const RegionChoice choice = choose_regions(text.str(), language, hits.offsets, hits.narrowing_allowed);
+  if (choice.outcome == RegionChoice::Outcome::Suspect) bump(counters.region_suspects);
+  if (choice.outcome != RegionChoice::Outcome::Regions) return std::nullopt;
+  const std::vector<TSRange> ranges = included_ranges(text.str(), choice.regions);
+  std::optional<ParsedSource> parsed = parse_source(language, text, ranges);
+  if (!parsed) return std::nullopt;
+  if (parsed->root.root().has_error()) {
+    bump(counters.region_fallbacks);
+    return std::nullopt;
+  }
+  bump(counters.region_files);
+  bump(counters.bytes_parsed, choice.total);
+  return parsed;
+}
+
+// What `scan_node` needs, one per walked tree.
+struct NodeScan {
+  const NorvelRuleSet& set;
+  const LanguageGroup& group;
+  const std::vector<bool>& enabled;
+  std::vector<std::uint64_t>* local_nanos;  // none without timing
+  norvel_config::TreeLinks links;
+  std::vector<NorvelFinding> findings;
+};
+
+std::uint64_t elapsed_nanos(std::chrono::steady_clock::time_point since) {
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since);
+  return nanos.count() < 0 ? 0 : static_cast<std::uint64_t>(nanos.count());
+}
+
+void scan_node(NodeScan& scan, const norvel_core::Node& node) {
+  const std::uint16_t kind = node.kind_id();
+  if (kind >= scan.group.rules_by_kind.size()) return;
+  for (const std::size_t i : scan.group.rules_by_kind[kind]) {
+    if (!scan.enabled[i]) continue;
+    const RuleDocument& document = scan.set.rules[i].config;
+    std::optional<norvel_core::NodeMatch> match;
+    if (scan.local_nanos != nullptr) {
+      const auto started = std::chrono::steady_clock::now();
+      match = match_document(document, node, scan.links);
+      std::uint64_t& total = (*scan.local_nanos)[i];
+      const std::uint64_t spent = elapsed_nanos(started);
+      total = spent > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
+                                                                        : total + spent;
+    } else {
+      match = match_document(document, node, scan.links);
+    }
+    if (!match) continue;
+    const auto [start, end] = norvel_core::node_byte_range(match->node);
+    scan.findings.push_back(NorvelFinding{.rule_id = document.id,
+                                          .message = render_message(document, *match),
+                                          .severity = finding_severity_name(document.severity),
+                                          .start = start,
+                                          .end = end});
+  }
+}
+
+}  // namespace
+
+std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text) {
+  const std::optional<SupportLang> language = norvel_language::support_lang_from_path(path);
+  if (!language || !norvel_language::has_grammar(*language)) return {};
+  const LanguageGroup* group = set.group_for_language(*language);
+  if (group == nullptr) return {};
+  ScanCounters& counters = set.counters();
+
+  std::vector<bool> enabled(set.rules.size(), false);
+  std::optional<ChainEvaluation> chains;
+  bool any_enabled = false;
+  {
+    PrefilterProbe probe(set.tables, group->chain_matcher ? &*group->chain_matcher : nullptr, text.str());
+    for (const std::size_t i : group->rule_indices) {
+      const CompiledNorvelRule& rule = set.rules[i];
+      if (!passes_globs(rule, path)) continue;
+      enabled[i] = !set.switches.prefilter || prefilter_matches(rule.requirement, probe);
+      any_enabled = any_enabled || enabled[i];
+    }
+    chains = std::move(probe.chain_evaluation);
+  }
+  if (!any_enabled) {
+    bump(counters.files_skipped);
+    return {};
+  }
+  bump(counters.files_parsed);
+  bump(counters.bytes_past_prefilter, text.size());
+
+  std::optional<Hits> hits;
+  if (set.switches.prefilter && (set.switches.regions || set.switches.subtree_skipping)) {
+    hits = locate_hits(set, *group, text.str(), enabled, chains);
+  }
+  std::optional<ParsedSource> parsed;
+  if (hits && set.switches.regions && has_regions(*language)) parsed = parse_regions(set, *language, text, *hits);
+  if (!parsed) {
+    bump(counters.bytes_parsed, text.size());
+    parsed = parse_source(*language, text, {});
+  }
+  const bool skipping = hits && set.switches.subtree_skipping && hits->skipping_allowed;
+  if (skipping) bump(counters.subtree_skip_files);
+  if (!parsed) return {};
+
+  NorvelRuleTimingCounters* timing = set.timing();
+  std::vector<std::uint64_t> local_nanos(timing != nullptr ? set.rules.size() : 0, 0);
+  NodeScan scan{set, *group, enabled, timing != nullptr ? &local_nanos : nullptr, {}, {}};
+  const norvel_core::Node root = parsed->root.root();
+  const auto visit = [&](TSNode node) { scan_node(scan, norvel_core::Node(root.root_data(), node)); };
+  if (skipping) {
+    walk_skipping(root.raw(), hits->offsets, visit);
+  } else {
+    walk_full(root.raw(), visit);
+  }
+  if (timing != nullptr) {
+    for (std::size_t i = 0; i < set.rules.size(); ++i) {
+      bump(timing->nanos[i], local_nanos[i]);
+      if (enabled[i]) bump(timing->files[i]);
+    }
+  }
+  return std::move(scan.findings);
+}
+
+}  // namespace zarvek_norvel

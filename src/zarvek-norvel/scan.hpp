@@ -1,0 +1,33 @@
+// Scanning one file with a rule set (`scan_file`): the file's language group, the rules its globs
+// and prefilter leave enabled, the hit positions of their requirements, a whole or region parse
+// with the thread's parser, a full or subtree-skipping walk, and a `NorvelFinding` per match.
+//
+// Called on many threads at once with one shared set; a call changes nothing of the set but its
+// atomic counters. Scanning never fails: whatever prevents a shortcut falls back to the whole
+// parse and the full walk, and a file without language, group or tree yields no findings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/utf8.hpp"
+#include "zarvek-norvel/rule_set.hpp"
+
+namespace zarvek_norvel {
+
+struct NorvelFinding {
+  std::string rule_id;
+  std::string message;         // the rule's message with the match's variables filled in
+  std::string_view severity;   // "hint", "info", "warning" or "error"
+  std::size_t start = 0;       // byte offsets of the matched node
+  std::size_t end = 0;
+  friend bool operator==(const NorvelFinding&, const NorvelFinding&) = default;
+};
+
+// `path` selects the language by its extension and is matched unchanged against the rules'
+// `files` and `ignores` globs. Findings come in walk order of their nodes, then rule index.
+std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text);
+
+}  // namespace zarvek_norvel

@@ -1,0 +1,5 @@
+-- Prints a value.
+local x = 1
+--[[ a long
+comment ]]
+print(x)
