@@ -38,7 +38,7 @@ std::vector<RuleSpec> equivalence_rules() {
       rule(js, "js-after-let", R"j({"kind": "expression_statement", "follows": {"kind": "lexical_declaration"}})j"),
       rule(js, "js-before-return", R"j({"kind": "expression_statement", "precedes": {"pattern": "return $A"}})j"),
       rule(js, "js-debugger", R"j({"kind": "debugger_statement"})j"),
-      rule(js, "js-fetch-or-xhr", R"j({"any": [{"pattern": "fetch($A)"}, {"regex": "^XMLHttpRequest"}]})j"),
+      rule(js, "js-fetch-or-xhr", R"j({"any": [{"pattern": "fetch($A)"}, {"kind": "new_expression", "regex": "XMLHttpRequest"}]})j"),
       rule(js, "js-not-in-if", R"j({"pattern": "alert($A)", "not": {"inside": {"kind": "if_statement", "stopBy": "end"}}})j"),
       rule(ts, "ts-console", R"j({"pattern": "console.$A($$$)"})j"),
       rule(ts, "ts-any-type", R"j({"pattern": "let $A: any = $B"})j"),

@@ -140,7 +140,7 @@ TEST(ScanFile, CountersFollowThePathTakenThroughTheScan) {
        "a.js",
        log_text,
        {.files_parsed = 1, .bytes_parsed = log_size, .bytes_past_prefilter = log_size},
-       1},
+       2},
       {"a kind-only rule is always true: whole parse",
        {kConsoleLog, RuleSpec{SupportLang::JavaScript, "debugger", R"j({"kind": "debugger_statement"})j"}},
        {},
@@ -174,7 +174,8 @@ TEST(ScanFile, RegionParseCoversOnlyTheStatementsThatHoldHits) {
   };
   const std::vector<Case> cases = {
       {kConsoleLog, "a.js", functions_with_one_log(), "console-log warning [460,474) log of y\n"},
-      {kConsoleLog, "a.ts", functions_with_one_log(), "console-log warning [460,474) log of y\n"},
+      {RuleSpec{SupportLang::TypeScript, "console-log", R"j({"pattern": "console.log($A)"})j", "log of $A"}, "a.ts",
+       functions_with_one_log(), "console-log warning [460,474) log of y\n"},
       {kPrint, "a.py", python_defs_with_one_print(), "print-call warning [363,371) print of y\n"},
   };
   for (const Case& c : cases) {
@@ -211,10 +212,11 @@ TEST(ScanFile, RuleWithInsideTurnsSkippingOffButKeepsFindings) {
 TEST(ScanFile, ChainOfAnAnyStillGivesHitsWhenTheLiteralEnabledTheRule) {
   // enabled through the literal alone; the call sits far from it and must still be walked
   const RuleSpec either{SupportLang::JavaScript, "either",
-                        R"j({"any": [{"regex": "zzz"}, {"pattern": "console.log($A)"}]})j"};
+                        R"j({"any": [{"kind": "comment", "regex": "zzz"}, {"pattern": "console.log($A)"}]})j"};
   const auto set = rule_set({either});
   const std::string text = functions_with_one_log() + "// zzz\n";
-  EXPECT_EQ(describe(scan(set, "a.js", text)), "either warning [460,474) found\n");
+  // the comment matches the first alternative, the call the second
+  EXPECT_EQ(describe(scan(set, "a.js", text)), "either warning [460,474) found\neither warning [490,496) found\n");
 }
 
 TEST(ScanFile, TimingCountsEveryEnabledFileAndRuleOrder) {
