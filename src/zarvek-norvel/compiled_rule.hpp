@@ -7,17 +7,19 @@
 
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "norvel-config/rule_document.hpp"
+#include "norvel-language/support_lang.hpp"
 #include "platform/glob/glob_set.hpp"
 #include "platform/json/value.hpp"
 #include "zarvek-norvel/prefilter.hpp"
-#include "zarvek-norvel/rule_document.hpp"
 
 namespace zarvek_norvel {
 
 struct CompiledNorvelRule {
-  RuleDocument config;
+  norvel_config::NorvelRuleConfig config;
   // What the raw text must hold for the rule to match; `True` until the rule set fills it in.
   PrefilterNode requirement{PrefilterNode::True{}};
   // A catalog rule's own prefilter; when present it is the requirement, nothing is derived.
@@ -31,6 +33,11 @@ struct CompiledNorvelRule {
   bool needs_whole_regions = false;
   // The rule looks at ancestors: subtrees without hits may not be skipped.
   bool uses_inside = false;
+
+  const std::string& id() const { return config.config.id; }
+  norvel_language::SupportLang language() const { return config.config.language; }
+  // A document whose severity is off is switched off: the scan never enables it.
+  bool is_off() const { return config.config.severity == norvel_config::NorvelSeverity::Off; }
 };
 
 // The glob set of the view's "files" or "ignores" list: absent when the key is missing or not a

@@ -13,8 +13,8 @@ LanguageGroup& group_of(std::vector<LanguageGroup>& groups, norvel_language::Sup
   for (LanguageGroup& group : groups) {
     if (group.language == language) return group;
   }
-  groups.push_back(LanguageGroup{.rule_indices = {}, .rules_by_kind = {}, .chain_matcher = std::nullopt,
-                                 .language = language});
+  groups.push_back(
+      LanguageGroup{.rule_indices = {}, .rules_by_kind = {}, .chain_matcher = std::nullopt, .language = language});
   return groups.back();
 }
 
@@ -60,9 +60,9 @@ NorvelRuleSet build_norvel_rule_set(std::vector<CompiledNorvelRule> rules, ScanS
   NorvelRuleSet set;
   set.rules = std::move(rules);
   for (std::size_t i = 0; i < set.rules.size(); ++i) {
-    LanguageGroup& group = group_of(set.groups, set.rules[i].config.language);
+    LanguageGroup& group = group_of(set.groups, set.rules[i].language());
     group.rule_indices.push_back(i);
-    add_to_kind_index(group, set.rules[i].config.kinds, i);
+    if (const auto& kinds = set.rules[i].config.core.kinds) add_to_kind_index(group, *kinds, i);
   }
   for (LanguageGroup& group : set.groups) derive_requirements(set.rules, group);
   fill_tables(set.rules, set.tables);
@@ -82,7 +82,7 @@ std::vector<NorvelRuleTiming> rule_timings(const NorvelRuleSet& set) {
   if (timing == nullptr) return timings;
   timings.reserve(set.rules.size());
   for (std::size_t i = 0; i < set.rules.size(); ++i) {
-    timings.push_back(NorvelRuleTiming{.rule_id = set.rules[i].config.id,
+    timings.push_back(NorvelRuleTiming{.rule_id = set.rules[i].id(),
                                        .nanos = timing->nanos[i].load(std::memory_order_relaxed),
                                        .files = timing->files[i].load(std::memory_order_relaxed)});
   }
@@ -91,7 +91,10 @@ std::vector<NorvelRuleTiming> rule_timings(const NorvelRuleSet& set) {
 
 std::size_t always_true_rules(const NorvelRuleSet& set, const LanguageGroup& group) {
   std::size_t count = 0;
-  for (const std::size_t index : group.rule_indices) count += set.rules[index].requirement.is_true() ? 1 : 0;
+  for (const std::size_t index : group.rule_indices) {
+    const CompiledNorvelRule& rule = set.rules[index];
+    if (!rule.is_off() && rule.requirement.is_true()) ++count;
+  }
   return count;
 }
 

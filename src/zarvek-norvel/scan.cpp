@@ -10,6 +10,7 @@
 #include "norvel-language/support_lang.hpp"
 #include "zarvek-norvel/language.hpp"
 #include "zarvek-norvel/region_choice.hpp"
+#include "zarvek-norvel/rule_match.hpp"
 #include "zarvek-norvel/tree_walk.hpp"
 
 namespace zarvek_norvel {
@@ -18,7 +19,9 @@ namespace {
 
 using norvel_language::SupportLang;
 
-bool passes_globs(const CompiledNorvelRule& rule, std::string_view path) {
+// A rule switched off by its severity runs nowhere, like a rule whose globs leave the path out.
+bool runs_on_path(const CompiledNorvelRule& rule, std::string_view path) {
+  if (rule.is_off()) return false;
   if (rule.files && !rule.files->is_match(path)) return false;
   return !(rule.ignores && rule.ignores->is_match(path));
 }
@@ -130,23 +133,23 @@ void scan_node(NodeScan& scan, const norvel_core::Node& node) {
   if (kind >= scan.group.rules_by_kind.size()) return;
   for (const std::size_t i : scan.group.rules_by_kind[kind]) {
     if (!scan.enabled[i]) continue;
-    const RuleDocument& document = scan.set.rules[i].config;
+    const norvel_config::NorvelRuleConfig& document = scan.set.rules[i].config;
     std::optional<norvel_core::NodeMatch> match;
     if (scan.local_nanos != nullptr) {
       const auto started = std::chrono::steady_clock::now();
-      match = match_document(document, node, scan.links);
+      match = match_rule_document(document, node, scan.links);
       std::uint64_t& total = (*scan.local_nanos)[i];
       const std::uint64_t spent = elapsed_nanos(started);
       total = spent > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
                                                                         : total + spent;
     } else {
-      match = match_document(document, node, scan.links);
+      match = match_rule_document(document, node, scan.links);
     }
     if (!match) continue;
     const auto [start, end] = norvel_core::node_byte_range(match->node);
-    scan.findings.push_back(NorvelFinding{.rule_id = document.id,
+    scan.findings.push_back(NorvelFinding{.rule_id = scan.set.rules[i].id(),
                                           .message = render_message(document, *match),
-                                          .severity = finding_severity_name(document.severity),
+                                          .severity = finding_severity_name(document.config.severity),
                                           .start = start,
                                           .end = end});
   }
@@ -168,7 +171,7 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
     PrefilterProbe probe(set.tables, group->chain_matcher ? &*group->chain_matcher : nullptr, text.str());
     for (const std::size_t i : group->rule_indices) {
       const CompiledNorvelRule& rule = set.rules[i];
-      if (!passes_globs(rule, path)) continue;
+      if (!runs_on_path(rule, path)) continue;
       enabled[i] = !set.switches.prefilter || prefilter_matches(rule.requirement, probe);
       any_enabled = any_enabled || enabled[i];
     }

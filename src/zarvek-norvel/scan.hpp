@@ -19,9 +19,9 @@ namespace zarvek_norvel {
 
 struct NorvelFinding {
   std::string rule_id;
-  std::string message;         // the rule's message with the match's variables filled in
-  std::string_view severity;   // "hint", "info", "warning" or "error"
-  std::size_t start = 0;       // byte offsets of the matched node
+  std::string message;        // the rule's message with the match's variables filled in
+  std::string_view severity;  // "hint", "info", "warning" or "error"
+  std::size_t start = 0;      // byte offsets of the matched node
   std::size_t end = 0;
   friend bool operator==(const NorvelFinding&, const NorvelFinding&) = default;
 };

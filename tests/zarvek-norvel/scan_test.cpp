@@ -12,13 +12,13 @@
 
 namespace {
 
+using norvel_config::NorvelSeverity;
 using norvel_language::SupportLang;
 using zarvek_norvel::NorvelFinding;
-using zarvek_norvel::NorvelSeverity;
 using zarvek_norvel::ScanCounters;
 using zarvek_norvel::ScanSwitches;
-using zarvek_norvel::testing::RuleSpec;
 using zarvek_norvel::testing::rule_set;
+using zarvek_norvel::testing::RuleSpec;
 using zarvek_norvel::testing::scan;
 
 const RuleSpec kConsoleLog{SupportLang::JavaScript, "console-log", R"j({"pattern": "console.log($A)"})j", "log of $A"};
@@ -31,7 +31,7 @@ struct Counts {
 };
 
 Counts counts(const ScanCounters& c) {
-  return {c.files_parsed.load(), c.files_skipped.load(),      c.region_files.load(), c.region_fallbacks.load(),
+  return {c.files_parsed.load(),    c.files_skipped.load(),      c.region_files.load(), c.region_fallbacks.load(),
           c.region_suspects.load(), c.subtree_skip_files.load(), c.bytes_parsed.load(), c.bytes_past_prefilter.load()};
 }
 
@@ -67,8 +67,7 @@ std::string python_defs_with_one_print() {
 TEST(ScanFile, FindingCarriesRuleMessageSeverityAndRange) {
   const auto set = rule_set({kConsoleLog});
   const std::string text = "let a = 1;\nconsole.log(a);\n";
-  EXPECT_EQ(scan(set, "src/a.js", text),
-            (std::vector<NorvelFinding>{{"console-log", "log of a", "warning", 11, 25}}));
+  EXPECT_EQ(scan(set, "src/a.js", text), (std::vector<NorvelFinding>{{"console-log", "log of a", "warning", 11, 25}}));
 }
 
 TEST(ScanFile, CountersFollowThePathTakenThroughTheScan) {
@@ -122,7 +121,9 @@ TEST(ScanFile, CountersFollowThePathTakenThroughTheScan) {
        {},
        "a.js",
        whole_log,
-       {.files_parsed = 1, .subtree_skip_files = 1, .bytes_parsed = whole_log.size(),
+       {.files_parsed = 1,
+        .subtree_skip_files = 1,
+        .bytes_parsed = whole_log.size(),
         .bytes_past_prefilter = whole_log.size()},
        1},
       {"regions off still skips subtrees",
@@ -133,9 +134,8 @@ TEST(ScanFile, CountersFollowThePathTakenThroughTheScan) {
        {.files_parsed = 1, .subtree_skip_files = 1, .bytes_parsed = log_size, .bytes_past_prefilter = log_size},
        1},
       {"a rule without usable anchors parses whole and walks fully",
-       {kConsoleLog,
-        RuleSpec{SupportLang::JavaScript, "first-statement",
-                 R"j({"all": [{"pattern": "console.log($A)"}, {"nthChild": 1}]})j"}},
+       {kConsoleLog, RuleSpec{SupportLang::JavaScript, "first-statement",
+                              R"j({"all": [{"pattern": "console.log($A)"}, {"nthChild": 1}]})j"}},
        {},
        "a.js",
        log_text,
@@ -153,7 +153,10 @@ TEST(ScanFile, CountersFollowThePathTakenThroughTheScan) {
        {},
        "a.js",
        log_text + "let t = `open\n",
-       {.files_parsed = 1, .region_suspects = 1, .subtree_skip_files = 1, .bytes_parsed = log_size + 14,
+       {.files_parsed = 1,
+        .region_suspects = 1,
+        .subtree_skip_files = 1,
+        .bytes_parsed = log_size + 14,
         .bytes_past_prefilter = log_size + 14},
        1},
   };
@@ -189,20 +192,40 @@ TEST(ScanFile, RegionParseCoversOnlyTheStatementsThatHoldHits) {
   }
 }
 
-TEST(ScanFile, FindingsOfOneNodeComeInRuleOrderAndOffIsReportedAsHint) {
+TEST(ScanFile, FindingsOfOneNodeComeInRuleOrder) {
   const auto set = rule_set({
-      RuleSpec{SupportLang::JavaScript, "second", R"j({"pattern": "console.log($A)"})j", "b", NorvelSeverity::Off},
+      RuleSpec{SupportLang::JavaScript, "second", R"j({"pattern": "console.log($A)"})j", "b at $A",
+               NorvelSeverity::Info},
       RuleSpec{SupportLang::JavaScript, "first", R"j({"kind": "call_expression", "regex": "^console"})j", "a",
                NorvelSeverity::Error},
   });
   EXPECT_EQ(describe(scan(set, "a.js", "console.log(1);\n")),
-            "second hint [0,14) b\n"
+            "second info [0,14) b at 1\n"
             "first error [0,14) a\n");
 }
 
+// A document switched off by its severity reports nothing, and a file where it is the only rule
+// is not parsed.
+TEST(ScanFile, RuleWhoseSeverityIsOffGivesNoFindings) {
+  const RuleSpec off{SupportLang::JavaScript, "off", R"j({"pattern": "console.log($A)"})j", "b", NorvelSeverity::Off};
+  for (const bool prefilter : {true, false}) {
+    const auto alone = rule_set({off}, {.prefilter = prefilter, .regions = true, .subtree_skipping = true});
+    EXPECT_EQ(describe(scan(alone, "a.js", "console.log(1);\n")), "") << prefilter;
+    EXPECT_EQ(alone.counters().files_skipped.load(), 1u) << prefilter;
+    EXPECT_EQ(alone.counters().files_parsed.load(), 0u) << prefilter;
+  }
+  const auto beside = rule_set(
+      {off, RuleSpec{SupportLang::JavaScript, "on", R"j({"kind": "call_expression"})j", "a"},
+       RuleSpec{SupportLang::JavaScript, "off-kind", R"j({"kind": "call_expression"})j", "c", NorvelSeverity::Off}});
+  EXPECT_EQ(describe(scan(beside, "a.js", "console.log(1);\n")), "on warning [0,14) a\n");
+  // only the rule that runs forces whole parses
+  EXPECT_EQ(zarvek_norvel::always_true_rules(beside, beside.groups.front()), 1u);
+}
+
 TEST(ScanFile, RuleWithInsideTurnsSkippingOffButKeepsFindings) {
-  const RuleSpec inside{SupportLang::JavaScript, "log-in-g",
-                        R"j({"pattern": "console.log($A)", "inside": {"pattern": "function g() { $$$ }", "stopBy": "end"}})j"};
+  const RuleSpec inside{
+      SupportLang::JavaScript, "log-in-g",
+      R"j({"pattern": "console.log($A)", "inside": {"pattern": "function g() { $$$ }", "stopBy": "end"}})j"};
   const auto set = rule_set({inside});
   const std::string text = functions_with_one_log();
   EXPECT_EQ(describe(scan(set, "a.js", text)), "log-in-g warning [460,474) found\n");
@@ -220,7 +243,8 @@ TEST(ScanFile, ChainOfAnAnyStillGivesHitsWhenTheLiteralEnabledTheRule) {
 }
 
 TEST(ScanFile, TimingCountsEveryEnabledFileAndRuleOrder) {
-  auto set = rule_set({kConsoleLog, RuleSpec{SupportLang::JavaScript, "debugger", R"j({"kind": "debugger_statement"})j"}});
+  auto set =
+      rule_set({kConsoleLog, RuleSpec{SupportLang::JavaScript, "debugger", R"j({"kind": "debugger_statement"})j"}});
   EXPECT_TRUE(zarvek_norvel::rule_timings(set).empty());
   zarvek_norvel::enable_rule_timing(set);
   auto timings = zarvek_norvel::rule_timings(set);

@@ -3,19 +3,32 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
 #include "norvel-config/rule_json.hpp"
 #include "norvel-language/support_lang.hpp"
+#include "platform/reader/record.hpp"
+#include "platform/yaml/node_record.hpp"
 #include "platform/yaml/reader.hpp"
-#include "platform/yaml/value.hpp"
 
 namespace zarvek_norvel {
 
 namespace {
 
 using platform::ChainedError;
+using platform::yaml::YamlNode;
 
-// Stage 1: a refused language fails the load; a document whose head cannot be read ends the
-// check silently (stage 2 reports it).
+const platform::reader::RecordShape<Head, YamlNode>& head_shape() {
+  static const platform::reader::RecordShape<Head, YamlNode> shape{
+      .expected = "struct Head",
+      .fields = {{"language", platform::reader::field(&Head::language, platform::yaml::read_node_optional_text)}},
+      .unknown = platform::reader::UnknownKeys::Ignore,
+  };
+  return shape;
+}
+
+// Stage 1: a language known to the pattern engine but without a grammar here fails the load; a
+// document whose head cannot be read ends the check silently (stage 2 reports it).
 std::optional<ChainedError> refused_language(
     const std::vector<std::expected<platform::yaml::YamlDocument, platform::ReadError>>& documents) {
   for (const auto& document : documents) {
@@ -38,36 +51,10 @@ ChainedError invalid_rule_error(const norvel_config::NorvelRuleConfigError& erro
   return platform::chain(error).wrap("invalid norvel rule");
 }
 
-ChainedError yaml_rule_error(const platform::ReadError& error) {
-  return invalid_rule_error(norvel_config::NorvelRuleConfigError{norvel_config::NorvelRuleConfigError::Yaml{error}});
-}
-
 }  // namespace
 
 std::expected<Head, platform::ReadError> read_rule_head_yaml(const platform::yaml::YamlDocument& document) {
-  const platform::yaml::YamlNode& root = document.root;
-  if (!root.is_mapping()) {
-    return std::unexpected(platform::yaml::node_error(root, "", fmt::format("invalid type: {}, expected struct Head",
-                                                                           platform::yaml::describe_node(root))));
-  }
-  Head head;
-  bool seen = false;
-  for (const platform::yaml::YamlEntry& entry : root.entries) {
-    if (!entry.key.is_scalar() || entry.key.text != "language") continue;
-    if (seen) return std::unexpected(platform::yaml::node_error(entry.key, "", "duplicate field `language`"));
-    seen = true;
-    auto value = platform::yaml::to_value_tree(entry.value, "language");
-    if (!value) return std::unexpected(value.error());
-    if (value->is_null()) continue;
-    const std::string* text = value->string();
-    if (text == nullptr) {
-      return std::unexpected(platform::yaml::node_error(
-          entry.value, "language",
-          fmt::format("invalid type: {}, expected a string", platform::yaml::describe(*value))));
-    }
-    head.language = *text;
-  }
-  return head;
+  return platform::reader::read_record(document.root, head_shape());
 }
 
 std::expected<std::vector<CompiledNorvelRule>, ChainedError> load_norvel_rules(std::string_view yaml_text) {
@@ -78,7 +65,10 @@ std::expected<std::vector<CompiledNorvelRule>, ChainedError> load_norvel_rules(s
   const auto global_param_utils = std::make_shared<norvel_config::GlobalParamUtils>();
   std::vector<norvel_config::NorvelRuleConfig> configs;
   for (const auto& document : documents) {
-    if (!document) return std::unexpected(yaml_rule_error(document.error()));
+    if (!document) {
+      return std::unexpected(invalid_rule_error(
+          norvel_config::NorvelRuleConfigError{norvel_config::NorvelRuleConfigError::Yaml{document.error()}}));
+    }
     auto built = norvel_config::build_rule_document(*document, global_utils, global_param_utils);
     if (!built) return std::unexpected(invalid_rule_error(built.error()));
     configs.push_back(std::move(*built));
@@ -97,9 +87,15 @@ std::expected<std::vector<CompiledNorvelRule>, ChainedError> compile_norvel_rule
     if (!files) return std::unexpected(ChainedError(files.error().display()));
     auto ignores = file_glob_set(*view, "ignores");
     if (!ignores) return std::unexpected(ChainedError(ignores.error().display()));
-    CompiledNorvelRule rule{.config = std::move(config)};
-    rule.files = std::move(*files);
-    rule.ignores = std::move(*ignores);
+    CompiledNorvelRule rule{.config = std::move(config),
+                            .requirement = PrefilterNode{PrefilterNode::True{}},
+                            .prefilter_override = std::nullopt,
+                            .files = std::move(*files),
+                            .ignores = std::move(*ignores),
+                            .rule_json = {},
+                            .anchors_usable = false,
+                            .needs_whole_regions = false,
+                            .uses_inside = false};
     set_scan_flags(rule, *view);
     rules.push_back(std::move(rule));
   }
