@@ -11,12 +11,12 @@ namespace zarvek_cli {
 
 namespace {
 
-using platform::json::PrettyJsonWriter;
+using platform::json::JsonWriter;
 using zarvek_catalog::Implementation;
 using zarvek_catalog::Rule;
 
 template <typename Texts>
-void string_list(PrettyJsonWriter& writer, std::string_view name, const Texts& texts) {
+void string_list(JsonWriter& writer, std::string_view name, const Texts& texts) {
   writer.key(name);
   writer.begin_array();
   for (const auto& text : texts) writer.string(text);
@@ -25,7 +25,7 @@ void string_list(PrettyJsonWriter& writer, std::string_view name, const Texts& t
 
 // The member `name` with the written name of a value set, or null.
 template <class E>
-void name_or_null(PrettyJsonWriter& writer, std::string_view name, const std::optional<E>& value) {
+void name_or_null(JsonWriter& writer, std::string_view name, const std::optional<E>& value) {
   writer.key(name);
   if (value) {
     writer.string(zarvek_catalog::name_of(*value));
@@ -36,7 +36,7 @@ void name_or_null(PrettyJsonWriter& writer, std::string_view name, const std::op
 
 const std::string* set(const std::optional<std::string>& value) { return value ? &*value : nullptr; }
 
-void write_family(PrettyJsonWriter& writer, const zarvek_catalog::Family& family) {
+void write_family(JsonWriter& writer, const zarvek_catalog::Family& family) {
   writer.begin_object();
   writer.key("name");
   writer.string(family.name);
@@ -55,7 +55,7 @@ void write_family(PrettyJsonWriter& writer, const zarvek_catalog::Family& family
   writer.end_object();
 }
 
-void write_options(PrettyJsonWriter& writer, const zarvek_catalog::OptionSpecs& options) {
+void write_options(JsonWriter& writer, const zarvek_catalog::OptionSpecs& options) {
   writer.key("options");
   writer.begin_object();
   for (const auto& [name, spec] : options) {
@@ -76,7 +76,7 @@ void write_options(PrettyJsonWriter& writer, const zarvek_catalog::OptionSpecs& 
   writer.end_object();
 }
 
-void write_implementation(PrettyJsonWriter& writer, const Rule& rule, const Implementation& implementation) {
+void write_implementation(JsonWriter& writer, const Rule& rule, const Implementation& implementation) {
   writer.begin_object();
   writer.key("kind");
   writer.string(zarvek_catalog::name_of(implementation.kind));
@@ -100,7 +100,7 @@ void write_implementation(PrettyJsonWriter& writer, const Rule& rule, const Impl
   writer.end_object();
 }
 
-void write_rule(PrettyJsonWriter& writer, const zarvek_catalog::Catalog& catalog, const Rule& rule) {
+void write_rule(JsonWriter& writer, const zarvek_catalog::Catalog& catalog, const Rule& rule) {
   const auto versions = zarvek_catalog::rule_history_versions(catalog, rule);
   writer.begin_object();
   writer.key("rule");
@@ -162,12 +162,12 @@ void write_rule(PrettyJsonWriter& writer, const zarvek_catalog::Catalog& catalog
 
 }  // namespace
 
-void write_status_entry(PrettyJsonWriter& writer, zarvek_catalog::Status status) {
+void write_status_entry(JsonWriter& writer, zarvek_catalog::Status status) {
   writer.key("status");
   writer.string(status_name(status));
 }
 
-void write_question_json(const zarvek_catalog::Question& question, PrettyJsonWriter& writer) {
+void write_question_json(const zarvek_catalog::Question& question, JsonWriter& writer) {
   using zarvek_catalog::Question;
   writer.begin_object();
   std::visit(platform::Overloaded{
@@ -217,15 +217,16 @@ void write_question_json(const zarvek_catalog::Question& question, PrettyJsonWri
   writer.end_object();
 }
 
-void write_catalog_rule_json(PrettyJsonWriter& writer, const zarvek_catalog::Catalog& catalog,
-                             std::span<const Rule> rules) {
+void write_catalog_rule_json(JsonWriter& writer, const zarvek_catalog::Catalog& catalog, std::span<const Rule> rules) {
   writer.begin_array();
   for (const Rule& rule : rules) write_rule(writer, catalog, rule);
   writer.end_array();
 }
 
 std::string write_catalog_json(const zarvek_catalog::Catalog& catalog) {
-  PrettyJsonWriter writer;
+  std::string text;
+  platform::StringWriter sink(text);
+  JsonWriter writer(sink, platform::json::kPeopleIndent);
   writer.begin_object();
   writer.key("schema_version");
   writer.integer(1);
@@ -236,7 +237,8 @@ std::string write_catalog_json(const zarvek_catalog::Catalog& catalog) {
   writer.key("rules");
   write_catalog_rule_json(writer, catalog, catalog.rules);
   writer.end_object();
-  return std::move(writer).finish();
+  (void)writer.finish();
+  return text;
 }
 
 }  // namespace zarvek_cli

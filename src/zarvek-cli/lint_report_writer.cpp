@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/stream.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/text/text_hash.hpp"
 #include "zarvek-cli/error_output.hpp"
@@ -52,7 +52,7 @@ WriteResult write_text(const LintReport& report, platform::OutputWriter& out) {
   return {};
 }
 
-void write_finding_json(const Diagnostic& finding, const CodeOfRule& code_of, platform::JsonStream& json) {
+void write_finding_json(const Diagnostic& finding, const CodeOfRule& code_of, platform::json::JsonWriter& json) {
   json.begin_object();
   (void)zarvek_core::write_json_str_entry(json, "rule", finding.rule);
   (void)zarvek_core::write_json_opt_str_entry(json, "code", code_of(finding.rule));
@@ -73,7 +73,7 @@ void write_finding_json(const Diagnostic& finding, const CodeOfRule& code_of, pl
 
 WriteResult write_json(const LintReport& report, platform::OutputWriter& out) {
   const CodeOfRule code_of(report);
-  platform::JsonStream json(out);
+  platform::json::JsonWriter json(out);
   json.begin_object();
   (void)zarvek_core::write_json_schema_version(json);
   json.key("diagnostics");
@@ -85,8 +85,7 @@ WriteResult write_json(const LintReport& report, platform::OutputWriter& out) {
   json.end_array();
   (void)zarvek_core::write_json_run_issues(json, report.run_issues);
   json.end_object();
-  json.raw("\n");
-  return json.status();
+  return json.finish();
 }
 
 std::string_view annotation_level(DiagnosticSeverity severity) {
@@ -134,7 +133,7 @@ WriteResult write_statistics_text(const std::vector<zarvek_core::RuleCount>& row
 
 WriteResult write_statistics_json(const std::vector<zarvek_core::RuleCount>& rows, const LintReport& report,
                                   platform::OutputWriter& out) {
-  platform::JsonStream json(out);
+  platform::json::JsonWriter json(out);
   json.begin_object();
   (void)zarvek_core::write_json_schema_version(json);
   json.key("statistics");
@@ -149,8 +148,7 @@ WriteResult write_statistics_json(const std::vector<zarvek_core::RuleCount>& row
   json.end_array();
   (void)zarvek_core::write_json_run_issues(json, report.run_issues);
   json.end_object();
-  json.raw("\n");
-  return json.status();
+  return json.finish();
 }
 
 }  // namespace

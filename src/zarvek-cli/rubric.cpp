@@ -5,7 +5,7 @@
 
 #include "platform/json/compare.hpp"
 #include "platform/json/parse.hpp"
-#include "platform/json/pretty_writer.hpp"
+#include "platform/json/writer.hpp"
 #include "zarvek-cli/catalog_json.hpp"
 
 namespace zarvek_cli {
@@ -45,7 +45,9 @@ bool same_member(const JsonValue& a, const JsonValue& b, std::string_view key) {
 }  // namespace
 
 std::string write_rubric_json(const Rubric& rubric) {
-  platform::json::PrettyJsonWriter writer;
+  std::string text;
+  platform::StringWriter sink(text);
+  platform::json::JsonWriter writer(sink, platform::json::kPeopleIndent);
   writer.begin_object();
   writer.key("version");
   writer.unsigned_integer(rubric.version);
@@ -102,7 +104,8 @@ std::string write_rubric_json(const Rubric& rubric) {
   }
   writer.end_array();
   writer.end_object();
-  return std::move(writer).finish();
+  (void)writer.finish();
+  return text;
 }
 
 std::string compiled_at_text(std::uint64_t seconds) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/json/write.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/json_form.hpp"
@@ -18,118 +19,86 @@ using zarvek_config::RuleEntry;
 
 std::string shown(const std::filesystem::path& path) { return platform::utf8_lossy(path.string()); }
 
-void append_key(std::string& out, std::string_view key) {
-  platform::json::append_json_string(out, key);
-  out += ':';
-}
-
 template <typename Texts>
-void append_string_array(std::string& out, const Texts& texts) {
-  out += '[';
-  bool first = true;
-  for (const auto& text : texts) {
-    if (!first) out += ',';
-    first = false;
-    platform::json::append_json_string(out, text);
-  }
-  out += ']';
+void string_list(platform::json::JsonWriter& json, std::string_view name, const Texts& texts) {
+  json.key(name);
+  json.begin_array();
+  for (const auto& text : texts) json.string(text);
+  json.end_array();
 }
 
-void append_rule(std::string& out, const RuleEntry& entry) {
+void write_rule(platform::json::JsonWriter& json, const RuleEntry& entry) {
   const auto& rule = entry.rule;
-  out += '{';
-  append_key(out, "rule");
-  platform::json::append_json_string(out, rule.id);
-  out += ',';
-  append_key(out, "code");
-  platform::json::append_json_string(out, rule.code);
-  out += ',';
-  append_key(out, "family");
-  if (rule.family) {
-    platform::json::append_json_string(out, *rule.family);
-  } else {
-    out += "null";
+  json.begin_object();
+  json.key("rule");
+  json.string(rule.id);
+  json.key("code");
+  json.string(rule.code);
+  json.string_or_null("family", rule.family ? &*rule.family : nullptr);
+  json.key("summary");
+  json.string(rule.summary);
+  json.key("status");
+  json.string(zarvek_catalog::name_of(rule.status));
+  json.key("active");
+  json.boolean(entry.active);
+  json.key("reason");
+  json.string(entry.reason.display());
+  json.key("severity");
+  json.string(zarvek_catalog::name_of(entry.severity));
+  string_list(json, "languages", zarvek_catalog::rule_languages(rule));
+  string_list(json, "aliases", rule.aliases);
+  string_list(json, "tags", rule.tags);
+  json.key("ignores");
+  json.begin_array();
+  for (const auto& ignore : entry.ignore_globs) {
+    json.begin_object();
+    json.key("glob");
+    json.string(ignore.glob);
+    json.key("origin");
+    json.string(zarvek_config::glob_origin_name(ignore.origin));
+    json.end_object();
   }
-  out += ',';
-  append_key(out, "summary");
-  platform::json::append_json_string(out, rule.summary);
-  out += ',';
-  append_key(out, "status");
-  platform::json::append_json_string(out, zarvek_catalog::name_of(rule.status));
-  out += ',';
-  append_key(out, "active");
-  out += entry.active ? "true" : "false";
-  out += ',';
-  append_key(out, "reason");
-  platform::json::append_json_string(out, entry.reason.display());
-  out += ',';
-  append_key(out, "severity");
-  platform::json::append_json_string(out, zarvek_catalog::name_of(entry.severity));
-  out += ',';
-  append_key(out, "languages");
-  append_string_array(out, zarvek_catalog::rule_languages(rule));
-  out += ',';
-  append_key(out, "aliases");
-  append_string_array(out, rule.aliases);
-  out += ',';
-  append_key(out, "tags");
-  append_string_array(out, rule.tags);
-  out += ',';
-  append_key(out, "ignores");
-  out += '[';
-  for (std::size_t i = 0; i < entry.ignore_globs.size(); ++i) {
-    if (i > 0) out += ',';
-    out += '{';
-    append_key(out, "glob");
-    platform::json::append_json_string(out, entry.ignore_globs[i].glob);
-    out += ',';
-    append_key(out, "origin");
-    platform::json::append_json_string(out, zarvek_config::glob_origin_name(entry.ignore_globs[i].origin));
-    out += '}';
-  }
-  out += "],";
-  append_key(out, "options");
-  out += '{';
-  bool first = true;
+  json.end_array();
+  json.key("options");
+  json.begin_object();
   for (const auto& [name, value] : entry.options) {
-    if (!first) out += ',';
-    first = false;
-    append_key(out, name);
-    platform::json::append_json(out, platform::toml::toml_to_json(value));
+    json.key(name);
+    // the compact form, whose tables list their keys in order
+    json.json_text(platform::json::write_json(platform::toml::toml_to_json(value)));
   }
-  out += "}}";
+  json.end_object();
+  json.end_object();
 }
 
 std::string json_listing(const Project& project, bool all) {
   const auto& loaded = project.config;
-  std::string out = "{";
-  append_key(out, "schema_version");
-  out += "1,";
-  append_key(out, "config");
-  out += '{';
-  append_key(out, "path");
+  std::string out;
+  platform::StringWriter sink(out);
+  platform::json::JsonWriter json(sink);
+  json.begin_object();
+  json.key("schema_version");
+  json.unsigned_integer(1);
+  json.key("config");
+  json.begin_object();
+  json.key("path");
   if (loaded.file) {
-    platform::json::append_json_string(out, shown(*loaded.file));
+    json.string(shown(*loaded.file));
   } else {
-    out += "null";
+    json.null();
   }
-  out += ',';
-  append_key(out, "root");
-  platform::json::append_json_string(out, shown(loaded.root));
-  out += ',';
-  append_key(out, "preview");
-  out += loaded.config.preview ? "true" : "false";
-  out += "},";
-  append_key(out, "rules");
-  out += '[';
-  bool first = true;
+  json.key("root");
+  json.string(shown(loaded.root));
+  json.key("preview");
+  json.boolean(loaded.config.preview);
+  json.end_object();
+  json.key("rules");
+  json.begin_array();
   for (const auto& entry : project.rules.entries) {
-    if (!all && !entry.active) continue;
-    if (!first) out += ',';
-    first = false;
-    append_rule(out, entry);
+    if (all || entry.active) write_rule(json, entry);
   }
-  out += "]}\n";
+  json.end_array();
+  json.end_object();
+  (void)json.finish();
   return out;
 }
 

@@ -21,7 +21,7 @@ template <class Write>
 std::string object_of(Write&& write) {
   std::string out;
   platform::StringWriter writer(out);
-  platform::JsonStream json(writer);
+  platform::json::JsonWriter json(writer);
   json.begin_object();
   write(json);
   json.end_object();
@@ -45,19 +45,19 @@ Diagnostic finding(std::string path, std::string rule, DiagnosticSeverity severi
 }
 
 TEST(JsonEntries, WriteOneMemberEach) {
-  EXPECT_EQ(object_of([](platform::JsonStream& json) {
+  EXPECT_EQ(object_of([](platform::json::JsonWriter& json) {
               (void)write_json_schema_version(json);
               (void)write_json_str_entry(json, "a", "b");
             }),
             R"({"schema_version":1,"a":"b"})");
-  EXPECT_EQ(object_of([](platform::JsonStream& json) {
+  EXPECT_EQ(object_of([](platform::json::JsonWriter& json) {
               (void)write_json_opt_str_entry(json, "fix", std::nullopt);
               (void)write_json_opt_str_entry(json, "code", "ZV001");
               (void)write_json_string_entry(json, "s", std::string("\x01\té"));
               (void)write_json_u64_entry(json, "n", 18446744073709551615u);
             }),
             "{\"fix\":null,\"code\":\"ZV001\",\"s\":\"\\u0001\\té\",\"n\":18446744073709551615}");
-  EXPECT_EQ(object_of([](platform::JsonStream& json) {
+  EXPECT_EQ(object_of([](platform::json::JsonWriter& json) {
               (void)write_json_position_entry(json, "start", JsonPosition{7, 2, 3});
               (void)write_json_str_list_entry(json, "tags", std::vector<std::string>{"x", "y"});
               (void)write_json_str_list_entry(json, "aliases", std::vector<std::string>{});
@@ -71,12 +71,13 @@ TEST(JsonEntries, RunIssuesLeaveAbsentMembersOut) {
       RunIssue{RunIssueKind::Extension, "lint-js", std::nullopt, "exited"},
       RunIssue{RunIssueKind::Read, std::nullopt, std::nullopt, "alone"},
   };
-  const std::string written = object_of([&](platform::JsonStream& json) { (void)write_json_run_issues(json, issues); });
+  const std::string written =
+      object_of([&](platform::json::JsonWriter& json) { (void)write_json_run_issues(json, issues); });
   EXPECT_EQ(written,
             "{\"errors\":[{\"kind\":\"read\",\"path\":\"src/a.py\",\"message\":\"Permission denied (os error 13)\"},"
             "{\"kind\":\"extension\",\"extension\":\"lint-js\",\"message\":\"exited\"},"
             "{\"kind\":\"read\",\"message\":\"alone\"}]}");
-  const std::string none = object_of([](platform::JsonStream& json) { (void)write_json_run_issues(json, {}); });
+  const std::string none = object_of([](platform::json::JsonWriter& json) { (void)write_json_run_issues(json, {}); });
   EXPECT_EQ(none, "{\"errors\":[]}");
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json/stream.hpp"
+#include "platform/json/writer.hpp"
 #include "support/run_program.hpp"
 
 namespace {
@@ -33,12 +33,12 @@ TEST(WorkflowEscape, AgreesWithTheActionsToolkit) {
   std::string expected;
   platform::StringWriter writer(input);
   for (const auto& [file, message] : cases) {
-    platform::JsonStream json(writer);
+    platform::json::JsonWriter json(writer);
     json.begin_array();
     json.string(file);
     json.string(message);
     json.end_array();
-    json.raw("\n");
+    EXPECT_TRUE(json.finish());
     expected +=
         "::error file=" + escape_workflow_value(file, true) + "::" + escape_workflow_value(message, false) + "\n";
   }

@@ -6,7 +6,7 @@
 
 #include "platform/json/parse.hpp"
 #include "platform/json/record.hpp"
-#include "platform/json/stream.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/reader/messages.hpp"
 
 namespace zarvek_core {
@@ -22,7 +22,7 @@ using platform::reader::RecordShape;
 
 constexpr std::array<std::string_view, 4> kSeverityNames{"Hint", "Info", "Warning", "Error"};
 
-void write_finding(const Diagnostic& finding, platform::JsonStream& json) {
+void write_finding(const Diagnostic& finding, platform::json::JsonWriter& json) {
   json.begin_object();
   json.key("path");
   json.string(finding.path);
@@ -31,17 +31,17 @@ void write_finding(const Diagnostic& finding, platform::JsonStream& json) {
   json.key("severity");
   json.string(kSeverityNames[static_cast<std::size_t>(finding.severity)]);
   json.key("start");
-  json.u64(finding.start);
+  json.unsigned_integer(finding.start);
   json.key("end");
-  json.u64(finding.end);
+  json.unsigned_integer(finding.end);
   json.key("line");
-  json.u64(finding.line);
+  json.unsigned_integer(finding.line);
   json.key("column");
-  json.u64(finding.column);
+  json.unsigned_integer(finding.column);
   json.key("end_line");
-  json.u64(finding.end_line);
+  json.unsigned_integer(finding.end_line);
   json.key("end_column");
-  json.u64(finding.end_column);
+  json.unsigned_integer(finding.end_column);
   json.key("file_level");
   json.boolean(finding.file_level);
   json.key("message");
@@ -132,7 +132,7 @@ std::string write_cache_json(std::string_view fingerprint, const CacheEntries& e
   std::string out;
   out.reserve(128);
   platform::StringWriter writer(out);
-  platform::JsonStream json(writer);
+  platform::json::JsonWriter json(writer);
   json.begin_object();
   json.key("fingerprint");
   json.string(fingerprint);

@@ -3,13 +3,14 @@
 
 namespace zarvek_core {
 
-platform::WriteResult write_json_str_entry(platform::JsonStream& json, std::string_view key, std::string_view value) {
+platform::WriteResult write_json_str_entry(platform::json::JsonWriter& json, std::string_view key,
+                                           std::string_view value) {
   json.key(key);
   json.string(value);
   return json.status();
 }
 
-platform::WriteResult write_json_opt_str_entry(platform::JsonStream& json, std::string_view key,
+platform::WriteResult write_json_opt_str_entry(platform::json::JsonWriter& json, std::string_view key,
                                                std::optional<std::string_view> value) {
   json.key(key);
   if (value) {
@@ -20,13 +21,14 @@ platform::WriteResult write_json_opt_str_entry(platform::JsonStream& json, std::
   return json.status();
 }
 
-platform::WriteResult write_json_u64_entry(platform::JsonStream& json, std::string_view key, std::uint64_t value) {
+platform::WriteResult write_json_u64_entry(platform::json::JsonWriter& json, std::string_view key,
+                                           std::uint64_t value) {
   json.key(key);
-  json.u64(value);
+  json.unsigned_integer(value);
   return json.status();
 }
 
-platform::WriteResult write_json_position_entry(platform::JsonStream& json, std::string_view key,
+platform::WriteResult write_json_position_entry(platform::json::JsonWriter& json, std::string_view key,
                                                 const JsonPosition& position) {
   json.key(key);
   json.begin_object();
@@ -37,7 +39,7 @@ platform::WriteResult write_json_position_entry(platform::JsonStream& json, std:
   return json.status();
 }
 
-platform::WriteResult write_json_str_list_entry(platform::JsonStream& json, std::string_view key,
+platform::WriteResult write_json_str_list_entry(platform::json::JsonWriter& json, std::string_view key,
                                                 std::span<const std::string> values) {
   json.key(key);
   json.begin_array();
@@ -46,11 +48,11 @@ platform::WriteResult write_json_str_list_entry(platform::JsonStream& json, std:
   return json.status();
 }
 
-platform::WriteResult write_json_schema_version(platform::JsonStream& json) {
+platform::WriteResult write_json_schema_version(platform::json::JsonWriter& json) {
   return write_json_u64_entry(json, "schema_version", 1);
 }
 
-platform::WriteResult write_json_run_issues(platform::JsonStream& json, std::span<const RunIssue> issues) {
+platform::WriteResult write_json_run_issues(platform::json::JsonWriter& json, std::span<const RunIssue> issues) {
   json.key("errors");
   json.begin_array();
   for (const RunIssue& issue : issues) {

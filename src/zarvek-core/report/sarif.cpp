@@ -15,7 +15,7 @@ struct SarifResult {
   std::string uri;
 };
 
-void write_rule(const SarifRule& rule, platform::JsonStream& json) {
+void write_rule(const SarifRule& rule, platform::json::JsonWriter& json) {
   json.begin_object();
   (void)write_json_str_entry(json, "id", rule.id);
   if (rule.summary) {
@@ -37,7 +37,7 @@ void write_rule(const SarifRule& rule, platform::JsonStream& json) {
   json.end_object();
 }
 
-void write_result(const Diagnostic& finding, const SarifResult& prepared, platform::JsonStream& json) {
+void write_result(const Diagnostic& finding, const SarifResult& prepared, platform::json::JsonWriter& json) {
   json.begin_object();
   (void)write_json_str_entry(json, "ruleId", finding.rule);
   (void)write_json_u64_entry(json, "ruleIndex", prepared.rule_index);
@@ -70,7 +70,7 @@ void write_result(const Diagnostic& finding, const SarifResult& prepared, platfo
   json.end_object();
 }
 
-void write_invocation(std::span<const RunIssue> issues, platform::JsonStream& json) {
+void write_invocation(std::span<const RunIssue> issues, platform::json::JsonWriter& json) {
   json.begin_object();
   json.key("executionSuccessful");
   json.boolean(issues.empty());
@@ -129,7 +129,7 @@ std::string sarif_uri_encode(std::string_view path) {
   return out;
 }
 
-platform::WriteResult write_sarif_message(std::string_view text, platform::JsonStream& json) {
+platform::WriteResult write_sarif_message(std::string_view text, platform::json::JsonWriter& json) {
   json.begin_object();
   (void)write_json_str_entry(json, "text", text);
   json.end_object();
@@ -144,7 +144,7 @@ platform::WriteResult write_sarif(const LintReport& report, platform::OutputWrit
     prepared.push_back(SarifResult{table.index.find(finding.rule)->second, sarif_uri_encode(finding.path)});
   }
 
-  platform::JsonStream json(out);
+  platform::json::JsonWriter json(out);
   json.begin_object();
   (void)write_json_str_entry(json, "$schema", kSarifSchemaUrl);
   (void)write_json_str_entry(json, "version", "2.1.0");
@@ -175,8 +175,7 @@ platform::WriteResult write_sarif(const LintReport& report, platform::OutputWrit
   json.end_object();
   json.end_array();
   json.end_object();
-  json.raw("\n");
-  return json.status();
+  return json.finish();
 }
 
 }  // namespace zarvek_core

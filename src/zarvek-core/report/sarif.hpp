@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/io/output_writer.hpp"
-#include "platform/json/stream.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/text/text_hash.hpp"
 #include "zarvek-core/report/lint_report.hpp"
 
@@ -40,8 +40,8 @@ SarifRuleTable sarif_rule_table(const LintReport& report);
 // and two upper-case hexadecimal digits.
 std::string sarif_uri_encode(std::string_view path);
 
-// {"text":…} as the value the stream expects next.
-platform::WriteResult write_sarif_message(std::string_view text, platform::JsonStream& json);
+// {"text":…} as the value the writer expects next.
+platform::WriteResult write_sarif_message(std::string_view text, platform::json::JsonWriter& json);
 
 // Writes the whole document and "\n"; the first write error stops it and is returned.
 platform::WriteResult write_sarif(const LintReport& report, platform::OutputWriter& out);
