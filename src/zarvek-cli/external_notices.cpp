@@ -9,6 +9,7 @@
 #include "platform/text/utf8.hpp"
 #include "platform/toml/parse.hpp"
 #include "zarvek-core/external_config.hpp"
+#include "zarvek-core/rule_severity.hpp"
 
 namespace zarvek_cli {
 
@@ -74,7 +75,7 @@ std::vector<zarvek_core::Diagnostic> external_config_notices(const LintSession& 
   std::vector<zarvek_core::Diagnostic> notices;
   const auto* notice_rule = zarvek_config::entry_of_rule(*session.rules, "external-config");
   if (notice_rule == nullptr || !notice_rule->active) return notices;
-  const auto severity = diagnostic_severity(notice_rule->severity);
+  const auto severity = zarvek_core::diagnostic_severity_of(notice_rule->severity);
   for (const auto& entry : session.rules->entries) {
     if (!entry.active) continue;
     for (const auto& check : zarvek_core::external_config_checks(entry.rule)) {

@@ -59,9 +59,6 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
 // the configuration's globs and the rules of a path take a path.
 std::string root_relative(const std::optional<std::string>& cwd_prefix, std::string_view path);
 
-// The severity of findings of a rule whose effective severity is `severity`.
-zarvek_core::DiagnosticSeverity diagnostic_severity(zarvek_catalog::DefaultSeverity severity);
-
 // The suppression context of a rule selection: every rule's names, the code prefixes of the
 // project's catalogs, the judgment and extension rules, the `external` globs, and the
 // severities of the two suppression reports when those rules are active.

@@ -5,12 +5,12 @@
 
 #include "zarvek-cli/lint_session.hpp"
 #include "zarvek-core/diagnostic.hpp"
+#include "zarvek-core/rule_severity.hpp"
 
 namespace zarvek_cli {
 
 namespace {
 
-using zarvek_catalog::DefaultSeverity;
 using zarvek_catalog::ImplementationKind;
 using zarvek_core::DiagnosticSeverity;
 
@@ -25,19 +25,10 @@ bool has_implementation(const zarvek_catalog::Rule& rule, ImplementationKind kin
 std::optional<DiagnosticSeverity> active_severity(const zarvek_config::ResolvedRules& rules, std::string_view id) {
   const auto* entry = zarvek_config::entry_of_rule(rules, id);
   if (entry == nullptr || !entry->active) return std::nullopt;
-  return diagnostic_severity(entry->severity);
+  return zarvek_core::diagnostic_severity_of(entry->severity);
 }
 
 }  // namespace
-
-DiagnosticSeverity diagnostic_severity(DefaultSeverity severity) {
-  switch (severity) {
-    case DefaultSeverity::Error: return DiagnosticSeverity::Error;
-    case DefaultSeverity::Warning: return DiagnosticSeverity::Warning;
-    case DefaultSeverity::Info: return DiagnosticSeverity::Info;
-  }
-  return DiagnosticSeverity::Error;
-}
 
 std::string root_relative(const std::optional<std::string>& cwd_prefix, std::string_view path) {
   if (!cwd_prefix) return std::string(path);
