@@ -195,7 +195,8 @@ TEST(ResultCache, LinksAreNeverFollowed) {
     EXPECT_TRUE(cache.entries.empty()) << folder;
     const auto saved = save_result_cache(cache);
     ASSERT_FALSE(saved) << folder;
-    EXPECT_EQ(saved.error().message(), "cannot create " + folder.string());
+    EXPECT_EQ(saved.error().display(), "cannot create " + folder.string() +
+                                           ": a component of it is a symbolic link, which the cache does not follow");
   }
   EXPECT_FALSE(fs::exists(elsewhere / "sub"));
   EXPECT_FALSE(fs::exists(elsewhere / ".gitignore"));

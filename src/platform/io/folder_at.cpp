@@ -22,6 +22,18 @@ int open_component(int at, const std::string& name) {
   return fd;
 }
 
+// Why a component did not open. A link to a folder fails with ENOTDIR under O_DIRECTORY, which
+// would call it "not a folder": it is reported as the link it is (ELOOP).
+std::error_code component_error(int at, const std::string& name) {
+  const std::error_code error = last_error();
+  struct stat info {};
+  if (error == std::errc::not_a_directory && ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(info.st_mode)) {
+    return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  }
+  return error;
+}
+
 }  // namespace
 
 std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path, bool create) {
@@ -43,7 +55,7 @@ std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::fi
       folder.existed = false;
       fd = open_component(folder.fd.get(), name);
     }
-    if (fd < 0) return std::unexpected(last_error());
+    if (fd < 0) return std::unexpected(component_error(folder.fd.get(), name));
     folder.fd = FileDescriptor(fd);
   }
   return folder;
