@@ -22,6 +22,7 @@
 #include "zarvek-cli/judge_verdicts.hpp"
 #include "zarvek-cli/rubric.hpp"
 #include "zarvek-cli/version.hpp"
+#include "zarvek-core/cache/result_cache.hpp"
 #include "zarvek-ext/timeouts.hpp"
 
 namespace zarvek_cli {
@@ -198,14 +199,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& ca
     return print(fmt::format("FAIL {}: expected.json: {}\n", rule.id, expected.error()));
   }
 
-  std::error_code error;
-  const bool created = fs::create_directories(kJudgeRoot, error);
-  if (error) return std::unexpected(cannot_create_error(kJudgeRoot, error));
-  if (created) {
-    if (auto written = platform::write_whole_file(kJudgeRoot / ".gitignore", "*\n"); !written) {
-      return std::unexpected(cannot_write_error(kJudgeRoot / ".gitignore", written.error()));
-    }
-  }
+  if (auto made = zarvek_core::ensure_cache_dir(kJudgeRoot); !made) return std::unexpected(std::move(made.error()));
   const fs::path scratch = kJudgeRoot / rule.id;
   if (auto removed = remove_scratch(kJudgeRoot, scratch); !removed) {
     return system_error(removed.error(), fmt::format("cannot empty `{}`", shown(scratch)));
