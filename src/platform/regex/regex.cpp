@@ -19,6 +19,7 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, const 
   compiled->pattern = std::string(pattern);
   compiled->re2_pattern = emit_re2(*ast);
   compiled->ast = std::move(*ast);
+  compiled->literal = anchored_literal(compiled->ast);
   RE2::Options re2_options;
   re2_options.set_encoding(RE2::Options::EncodingUTF8);
   re2_options.set_log_errors(false);
@@ -38,6 +39,7 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, const 
 }
 
 bool Regex::is_match(std::string_view text) const {
+  if (compiled_->literal) return compiled_->literal->is_match(text);
   return compiled_->program->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0);
 }
 

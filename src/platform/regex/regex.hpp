@@ -1,6 +1,7 @@
 // A compiled rule regular expression: the dialect parsed by our own parser, emitted as an RE2
-// pattern and run by RE2 (linear time in the text, so no pattern can stall a scan). Copies
-// share the compiled program; matching is safe from many threads at once.
+// pattern and run by RE2 (linear time in the text, so no pattern can stall a scan); a plain
+// literal with text anchors is tested without RE2. Copies share the compiled program;
+// matching is safe from many threads at once.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/regex/anchored_literal.hpp"
 #include "platform/regex/ast.hpp"
 #include "platform/regex/parser.hpp"
 
@@ -67,6 +69,7 @@ class Regex {
     std::string re2_pattern;
     RegexAst ast;
     std::unique_ptr<re2::RE2> program;
+    std::optional<AnchoredLiteral> literal;  // the expression as a plain literal, when it is one
     ~Compiled();
   };
   explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
