@@ -27,7 +27,9 @@ struct NorvelFinding {
 };
 
 // `path` selects the language by its extension and is matched unchanged against the rules'
-// `files` and `ignores` globs. Findings come in walk order of their nodes, then rule index.
+// `files` and `ignores` globs. The lint engine passes the path relative to the project root (the
+// path its catalog globs see), so a run started in a subfolder gives the same findings. Findings
+// come in walk order of their nodes, then rule index.
 std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text);
 
 }  // namespace zarvek_norvel

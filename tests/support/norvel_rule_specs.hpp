@@ -1,6 +1,6 @@
 // Structural rules from small descriptions, for the scan tests and benchmarks: the language, id,
-// message, severity, the rule as JSON text and optional `files`/`ignores` globs (JSON lists) and
-// catalog prefilter. A description is written out as a rule document and loaded like any rule
+// message, severity, the rule as JSON text and optional `files`/`ignores` globs (JSON lists), catalog
+// prefilter and utility rules. A description is written out as a rule document and loaded like any rule
 // text; one that does not load is an error naming why.
 #pragma once
 
@@ -28,6 +28,7 @@ struct RuleSpec {
   std::optional<std::string> files = std::nullopt;    // JSON list text
   std::optional<std::string> ignores = std::nullopt;  // JSON list text
   std::optional<std::string> prefilter_override = std::nullopt;
+  std::optional<std::string> utils = std::nullopt;  // JSON object text
 };
 
 // The rule document of a description (JSON texts are YAML flow values).
@@ -40,6 +41,7 @@ inline std::string rule_spec_document(const RuleSpec& spec) {
                                  norvel_config::severity_name(spec.severity), quoted(spec.message), spec.rule);
   if (spec.files) text += fmt::format("files: {}\n", *spec.files);
   if (spec.ignores) text += fmt::format("ignores: {}\n", *spec.ignores);
+  if (spec.utils) text += fmt::format("utils: {}\n", *spec.utils);
   return text;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rule_set_fixture.hpp"
+#include "zarvek-norvel/rule_loading.hpp"
 
 namespace {
 
@@ -41,6 +42,10 @@ std::vector<RuleSpec> equivalence_rules() {
       rule(js, "js-debugger", R"j({"kind": "debugger_statement"})j"),
       rule(js, "js-fetch-or-xhr",
            R"j({"any": [{"pattern": "fetch($A)"}, {"kind": "new_expression", "regex": "XMLHttpRequest"}]})j"),
+      RuleSpec{js, "js-util-log",
+               R"j({"matches": "is-log", "inside": {"kind": "function_declaration", "stopBy": "end"}})j", "at $A",
+               norvel_config::NorvelSeverity::Warning, std::nullopt, std::nullopt, std::nullopt,
+               R"j({"is-log": {"pattern": "console.log($A)"}})j"},
       rule(js, "js-not-in-if",
            R"j({"pattern": "alert($A)", "not": {"inside": {"kind": "if_statement", "stopBy": "end"}}})j"),
       rule(ts, "ts-console", R"j({"pattern": "console.$A($$$)"})j"),
@@ -55,6 +60,9 @@ std::vector<RuleSpec> equivalence_rules() {
            R"j({"kind": "function_definition", "has": {"kind": "return_statement", "stopBy": "end"}})j"),
       rule(py, "py-dict-return", R"j({"pattern": "return dict($$$A)"})j"),
       rule(py, "py-class-base", R"j({"kind": "class_definition", "has": {"field": "superclasses", "regex": "Base"}})j"),
+      RuleSpec{py, "py-util-call", R"j({"any": [{"matches": "dict-call"}, {"pattern": "len($A)"}]})j", "at $A",
+               norvel_config::NorvelSeverity::Warning, std::nullopt, std::nullopt, std::nullopt,
+               R"j({"dict-call": {"pattern": "dict($$$A)"}})j"},
       rule(py, "py-second-stmt", R"j({"kind": "expression_statement", "nthChild": 2})j"),
       rule(py, "py-assign-then-call", R"j({"pattern": "$A = $B", "precedes": {"pattern": "print($C)"}})j"),
       rule(SupportLang::Bash, "bash-rm", R"j({"pattern": "rm -rf $A"})j"),
@@ -83,38 +91,107 @@ std::string describe(std::vector<NorvelFinding> findings) {
   return out;
 }
 
-TEST(ScanEquivalence, EverySwitchCombinationGivesTheSameFindings) {
-  const std::filesystem::path folder = std::filesystem::path(ZARVEK_TEST_DATA) / "equivalence";
-  std::vector<zarvek_norvel::NorvelRuleSet> sets;
-  std::vector<std::string> names;
+// The eight switch combinations, all off first.
+std::vector<ScanSwitches> switch_combinations() {
+  std::vector<ScanSwitches> combinations;
   for (int bits = 0; bits < 8; ++bits) {
-    const ScanSwitches switches{.prefilter = (bits & 1) != 0,
-                                .regions = (bits & 2) != 0,
-                                .subtree_skipping = (bits & 4) != 0};
-    sets.push_back(zarvek_norvel::testing::rule_set(equivalence_rules(), switches));
-    names.push_back(fmt::format("prefilter {} regions {} skipping {}", switches.prefilter, switches.regions,
-                                switches.subtree_skipping));
+    combinations.push_back(
+        ScanSwitches{.prefilter = (bits & 1) != 0, .regions = (bits & 2) != 0, .subtree_skipping = (bits & 4) != 0});
   }
-  std::size_t files = 0;
-  std::size_t findings = 0;
+  return combinations;
+}
+
+std::string name_of(const ScanSwitches& switches) {
+  return fmt::format("prefilter {} regions {} skipping {}", switches.prefilter, switches.regions,
+                     switches.subtree_skipping);
+}
+
+struct Fixture {
+  std::string path;  // as the scan sees it
+  std::string text;
+};
+
+std::vector<Fixture> fixture_files() {
+  std::vector<Fixture> fixtures;
+  const std::filesystem::path folder = std::filesystem::path(ZARVEK_TEST_DATA) / "equivalence";
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string path = entry.path().filename().string();
-    const std::string reference = describe(zarvek_norvel::testing::scan(sets[0], path, text));
-    EXPECT_NE(reference, "") << path << ": the fixture should give findings";
-    for (std::size_t i = 1; i < sets.size(); ++i) {
-      EXPECT_EQ(describe(zarvek_norvel::testing::scan(sets[i], path, text)), reference) << path << " with " << names[i];
-    }
-    ++files;
-    findings += static_cast<std::size_t>(std::count(reference.begin(), reference.end(), '\n'));
+    fixtures.push_back(Fixture{entry.path().filename().string(),
+                               std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
   }
-  EXPECT_GE(files, 15u);
-  // the shortcuts were taken somewhere: files skipped, regions parsed, subtrees skipped
+  std::sort(fixtures.begin(), fixtures.end(), [](const Fixture& a, const Fixture& b) { return a.path < b.path; });
+  return fixtures;
+}
+
+// Scans every fixture with every set and expects the findings of the first (every shortcut off)
+// from all the others; returns the findings per fixture.
+std::vector<std::string> expect_same_findings(const std::vector<zarvek_norvel::NorvelRuleSet>& sets,
+                                              const std::vector<Fixture>& fixtures) {
+  const std::vector<ScanSwitches> combinations = switch_combinations();
+  std::vector<std::string> references;
+  for (const Fixture& fixture : fixtures) {
+    references.push_back(describe(zarvek_norvel::testing::scan(sets[0], fixture.path, fixture.text)));
+    for (std::size_t i = 1; i < sets.size(); ++i) {
+      EXPECT_EQ(describe(zarvek_norvel::testing::scan(sets[i], fixture.path, fixture.text)), references.back())
+          << fixture.path << " with " << name_of(combinations[i]);
+    }
+  }
+  return references;
+}
+
+TEST(ScanEquivalence, EverySwitchCombinationGivesTheSameFindings) {
+  std::vector<zarvek_norvel::NorvelRuleSet> sets;
+  for (const ScanSwitches& switches : switch_combinations()) {
+    sets.push_back(zarvek_norvel::testing::rule_set(equivalence_rules(), switches));
+  }
+  const std::vector<Fixture> fixtures = fixture_files();
+  const std::vector<std::string> references = expect_same_findings(sets, fixtures);
+  for (std::size_t i = 0; i < fixtures.size(); ++i) {
+    EXPECT_NE(references[i], "") << fixtures[i].path << ": the fixture should give findings";
+  }
+  EXPECT_GE(fixtures.size(), 15u);
+  // the shortcuts were taken somewhere: regions parsed, subtrees skipped
   const auto& all_on = sets[7].counters();
   EXPECT_GT(all_on.region_files.load(), 0u);
   EXPECT_GT(all_on.subtree_skip_files.load(), 0u);
-  EXPECT_GT(findings, 0u);
+}
+
+// The built-in rule documents over the fixtures, each placed where the documents' `files` and
+// `ignores` globs take it in or leave it out.
+TEST(ScanEquivalence, BuiltinRulesGiveTheSameFindingsUnderEverySwitch) {
+  const std::filesystem::path folder = std::filesystem::path(ZARVEK_SOURCE_DIR) / "lint" / "rules";
+  std::vector<std::string> texts;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() != ".yml") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    texts.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::sort(texts.begin(), texts.end());
+  std::vector<zarvek_norvel::NorvelRuleSet> sets;
+  for (const ScanSwitches& switches : switch_combinations()) {
+    std::vector<zarvek_norvel::CompiledNorvelRule> rules;
+    for (const std::string& text : texts) {
+      auto loaded = zarvek_norvel::load_norvel_rules(text);
+      ASSERT_TRUE(loaded) << loaded.error().display();
+      for (auto& rule : *loaded) rules.push_back(std::move(rule));
+    }
+    sets.push_back(zarvek_norvel::build_norvel_rule_set(std::move(rules), switches));
+  }
+  std::vector<Fixture> placed;
+  for (const Fixture& fixture : fixture_files()) {
+    if (fixture.path == "service.ts") placed.push_back(Fixture{"src/service.test.ts", fixture.text});
+    for (const std::string folder_name : {"", "pkg/core/", "pkg/api/v1/routers/", "pkg/api/schemas/requests/",
+                                          "pkg/api/schemas/responses/", "pkg/tests/"}) {
+      placed.push_back(Fixture{folder_name + fixture.path, fixture.text});
+    }
+  }
+  const std::vector<std::string> references = expect_same_findings(sets, placed);
+  std::string all;
+  for (const std::string& reference : references) all += reference;
+  for (const std::string id : {"log-get-logger", "log-no-print", "no-dict-call-return", "cli-typed-framework",
+                               "api-schema-in-route-module", "api-request-schema-name", "api-schemas-extra-forbid"}) {
+    EXPECT_NE(all.find(id + " "), std::string::npos) << id << " should find something:\n" << all;
+  }
 }
 
 }  // namespace

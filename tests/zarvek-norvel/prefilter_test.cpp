@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/json/parse.hpp"
+#include "requirement_text.hpp"
 
 namespace {
 
@@ -22,28 +23,7 @@ platform::json::JsonValue json(const std::string& text) {
   return std::move(*value);
 }
 
-// "True", "L(text)", "R(pattern)", "C0", "All[..]", "Any[..]".
-std::string describe(const PrefilterNode& node) {
-  return std::visit(
-      [](const auto& value) -> std::string {
-        using Node = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Node, PrefilterNode::True>) {
-          return "True";
-        } else if constexpr (std::is_same_v<Node, PrefilterNode::Literal>) {
-          return fmt::format("L({})", value.text);
-        } else if constexpr (std::is_same_v<Node, PrefilterNode::Regex>) {
-          return fmt::format("R({})", value.pattern);
-        } else if constexpr (std::is_same_v<Node, PrefilterNode::Chain>) {
-          return fmt::format("C{}", value.index);
-        } else {
-          std::vector<std::string> children;
-          for (const PrefilterNode& child : value.children) children.push_back(describe(child));
-          return fmt::format("{}[{}]", std::is_same_v<Node, PrefilterNode::All> ? "All" : "Any",
-                             fmt::join(children, ","));
-        }
-      },
-      node.value);
-}
+using zarvek_norvel::testing::describe;
 
 std::string requirement_of(const std::string& rule_json, SupportLang lang = SupportLang::JavaScript) {
   zarvek_norvel::ChainMatcher matcher = zarvek_norvel::start_chain_matcher(lang);
