@@ -1,5 +1,6 @@
-// Matcher cost against parse cost: one call pattern is matched against every node of a large
-// Python file and a large TypeScript file, and each file's parse is timed in the same run.
+// Matcher cost against parse cost, as a scan pays it: a scan reaches the nodes of a file with
+// one cursor walk and hands each node, with the kind the walk read, to the matcher. One call
+// pattern is matched against every node of a large Python file and a large TypeScript file.
 // Usage: bench-pattern_match [folder] [google-benchmark flags]
 // Without a folder the two files are generated (deterministically, about 10,000 lines each);
 // with one, its .py and .ts files are used instead, one benchmark set per file. Allocations
@@ -68,9 +69,26 @@ std::vector<Subject> subjects_from_folder(const std::filesystem::path& folder) {
 
 platform::Utf8View utf8(const std::string& text) { return *platform::Utf8View::validate(text); }
 
-// One iteration parses the file, then (untimed) lists its nodes, then reads every node's kind
-// (the floor of any matcher) and matches the pattern against every node with its kind. Parse
-// and match alternate, so a busy machine slows both alike and their ratio stays meaningful.
+// Visits every node of the tree in pre-order with its kind, read once, as a scan's walk does.
+template <class Visit>
+void walk_tree(const Node& root, Visit&& visit) {
+  norvel_core::TreeCursor cursor(root);
+  while (true) {
+    const Node node = cursor.current();
+    visit(node, node.kind_id());
+    if (cursor.goto_first_child()) continue;
+    while (!cursor.goto_next_sibling()) {
+      if (!cursor.goto_parent()) return;
+    }
+  }
+}
+
+// One iteration parses the file (the timed parse builds and releases a tree of its own), walks
+// the tree reading each node's kind (what any scan pays, with or without rules) and walks it
+// again matching the pattern against every node: what matching costs is the second walk less
+// the first. The legs run in the order parse, walk, match in even rounds and match, walk,
+// parse in odd ones, so each walk meets the tree first as often as second and a busy machine
+// slows every leg alike.
 void register_subject(const Subject& subject) {
   for (const std::string& text : {subject.call_pattern, std::string("$F($$$ARGS)")}) {
     const auto prepared = norvel_core::preprocess_pattern(subject.lang, text);
@@ -79,66 +97,74 @@ void register_subject(const Subject& subject) {
     const auto run = [&subject, pattern](benchmark::State& state) {
       using Clock = std::chrono::steady_clock;
       const norvel_core::MetaVarEnv empty;
-      std::vector<Node> nodes;
-      std::vector<std::uint16_t> kind_of;
+      std::size_t nodes = 0;
+      std::size_t matches = 0;
       std::uint64_t failed = 0;
       std::uint64_t failed_allocations = 0;
       double parse_ns = 0;
-      double floor_ns = 0;
+      double walk_ns = 0;
       double match_ns = 0;
-      std::size_t matches = 0;
-      // one parse of its own, with the tree released inside the timed span
-      const auto time_parse = [&subject] {
+      const auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+      };
+      const auto time_parse = [&] {
         const auto start = Clock::now();
         auto other = norvel_core::parse_text(utf8(subject.text), subject.lang);
         benchmark::DoNotOptimize(other);
         other = std::unexpected(norvel_core::ParseError::NoTree);
-        return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        parse_ns += since(start);
       };
-      (void)time_parse();  // warm-up
+      (void)norvel_core::parse_text(utf8(subject.text), subject.lang);  // warm-up
       std::size_t round = 0;
       for (auto _ : state) {
-        // the tree the match leg walks; the timed parse runs before it in even rounds and after
-        // it in odd ones, so neither leg always meets the warmer caches
-        auto root = norvel_core::parse_text(utf8(subject.text), subject.lang);
-        const bool parse_first = round++ % 2 == 0;
-        if (parse_first) parse_ns += time_parse();
-        nodes.clear();
-        for (Node node : norvel_core::pre_order(root->root())) nodes.push_back(node);
-        const auto floor_start = Clock::now();
-        kind_of.clear();
-        for (const Node& node : nodes) kind_of.push_back(node.kind_id());
-        benchmark::DoNotOptimize(kind_of.data());
-        const auto match_start = Clock::now();
-        matches = 0;
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-          norvel_core::EnvView env(empty);
-          if (norvel_core::match_pattern(*pattern, nodes[i], kind_of[i], env)) ++matches;
+        const auto root = norvel_core::parse_text(utf8(subject.text), subject.lang);
+        const auto time_walk = [&] {
+          const auto start = Clock::now();
+          std::uint64_t kinds = 0;
+          nodes = 0;
+          walk_tree(root->root(), [&](const Node&, std::uint16_t kind) {
+            kinds += kind;
+            ++nodes;
+          });
+          benchmark::DoNotOptimize(kinds);
+          walk_ns += since(start);
+        };
+        const auto time_match = [&] {
+          const auto start = Clock::now();
+          matches = 0;
+          walk_tree(root->root(), [&](const Node& node, std::uint16_t kind) {
+            norvel_core::EnvView env(empty);
+            if (norvel_core::match_pattern(*pattern, node, kind, env)) ++matches;
+          });
+          match_ns += since(start);
+        };
+        if (round++ % 2 == 0) {
+          time_parse();
+          time_walk();
+          time_match();
+        } else {
+          time_match();
+          time_walk();
+          time_parse();
         }
-        const auto end = Clock::now();
-        if (!parse_first) parse_ns += time_parse();
         // untimed: the allocations of the candidates that fail, one by one
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-          if (pattern->root_kind() && kind_of[i] != *pattern->root_kind()) continue;
+        walk_tree(root->root(), [&](const Node& node, std::uint16_t kind) {
+          if (pattern->root_kind() && kind != *pattern->root_kind()) return;
           norvel_core::EnvView env(empty);
           const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
-          const bool matched = norvel_core::match_pattern(*pattern, nodes[i], kind_of[i], env).has_value();
-          if (matched) continue;
+          if (norvel_core::match_pattern(*pattern, node, kind, env)) return;
           failed_allocations += g_allocations.load(std::memory_order_relaxed) - before;
           ++failed;
-        }
-        floor_ns += std::chrono::duration<double, std::nano>(match_start - floor_start).count();
-        match_ns += std::chrono::duration<double, std::nano>(end - match_start).count();
+        });
       }
       const double iterations = static_cast<double>(state.iterations());
-      const double node_count = static_cast<double>(nodes.size());
       state.counters["lines"] = static_cast<double>(std::count(subject.text.begin(), subject.text.end(), '\n'));
-      state.counters["nodes"] = node_count;
+      state.counters["nodes"] = static_cast<double>(nodes);
       state.counters["matches"] = static_cast<double>(matches);
       state.counters["parse_ms"] = parse_ns / iterations / 1e6;
-      state.counters["floor_ns_node"] = floor_ns / iterations / node_count;
-      state.counters["match_ns_node"] = match_ns / iterations / node_count;
-      state.counters["pct_of_parse"] = 100.0 * match_ns / parse_ns;
+      state.counters["walk_pct"] = 100.0 * walk_ns / parse_ns;
+      state.counters["walk_match_pct"] = 100.0 * match_ns / parse_ns;
+      state.counters["match_pct"] = 100.0 * (match_ns - walk_ns) / parse_ns;
       state.counters["failed"] = static_cast<double>(failed) / iterations;
       state.counters["allocs_per_failed"] = failed == 0 ? 0.0 : static_cast<double>(failed_allocations) / failed;
     };
@@ -202,20 +228,16 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  // "over floor" is what matching adds to reading each node's kind, which a scan's own walk
-  // already pays for; "of parse" compares the whole match loop with the parse.
-  std::printf("\n%-36s %6s %7s %7s %8s %8s %8s %8s %8s %9s %9s\n", "benchmark", "lines", "nodes", "matches", "parse ms",
-              "floor", "match", "over", "of parse", "over floor", "allocs per");
-  std::printf("%-36s %6s %7s %7s %8s %8s %8s %8s %8s %9s %9s\n", "", "", "", "", "", "ns/node", "ns/node", "ns/node",
-              "", "of parse", "failed");
+  // "walk" is the scan's own walk over every node; "match" is what matching every node adds
+  // to it, the matcher's share of a scan.
+  std::printf("\n%-36s %6s %7s %7s %8s %8s %8s %8s %9s\n", "benchmark", "lines", "nodes", "matches", "parse ms", "walk",
+              "walk +", "match", "allocs per");
+  std::printf("%-36s %6s %7s %7s %8s %8s %8s %8s %9s\n", "", "", "", "", "", "of parse", "match", "of parse", "failed");
   for (const auto& row : reporter.rows) {
     const auto& c = row.counters;
-    const double over = c.at("match_ns_node") - c.at("floor_ns_node");
-    const double parse_ns_node = c.at("parse_ms") * 1e6 / c.at("nodes");
-    std::printf("%-36s %6.0f %7.0f %7.0f %8.2f %8.2f %8.2f %8.2f %7.2f%% %8.2f%% %9.3f\n", row.name.c_str(),
-                c.at("lines"), c.at("nodes"), c.at("matches"), c.at("parse_ms"), c.at("floor_ns_node"),
-                c.at("match_ns_node"), over, c.at("pct_of_parse"), 100.0 * over / parse_ns_node,
-                c.at("allocs_per_failed"));
+    std::printf("%-36s %6.0f %7.0f %7.0f %8.2f %7.2f%% %7.2f%% %7.2f%% %9.3f\n", row.name.c_str(), c.at("lines"),
+                c.at("nodes"), c.at("matches"), c.at("parse_ms"), c.at("walk_pct"), c.at("walk_match_pct"),
+                c.at("match_pct"), c.at("allocs_per_failed"));
   }
   return 0;
 }

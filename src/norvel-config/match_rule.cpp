@@ -342,7 +342,7 @@ Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks
           [&](const NorvelRule::Pattern& p) { return norvel_core::match_pattern(p.pattern, node, site.kind, env); },
           [&](const NorvelRule::Kind& k) -> Found { return site.kind == k.id ? Found(node) : std::nullopt; },
           [&](const NorvelRule::Regex& r) -> Found {
-            return r.regex.is_match(node.text()) ? Found(node) : std::nullopt;
+            return r.regex.is_match(site.text()) ? Found(node) : std::nullopt;
           },
           [&](const NorvelRule::NthChild& n) { return match_nth(n, site, env, links); },
           [&](const NorvelRule::Range& r) -> Found { return match_range(r, node) ? Found(node) : std::nullopt; },
@@ -380,7 +380,7 @@ Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks
       rule.value);
 }
 
-Site bare(const Node& node) { return Site{node, kNone, node.kind_id()}; }
+Site bare(const Node& node) { return Site{node, kNone, node.kind_id(), node.end_byte()}; }
 
 // The calling thread's links, lent to a match that brought none; a match that starts while
 // they are lent (a match inside a match) gets links of its own.

@@ -51,6 +51,7 @@ void TreeLinks::record(const Node& root) {
     Entry& entry = entries_[index];
     entry.node = current.raw();
     entry.kind = current.kind_id();
+    entry.end_byte = current.end_byte();
     entry.end = kNone;
     entry.named_children = 0;
     if (open_.empty()) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "norvel-config/id_map.hpp"
@@ -30,12 +31,15 @@ class TreeLinks {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  // One node of the recorded tree with its kind (read once, when recorded) and its number in
-  // the tree's pre-order. A scan walks the tree as the sites `0 .. size() - 1`.
+  // One node of the recorded tree with its kind and end (read once, when recorded) and its
+  // number in the tree's pre-order. A scan walks the tree as the sites `0 .. size() - 1`.
   struct Site {
     norvel_core::Node node;
     std::uint32_t index;
     std::uint16_t kind;
+    std::uint32_t end_byte;
+    // The node's text, without reading the node again.
+    std::string_view text() const { return node.slice(node.start_byte(), end_byte); }
   };
 
   TreeLinks() = default;
@@ -52,7 +56,9 @@ class TreeLinks {
 
   // Nodes of the recorded tree.
   std::uint32_t size() const { return size_; }
-  Site site(std::uint32_t index) const { return Site{node(index), index, entries_[index].kind}; }
+  Site site(std::uint32_t index) const {
+    return Site{node(index), index, entries_[index].kind, entries_[index].end_byte};
+  }
   norvel_core::Node node(std::uint32_t index) const { return norvel_core::Node(root_data_, entries_[index].node); }
   std::uint16_t kind(std::uint32_t index) const { return entries_[index].kind; }
 
@@ -116,6 +122,7 @@ class TreeLinks {
     std::uint32_t position;
     std::uint32_t named_position;
     std::uint32_t named_children;
+    std::uint32_t end_byte;
     std::uint16_t kind;
   };
   void record(const norvel_core::Node& root);

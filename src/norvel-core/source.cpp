@@ -26,10 +26,10 @@ bool is_char_boundary(std::string_view text, std::size_t offset) {
 }
 }  // namespace
 
-std::string_view Node::text() const {
+std::string_view Node::text() const { return slice(start_byte(), end_byte()); }
+
+std::string_view Node::slice(std::size_t start, std::size_t end) const {
   const std::string_view all = root_->text;
-  const std::size_t start = start_byte();
-  const std::size_t end = end_byte();
   // The root holds validated UTF-8, so a range on character boundaries is valid text.
   if (start > end || end > all.size() || !is_char_boundary(all, start) || !is_char_boundary(all, end)) {
     platform::invariant_failure("invalid source text encoding");

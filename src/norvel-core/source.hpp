@@ -78,6 +78,9 @@ class Node {
 
   // The node's slice of the root's text, borrowed from the root.
   std::string_view text() const;
+  // The root's text from byte `start` to byte `end`, with the checks of `text()`: for callers
+  // that know a node's end without asking the tree again.
+  std::string_view slice(std::size_t start, std::size_t end) const;
   // The whole text of the root the node belongs to.
   std::string_view source() const { return root_->text; }
 

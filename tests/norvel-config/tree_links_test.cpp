@@ -34,6 +34,7 @@ void expect_links_agree(TreeLinks& links, const norvel_core::SyntaxRoot& root, c
     EXPECT_EQ(links.node(i), node);
     EXPECT_EQ(links.index_of(node), i);
     EXPECT_EQ(links.kind(i), node.kind_id());
+    EXPECT_EQ(links.site(i).text(), node.text());
     EXPECT_EQ(links.parent(i), index_or_none(node.parent()));
     EXPECT_EQ(links.next_sibling(i), index_or_none(node.next_sibling()));
     EXPECT_EQ(links.prev_sibling(i), index_or_none(node.prev_sibling()));
