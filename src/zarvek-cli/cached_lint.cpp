@@ -14,10 +14,10 @@ namespace {
 // The form of the cached findings; changes whenever a finding's fields change meaning.
 constexpr std::string_view kDiagnosticForm = "diagnostic-v2";
 
+// A hit points at its stored findings; a miss holds its fresh ones.
 struct FileOutcome {
-  std::string key;
+  const std::vector<zarvek_core::Diagnostic>* stored = nullptr;
   std::vector<zarvek_core::Diagnostic> findings;
-  bool hit = false;
 };
 
 }  // namespace
@@ -42,44 +42,68 @@ std::expected<std::string, platform::ChainedError> result_cache_fingerprint(
   return key.finish();
 }
 
-CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_core::KeptFile> files,
+CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_core::KeyedFile> files,
                              zarvek_core::ResultCache& cache) {
   const auto& engine = session.engine;
-  const auto& stored = cache.entries;
+  auto& stored = cache.entries;
+  // The workers only read the stored entries; a miss is linted from the bytes kept for it.
   auto outcomes = platform::WorkerPool::process().map<FileOutcome>(files.size(), [&](std::size_t index, std::size_t) {
-    const auto& file = files[index];
-    FileOutcome outcome{zarvek_core::cache_file_key(file.path, file.bytes), {}, false};
-    if (const auto found = stored.find(outcome.key); found != stored.end()) {
-      outcome.findings = found->second;
-      outcome.hit = true;
+    const auto& [file, key] = files[index];
+    FileOutcome outcome;
+    if (const auto found = stored.find(key); found != stored.end()) {
+      outcome.stored = &found->second;
     } else if (const auto selection = zarvek_core::rule_selection_for_path(engine, file.path)) {
       outcome.findings = zarvek_core::lint_bytes(engine, file.path, file.bytes, *selection);
     }
     return outcome;
   });
   CachedLint result;
-  zarvek_core::CacheEntries entries;
-  for (auto& outcome : outcomes) {
-    (outcome.hit ? result.hits : result.misses) += 1;
-    result.findings.insert(result.findings.end(), outcome.findings.begin(), outcome.findings.end());
-    entries.insert_or_assign(std::move(outcome.key), std::move(outcome.findings));
+  for (const auto& outcome : outcomes) {
+    const auto& findings = outcome.stored != nullptr ? *outcome.stored : outcome.findings;
+    result.findings.insert(result.findings.end(), findings.begin(), findings.end());
   }
+  // The new entries, in the order of the files: a hit's stored list moves over as it is (a
+  // second listing of the same file finds it moved already), a miss's findings are inserted,
+  // the later of two listings replacing the earlier.
+  zarvek_core::CacheEntries entries;
+  entries.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (outcomes[i].stored != nullptr) {
+      ++result.hits;
+      if (auto node = stored.extract(files[i].key)) entries.insert(std::move(node));
+    } else {
+      ++result.misses;
+      entries.insert_or_assign(files[i].key, std::move(outcomes[i].findings));
+    }
+  }
+  // Every file answered and no stored entry left over: the file already holds these entries.
+  cache.entries_saved = cache.entries_saved && result.misses == 0 && stored.empty();
   cache.entries = std::move(entries);
   return result;
 }
 
-std::expected<std::vector<zarvek_core::Diagnostic>, platform::ChainedError> lint_with_result_cache(
-    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder,
-    std::span<const zarvek_core::KeptFile> files) {
+std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(
+    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder, std::string_view base,
+    std::span<const zarvek_core::LintPath> paths, bool keep_texts) {
   auto key = result_cache_fingerprint(session, args.extra_rules);
   if (!key) return std::unexpected(std::move(key.error()));
   auto cache = zarvek_core::open_result_cache(cache_folder, *key);
-  auto linted = lint_files_cached(session, files, cache);
-  auto saved = zarvek_core::ensure_cache_dir(cache_folder);
-  if (saved) saved = zarvek_core::save_result_cache(cache);
-  if (!saved) print_warning("the result cache was not saved: " + saved.error().display());
+  // Only a miss is linted, so only a miss's bytes are kept, unless the stages after linting
+  // need every text.
+  auto read = zarvek_core::read_files(session.engine, base, paths, [&](std::string_view file_key) {
+    return keep_texts || !cache.entries.contains(file_key);
+  });
+  auto linted = lint_files_cached(session, read.files, cache);
+  if (auto saved = zarvek_core::save_result_cache(cache); !saved) {
+    print_warning("the result cache was not saved: " + saved.error().display());
+  }
   if (args.timings) print_cache_counts(linted.hits, linted.misses);
-  return std::move(linted.findings);
+  CachedRun run{std::move(linted.findings), std::move(read.issues), {}, read.files.size()};
+  if (keep_texts) {
+    run.kept.reserve(read.files.size());
+    for (auto& file : read.files) run.kept.push_back(std::move(file.file));
+  }
+  return run;
 }
 
 }  // namespace zarvek_cli

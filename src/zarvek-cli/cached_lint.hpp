@@ -24,19 +24,27 @@ namespace zarvek_cli {
 std::expected<std::string, platform::ChainedError> result_cache_fingerprint(
     const LintSession& session, const std::optional<std::filesystem::path>& extra_rules);
 
-// The findings of every file, a hit's from the cache and a miss's freshly made, in the order
-// of the files; the cache's entries become this run's.
+// The findings of every file, a hit's from the cache and a miss's freshly made from the bytes
+// its reading kept, in the order of the files; the cache's entries become this run's.
 struct CachedLint {
   std::vector<zarvek_core::Diagnostic> findings;
   std::uint64_t hits = 0;
   std::uint64_t misses = 0;
 };
-CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_core::KeptFile> files,
+CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_core::KeyedFile> files,
                              zarvek_core::ResultCache& cache);
 
-// The whole cached way; a cache that cannot be saved is a warning only.
-std::expected<std::vector<zarvek_core::Diagnostic>, platform::ChainedError> lint_with_result_cache(
-    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder,
-    std::span<const zarvek_core::KeptFile> files);
+// The whole cached way over the paths of a run: the cache is opened first, so that reading
+// keeps the bytes of the misses only (of every file with `keep_texts`, for the stages after
+// linting); a cache that cannot be saved is a warning only.
+struct CachedRun {
+  std::vector<zarvek_core::Diagnostic> findings;
+  std::vector<zarvek_core::ReadIssue> read_issues;  // in the order of the paths
+  std::vector<zarvek_core::KeptFile> kept;          // every file read, with its bytes; only with `keep_texts`
+  std::uint64_t files_read = 0;
+};
+std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(
+    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder, std::string_view base,
+    std::span<const zarvek_core::LintPath> paths, bool keep_texts);
 
 }  // namespace zarvek_cli

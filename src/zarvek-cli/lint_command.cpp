@@ -36,7 +36,7 @@ using zarvek_core::RunIssue;
 struct LintedFiles {
   std::vector<Diagnostic> findings;
   std::vector<ReadIssue> read_issues;
-  std::vector<KeptFile> kept;  // empty in the walking way
+  std::vector<KeptFile> kept;  // only when `--ext` or extension rules use them
   std::uint64_t files_checked = 0;
 };
 
@@ -84,15 +84,15 @@ std::expected<LintedFiles, platform::ChainedError> lint_cached(const LintArgs& a
                                                                std::string_view base, LintTargets& targets,
                                                                const std::filesystem::path& cache_folder) {
   targets = collect_lint_paths(args, session, base, false);
-  auto read = zarvek_core::read_files(session.engine, base, targets.files);
-  auto findings = lint_with_result_cache(session, args, cache_folder, read.files);
-  if (!findings) return std::unexpected(std::move(findings.error()));
+  auto run = lint_with_result_cache(session, args, cache_folder, base, targets.files,
+                                    args.ext.has_value() || session.has_extension_rules);
+  if (!run) return std::unexpected(std::move(run.error()));
   LintedFiles out;
-  out.findings = std::move(*findings);
-  out.read_issues = std::move(read.issues);
+  out.findings = std::move(run->findings);
+  out.read_issues = std::move(run->read_issues);
   append(out.read_issues, std::move(targets.issues));
-  out.kept = std::move(read.files);
-  out.files_checked = out.kept.size();
+  out.kept = std::move(run->kept);
+  out.files_checked = run->files_read;
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "platform/text/utf8.hpp"
+#include "zarvek-core/cache/cache_key.hpp"
 
 namespace zarvek_core {
 
@@ -117,12 +118,14 @@ KeptLint lint_files_keeping_text(const LintEngine& engine, std::string_view base
 }
 
 ReadFiles read_files(const LintEngine& engine, std::string_view base, std::span<const LintPath> paths,
-                     const platform::WorkerPool& pool) {
-  std::vector<std::optional<KeptFile>> kept(paths.size());
+                     const std::function<bool(std::string_view key)>& keep_bytes, const platform::WorkerPool& pool) {
+  std::vector<std::optional<KeyedFile>> kept(paths.size());
   std::vector<std::optional<ReadIssue>> issues(paths.size());
   for_each_source(engine, base, paths, true, pool, [&](std::size_t i, const SourceRead& read) {
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
-      kept[i] = KeptFile{done->path, std::string(done->bytes), done->binary};
+      KeyedFile file{KeptFile{done->path, {}, done->binary}, cache_file_key(done->path, done->bytes)};
+      if (keep_bytes(file.key)) file.file.bytes.assign(done->bytes);
+      kept[i] = std::move(file);
     } else if (const auto* failure = std::get_if<SourceRead::Failed>(&read.outcome)) {
       issues[i] = failure->issue;
     }

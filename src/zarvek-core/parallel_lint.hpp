@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,12 +61,25 @@ struct KeptLint {
 KeptLint lint_files_keeping_text(const LintEngine& engine, std::string_view base, std::span<const LintPath> paths,
                                  const platform::WorkerPool& pool = platform::WorkerPool::process());
 
-// Reads without linting: the kept files and the issues, both in the order of `paths`.
+// A file read for the result cache: its key (`cache_file_key` of its display path and bytes),
+// and the file, whose bytes are empty unless they were kept.
+struct KeyedFile {
+  KeptFile file;
+  std::string key;
+
+  friend bool operator==(const KeyedFile&, const KeyedFile&) = default;
+};
+
+// Reads without linting, keying every file read from the read buffer as it comes in; a file's
+// bytes are copied out only when `keep_bytes(key)` asks for them, so that a run answered by
+// the cache never holds the tree in memory. The files and the issues, both in the order of
+// `paths`.
 struct ReadFiles {
-  std::vector<KeptFile> files;
+  std::vector<KeyedFile> files;
   std::vector<ReadIssue> issues;
 };
 ReadFiles read_files(const LintEngine& engine, std::string_view base, std::span<const LintPath> paths,
+                     const std::function<bool(std::string_view key)>& keep_bytes,
                      const platform::WorkerPool& pool = platform::WorkerPool::process());
 
 // The findings of a file that gave a Read result: none without a selection, the path rules

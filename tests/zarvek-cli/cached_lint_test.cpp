@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/temp_tree.hpp"
+#include "zarvek-core/cache/cache_key.hpp"
 
 namespace {
 
@@ -58,6 +59,12 @@ TEST(ResultCacheFingerprint, ChangesWithWhatDecidesTheFindings) {
   EXPECT_NE(key_of(ignoring), key_of(plain));
 }
 
+// A file as the cached way reads it, with its bytes kept.
+zarvek_core::KeyedFile keyed(std::string path, std::string bytes) {
+  std::string key = zarvek_core::cache_file_key(path, bytes);
+  return {{std::move(path), std::move(bytes)}, std::move(key)};
+}
+
 TEST(LintFilesCached, SecondRunIsAllHitsWithTheSameFindings) {
   TempTree tree;
   tree.file("pkg/utils.py", "x = 1\n");
@@ -65,7 +72,7 @@ TEST(LintFilesCached, SecondRunIsAllHitsWithTheSameFindings) {
   WorkingFolder cwd(tree.root());
   auto session = build_lint_session(LintArgs{});
   ASSERT_TRUE(session.has_value()) << session.error().display();
-  const std::vector<zarvek_core::KeptFile> files{{"pkg/ok.py", "y = 2\n"}, {"pkg/utils.py", "x = 1\n"}};
+  const std::vector<zarvek_core::KeyedFile> files{keyed("pkg/ok.py", "y = 2\n"), keyed("pkg/utils.py", "x = 1\n")};
 
   auto cache = zarvek_core::open_result_cache(tree.root() / "cache", std::string(64, 'a'));
   const auto first = lint_files_cached(*session, files, cache);
@@ -74,15 +81,38 @@ TEST(LintFilesCached, SecondRunIsAllHitsWithTheSameFindings) {
   ASSERT_EQ(first.findings.size(), 1u);
   EXPECT_EQ(first.findings[0].rule, "no-utils");
 
+  EXPECT_FALSE(cache.entries_saved);
+  ASSERT_TRUE(zarvek_core::save_result_cache(cache));
+
+  // answered wholly by the saved file, which then needs no writing
+  cache = zarvek_core::open_result_cache(tree.root() / "cache", std::string(64, 'a'));
   const auto second = lint_files_cached(*session, files, cache);
   EXPECT_EQ(second.hits, 2u);
   EXPECT_EQ(second.misses, 0u);
   EXPECT_EQ(second.findings, first.findings);
+  EXPECT_TRUE(cache.entries_saved);
+  EXPECT_EQ(cache.entries.size(), 2u);
+
+  // a file listed twice is found twice, its findings reported for both listings
+  const std::vector<zarvek_core::KeyedFile> twice{files[1], files[0], files[1]};
+  const auto repeated = lint_files_cached(*session, twice, cache);
+  EXPECT_EQ(repeated.hits, 3u);
+  EXPECT_EQ(repeated.findings, (std::vector<zarvek_core::Diagnostic>{first.findings[0], first.findings[0]}));
+  EXPECT_TRUE(cache.entries_saved);
+  EXPECT_EQ(cache.entries.size(), 2u);
+
+  // every file a hit, but a stored file not listed: its entry goes, so the file is written
+  const auto fewer = lint_files_cached(*session, std::span(files).first(1), cache);
+  EXPECT_EQ(fewer.hits, 1u);
+  EXPECT_FALSE(cache.entries_saved);
+  EXPECT_EQ(cache.entries.size(), 1u);
 
   // a changed file is a miss; entries of files no longer linted are dropped
-  const std::vector<zarvek_core::KeptFile> changed{{"pkg/ok.py", "y = 3\n"}};
+  cache = zarvek_core::open_result_cache(tree.root() / "cache", std::string(64, 'a'));
+  const std::vector<zarvek_core::KeyedFile> changed{keyed("pkg/ok.py", "y = 3\n")};
   const auto third = lint_files_cached(*session, changed, cache);
   EXPECT_EQ(third.misses, 1u);
+  EXPECT_FALSE(cache.entries_saved);
   EXPECT_EQ(cache.entries.size(), 1u);
 }
 

@@ -13,6 +13,7 @@
 
 #include "support/temp_tree.hpp"
 #include "support/unprivileged.hpp"
+#include "zarvek-core/cache/cache_key.hpp"
 #include "zarvek-core/parallel_lint.hpp"
 #include "zarvek-core/paths.hpp"
 
@@ -173,7 +174,8 @@ TEST(ParallelDrivers, ResultsInListOrderAtEveryThreadCount) {
   const platform::WorkerPool one(1);
   const auto reference = lint_files(lint, base, paths, one);
   const auto kept_reference = lint_files_keeping_text(lint, base, paths, one);
-  const auto read_reference = read_files(lint, base, paths, one);
+  const auto keep_all = [](std::string_view) { return true; };
+  const auto read_reference = read_files(lint, base, paths, keep_all, one);
   EXPECT_EQ(reference.files_checked, 61u);  // not the vanished file nor the folder
   ASSERT_EQ(reference.issues.size(), 1u);
   EXPECT_EQ(reference.issues[0], (ReadIssue{"dir.txt", "Is a directory"}));
@@ -181,14 +183,14 @@ TEST(ParallelDrivers, ResultsInListOrderAtEveryThreadCount) {
                              [](const Diagnostic& a, const Diagnostic& b) { return a.path < b.path; }));
   ASSERT_EQ(read_reference.files.size(), 61u);
   for (std::size_t i = 0; i + 1 < read_reference.files.size(); ++i) {
-    EXPECT_EQ(read_reference.files[i].path, display_path(base, paths[i].path));
+    EXPECT_EQ(read_reference.files[i].file.path, display_path(base, paths[i].path));
   }
   // the binary file's bytes are not kept, and its empty bytes are not taken for its text
-  EXPECT_EQ(read_reference.files.back().bytes, "");
-  EXPECT_TRUE(read_reference.files.back().binary);
-  EXPECT_EQ(kept_text(read_reference.files.back()), std::nullopt);
+  EXPECT_EQ(read_reference.files.back().file.bytes, "");
+  EXPECT_TRUE(read_reference.files.back().file.binary);
+  EXPECT_EQ(kept_text(read_reference.files.back().file), std::nullopt);
   EXPECT_TRUE(kept_reference.files.back().binary);
-  EXPECT_FALSE(read_reference.files.front().binary);
+  EXPECT_FALSE(read_reference.files.front().file.binary);
   for (const std::size_t threads : {2u, 8u}) {
     const platform::WorkerPool pool(threads);
     const auto output = lint_files(lint, base, paths, pool);
@@ -198,9 +200,23 @@ TEST(ParallelDrivers, ResultsInListOrderAtEveryThreadCount) {
     const auto kept = lint_files_keeping_text(lint, base, paths, pool);
     EXPECT_EQ(kept.files, kept_reference.files) << threads;
     EXPECT_EQ(kept.output.diagnostics, reference.diagnostics);
-    const auto read = read_files(lint, base, paths, pool);
+    const auto read = read_files(lint, base, paths, keep_all, pool);
     EXPECT_EQ(read.files, read_reference.files) << threads;
     EXPECT_EQ(read.issues, read_reference.issues);
+  }
+  // every file is keyed from its bytes as read, whether its bytes are kept or not
+  const auto with_bytes = std::find_if(read_reference.files.begin(), read_reference.files.end(),
+                                       [](const KeyedFile& file) { return !file.file.bytes.empty(); });
+  ASSERT_NE(with_bytes, read_reference.files.end());
+  const std::string wanted = with_bytes->key;
+  const auto selective = read_files(
+      lint, base, paths, [&](std::string_view key) { return key == wanted; }, one);
+  ASSERT_EQ(selective.files.size(), read_reference.files.size());
+  for (std::size_t i = 0; i < selective.files.size(); ++i) {
+    const KeptFile& all = read_reference.files[i].file;
+    EXPECT_EQ(selective.files[i].key, zarvek_core::cache_file_key(all.path, all.bytes)) << all.path;
+    EXPECT_EQ(selective.files[i].file.bytes, selective.files[i].key == wanted ? all.bytes : "") << all.path;
+    EXPECT_EQ(selective.files[i].file.binary, all.binary);
   }
   // the binary file gets only its path rule
   const auto binary = std::find_if(reference.diagnostics.begin(), reference.diagnostics.end(),

@@ -172,6 +172,31 @@ TEST(ResultCache, UnusableFileIsEmptyAndReplaced) {
   EXPECT_EQ(read_file(temp.root() / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
 }
 
+TEST(ResultCache, FileThatHoldsTheEntriesIsNotWrittenAgain) {
+  test_support::TempTree temp;
+  const fs::path file = temp.root() / "lint-cache.json";
+  // written by another serialiser: blanks, the finding as an array
+  const std::string loose = R"({ "entries": { ")" + kKey +
+                            R"(": [["src/a.py","no-utils","Warning",3,7,1,4,2,1,false,"Say \"no\"\n"]] },)"
+                            R"( "fingerprint": "fp" })";
+  std::ofstream(file) << loose;
+  ResultCache cache = open_result_cache(temp.root(), "fp");
+  EXPECT_TRUE(cache.entries_saved);
+  ASSERT_TRUE(save_result_cache(cache));
+  EXPECT_EQ(read_file(file), loose);
+
+  // another fingerprint, or entries that are not the file's, are written
+  ResultCache other = open_result_cache(temp.root(), "other");
+  EXPECT_FALSE(other.entries_saved);
+  ASSERT_TRUE(save_result_cache(other));
+  EXPECT_EQ(read_file(file), R"({"fingerprint":"other","entries":{}})");
+  fs::remove(file);
+  ResultCache missing = open_result_cache(temp.root(), "fp");
+  EXPECT_FALSE(missing.entries_saved);
+  ASSERT_TRUE(save_result_cache(missing));
+  EXPECT_EQ(read_file(file), R"({"fingerprint":"fp","entries":{}})");
+}
+
 TEST(ResultCache, GitignoreMadeByAnotherRunIsFine) {
   test_support::TempTree temp;
   const fs::path folder = temp.root() / "cache";

@@ -58,11 +58,15 @@ ResultCache open_result_cache(const std::filesystem::path& folder, std::string_v
   auto bytes = platform::read_regular_file_at(opened->fd, kCacheFileName);
   if (!bytes) return cache;
   std::optional<StoredCache> stored = read_cache_json(*bytes);
-  if (stored && stored->fingerprint == fingerprint) cache.entries = std::move(stored->entries);
+  if (stored && stored->fingerprint == fingerprint) {
+    cache.entries = std::move(stored->entries);
+    cache.entries_saved = true;
+  }
   return cache;
 }
 
 std::expected<void, platform::ChainedError> save_result_cache(const ResultCache& cache) {
+  if (cache.entries_saved) return {};
   auto folder = open_cache_dir(cache.folder);
   if (!folder) return std::unexpected(std::move(folder.error()));
   const std::string temporary =

@@ -21,6 +21,9 @@ struct ResultCache {
   std::filesystem::path path;    // the cache folder joined with "lint-cache.json"
   std::string fingerprint;       // the one given to `open_result_cache`
   CacheEntries entries;          // loaded only when the stored fingerprint is this one
+  // The cache file holds exactly `entries` under `fingerprint`: set when they were loaded from
+  // it, kept by a lint pass that answered every file from them and dropped none.
+  bool entries_saved = false;
 };
 
 // Never fails and prints nothing: a missing, unreadable, malformed or foreign cache file (or
@@ -30,6 +33,8 @@ ResultCache open_result_cache(const std::filesystem::path& folder, std::string_v
 // Writes the cache's fingerprint and entries to a temporary file in the cache folder and
 // renames it over "lint-cache.json": readers see the old file or the new one, never a part.
 // "cannot write {}" with the cache path wraps the system's error; the temporary file is removed.
+// A cache whose file already holds its entries is left as it is: rewriting it would give the
+// same cache, only the members of "entries" perhaps in another order.
 std::expected<void, platform::ChainedError> save_result_cache(const ResultCache& cache);
 
 // Makes the folder with its parents; a folder that did not exist gets a ".gitignore" of "*\n".
