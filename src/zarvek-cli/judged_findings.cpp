@@ -95,10 +95,7 @@ JudgedFindings judged_findings(const std::vector<judged::Run>& runs, const zarve
 }
 
 std::expected<int, platform::ChainedError> report_judged_findings(const std::filesystem::path& judged,
-                                                                  const LintArgs& args,
-                                                                  const zarvek_config::ResolvedRules& rules,
-                                                                  const std::optional<std::string>& cwd_prefix,
-                                                                  const zarvek_core::SuppressionContext& suppressions) {
+                                                                  const LintArgs& args, const LintSession& session) {
   const auto cannot_read = [&](std::string cause) {
     return std::unexpected(
         platform::ChainedError(std::move(cause)).wrap(fmt::format("cannot read `{}`", judged.string())));
@@ -109,7 +106,8 @@ std::expected<int, platform::ChainedError> report_judged_findings(const std::fil
   auto runs = judged::parse_judged_sarif(*bytes);
   if (!runs) return std::unexpected(std::move(runs.error()));
 
-  const JudgedFindings result = judged_findings(*runs, rules, cwd_prefix, suppressions);
+  const zarvek_config::ResolvedRules& rules = *session.rules;
+  const JudgedFindings result = judged_findings(*runs, rules, session.cwd_prefix, prepare_suppressions(session.rules));
   for (const std::string& rule : result.not_judgment_rules) {
     print_error(platform::ChainedError(
         fmt::format("`{}` is not a judgment rule of the catalog: its finding is left out", rule)));

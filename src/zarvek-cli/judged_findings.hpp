@@ -15,6 +15,7 @@
 #include "platform/chained_error.hpp"
 #include "zarvek-cli/cli_args.hpp"
 #include "zarvek-cli/judged_sarif.hpp"
+#include "zarvek-cli/lint_session.hpp"
 #include "zarvek-config/resolved_rules.hpp"
 #include "zarvek-core/diagnostic.hpp"
 #include "zarvek-core/suppress/suppression_context.hpp"
@@ -35,13 +36,11 @@ JudgedFindings judged_findings(const std::vector<judged::Run>& runs, const zarve
                                const zarvek_core::SuppressionContext& suppressions);
 
 // Reads the file named by `--judged`, prints a warning line for each result that names no
-// judgment rule, and writes the report in the chosen format. The exit code: 0 with
+// judgment rule, and writes the report in the chosen format. Of the session it reads the rule
+// selection and the working folder's place below the root. The exit code: 0 with
 // `--exit-zero`, else 1 when a finding has severity error, else 0. Fails with "cannot read
 // `{}`" or "the judged findings are not SARIF" around the cause, or with a write error.
 std::expected<int, platform::ChainedError> report_judged_findings(const std::filesystem::path& judged,
-                                                                  const LintArgs& args,
-                                                                  const zarvek_config::ResolvedRules& rules,
-                                                                  const std::optional<std::string>& cwd_prefix,
-                                                                  const zarvek_core::SuppressionContext& suppressions);
+                                                                  const LintArgs& args, const LintSession& session);
 
 }  // namespace zarvek_cli

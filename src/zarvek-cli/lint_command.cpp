@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -96,8 +97,19 @@ std::expected<LintedFiles, platform::ChainedError> lint_cached(const LintArgs& a
   return out;
 }
 
-// The counters of the run's structural rule set; all zero while the engine has none.
-ScanCounts engine_scan_counts(const zarvek_core::LintEngine&) { return ScanCounts{}; }
+// The counters of the run's structural rule set, read once the linting has ended.
+ScanCounts engine_scan_counts(const zarvek_core::LintEngine& engine) {
+  const zarvek_norvel::ScanCounters& counters = engine.rule_set->counters();
+  const auto read = [](const std::atomic<std::uint64_t>& counter) { return counter.load(std::memory_order_relaxed); };
+  return ScanCounts{.parsed = read(counters.files_parsed),
+                    .skipped = read(counters.files_skipped),
+                    .region_files = read(counters.region_files),
+                    .region_fallbacks = read(counters.region_fallbacks),
+                    .suspect = read(counters.region_suspects),
+                    .subtree_skipping = read(counters.subtree_skip_files),
+                    .bytes_parsed = read(counters.bytes_parsed),
+                    .bytes_passed = read(counters.bytes_past_prefilter)};
+}
 
 int exit_code(const LintArgs& args, const std::vector<Diagnostic>& findings, const std::vector<RunIssue>& issues) {
   if (!issues.empty()) return 2;
@@ -120,8 +132,7 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
   if (!built) return std::unexpected(std::move(built.error()));
   const LintSession& session = *built;
   if (args.judged) {
-    return report_judged_findings(*args.judged, args, *session.rules, session.cwd_prefix,
-                                  prepare_suppressions(session.rules));
+    return report_judged_findings(*args.judged, args, session);
   }
 
   std::error_code cwd_error;

@@ -1,5 +1,6 @@
 // Building the lint session: the project, the native rule objects of the active rules, the
-// engine's path callbacks, the suppression context and the configuration fingerprint.
+// structural rule set, the engine's path callbacks, the suppression context and the
+// configuration fingerprint.
 #include "zarvek-cli/lint_session.hpp"
 
 #include <fmt/format.h>
@@ -85,6 +86,18 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
     if (entry.active && has_extension_implementation(entry.rule)) session.has_extension_rules = true;
   }
 
+  const zarvek_norvel::ScanSwitches switches{.prefilter = !args.no_prefilter,
+                                             .regions = !args.no_regions,
+                                             .subtree_skipping = !args.no_subtree_skip};
+  std::vector<zarvek_norvel::CompiledNorvelRule> structural;
+  if (!args.no_norvel) {
+    auto loaded = load_run_norvel_rules(rules->entries, args.extra_rules);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    structural = std::move(*loaded);
+  }
+  session.engine.rule_set = std::make_unique<zarvek_norvel::NorvelRuleSet>(
+      zarvek_norvel::build_norvel_rule_set(std::move(structural), switches));
+
   zarvek_core::set_suppressions(session.engine, prepare_suppressions(rules));
   const auto& prefix = session.cwd_prefix;
   session.engine.rules_of_path = [rules, prefix, native_index = std::move(native_index)](std::string_view path) {
@@ -107,10 +120,6 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
     session.engine.has_extension_rules = [rules, prefix](std::string_view path) {
       return !extension_impls_for_path(*rules, prefix, path).empty();
     };
-  }
-  if (!args.no_norvel) {
-    auto extra = list_extra_rule_files(args.extra_rules);
-    if (!extra) return std::unexpected(std::move(extra.error()));
   }
   session.norvel_enabled = !args.no_norvel;
   return session;

@@ -27,6 +27,7 @@
 #include "zarvek-config/resolved_rules.hpp"
 #include "zarvek-core/lint_engine.hpp"
 #include "zarvek-core/suppress/suppression_context.hpp"
+#include "zarvek-norvel/compiled_rule.hpp"
 
 namespace zarvek_cli {
 
@@ -84,6 +85,13 @@ std::vector<NorvelSource> norvel_rule_sources(const std::vector<zarvek_config::R
 // folder. Fails with the system's error alone, or "stream did not contain valid UTF-8".
 std::expected<std::vector<std::string>, platform::ChainedError> list_extra_rule_files(
     const std::optional<std::filesystem::path>& folder);
+
+// The compiled structural rules of a run: those of each norvel implementation of the active
+// rules in catalog order (each carrying its rule's `prefilter` as a regular expression in place
+// of the derived one), then those of each `--extra-rules` file. The first text that does not
+// load fails the whole list with its loading error.
+std::expected<std::vector<zarvek_norvel::CompiledNorvelRule>, platform::ChainedError> load_run_norvel_rules(
+    const std::vector<zarvek_config::RuleEntry>& entries, const std::optional<std::filesystem::path>& extra_rules);
 
 // "{}|{}|{}|{}": the configuration's debug text, the active rule ids joined by ",", the code
 // directories' debug text and the texts of the project's catalogs.

@@ -1,11 +1,14 @@
-// The texts of the structural rules of a run: the norvel implementations of the active rules
-// with their prefilters, and the "*.yml" files of the `--extra-rules` folder.
+// The structural rules of a run: the texts of the norvel implementations of the active rules
+// with their prefilters and of the "*.yml" files of the `--extra-rules` folder, and their
+// loading into compiled rules.
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include "platform/read_file.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-cli/lint_session.hpp"
+#include "zarvek-norvel/rule_loading.hpp"
 
 namespace zarvek_cli {
 
@@ -56,6 +59,34 @@ std::expected<std::vector<std::string>, platform::ChainedError> list_extra_rule_
     texts.push_back(std::move(*bytes));
   }
   return texts;
+}
+
+std::expected<std::vector<zarvek_norvel::CompiledNorvelRule>, platform::ChainedError> load_run_norvel_rules(
+    const std::vector<zarvek_config::RuleEntry>& entries, const std::optional<std::filesystem::path>& extra_rules) {
+  std::vector<zarvek_norvel::CompiledNorvelRule> compiled;
+  const auto append = [&](std::vector<zarvek_norvel::CompiledNorvelRule>& loaded) {
+    compiled.insert(compiled.end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
+  };
+  for (const NorvelSource& source : norvel_rule_sources(entries)) {
+    auto loaded = zarvek_norvel::load_norvel_rules(source.text);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    if (source.prefilter) {
+      // The catalog's own prefilter replaces the derived one of every rule of the text.
+      for (auto& rule : *loaded) {
+        rule.prefilter_override =
+            zarvek_norvel::PrefilterNode{zarvek_norvel::PrefilterNode::Regex{std::string(*source.prefilter)}};
+      }
+    }
+    append(*loaded);
+  }
+  auto extra = list_extra_rule_files(extra_rules);
+  if (!extra) return std::unexpected(std::move(extra.error()));
+  for (const std::string& text : *extra) {
+    auto loaded = zarvek_norvel::load_norvel_rules(text);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    append(*loaded);
+  }
+  return compiled;
 }
 
 }  // namespace zarvek_cli

@@ -6,9 +6,11 @@
 #include <limits>
 #include <numeric>
 
+#include "norvel-language/support_lang.hpp"
 #include "platform/invariant.hpp"
 #include "zarvek-core/suppress/comment_style.hpp"
 #include "zarvek-core/suppress/scan_suppressions.hpp"
+#include "zarvek-norvel/scan.hpp"
 
 namespace zarvek_core {
 
@@ -41,8 +43,33 @@ bool has_comment_style(std::string_view path) { return comment_style_of_path(pat
 // With no rule at all but suppression reports asked for, the files that can hold suppression
 // comments are still scanned, so that a stale comment is reported.
 bool selected_for_suppressions_only(const LintEngine& engine, std::string_view path) {
-  return engine.native_rules.empty() && engine.suppressions &&
+  return engine.native_rules.empty() && engine.rule_set->rules.empty() && engine.suppressions &&
          (engine.suppressions->unused_severity || engine.suppressions->invalid_severity) && has_comment_style(path);
+}
+
+// Whether the structural rules have a language group for the language of the path's extension.
+bool has_language_group(const LintEngine& engine, std::string_view path) {
+  const auto language = norvel_language::support_lang_from_path(path);
+  return language && norvel_language::has_grammar(*language) &&
+         engine.rule_set->group_for_language(*language) != nullptr;
+}
+
+// A structural finding as a finding of the file; its positions from the document's line index.
+Diagnostic diagnostic_of_finding(const Document& document, zarvek_norvel::NorvelFinding&& finding) {
+  const auto start = document.position_of_offset(finding.start);
+  const auto end = document.position_of_offset(finding.end);
+  Diagnostic diagnostic;
+  diagnostic.path = std::string(document.path());
+  diagnostic.rule = std::move(finding.rule_id);
+  diagnostic.severity = severity_of_finding_name(finding.severity);
+  diagnostic.start = finding.start;
+  diagnostic.end = finding.end;
+  diagnostic.line = start.line;
+  diagnostic.column = start.column;
+  diagnostic.end_line = end.line;
+  diagnostic.end_column = end.column;
+  diagnostic.message = std::move(finding.message);
+  return diagnostic;
 }
 
 }  // namespace
@@ -64,11 +91,16 @@ std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, s
     selection.rules.resize(engine.native_rules.size());
     std::iota(selection.rules.begin(), selection.rules.end(), std::size_t{0});
   }
+  const bool suppressions_only = selected_for_suppressions_only(engine, path);
+  if (has_language_group(engine, path)) {
+    selection.has_language_group = true;
+    selection.read_text = true;
+    return selection;
+  }
   if (engine.has_extension_rules && engine.has_extension_rules(path)) {
     selection.read_text = true;
     return selection;
   }
-  const bool suppressions_only = selected_for_suppressions_only(engine, path);
   selection.read_text = std::any_of(selection.rules.begin(), selection.rules.end(),
                                     [&](std::size_t index) { return rule_at(engine, index).needs() != Needs::Path; });
   if (!selection.read_text && engine.suppressions) selection.read_text = has_comment_style(path);
@@ -83,6 +115,11 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
     const NativeRule& rule = rule_at(engine, index);
     if (!document.text() && rule.needs() == Needs::Syntax) continue;
     timed(engine, index, [&] { rule.check(document, findings); });
+  }
+  if (document.text() && selection.has_language_group) {
+    for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, document.path(), *document.text())) {
+      findings.push_back(diagnostic_of_finding(document, std::move(finding)));
+    }
   }
   if (document.text() && engine.suppressions) {
     timed(engine, engine.native_rules.size(), [&] {
@@ -123,6 +160,7 @@ void set_suppressions(LintEngine& engine, SuppressionContext context) { engine.s
 
 void enable_timings(LintEngine& engine) {
   engine.timings = std::make_unique<TimingCounters>(engine.native_rules.size() + 1);
+  zarvek_norvel::enable_rule_timing(*engine.rule_set);
 }
 
 std::vector<RuleTiming> engine_timings(const LintEngine& engine) {
@@ -132,6 +170,9 @@ std::vector<RuleTiming> engine_timings(const LintEngine& engine) {
   for (std::size_t i = 0; i < engine.native_rules.size(); ++i) {
     rows.push_back(RuleTiming{std::string(engine.native_rules[i]->id()), counters.nanos[i].load(),
                               counters.files[i].load(), TimingKind::Native});
+  }
+  for (auto& structural : zarvek_norvel::rule_timings(*engine.rule_set)) {
+    rows.push_back(RuleTiming{std::move(structural.rule_id), structural.nanos, structural.files, TimingKind::Syntax});
   }
   const std::size_t last = engine.native_rules.size();
   rows.push_back(RuleTiming{"suppression-comments", counters.nanos[last].load(), counters.files[last].load(),

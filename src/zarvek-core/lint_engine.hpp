@@ -22,6 +22,7 @@
 #include "zarvek-core/document.hpp"
 #include "zarvek-core/native/native_rule.hpp"
 #include "zarvek-core/suppress/suppression_context.hpp"
+#include "zarvek-norvel/rule_set.hpp"
 
 namespace zarvek_core {
 
@@ -59,6 +60,9 @@ struct LintEngine {
   // The objects of the active native rules; a rule's index here is its index in selections
   // and timings.
   std::vector<std::unique_ptr<NativeRule>> native_rules;
+  // The compiled structural rules of the run with their language groups; never null (an empty
+  // set runs nothing). Held by pointer, so the set stays where it is when the engine moves.
+  std::unique_ptr<zarvek_norvel::NorvelRuleSet> rule_set = std::make_unique<zarvek_norvel::NorvelRuleSet>();
   // Absent: no suppression scan runs.
   std::optional<SuppressionContext> suppressions;
   // Null when timing is off.
@@ -107,11 +111,11 @@ std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_vie
 void set_suppressions(LintEngine& engine, SuppressionContext context);
 
 // Switches timing on: fresh zeroed counters (one slot per native rule and one for the
-// suppression scan), and the structural rules' own counters.
+// suppression scan), and the structural rules' own counters. Before any parallel work.
 void enable_timings(LintEngine& engine);
 
-// One row per native rule, the structural rules' rows, then "suppression-comments"; empty when
-// timing is off. Read after every worker has finished.
+// One row per native rule, one per structural rule (kind `Syntax`, in the rule set's order),
+// then "suppression-comments"; empty when timing is off. Read after every worker has finished.
 std::vector<RuleTiming> engine_timings(const LintEngine& engine);
 
 // Whether the rule `id` is one of the native rules of `selection`: the suppression scan's test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,13 +173,14 @@ TEST(JudgedFindings, ReportsTheFileAndItsExitCode) {
   test_support::WorkingFolder here(tree.root());
   auto rules = zarvek_config::resolve_rules(config_tests::config_of(""), judged_catalog());
   ASSERT_TRUE(rules.has_value());
-  const auto suppressions = zarvek_core::new_suppression_context();
+  LintSession session;
+  session.rules = std::make_shared<const zarvek_config::ResolvedRules>(std::move(*rules));
   LintArgs args;
   args.output_format = OutputFormat::Json;
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  auto code = report_judged_findings("judged.sarif", args, *rules, std::nullopt, suppressions);
+  auto code = report_judged_findings("judged.sarif", args, session);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(code.has_value()) << code.error().display();
@@ -192,7 +194,7 @@ TEST(JudgedFindings, ReportsTheFileAndItsExitCode) {
   args.exit_zero = true;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  code = report_judged_findings("judged.sarif", args, *rules, std::nullopt, suppressions);
+  code = report_judged_findings("judged.sarif", args, session);
   testing::internal::GetCapturedStderr();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 0);
@@ -203,7 +205,7 @@ TEST(JudgedFindings, ReportsTheFileAndItsExitCode) {
   };
   for (const auto& [path, message] : failures) {
     testing::internal::CaptureStdout();
-    const auto failed = report_judged_findings(path, args, *rules, std::nullopt, suppressions);
+    const auto failed = report_judged_findings(path, args, session);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().display(), message);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/norvel_rule_specs.hpp"
 #include "support/own_home.hpp"
 #include "support/temp_tree.hpp"
 #include "support/unprivileged.hpp"
@@ -192,7 +193,9 @@ TEST_F(FileWalk, WholeEngineGivesTheSameSortedOutputAtEveryThreadCount) {
   for (int i = 0; i < 30; ++i) {
     const std::string folder = "pkg" + std::to_string(i % 4) + "/sub" + std::to_string(i % 3);
     tree_.file(folder + "/utils.py", std::string(static_cast<std::size_t>(i), '\n'));
-    tree_.file(folder + "/m" + std::to_string(i) + ".py", std::string(static_cast<std::size_t>(i * 3), '\n'));
+    // every third module calls eval for the structural rule, at a line that varies
+    tree_.file(folder + "/m" + std::to_string(i) + ".py",
+               std::string(static_cast<std::size_t>(i * 3), '\n') + (i % 3 == 0 ? "x = eval(y)\n" : ""));
     tree_.file(folder + "/n" + std::to_string(i) + ".ipynb", "{}");
   }
   tree_.file("pkg0/utils.py", std::string("\0\0", 2));  // binary: path rules only
@@ -206,6 +209,13 @@ TEST_F(FileWalk, WholeEngineGivesTheSameSortedOutputAtEveryThreadCount) {
   }
   engine.native_rules.push_back(make_native_rule(
       "file-size-guard", {{"warn", TomlValue(std::int64_t{20})}, {"max", TomlValue(std::int64_t{60})}}, inputs));
+  auto eval_rule = zarvek_norvel::testing::compile_rule_spec(
+      {norvel_language::SupportLang::Python, "no-eval", R"j({"pattern": "eval($A)"})j", "eval of $A"});
+  ASSERT_TRUE(eval_rule.has_value()) << eval_rule.error();
+  std::vector<zarvek_norvel::CompiledNorvelRule> structural;
+  structural.push_back(std::move(*eval_rule));
+  engine.rule_set = std::make_unique<zarvek_norvel::NorvelRuleSet>(
+      zarvek_norvel::build_norvel_rule_set(std::move(structural), zarvek_norvel::ScanSwitches{}));
 
   const std::string base = root();
   const auto reference_walk = walk_and_lint(engine, base, root(), platform::WorkerPool(1));
@@ -218,6 +228,7 @@ TEST_F(FileWalk, WholeEngineGivesTheSameSortedOutputAtEveryThreadCount) {
   EXPECT_NE(reference.find("pkg0/utils.py:1:1: no-utils"), std::string::npos);
   EXPECT_EQ(reference.find("ignored/"), std::string::npos);
   EXPECT_NE(reference.find("pkg0/data/table.csv:1:1: no-artifacts-in-package"), std::string::npos);
+  EXPECT_NE(reference.find("pkg3/sub0/m27.py:82:5: no-eval eval of y"), std::string::npos);
   for (const std::size_t threads : {1u, 2u, 8u}) {
     const platform::WorkerPool pool(threads);
     EXPECT_EQ(lines(walk_and_lint(engine, base, root(), pool)), reference) << threads;

@@ -1,12 +1,16 @@
-// The lint engine: which checks run on a path, the order of a file's findings, path rules on
-// binary files, editor buffers and timings.
+// The lint engine: which checks run on a path, the order of a file's native and structural
+// findings, path rules on binary files, editor buffers and timings.
 #include "zarvek-core/lint_engine.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
+
+#include "support/norvel_rule_specs.hpp"
+#include "zarvek-norvel/rule_set.hpp"
 
 namespace {
 
@@ -220,6 +224,147 @@ TEST(LintDocument, SuppressionCommentsFilterAndReportLast) {
   const auto binary = Document::from_bytes("m.py", "\xFF# zarvek: ignore-file[a]");
   EXPECT_EQ(ids(lint_document(engine, binary, RuleSelection{{0}, false, true})), (std::vector<std::string>{"a@0"}));
   EXPECT_EQ(engine_timings(engine).back().files, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using norvel_language::SupportLang;
+using zarvek_norvel::testing::RuleSpec;
+
+// An engine whose structural rules are `specs`; a spec that does not build fails the test.
+void add_structural_rules(LintEngine& engine, const std::vector<RuleSpec>& specs) {
+  std::vector<zarvek_norvel::CompiledNorvelRule> rules;
+  for (const RuleSpec& spec : specs) {
+    auto rule = zarvek_norvel::testing::compile_rule_spec(spec);
+    if (!rule) {
+      ADD_FAILURE() << rule.error();
+      continue;
+    }
+    rules.push_back(std::move(*rule));
+  }
+  engine.rule_set = std::make_unique<zarvek_norvel::NorvelRuleSet>(
+      zarvek_norvel::build_norvel_rule_set(std::move(rules), zarvek_norvel::ScanSwitches{}));
+}
+
+const RuleSpec kPythonEval{SupportLang::Python, "no-eval", R"j({"pattern": "eval($A)"})j", "eval of $A"};
+
+TEST(RuleSelection, StructuralLanguageGroups) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::string, Needs, std::uint64_t>> natives;
+    bool reports;  // the suppression context reports unused and invalid suppressions
+    const char* path;
+    std::optional<RuleSelection> selection;
+  };
+  const Case cases[] = {
+      {"a Python file with no native rule is scanned", {}, false, "src/a.py", RuleSelection{{}, true, true}},
+      {"with its native rules", {{"a", Needs::Path, 0}}, false, "a.pyi", RuleSelection{{0}, true, true}},
+      {"a language without rules is not", {}, false, "a.js", std::nullopt},
+      {"nor one without a grammar", {}, false, "a.rb", std::nullopt},
+      {"nor a path without a language", {}, false, "Makefile", std::nullopt},
+      {"a path rule elsewhere needs no text",
+       {{"a", Needs::Path, 0}},
+       false,
+       "a.txt",
+       RuleSelection{{0}, false, false}},
+      // structural rules in the set end the suppressions-only case: a stale comment in a file
+      // that no rule reads is not looked for
+      {"no suppressions-only selection beside structural rules", {}, true, "a.ts", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    LintEngine engine = engine_of(c.natives);
+    add_structural_rules(engine, {kPythonEval});
+    SuppressionContext context = reporting_context();
+    if (!c.reports) {
+      context.unused_severity.reset();
+      context.invalid_severity.reset();
+    }
+    set_suppressions(engine, std::move(context));
+    EXPECT_EQ(rule_selection_for_path(engine, c.path), c.selection) << c.name;
+  }
+}
+
+TEST(LintDocument, NativeAndStructuralFindingsInOneOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::string, Needs, std::uint64_t>> natives;
+    const char* text;
+    std::vector<std::string> expected;  // rule@start
+  };
+  const Case cases[] = {
+      {"at one offset the rule id decides: the structural rule first",
+       {{"z-native", Needs::Bytes, 0}},
+       "eval(x)\n",
+       {"no-eval@0", "z-native@0"}},
+      {"at one offset the rule id decides: the native rule first",
+       {{"a-native", Needs::Bytes, 0}},
+       "eval(x)\n",
+       {"a-native@0", "no-eval@0"}},
+      {"a later structural finding comes after every native one",
+       {{"z-native", Needs::Bytes, 0}, {"a-native", Needs::Path, 0}},
+       "x = 1\neval(y)\n",
+       {"a-native@0", "z-native@0", "no-eval@6"}},
+      {"findings in walk order", {}, "eval(a)\neval(eval(b))\n", {"no-eval@0", "no-eval@8", "no-eval@13"}},
+  };
+  for (const auto& c : cases) {
+    LintEngine engine = engine_of(c.natives);
+    add_structural_rules(engine, {kPythonEval});
+    std::vector<std::size_t> all(c.natives.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    const auto document = Document::from_bytes("m.py", c.text);
+    EXPECT_EQ(ids(lint_document(engine, document, RuleSelection{all, true, true})), c.expected) << c.name;
+  }
+}
+
+TEST(LintDocument, StructuralFindingFields) {
+  LintEngine engine;
+  add_structural_rules(engine, {kPythonEval, RuleSpec{.language = SupportLang::Python,
+                                                      .id = "no-exec",
+                                                      .rule = R"j({"pattern": "exec($A)"})j",
+                                                      .message = "exec",
+                                                      .severity = norvel_config::NorvelSeverity::Error}});
+  // "é" is two bytes and one character: columns count characters
+  const auto document = Document::from_bytes("pkg/m.py", "s = 'é'; x = eval(s)\r\nexec(1)\n");
+  const auto findings = lint_document(engine, document, RuleSelection{{}, true, true});
+  ASSERT_EQ(findings.size(), 2u);
+  Diagnostic expected;
+  expected.path = "pkg/m.py";
+  expected.rule = "no-eval";
+  expected.severity = DiagnosticSeverity::Warning;
+  expected.start = 14;
+  expected.end = 21;
+  expected.line = 1;
+  expected.column = 14;
+  expected.end_line = 1;
+  expected.end_column = 21;
+  expected.message = "eval of s";
+  EXPECT_EQ(findings[0], expected);
+  EXPECT_EQ(findings[1].rule, "no-exec");
+  EXPECT_EQ(findings[1].severity, DiagnosticSeverity::Error);
+  EXPECT_EQ(findings[1].line, 2u);
+  // without the language group, or without text, the structural rules do not run
+  EXPECT_TRUE(lint_document(engine, document, RuleSelection{{}, false, true}).empty());
+  const auto not_utf8 = Document::from_bytes("pkg/m.py", "eval(x) # \xFF\n");
+  EXPECT_TRUE(lint_document(engine, not_utf8, RuleSelection{{}, true, true}).empty());
+}
+
+TEST(Timings, StructuralRowsBetweenNativeAndSuppressionRows) {
+  LintEngine engine = engine_of({{"a", Needs::Bytes, 0}});
+  add_structural_rules(engine, {kPythonEval, RuleSpec{SupportLang::Python, "no-exec", R"j({"pattern": "exec($A)"})j"}});
+  set_suppressions(engine, reporting_context());
+  enable_timings(engine);
+  const auto document = Document::from_bytes("m.py", "eval(x)\n");
+  lint_document(engine, document, RuleSelection{{0}, true, true});
+  const auto rows = engine_timings(engine);
+  std::vector<std::string> seen;
+  for (const auto& row : rows) {
+    seen.push_back(row.name + " " + std::string(timing_kind_name(row.kind)) + " " + std::to_string(row.files));
+  }
+  // the prefilter leaves only "no-eval" enabled on this file
+  EXPECT_EQ(seen, (std::vector<std::string>{"a native 1", "no-eval syntax 1", "no-exec syntax 0",
+                                            "suppression-comments suppressions 1"}));
 }
 
 }  // namespace
