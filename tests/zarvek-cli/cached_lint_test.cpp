@@ -2,6 +2,7 @@
 // same files answered wholly by the cache with the same findings.
 #include "zarvek-cli/cached_lint.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +32,11 @@ std::string key_of(const LintArgs& args) {
 
 TEST(ResultCacheFingerprint, ChangesWithWhatDecidesTheFindings) {
   TempTree tree;
-  tree.file("extra/a.yml", "id: a\n");
+  // a structural rule of an `--extra-rules` file
+  const auto rule_text = [](const char* id) {
+    return fmt::format("id: {}\nlanguage: python\nrule:\n  pattern: eval($A)\n", id);
+  };
+  tree.file("extra/a.yml", rule_text("a"));
   WorkingFolder cwd(tree.root());
   LintArgs plain;
   plain.extra_rules = tree.root() / "extra";
@@ -49,7 +54,7 @@ TEST(ResultCacheFingerprint, ChangesWithWhatDecidesTheFindings) {
   const std::string without_structural = key_of(no_norvel);
   EXPECT_NE(without_structural, first);
 
-  tree.file("extra/a.yml", "id: b\n");
+  tree.file("extra/a.yml", rule_text("b"));
   EXPECT_NE(key_of(plain), first);
   // without structural rules the extra files are not part of the key
   EXPECT_EQ(key_of(no_norvel), without_structural);
