@@ -19,9 +19,9 @@ if (!zarvek || !scratch) {
 }
 
 const project = fs.mkdtempSync(path.join(scratch, 'lsp-client-'));
-// A suppression of a rule that is not selected is reported by the linter's own rule, whatever the
-// structural rules of the catalog find.
-fs.writeFileSync(path.join(project, 'zarvek.toml'), 'select = ["unused-suppression"]\n');
+// A suppression of a rule that is not selected is reported by the linter's own rule; one
+// structural rule of the catalog is selected beside it.
+fs.writeFileSync(path.join(project, 'zarvek.toml'), 'select = ["unused-suppression", "log-no-print"]\n');
 const file = path.join(project, 'app.py');
 const uri = 'file://' + file.split(path.sep).map(encodeURIComponent).join('/');
 const withFinding = 'import logging\nx = 1  # zarvek: ignore[log-get-logger]\n';
@@ -100,6 +100,20 @@ async function main() {
   const closed = await nextDiagnostics();
   assert.equal(closed.uri, uri);
   assert.deepEqual(closed.diagnostics, []);
+
+  // A structural rule's finding in a buffer of its language.
+  const library = path.join(project, 'lib.py');
+  const libraryUri = 'file://' + library.split(path.sep).map(encodeURIComponent).join('/');
+  await connection.sendNotification(lsp.DidOpenTextDocumentNotification.type, {
+    textDocument: { uri: libraryUri, languageId: 'python', version: 1, text: 'def f():\n    print("x")\n' },
+  });
+  const structural = await nextDiagnostics();
+  assert.equal(structural.uri, libraryUri);
+  assert.equal(structural.diagnostics.length, 1, JSON.stringify(structural));
+  assert.equal(structural.diagnostics[0].code, 'log-no-print');
+  assert.deepEqual(structural.diagnostics[0].range, { start: { line: 1, character: 4 }, end: { line: 1, character: 14 } });
+  await connection.sendNotification(lsp.DidCloseTextDocumentNotification.type, { textDocument: { uri: libraryUri } });
+  assert.deepEqual((await nextDiagnostics()).diagnostics, []);
 
   // A request the server does not handle is answered with "method not found".
   await assert.rejects(connection.sendRequest('workspace/symbol', { query: '' }), (error) => error.code === -32601);
