@@ -1,7 +1,9 @@
-// The lint session on small projects: the extra rule files, the working folder's place below
-// the root, the native rules of a path, the fingerprint, and the suppression context.
+// The lint session on small projects: the extra rule files, the structural rules of a run, the
+// working folder's place below the root, the native rules of a path, the fingerprint, and the
+// suppression context.
 #include "zarvek-cli/lint_session.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +75,55 @@ TEST(ExtraRuleFiles, FailuresCarryTheSystemsTextAlone) {
   }
 }
 
+// A rule document of one Python pattern.
+std::string python_rule(std::string_view id) {
+  return fmt::format("id: {}\nlanguage: python\nrule:\n  pattern: eval($A)\n", id);
+}
+
+// A selection entry whose rule has one structural implementation with `text`.
+zarvek_config::RuleEntry structural_entry(bool active, std::string text, std::optional<std::string> prefilter) {
+  zarvek_config::RuleEntry entry;
+  entry.active = active;
+  entry.rule.prefilter = std::move(prefilter);
+  zarvek_catalog::Implementation implementation;
+  implementation.kind = zarvek_catalog::ImplementationKind::Norvel;
+  implementation.file_text = std::move(text);
+  entry.rule.implementations.push_back(std::move(implementation));
+  return entry;
+}
+
+TEST(RunNorvelRules, ActiveCatalogTextsWithTheirPrefiltersThenExtraFiles) {
+  TempTree tree;
+  tree.file("rules/b.yml", python_rule("extra-b"));
+  tree.file("rules/a.yml", python_rule("extra-a"));
+  tree.file("broken/x.yml", "id: x\nlanguage: python\n");
+  const std::vector<zarvek_config::RuleEntry> entries{
+      structural_entry(true, python_rule("r1") + "---\n" + python_rule("r2") + "---\n" + python_rule("r3"), "ev+al"),
+      structural_entry(false, python_rule("inactive"), std::nullopt),
+      structural_entry(true, python_rule("plain"), std::nullopt),
+  };
+  auto rules = load_run_norvel_rules(entries, tree.root() / "rules");
+  ASSERT_TRUE(rules.has_value()) << rules.error().display();
+  std::vector<std::string> seen;
+  for (const auto& rule : *rules) {
+    std::string line = rule.id();
+    if (rule.prefilter_override)
+      line += " " + std::get<zarvek_norvel::PrefilterNode::Regex>(rule.prefilter_override->value).pattern;
+    seen.push_back(line);
+  }
+  // every document of a text with a prefilter carries it; the extra files come last, by name
+  EXPECT_EQ(seen, (std::vector<std::string>{"r1 ev+al", "r2 ev+al", "r3 ev+al", "plain", "extra-a", "extra-b"}));
+
+  // a text that does not load fails the whole list with the loader's error
+  const auto broken = load_run_norvel_rules(entries, tree.root() / "broken");
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_TRUE(broken.error().display().starts_with("invalid norvel rule: ")) << broken.error().display();
+  const auto broken_catalog = load_run_norvel_rules({structural_entry(true, "id: y\n", std::nullopt)}, std::nullopt);
+  ASSERT_FALSE(broken_catalog.has_value());
+  EXPECT_TRUE(broken_catalog.error().display().starts_with("invalid norvel rule: "))
+      << broken_catalog.error().display();
+}
+
 TEST(LintSession, AtTheRootPathsAreUsedAsGiven) {
   TempTree tree;
   tree.file("zarvek.toml", "select = [\"default\"]\n");
@@ -82,6 +133,9 @@ TEST(LintSession, AtTheRootPathsAreUsedAsGiven) {
   EXPECT_TRUE(session.io_error_active);
   EXPECT_FALSE(session.has_extension_rules);
   EXPECT_TRUE(session.norvel_enabled);
+  // the built-in structural rules of the default selection, with their switches on
+  EXPECT_FALSE(session.engine.rule_set->rules.empty());
+  EXPECT_TRUE(session.engine.rule_set->switches.subtree_skipping);
   EXPECT_EQ(native_ids(session, "pkg/utils.py"),
             (std::vector<std::string>{"file-size-guard", "no-utils", "no-artifacts-in-package", "no-notebooks",
                                       "no-tests-in-package"}));
@@ -144,6 +198,33 @@ TEST(LintSession, ExtraRulesAreReadOnlyWithStructuralRules) {
   const auto session = build_lint_session(args);
   ASSERT_TRUE(session.has_value()) << session.error().display();
   EXPECT_FALSE(session->norvel_enabled);
+  EXPECT_TRUE(session->engine.rule_set->rules.empty());
+}
+
+TEST(LintSession, ScanSwitchesFollowTheHiddenOptions) {
+  TempTree tree;
+  WorkingFolder cwd(tree.root());
+  struct Case {
+    bool no_prefilter, no_regions, no_subtree_skip;
+    zarvek_norvel::ScanSwitches switches;
+  };
+  const Case cases[] = {
+      {false, false, false, {true, true, true}},
+      {false, true, false, {true, false, true}},
+      {false, false, true, {true, true, false}},
+      {true, false, false, {false, false, false}},  // without the prefilter there are no hits to use
+  };
+  for (const auto& c : cases) {
+    LintArgs args;
+    args.no_prefilter = c.no_prefilter;
+    args.no_regions = c.no_regions;
+    args.no_subtree_skip = c.no_subtree_skip;
+    const LintSession session = built(args);
+    const auto& switches = session.engine.rule_set->switches;
+    EXPECT_EQ(std::tie(switches.prefilter, switches.regions, switches.subtree_skipping),
+              std::tie(c.switches.prefilter, c.switches.regions, c.switches.subtree_skipping))
+        << c.no_prefilter << c.no_regions << c.no_subtree_skip;
+  }
 }
 
 TEST(PrepareSuppressions, EveryRuleByItsNamesAndTheReportsOfActiveRules) {
