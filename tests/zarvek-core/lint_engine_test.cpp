@@ -175,6 +175,16 @@ SuppressionContext reporting_context() {
   return context;
 }
 
+// The same context, with both reports off unless `reports`.
+SuppressionContext suppression_context(bool reports) {
+  SuppressionContext context = reporting_context();
+  if (!reports) {
+    context.unused_severity.reset();
+    context.invalid_severity.reset();
+  }
+  return context;
+}
+
 TEST(RuleSelection, SuppressionCommentsNeedTheText) {
   struct Case {
     const char* name;
@@ -200,12 +210,7 @@ TEST(RuleSelection, SuppressionCommentsNeedTheText) {
   };
   for (const auto& c : cases) {
     LintEngine engine = engine_of(c.rules);
-    SuppressionContext context = reporting_context();
-    if (!c.reports) {
-      context.unused_severity.reset();
-      context.invalid_severity.reset();
-    }
-    set_suppressions(engine, std::move(context));
+    set_suppressions(engine, suppression_context(c.reports));
     EXPECT_EQ(rule_selection_for_path(engine, c.path), c.selection) << c.name;
   }
 }
@@ -276,12 +281,7 @@ TEST(RuleSelection, StructuralLanguageGroups) {
   for (const auto& c : cases) {
     LintEngine engine = engine_of(c.natives);
     add_structural_rules(engine, {kPythonEval});
-    SuppressionContext context = reporting_context();
-    if (!c.reports) {
-      context.unused_severity.reset();
-      context.invalid_severity.reset();
-    }
-    set_suppressions(engine, std::move(context));
+    set_suppressions(engine, suppression_context(c.reports));
     EXPECT_EQ(rule_selection_for_path(engine, c.path), c.selection) << c.name;
   }
 }
@@ -329,18 +329,17 @@ TEST(LintDocument, StructuralFindingFields) {
   const auto document = Document::from_bytes("pkg/m.py", "s = 'é'; x = eval(s)\r\nexec(1)\n");
   const auto findings = lint_document(engine, document, RuleSelection{{}, true, true});
   ASSERT_EQ(findings.size(), 2u);
-  Diagnostic expected;
-  expected.path = "pkg/m.py";
-  expected.rule = "no-eval";
-  expected.severity = DiagnosticSeverity::Warning;
-  expected.start = 14;
-  expected.end = 21;
-  expected.line = 1;
-  expected.column = 14;
-  expected.end_line = 1;
-  expected.end_column = 21;
-  expected.message = "eval of s";
-  EXPECT_EQ(findings[0], expected);
+  EXPECT_EQ(findings[0], (Diagnostic{.path = "pkg/m.py",
+                                     .rule = "no-eval",
+                                     .severity = DiagnosticSeverity::Warning,
+                                     .start = 14,
+                                     .end = 21,
+                                     .line = 1,
+                                     .column = 14,
+                                     .end_line = 1,
+                                     .end_column = 21,
+                                     .file_level = false,
+                                     .message = "eval of s"}));
   EXPECT_EQ(findings[1].rule, "no-exec");
   EXPECT_EQ(findings[1].severity, DiagnosticSeverity::Error);
   EXPECT_EQ(findings[1].line, 2u);
