@@ -123,7 +123,7 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
   }
   if (document.text() && engine.suppressions) {
     timed(engine, engine.native_rules.size(), [&] {
-      const auto ran = [&](std::string_view id) { return rule_ran_on_file(engine, selection, id); };
+      const auto ran = [&](std::string_view id) { return rule_ran_on_file(engine, selection, document.path(), id); };
       scan_suppressions(*engine.suppressions, document, ran, findings, true);
     });
   }
@@ -180,9 +180,18 @@ std::vector<RuleTiming> engine_timings(const LintEngine& engine) {
   return rows;
 }
 
-bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, std::string_view id) {
-  return std::any_of(selection.rules.begin(), selection.rules.end(),
-                     [&](std::size_t index) { return rule_at(engine, index).id() == id; });
+bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, std::string_view path,
+                      std::string_view id) {
+  const bool native = std::any_of(selection.rules.begin(), selection.rules.end(),
+                                  [&](std::size_t index) { return rule_at(engine, index).id() == id; });
+  if (native || !selection.has_language_group) return native;
+  const auto language = norvel_language::support_lang_from_path(path);
+  const auto* group = language ? engine.rule_set->group_for_language(*language) : nullptr;
+  if (group == nullptr) return false;
+  return std::any_of(group->rule_indices.begin(), group->rule_indices.end(), [&](std::size_t index) {
+    const auto& rule = engine.rule_set->rules[index];
+    return rule.id() == id && rule.runs_on_path(path);
+  });
 }
 
 bool every_rule_ran(std::string_view) { return true; }

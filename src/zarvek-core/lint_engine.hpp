@@ -118,9 +118,12 @@ void enable_timings(LintEngine& engine);
 // then "suppression-comments"; empty when timing is off. Read after every worker has finished.
 std::vector<RuleTiming> engine_timings(const LintEngine& engine);
 
-// Whether the rule `id` is one of the native rules of `selection`: the suppression scan's test
-// of which rules ran on a file.
-bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, std::string_view id);
+// Whether the rule `id` ran on the file at `path`: one of the native rules of `selection`, or,
+// when the selection has the structural scan, a structural rule of the path's language whose
+// globs let the path in. The suppression scan's test of which rules ran on a file: a directive
+// that names such a rule and silences nothing is unused, not aimed at a rule that is off.
+bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, std::string_view path,
+                      std::string_view id);
 
 // Always true: for callers that cannot tell which rules ran.
 bool every_rule_ran(std::string_view id);

@@ -1,4 +1,5 @@
-// A compiled rule's glob sets and scan flags from the JSON view of its document.
+// A compiled rule's glob sets and scan flags from the JSON view of its document, and the test
+// of its globs on a path.
 #include "zarvek-norvel/compiled_rule.hpp"
 
 #include "zarvek-norvel/rule_flags.hpp"
@@ -6,6 +7,12 @@
 namespace zarvek_norvel {
 
 using platform::json::JsonValue;
+
+bool CompiledNorvelRule::runs_on_path(std::string_view path) const {
+  if (is_off()) return false;
+  if (files && !files->is_match(path)) return false;
+  return !(ignores && ignores->is_match(path));
+}
 
 std::expected<std::optional<platform::glob::GlobSet>, platform::glob::GlobError> file_glob_set(const JsonValue& view,
                                                                                                std::string_view key) {

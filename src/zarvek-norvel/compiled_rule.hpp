@@ -38,6 +38,9 @@ struct CompiledNorvelRule {
   norvel_language::SupportLang language() const { return config.config.language; }
   // A document whose severity is off is switched off: the scan never enables it.
   bool is_off() const { return config.config.severity == norvel_config::NorvelSeverity::Off; }
+  // Whether the rule runs on a file at `path`: not off, and its `files` and `ignores` globs let
+  // the path in.
+  bool runs_on_path(std::string_view path) const;
 };
 
 // The glob set of the view's "files" or "ignores" list: absent when the key is missing or not a

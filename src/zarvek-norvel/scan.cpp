@@ -19,13 +19,6 @@ namespace {
 
 using norvel_language::SupportLang;
 
-// A rule switched off by its severity runs nowhere, like a rule whose globs leave the path out.
-bool runs_on_path(const CompiledNorvelRule& rule, std::string_view path) {
-  if (rule.is_off()) return false;
-  if (rule.files && !rule.files->is_match(path)) return false;
-  return !(rule.ignores && rule.ignores->is_match(path));
-}
-
 // Where the enabled rules' matches can start, or none when some rule cannot say.
 struct Hits {
   std::vector<std::size_t> offsets;  // ascending, distinct
@@ -171,7 +164,7 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
     PrefilterProbe probe(set.tables, group->chain_matcher ? &*group->chain_matcher : nullptr, text.str());
     for (const std::size_t i : group->rule_indices) {
       const CompiledNorvelRule& rule = set.rules[i];
-      if (!runs_on_path(rule, path)) continue;
+      if (!rule.runs_on_path(path)) continue;
       enabled[i] = !set.switches.prefilter || prefilter_matches(rule.requirement, probe);
       any_enabled = any_enabled || enabled[i];
     }

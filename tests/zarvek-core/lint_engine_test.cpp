@@ -155,9 +155,9 @@ TEST(Timings, RowsPerNativeRuleThenSuppressions) {
 TEST(RuleRanOnFile, SelectedNativeRulesOnly) {
   const LintEngine engine = engine_of({{"a", Needs::Path, 0}, {"b", Needs::Path, 0}});
   const RuleSelection selection{{1}, false, false};
-  EXPECT_TRUE(rule_ran_on_file(engine, selection, "b"));
-  EXPECT_FALSE(rule_ran_on_file(engine, selection, "a"));
-  EXPECT_FALSE(rule_ran_on_file(engine, selection, "unknown"));
+  EXPECT_TRUE(rule_ran_on_file(engine, selection, "x.py", "b"));
+  EXPECT_FALSE(rule_ran_on_file(engine, selection, "x.py", "a"));
+  EXPECT_FALSE(rule_ran_on_file(engine, selection, "x.py", "unknown"));
   EXPECT_TRUE(every_rule_ran("unknown"));
 }
 
@@ -364,6 +364,47 @@ TEST(Timings, StructuralRowsBetweenNativeAndSuppressionRows) {
   // the prefilter leaves only "no-eval" enabled on this file
   EXPECT_EQ(seen, (std::vector<std::string>{"a native 1", "no-eval syntax 1", "no-exec syntax 0",
                                             "suppression-comments suppressions 1"}));
+}
+
+TEST(RuleRanOnFile, StructuralRulesOfTheScannedLanguageThatTheirGlobsLetIn) {
+  LintEngine engine = engine_of({{"a", Needs::Path, 0}});
+  add_structural_rules(engine, {kPythonEval,
+                                RuleSpec{.language = SupportLang::Python,
+                                         .id = "no-exec",
+                                         .rule = R"j({"pattern": "exec($A)"})j",
+                                         .ignores = R"j(["gen/**"])j"},
+                                RuleSpec{.language = SupportLang::Python,
+                                         .id = "quiet",
+                                         .rule = R"j({"pattern": "exec($A)"})j",
+                                         .severity = norvel_config::NorvelSeverity::Off},
+                                RuleSpec{SupportLang::TypeScript, "ts-only", R"j({"pattern": "eval($A)"})j"}});
+  struct Case {
+    const char* path;
+    bool scanned;  // the selection has the structural scan
+    const char* id;
+    bool ran;
+  };
+  const Case cases[] = {
+      {"x.py", true, "no-eval", true},      {"x.py", true, "a", true},
+      {"x.py", false, "no-eval", false},    {"x.py", true, "no-exec", true},
+      {"gen/x.py", true, "no-exec", false}, {"x.py", true, "quiet", false},
+      {"x.py", true, "ts-only", false},     {"x.py", true, "unknown", false},
+  };
+  for (const auto& c : cases) {
+    const RuleSelection selection{{0}, c.scanned, true};
+    EXPECT_EQ(rule_ran_on_file(engine, selection, c.path, c.id), c.ran) << c.path << " " << c.id;
+  }
+
+  // so a stale suppression of a structural rule that ran is unused, one of a rule that did not
+  // run is aimed at a rule that is not enabled
+  SuppressionContext context = reporting_context();
+  add_suppressible_rule(context, "no-eval", {});
+  add_suppressible_rule(context, "ts-only", {});
+  set_suppressions(engine, std::move(context));
+  const auto document = Document::from_bytes("m.py", "x = 1  # zarvek: ignore[no-eval, ts-only]\n");
+  const auto findings = lint_document(engine, document, RuleSelection{{}, true, true});
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].message, "Unused suppression (unused: `no-eval`; non-enabled: `ts-only`)");
 }
 
 }  // namespace
