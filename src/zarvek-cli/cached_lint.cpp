@@ -82,12 +82,18 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
   return result;
 }
 
-std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(
-    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder, std::string_view base,
-    std::span<const zarvek_core::LintPath> paths, bool keep_texts) {
+std::expected<OpeningCache, platform::ChainedError> start_opening_result_cache(
+    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder) {
   auto key = result_cache_fingerprint(session, args.extra_rules);
   if (!key) return std::unexpected(std::move(key.error()));
-  auto cache = zarvek_core::open_result_cache(cache_folder, *key);
+  // Either launch: where no thread can be started the cache is opened when it is waited for.
+  return std::async(std::launch::async | std::launch::deferred, zarvek_core::open_result_cache, cache_folder,
+                    std::move(*key));
+}
+
+CachedRun lint_with_result_cache(const LintSession& session, const LintArgs& args, OpeningCache opening,
+                                 std::string_view base, std::span<const zarvek_core::LintPath> paths, bool keep_texts) {
+  auto cache = opening.get();
   // Only a miss is linted, so only a miss's bytes are kept, unless the stages after linting
   // need every text.
   auto read = zarvek_core::read_files(session.engine, base, paths, [&](std::string_view file_key) {

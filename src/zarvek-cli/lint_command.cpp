@@ -84,16 +84,17 @@ LintedFiles lint_keeping(const LintArgs& args, const LintSession& session, std::
 std::expected<LintedFiles, platform::ChainedError> lint_cached(const LintArgs& args, const LintSession& session,
                                                                std::string_view base, LintTargets& targets,
                                                                const std::filesystem::path& cache_folder) {
+  auto opening = start_opening_result_cache(session, args, cache_folder);
+  if (!opening) return std::unexpected(std::move(opening.error()));
   targets = collect_lint_paths(args, session, base, false);
-  auto run = lint_with_result_cache(session, args, cache_folder, base, targets.files,
+  auto run = lint_with_result_cache(session, args, std::move(*opening), base, targets.files,
                                     args.ext.has_value() || session.has_extension_rules);
-  if (!run) return std::unexpected(std::move(run.error()));
   LintedFiles out;
-  out.findings = std::move(run->findings);
-  out.read_issues = std::move(run->read_issues);
+  out.findings = std::move(run.findings);
+  out.read_issues = std::move(run.read_issues);
   append(out.read_issues, std::move(targets.issues));
-  out.kept = std::move(run->kept);
-  out.files_checked = run->files_read;
+  out.kept = std::move(run.kept);
+  out.files_checked = run.files_read;
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <span>
 
@@ -80,14 +81,23 @@ std::expected<std::string, std::error_code> read_regular_file_at(const FileDescr
   if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t total = 0;
-  while (true) {
-    if (total == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+  while (total < bytes.size()) {
     auto got = read_some(fd, std::span<char>(bytes.data() + total, bytes.size() - total));
     if (!got) return std::unexpected(got.error());
     if (*got == 0) break;
     total += *got;
   }
   bytes.resize(total);
+  // The file ends where its size said unless it grew meanwhile: a small read proves the end
+  // without growing the whole text.
+  std::array<char, 4096> more{};
+  while (total == bytes.size()) {
+    auto got = read_some(fd, more);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) break;
+    bytes.append(more.data(), *got);
+    total += *got;
+  }
   return bytes;
 }
 
