@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/json/write.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/text/case.hpp"
 #include "zarvek-catalog/catalog.hpp"
 
@@ -13,13 +13,11 @@ namespace {
 
 template <typename Text>
 std::string json_string_array(std::span<const Text> texts) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += ',';
-    platform::json::append_json_string(out, texts[i]);
-  }
-  out += ']';
-  return out;
+  return platform::json::compact_json([&](platform::json::JsonWriter& json) {
+    json.begin_array();
+    for (const auto& text : texts) json.string(text);
+    json.end_array();
+  });
 }
 
 }  // namespace
@@ -57,6 +55,10 @@ std::string rule_page_link(const zarvek_catalog::Rule& target, const zarvek_cata
 std::string front_matter_list(std::span<const std::string> texts) { return json_string_array(texts); }
 
 std::string front_matter_list(std::span<const std::string_view> texts) { return json_string_array(texts); }
+
+std::string front_matter_text(std::string_view text) {
+  return platform::json::compact_json([&](platform::json::JsonWriter& json) { json.string(text); });
+}
 
 std::string_view status_name(zarvek_catalog::Status status) { return zarvek_catalog::name_of(status); }
 

@@ -41,6 +41,8 @@ std::string rule_page_link(const zarvek_catalog::Rule& target, const zarvek_cata
 // The texts as one compact JSON array of strings: "[]" for none.
 std::string front_matter_list(std::span<const std::string> texts);
 std::string front_matter_list(std::span<const std::string_view> texts);
+// The text as one JSON string.
+std::string front_matter_text(std::string_view text);
 
 std::string_view status_name(zarvek_catalog::Status status);
 

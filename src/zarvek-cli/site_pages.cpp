@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/json/write.hpp"
 #include "zarvek-catalog/history.hpp"
 
 namespace zarvek_cli {
@@ -23,12 +22,6 @@ constexpr std::string_view kStatusLegend =
 constexpr std::string_view kOwnRulesDescription =
     "What a run reports about itself: unreadable paths and suppression comments.";
 constexpr std::string_view kSeparator = " \u00b7 ";
-
-std::string json_text(std::string_view text) {
-  std::string out;
-  platform::json::append_json_string(out, text);
-  return out;
-}
 
 std::string section_description(const Catalog& catalog, const SectionName& section) {
   if (section.project) return fmt::format("Rules of the catalog `{}` of the project.", section.name);
@@ -63,23 +56,24 @@ void append_index_section(std::string& out, const Catalog& catalog, const SiteSe
 
 std::string front_matter(const Rule& rule, const zarvek_catalog::HistoryVersions& versions) {
   std::vector<std::string> lines;
-  lines.push_back(fmt::format("title: {}", json_text(rule.id)));
-  lines.push_back(fmt::format("subtitle: {}", json_text(rule.code)));
-  lines.push_back(fmt::format("rule: {}", json_text(rule.id)));
-  lines.push_back(fmt::format("code: {}", json_text(rule.code)));
-  if (rule.family) lines.push_back(fmt::format("family: {}", json_text(*rule.family)));
-  if (rule.catalog) lines.push_back(fmt::format("catalog: {}", json_text(*rule.catalog)));
-  if (rule.standard) lines.push_back(fmt::format("standard: {}", json_text(*rule.standard)));
-  lines.push_back(fmt::format("description: {}", json_text(rule.summary)));
-  lines.push_back(fmt::format("status: {}", json_text(status_name(rule.status))));
-  if (versions.added) lines.push_back(fmt::format("added: {}", json_text(*versions.added)));
+  lines.push_back(fmt::format("title: {}", front_matter_text(rule.id)));
+  lines.push_back(fmt::format("subtitle: {}", front_matter_text(rule.code)));
+  lines.push_back(fmt::format("rule: {}", front_matter_text(rule.id)));
+  lines.push_back(fmt::format("code: {}", front_matter_text(rule.code)));
+  if (rule.family) lines.push_back(fmt::format("family: {}", front_matter_text(*rule.family)));
+  if (rule.catalog) lines.push_back(fmt::format("catalog: {}", front_matter_text(*rule.catalog)));
+  if (rule.standard) lines.push_back(fmt::format("standard: {}", front_matter_text(*rule.standard)));
+  lines.push_back(fmt::format("description: {}", front_matter_text(rule.summary)));
+  lines.push_back(fmt::format("status: {}", front_matter_text(status_name(rule.status))));
+  if (versions.added) lines.push_back(fmt::format("added: {}", front_matter_text(*versions.added)));
   lines.push_back(fmt::format("default-enabled: {}", rule.default_enabled ? "true" : "false"));
-  lines.push_back(fmt::format("default-severity: {}", json_text(zarvek_catalog::name_of(rule.default_severity))));
+  lines.push_back(
+      fmt::format("default-severity: {}", front_matter_text(zarvek_catalog::name_of(rule.default_severity))));
   const auto languages = zarvek_catalog::rule_languages(rule);
   lines.push_back(fmt::format("languages: {}", front_matter_list(std::span<const std::string_view>(languages))));
   lines.push_back(fmt::format("tags: {}", front_matter_list(std::span<const std::string>(rule.tags))));
   lines.push_back(fmt::format("aliases: {}", front_matter_list(std::span<const std::string>(rule.aliases))));
-  lines.push_back(fmt::format("readme: {}", json_text(rule_readme_path(rule))));
+  lines.push_back(fmt::format("readme: {}", front_matter_text(rule_readme_path(rule))));
   return fmt::format("---\n{}\n---\n", fmt::join(lines, "\n"));
 }
 

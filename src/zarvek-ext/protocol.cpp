@@ -1,10 +1,9 @@
 // Building requests and judging replies of the extension protocol.
 #include "zarvek-ext/protocol.hpp"
 
-#include <fmt/format.h>
-
 #include "platform/json/parse.hpp"
 #include "platform/json/write.hpp"
+#include "platform/json/writer.hpp"
 
 namespace zarvek_ext {
 
@@ -14,15 +13,23 @@ using platform::json::JsonObject;
 using platform::json::JsonValue;
 
 std::string request_line(std::uint64_t id, std::string_view method, const JsonValue& params) {
-  // The members in ascending key order, as every object the program writes.
-  std::string line;
-  line.reserve(128);
-  line += fmt::format(R"({{"id":{},"jsonrpc":"2.0","method":)", id);
-  platform::json::append_json_string(line, method);
-  line += R"(,"params":)";
-  platform::json::append_json(line, params);
-  line += "}\n";
-  return line;
+  // The members in ascending key order, as every object the program writes; the params are
+  // built in that order too.
+  return platform::json::compact_json(
+      [&](platform::json::JsonWriter& json) {
+        json.begin_object();
+        json.key("id");
+        json.unsigned_integer(id);
+        json.key("jsonrpc");
+        json.string("2.0");
+        json.key("method");
+        json.string(method);
+        json.key("params");
+        json.value(params);
+        json.end_object();
+        (void)json.finish();  // the line feed; a string takes every write
+      },
+      128);
 }
 
 JsonValue initialize_params() {

@@ -27,6 +27,7 @@ struct ExtensionFile {
 // The request object of `method` with `id` and `params`, compact, followed by "\n".
 std::string request_line(std::uint64_t id, std::string_view method, const platform::json::JsonValue& params);
 
+// The params of the requests, their members in ascending key order (written as they are).
 platform::json::JsonValue initialize_params();
 platform::json::JsonValue lint_files_params(std::span<const ExtensionFile> files);
 

@@ -77,4 +77,16 @@ class JsonWriter {
   std::error_code error_;
 };
 
+// The compact document that `write(JsonWriter&)` writes, as a text; `reserve` bytes are set
+// aside first.
+template <class Write>
+std::string compact_json(Write&& write, std::size_t reserve = 0) {
+  std::string out;
+  out.reserve(reserve);
+  StringWriter sink(out);
+  JsonWriter json(sink);
+  write(json);
+  return out;
+}
+
 }  // namespace platform::json
