@@ -45,13 +45,19 @@ bool same_for_every_env(const NorvelRule& rule, const EnvView& env) {
   return env_is_empty(env.get()) || !depends_on_captures(rule);
 }
 
+// Whether the related rule of `rel` matches the node numbered `at` alone; a node of a kind the
+// rule cannot match is passed over without trying it.
+bool relation_matches_alone(const Relational& rel, std::uint32_t at, TreeLinks& links) {
+  if (rel.kinds && !rel.kinds->contains(links.kind(at))) return false;
+  return matches_alone(*rel.rule, links.site(at), links);
+}
+
 // The first node from `from` on along `step` (parent or sibling links, `from` included) that
-// `rule` matches alone. The memo gives each node the answer from it on, so along a chain every
-// node is tried once per tree however many searches pass it.
+// the related rule matches alone. The memo gives each node the answer from it on, so along a
+// chain every node is tried once per tree however many searches pass it.
 template <class Step>
-std::uint32_t nearest_on_chain(const NorvelRule& rule, std::uint64_t memo_id, std::uint32_t from, Step step,
-                               TreeLinks& links) {
-  TreeLinks::Memo& memo = links.memo_for(memo_id);
+std::uint32_t nearest_on_chain(const Relational& rel, std::uint32_t from, Step step, TreeLinks& links) {
+  TreeLinks::Memo& memo = links.memo_for(rel.memo_id);
   std::uint32_t found = kNone;
   std::uint32_t at = from;
   for (; at != kNone; at = step(at)) {
@@ -59,7 +65,7 @@ std::uint32_t nearest_on_chain(const NorvelRule& rule, std::uint64_t memo_id, st
       found = *known;
       break;
     }
-    if (matches_alone(rule, links.site(at), links)) {
+    if (relation_matches_alone(rel, at, links)) {
       found = at;
       break;
     }
@@ -69,12 +75,12 @@ std::uint32_t nearest_on_chain(const NorvelRule& rule, std::uint64_t memo_id, st
   return found;
 }
 
-// The first node numbered `from .. to - 1` in pre-order that `rule` matches alone. The memo
-// gives a node either its own number (it matches) or a later number before which nothing
-// matches; searches share what earlier ones learnt, so nested subtrees are not walked again.
-std::uint32_t first_in_range(const NorvelRule& rule, std::uint64_t memo_id, std::uint32_t from, std::uint32_t to,
-                             TreeLinks& links) {
-  TreeLinks::Memo& memo = links.memo_for(memo_id);
+// The first node numbered `from .. to - 1` in pre-order that the related rule matches alone.
+// The memo gives a node either its own number (it matches) or a later number before which
+// nothing matches; searches share what earlier ones learnt, so nested subtrees are not walked
+// again.
+std::uint32_t first_in_range(const Relational& rel, std::uint32_t from, std::uint32_t to, TreeLinks& links) {
+  TreeLinks::Memo& memo = links.memo_for(rel.memo_id);
   std::uint32_t at = from;
   while (at < to) {
     const auto known = memo.get(at);
@@ -83,7 +89,7 @@ std::uint32_t first_in_range(const NorvelRule& rule, std::uint64_t memo_id, std:
       at = *known;
       continue;
     }
-    if (matches_alone(rule, links.site(at), links)) {
+    if (relation_matches_alone(rel, at, links)) {
       memo.set(at, at);
       break;
     }
@@ -136,7 +142,7 @@ Found match_inside(const Relational& rel, const Site& site, EnvView& env, TreeLi
   }
   if (rel.stop_by.mode == StopBy::Mode::End && !rel.field && same_for_every_env(*rel.rule, env)) {
     const auto up = [&](std::uint32_t at) { return links.parent(at); };
-    return match_found(*rel.rule, nearest_on_chain(*rel.rule, rel.memo_id, parent, up, links), env, links);
+    return match_found(*rel.rule, nearest_on_chain(rel, parent, up, links), env, links);
   }
   Node previous = site.node;
   for (std::uint32_t at = parent; at != kNone; at = links.parent(at)) {
@@ -177,8 +183,7 @@ Found match_has(const Relational& rel, const Site& site, EnvView& env, TreeLinks
   if (!rel.field) {
     if (rel.stop_by.mode == StopBy::Mode::Neighbor) return search_children(*rel.rule, index, env, links);
     if (stop == nullptr && same_for_every_env(*rel.rule, env)) {
-      return match_found(*rel.rule, first_in_range(*rel.rule, rel.memo_id, index + 1, links.subtree_end(index), links),
-                         env, links);
+      return match_found(*rel.rule, first_in_range(rel, index + 1, links.subtree_end(index), links), env, links);
     }
     return search_range(*rel.rule, stop, index + 1, links.subtree_end(index), env, links);
   }
@@ -187,8 +192,7 @@ Found match_has(const Relational& rel, const Site& site, EnvView& env, TreeLinks
   std::uint32_t child = links.first_child(index);
   while (links.node(child) != *field_child) child = links.next_sibling(child);
   if (rel.stop_by.mode == StopBy::Mode::End && same_for_every_env(*rel.rule, env)) {
-    return match_found(*rel.rule, first_in_range(*rel.rule, rel.memo_id, child, links.subtree_end(child), links), env,
-                       links);
+    return match_found(*rel.rule, first_in_range(rel, child, links.subtree_end(child), links), env, links);
   }
   const Site child_site = links.site(child);
   if (auto found = match_at(*rel.rule, child_site, env, links)) return found;
@@ -209,7 +213,7 @@ Found match_siblings(const Relational& rel, const Site& site, bool forward, EnvV
   if (links.parent(index) == kNone) return std::nullopt;
   const auto step = [&](std::uint32_t at) { return forward ? links.next_sibling(at) : links.prev_sibling(at); };
   if (rel.stop_by.mode == StopBy::Mode::End && same_for_every_env(*rel.rule, env)) {
-    return match_found(*rel.rule, nearest_on_chain(*rel.rule, rel.memo_id, step(index), step, links), env, links);
+    return match_found(*rel.rule, nearest_on_chain(rel, step(index), step, links), env, links);
   }
   for (std::uint32_t at = step(index); at != kNone; at = step(at)) {
     const Site sibling = links.site(at);
@@ -266,14 +270,17 @@ bool env_is_empty(const MetaVarEnv& env) {
   return env.singles().empty() && env.multis().empty() && env.transformed_vars().empty();
 }
 
-// For every child of `parent`, by its place among all children: its 1-based place in the list
-// of what `ofRule` yields on the named children (reversed for `reverse`), or 0 when it is not
-// in that list. A yielded node that is not a child of `parent` can equal no candidate there.
-void count_positions(const NorvelRule::NthChild& rule, std::uint32_t parent, const EnvView& env, TreeLinks& links,
-                     std::span<std::uint32_t> positions) {
+// For every one of the `children` of `parent`, by its place among them, at `positions[start + place]`:
+// its 1-based place in the list of what `ofRule` yields on the named children (reversed for
+// `reverse`), or 0 when it is not in that list. A yielded node that is not a child of `parent`
+// can equal no candidate there. `positions` is indexed afresh at each write, since `ofRule`
+// may append places of its own to it (the same memo reached again through a utility rule).
+void count_positions(const NorvelRule::NthChild& rule, std::uint32_t parent, std::uint32_t children, const EnvView& env,
+                     TreeLinks& links, std::vector<std::uint32_t>& positions, std::uint32_t start) {
   std::uint32_t listed = 0;
   for (std::uint32_t child = links.first_child(parent); child != kNone; child = links.next_sibling(child)) {
     if (links.named_position(child) == kNone) continue;
+    if (rule.of_rule_kinds && !rule.of_rule_kinds->contains(links.kind(child))) continue;
     EnvView trial = env.borrow();
     const Site sibling = links.site(child);
     const Found yielded = match_at(*rule.of_rule, sibling, trial, links);
@@ -281,13 +288,13 @@ void count_positions(const NorvelRule::NthChild& rule, std::uint32_t parent, con
     ++listed;
     std::uint32_t at = *yielded == sibling.node ? child : links.index_of(*yielded);
     if (at == kNone || links.parent(at) != parent) continue;
-    std::uint32_t& slot = positions[links.position(at)];
+    std::uint32_t& slot = positions[start + links.position(at)];
     // reversed, the first occurrence is the last one of the forward list
     if (slot == 0 || rule.reverse) slot = listed;
   }
   if (!rule.reverse) return;
-  for (std::uint32_t& slot : positions) {
-    if (slot != 0) slot = listed - slot + 1;
+  for (std::uint32_t place = start; place < start + children; ++place) {
+    if (positions[place] != 0) positions[place] = listed - positions[place] + 1;
   }
 }
 
@@ -296,23 +303,21 @@ void count_positions(const NorvelRule::NthChild& rule, std::uint32_t parent, con
 // are counted once and kept for the other children.
 std::uint32_t of_rule_position(const NorvelRule::NthChild& rule, std::uint32_t index, std::uint32_t parent,
                                const EnvView& env, TreeLinks& links) {
-  const std::uint32_t children = links.node(parent).child_count();
   if (!same_for_every_env(*rule.of_rule, env)) {
+    const std::uint32_t children = links.node(parent).child_count();
     std::vector<std::uint32_t> positions(children, 0);
-    count_positions(rule, parent, env, links, positions);
+    count_positions(rule, parent, children, env, links, positions, 0);
     return positions[links.position(index)];
   }
   TreeLinks::Memo& memo = links.memo_for(rule.memo_id);
   if (const auto start = memo.get(parent)) return memo.values[*start + links.position(index)];
-  // counting matches `ofRule`, which may count places of its own in the same memo (through a
-  // utility rule), so the room is taken first and filled from a copy afterwards
+  // the room is taken before counting, which may append places of other parents after it
+  const std::uint32_t children = links.node(parent).child_count();
   const auto start = static_cast<std::uint32_t>(memo.values.size());
   memo.values.resize(start + children, 0);
-  std::vector<std::uint32_t> positions(children, 0);
-  count_positions(rule, parent, env, links, positions);
-  std::copy(positions.begin(), positions.end(), memo.values.begin() + start);
+  count_positions(rule, parent, children, env, links, memo.values, start);
   memo.set(parent, start);
-  return positions[links.position(index)];
+  return memo.values[start + links.position(index)];
 }
 
 Found match_nth(const NorvelRule::NthChild& rule, const Site& site, EnvView& env, TreeLinks& links) {

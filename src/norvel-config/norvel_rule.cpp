@@ -28,7 +28,38 @@ std::optional<KindSet> matches_candidate_kinds(const NorvelRule::Matches& matche
   return std::nullopt;
 }
 
+// The kinds that the first check of `rule` admits, from the rule alone.
+std::optional<KindSet> admitted_kinds(const NorvelRule& rule) {
+  if (const auto* pattern = std::get_if<NorvelRule::Pattern>(&rule.value)) {
+    const auto kind = norvel_core::pattern_candidate_kinds(pattern->pattern);
+    if (!kind) return std::nullopt;
+    KindSet set;
+    set.insert(*kind);
+    return set;
+  }
+  if (const auto* kind = std::get_if<NorvelRule::Kind>(&rule.value)) {
+    KindSet set;
+    set.insert(kind->id);
+    return set;
+  }
+  if (const auto* all = std::get_if<NorvelRule::All>(&rule.value)) return all->kinds;
+  if (const auto* any = std::get_if<NorvelRule::Any>(&rule.value)) return any->kinds;
+  return std::nullopt;
+}
+
 }  // namespace
+
+Relational::Relational(std::unique_ptr<NorvelRule> related, StopBy stop, std::optional<std::uint16_t> field_id)
+    : rule(std::move(related)),
+      stop_by(std::move(stop)),
+      field(field_id),
+      kinds(rule ? admitted_kinds(*rule) : std::nullopt) {}
+
+NorvelRule::NthChild::NthChild(NthChildFormula position, std::unique_ptr<NorvelRule> counted, bool reversed)
+    : formula(std::move(position)),
+      of_rule(std::move(counted)),
+      reverse(reversed),
+      of_rule_kinds(of_rule ? admitted_kinds(*of_rule) : std::nullopt) {}
 
 std::uint64_t new_memo_id() {
   static std::atomic<std::uint64_t> issued{0};

@@ -39,10 +39,16 @@ struct StopBy {
 std::uint64_t new_memo_id();
 
 struct Relational {
+  Relational(std::unique_ptr<NorvelRule> related, StopBy stop, std::optional<std::uint16_t> field_id);
+
   std::unique_ptr<NorvelRule> rule;
   StopBy stop_by;
   std::optional<std::uint16_t> field;  // Inside and Has only
   std::uint64_t memo_id = new_memo_id();
+  // The kinds of node `rule` can match, read from the rule itself when the relation is made
+  // (a pattern's root, a kind, what `all` and `any` admit; utilities are not looked up); none
+  // when any kind may. A search passes over nodes of other kinds without trying the rule.
+  std::optional<KindSet> kinds;
 };
 
 struct NorvelRule {
@@ -56,10 +62,14 @@ struct NorvelRule {
     platform::regex::Regex regex;
   };
   struct NthChild {
+    NthChild(NthChildFormula position, std::unique_ptr<NorvelRule> counted, bool reversed);
+
     NthChildFormula formula;
     std::unique_ptr<NorvelRule> of_rule;
     bool reverse = false;
     std::uint64_t memo_id = new_memo_id();
+    // The kinds of node `of_rule` can match, read from it as `Relational::kinds` is.
+    std::optional<KindSet> of_rule_kinds;
   };
   // Zero-based lines and character columns of the node's start and end.
   struct Range {

@@ -78,6 +78,11 @@ TEST(SearchToTheEnd, RememberedNodesAgreeWithSearchingAfresh) {
       "{kind: number, follows: {pattern: $A, kind: call_expression, stopBy: end}}",
       "{kind: number, precedes: {pattern: $A, kind: call_expression, stopBy: end}}",
       "{kind: identifier, inside: {pattern: $A, has: {kind: number, stopBy: end}, stopBy: end}}",
+      // searches pass over nodes of kinds the inner rule cannot match: a pattern's root kind,
+      // the kinds any of its rules admits
+      "{kind: number, inside: {pattern: h($A), stopBy: end}}",
+      "{kind: variable_declarator, has: {pattern: 'n($A)', stopBy: end}}",
+      "{kind: number, inside: {any: [{pattern: $A, kind: array}, {pattern: $A, kind: arguments}], stopBy: end}}",
   };
   const auto other = parse("z", SupportLang::JavaScript);
   const MetaVarEnv bound = unrelated_binding(other);
