@@ -153,6 +153,7 @@ double prefilter_seconds(const Corpus& files, const zarvek_norvel::NorvelRuleSet
     if (group == nullptr) return;
     zarvek_norvel::PrefilterProbe probe(set.tables, group->chain_matcher ? &*group->chain_matcher : nullptr, file.text);
     for (const std::size_t i : group->rule_indices) {
+      if (!set.rules[i].runs_on_path(file.path)) continue;
       enabled[slot] += zarvek_norvel::prefilter_matches(set.rules[i].requirement, probe) ? 1 : 0;
     }
   });

@@ -385,7 +385,7 @@ Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks
       rule.value);
 }
 
-Site bare(const Node& node) { return Site{node, kNone, node.kind_id(), node.end_byte()}; }
+Site bare(const Node& node) { return bare_site(node); }
 
 // The calling thread's links, lent to a match that brought none; a match that starts while
 // they are lent (a match inside a match) gets links of its own.

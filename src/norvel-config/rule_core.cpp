@@ -181,9 +181,14 @@ std::expected<void, RuleCoreError> check_rewriter_vars(const RuleCore& core, std
 
 std::optional<Node> match_rule_core_with_env(const RuleCore& core, const Node& node, EnvView& env,
                                              const RewriteScope* scope, TreeLinks& links) {
-  if (core.kinds && !core.kinds->contains(node.kind_id())) return std::nullopt;
+  return match_rule_core_with_env(core, bare_site(node), env, scope, links);
+}
+
+std::optional<Node> match_rule_core_with_env(const RuleCore& core, const TreeLinks::Site& site, EnvView& env,
+                                             const RewriteScope* scope, TreeLinks& links) {
+  if (core.kinds && !core.kinds->contains(site.kind)) return std::nullopt;
   EnvView view = env.borrow();
-  const std::optional<Node> found = match_rule(core.rule, node, view, links);
+  const std::optional<Node> found = match_rule(core.rule, site, view, links);
   if (!found) return std::nullopt;
   view.to_mut();
   if (!core.constraints.empty()) {
@@ -218,9 +223,14 @@ std::optional<Node> match_rule_core_with_env(const RuleCore& core, const Node& n
 }
 
 std::optional<norvel_core::NodeMatch> match_rule_core(const RuleCore& core, const Node& node, TreeLinks& links) {
+  return match_rule_core(core, bare_site(node), links);
+}
+
+std::optional<norvel_core::NodeMatch> match_rule_core(const RuleCore& core, const TreeLinks::Site& site,
+                                                      TreeLinks& links) {
   const MetaVarEnv empty;
   EnvView env(empty);
-  auto found = match_rule_core_with_env(core, node, env, nullptr, links);
+  auto found = match_rule_core_with_env(core, site, env, nullptr, links);
   if (!found) return std::nullopt;
   return norvel_core::NodeMatch{*found, std::move(env).into_owned()};
 }

@@ -116,9 +116,16 @@ std::expected<void, RuleCoreError> check_rewriter_vars(const RuleCore& core, std
 std::optional<norvel_core::Node> match_rule_core_with_env(const RuleCore& core, const norvel_core::Node& node,
                                                           norvel_core::EnvView& env, const RewriteScope* scope,
                                                           TreeLinks& links);
+// The same for a site of the recorded tree (a scan walking `links` in pre-order): its kind and
+// place are known, so nothing is read or looked up again.
+std::optional<norvel_core::Node> match_rule_core_with_env(const RuleCore& core, const TreeLinks::Site& site,
+                                                          norvel_core::EnvView& env, const RewriteScope* scope,
+                                                          TreeLinks& links);
 
 // The scanner's entry: a fresh environment, handed out with the node on a match.
 std::optional<norvel_core::NodeMatch> match_rule_core(const RuleCore& core, const norvel_core::Node& node,
+                                                      TreeLinks& links);
+std::optional<norvel_core::NodeMatch> match_rule_core(const RuleCore& core, const TreeLinks::Site& site,
                                                       TreeLinks& links);
 std::optional<norvel_core::NodeMatch> match_rule_core(const RuleCore& core, const norvel_core::Node& node);
 

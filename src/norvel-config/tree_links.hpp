@@ -150,4 +150,10 @@ class TreeLinks {
   IdMap<std::uint32_t> memo_of_id_;  // memo id -> place in `memos_`
 };
 
+// A site of a node that no recorded tree has numbered (`index` is `kNone`): its place is looked
+// up in the links when a match needs it.
+inline TreeLinks::Site bare_site(const norvel_core::Node& node) {
+  return TreeLinks::Site{node, TreeLinks::kNone, node.kind_id(), node.end_byte()};
+}
+
 }  // namespace norvel_config

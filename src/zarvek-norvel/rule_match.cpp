@@ -21,9 +21,9 @@ std::string_view finding_severity_name(NorvelSeverity severity) {
 }
 
 std::optional<norvel_core::NodeMatch> match_rule_document(const norvel_config::NorvelRuleConfig& document,
-                                                          const norvel_core::Node& node,
+                                                          const norvel_config::TreeLinks::Site& site,
                                                           norvel_config::TreeLinks& links) {
-  return norvel_config::match_rule_core(document.core, node, links);
+  return norvel_config::match_rule_core(document.core, site, links);
 }
 
 std::string render_message(const norvel_config::NorvelRuleConfig& document, const norvel_core::NodeMatch& match) {

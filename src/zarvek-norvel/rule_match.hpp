@@ -21,9 +21,10 @@ namespace zarvek_norvel {
 // scan; should one match anyway it is named "hint", since a finding is never "off".
 std::string_view finding_severity_name(norvel_config::NorvelSeverity severity);
 
-// The document's rule core on `node` with a fresh environment. `links` is the walked tree's.
+// The document's rule core on one node of the walked tree with a fresh environment. `links` are
+// the calling thread's; a site that `links` did not number is looked up in them when needed.
 std::optional<norvel_core::NodeMatch> match_rule_document(const norvel_config::NorvelRuleConfig& document,
-                                                          const norvel_core::Node& node,
+                                                          const norvel_config::TreeLinks::Site& site,
                                                           norvel_config::TreeLinks& links);
 
 // The message template with the match's variables filled in, invalid UTF-8 replaced by U+FFFD.

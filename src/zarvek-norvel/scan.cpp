@@ -112,7 +112,7 @@ struct NodeScan {
   const LanguageGroup& group;
   const std::vector<bool>& enabled;
   std::vector<std::uint64_t>* local_nanos;  // none without timing
-  norvel_config::TreeLinks links;
+  norvel_config::TreeLinks& links;          // the thread's
   std::vector<NorvelFinding> findings;
 };
 
@@ -121,8 +121,8 @@ std::uint64_t elapsed_nanos(std::chrono::steady_clock::time_point since) {
   return nanos.count() < 0 ? 0 : static_cast<std::uint64_t>(nanos.count());
 }
 
-void scan_node(NodeScan& scan, const norvel_core::Node& node) {
-  const std::uint16_t kind = node.kind_id();
+void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
+  const std::uint16_t kind = site.kind;
   if (kind >= scan.group.rules_by_kind.size()) return;
   for (const std::size_t i : scan.group.rules_by_kind[kind]) {
     if (!scan.enabled[i]) continue;
@@ -130,13 +130,13 @@ void scan_node(NodeScan& scan, const norvel_core::Node& node) {
     std::optional<norvel_core::NodeMatch> match;
     if (scan.local_nanos != nullptr) {
       const auto started = std::chrono::steady_clock::now();
-      match = match_rule_document(document, node, scan.links);
+      match = match_rule_document(document, site, scan.links);
       std::uint64_t& total = (*scan.local_nanos)[i];
       const std::uint64_t spent = elapsed_nanos(started);
       total = spent > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
                                                                         : total + spent;
     } else {
-      match = match_rule_document(document, node, scan.links);
+      match = match_rule_document(document, site, scan.links);
     }
     if (!match) continue;
     const auto [start, end] = norvel_core::node_byte_range(match->node);
@@ -193,13 +193,20 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
 
   NorvelRuleTimingCounters* timing = set.timing();
   std::vector<std::uint64_t> local_nanos(timing != nullptr ? set.rules.size() : 0, 0);
-  NodeScan scan{set, *group, enabled, timing != nullptr ? &local_nanos : nullptr, {}, {}};
+  // Kept from file to file: its tables only grow, so recording a tree allocates nothing once the
+  // thread has met its largest one.
+  thread_local norvel_config::TreeLinks thread_links;
+  NodeScan scan{set, *group, enabled, timing != nullptr ? &local_nanos : nullptr, thread_links, {}};
   const norvel_core::Node root = parsed->root.root();
-  const auto visit = [&](TSNode node) { scan_node(scan, norvel_core::Node(root.root_data(), node)); };
   if (skipping) {
-    walk_skipping(root.raw(), hits->offsets, visit);
+    walk_skipping(root.raw(), hits->offsets, [&](TSNode node) {
+      scan_node(scan, norvel_config::bare_site(norvel_core::Node(root.root_data(), node)));
+    });
   } else {
-    walk_full(root.raw(), visit);
+    // The full walk goes through the recorded tree, which relational rules read as well: one
+    // cursor walk per file, and every node's place known to the matchers.
+    thread_links.use_tree(root);
+    for (std::uint32_t i = 0; i < thread_links.size(); ++i) scan_node(scan, thread_links.site(i));
   }
   if (timing != nullptr) {
     for (std::size_t i = 0; i < set.rules.size(); ++i) {

@@ -1,6 +1,7 @@
-// The two pre-order walks of a parsed file (a node, then its children first to last, each with
-// its subtree; named and anonymous nodes alike), with a tree cursor and no recursion: every node,
-// or only the nodes whose byte range holds a hit (a subtree without hits is passed over whole).
+// The skipping walk of a parsed file: pre-order (a node, then its children first to last, each
+// with its subtree; named and anonymous nodes alike), with a tree cursor and no recursion, visiting
+// only the nodes whose byte range holds a hit (a subtree without hits is passed over whole). The
+// full walk goes through the thread's recorded tree instead (scan.cpp).
 #pragma once
 
 #include <algorithm>
@@ -28,15 +29,6 @@ struct CursorGuard {
 };
 
 }  // namespace detail
-
-template <class Visit>
-void walk_full(TSNode root, Visit&& visit) {
-  TSTreeCursor cursor = ts_tree_cursor_new(root);
-  const detail::CursorGuard guard{cursor};
-  do {
-    visit(ts_tree_cursor_current_node(&cursor));
-  } while (ts_tree_cursor_goto_first_child(&cursor) || detail::skip_subtree(cursor));
-}
 
 // `hits` ascending. A node is visited when the first hit at or after its start lies before its
 // end, so a node of zero length never is.

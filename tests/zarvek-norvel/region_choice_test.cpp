@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "norvel-core/node_iteration.hpp"
 #include "zarvek-norvel/language.hpp"
 #include "zarvek-norvel/tree_walk.hpp"
 
@@ -139,11 +140,11 @@ TEST(ChooseRegions, NarrowedRegionsParseWithoutError) {
   EXPECT_FALSE(ts_node_has_error(root));
   // the call is found at its place in the whole text
   bool found = false;
-  zarvek_norvel::walk_full(root, [&](TSNode node) {
-    if (std::string_view(ts_node_type(node)) == "call_expression") {
-      found = found || ts_node_start_byte(node) == hits[0];
+  for (const norvel_core::Node node : norvel_core::pre_order(parsed->root.root())) {
+    if (std::string_view(ts_node_type(node.raw())) == "call_expression") {
+      found = found || ts_node_start_byte(node.raw()) == hits[0];
     }
-  });
+  }
   EXPECT_TRUE(found);
 }
 
@@ -171,10 +172,6 @@ TEST(TreeWalk, SkippingVisitsOnlyNodesHoldingHits) {
   const std::string text = "a(1);\nb(2);\nc(3);\n";
   const auto parsed = zarvek_norvel::parse_source(SupportLang::JavaScript, *platform::Utf8View::validate(text), {});
   ASSERT_TRUE(parsed);
-  std::vector<std::string> full;
-  zarvek_norvel::walk_full(ts_tree_root_node(parsed->root.tree()),
-                           [&](TSNode node) { full.emplace_back(ts_node_type(node)); });
-  EXPECT_EQ(full.size(), 25u);  // program, 3 × (statement, call, identifier, arguments, "(", number, ")", ";")
   std::vector<std::string> visited;
   const std::vector<std::size_t> hits = {text.find('b')};
   zarvek_norvel::walk_skipping(ts_tree_root_node(parsed->root.tree()), hits, [&](TSNode node) {

@@ -62,6 +62,9 @@ std::expected<LiteralAutomaton, LiteralAutomatonError> LiteralAutomaton::build(s
     automaton.pattern_lengths_.push_back(patterns[p].size());
   }
   const std::size_t states = depth.size();
+  if (states * classes > kOutputStep) {
+    return std::unexpected(LiteralAutomatonError{LiteralAutomatonError::Kind::TooLarge, 0});
+  }
 
   // Failure links in breadth-first order turn the trie into a complete automaton: a missing edge
   // goes where the failure state's edge goes.
@@ -108,7 +111,29 @@ std::expected<LiteralAutomaton, LiteralAutomatonError> LiteralAutomaton::build(s
     }
   }
   automaton.own_begin_.push_back(static_cast<std::uint32_t>(automaton.own_patterns_.size()));
+  automaton.steps_.resize(next.size());
+  for (std::size_t edge = 0; edge < next.size(); ++edge) {
+    const std::uint32_t target = next[edge];
+    automaton.steps_[edge] = target * classes | (automaton.has_output_[target] ? kOutputStep : 0);
+  }
   return automaton;
+}
+
+std::size_t LiteralAutomaton::next_output_end(std::string_view text, std::size_t from, std::uint32_t& row) const {
+  const std::uint16_t* const classes = byte_classes_.data();
+  const std::uint32_t* const steps = steps_.data();
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::uint32_t at = row;
+  for (std::size_t i = from; i < text.size();) {
+    const std::uint32_t step = steps[at + classes[bytes[i++]]];
+    at = step & ~kOutputStep;
+    if ((step & kOutputStep) != 0) {
+      row = at;
+      return i;
+    }
+  }
+  row = at;
+  return kNoOutput;
 }
 
 std::optional<LiteralAutomaton::Match> LiteralAutomaton::find_leftmost_first(std::string_view text,

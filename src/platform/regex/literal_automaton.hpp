@@ -44,14 +44,12 @@ class LiteralAutomaton {
   // ordered by end; at one end the longer pattern first.
   template <class Visit>
   void for_each_overlapping(std::string_view text, Visit&& visit) const {
-    std::uint32_t state = kRoot;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      state = transitions_[state * class_count_ + byte_classes_[static_cast<unsigned char>(text[i])]];
-      if (!has_output_[state]) continue;
-      for (std::uint32_t s = state; s != kNone; s = output_link_[s]) {
+    std::uint32_t row = 0;  // the root's
+    for (std::size_t end = 0; (end = next_output_end(text, end, row)) != kNoOutput;) {
+      for (std::uint32_t s = row / class_count_; s != kNone; s = output_link_[s]) {
         for (std::uint32_t k = own_begin_[s]; k < own_begin_[s + 1]; ++k) {
           const std::uint32_t pattern = own_patterns_[k];
-          visit(Match{pattern, i + 1 - pattern_lengths_[pattern], i + 1});
+          visit(Match{pattern, end - pattern_lengths_[pattern], end});
         }
       }
     }
@@ -65,12 +63,24 @@ class LiteralAutomaton {
  private:
   static constexpr std::uint32_t kRoot = 0;
   static constexpr std::uint32_t kNone = UINT32_MAX;
+  // Marks a step into a state where a pattern ends (the rest of a step is the state's row).
+  static constexpr std::uint32_t kOutputStep = 0x80000000;
+
+  static constexpr std::size_t kNoOutput = SIZE_MAX;
 
   LiteralAutomaton() = default;
+
+  // Steps on from the state whose row is `row` over text[from..] up to the first state where a
+  // pattern ends: its end offset, with `row` set to that state's; kNoOutput at the text's end.
+  // Out of line, so that the tight loop keeps its state in registers.
+  std::size_t next_output_end(std::string_view text, std::size_t from, std::uint32_t& row) const;
 
   std::array<std::uint16_t, 256> byte_classes_{};
   std::uint32_t class_count_ = 1;
   std::vector<std::uint32_t> transitions_;  // state * class_count_ + class -> state
+  // The same transitions for the overlapping search: the target's row (state * class_count_),
+  // with kOutputStep set when a pattern ends there.
+  std::vector<std::uint32_t> steps_;
   std::vector<std::uint32_t> depth_;        // length of the text a state stands for
   std::vector<std::uint8_t> has_output_;    // a pattern ends in the state or along its output links
   std::vector<std::uint32_t> output_link_;  // nearest proper suffix state where a pattern ends
