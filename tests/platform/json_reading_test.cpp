@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -118,6 +119,46 @@ TEST(JsonParse, NestingIsBounded) {
   auto in_object = platform::json::parse_json(R"({"a":{"b":{"c":[1]}}})", 3);
   ASSERT_FALSE(in_object.has_value());
   EXPECT_EQ(in_object.error().display(), "recursion limit exceeded at line 1 column 16");
+}
+
+// Writes down every event it is told, and stops at the event numbered `stop_at`.
+class EventLog final : public platform::json::JsonEvents {
+ public:
+  explicit EventLog(std::size_t stop_at = SIZE_MAX) : stop_at_(stop_at) {}
+  std::vector<std::string> events;
+
+  bool null() override { return log("null"); }
+  bool boolean(bool value) override { return log(value ? "true" : "false"); }
+  bool negative_integer(std::int64_t value) override { return log(fmt::format("int {}", value)); }
+  bool unsigned_integer(std::uint64_t value) override { return log(fmt::format("uint {}", value)); }
+  bool number(double value) override { return log(fmt::format("number {}", value)); }
+  bool string(std::string& text) override { return log("string " + text); }
+  bool key(std::string& name) override { return log("key " + name); }
+  bool begin_object() override { return log("{"); }
+  bool end_object() override { return log("}"); }
+  bool begin_array() override { return log("["); }
+  bool end_array() override { return log("]"); }
+
+ private:
+  bool log(std::string event) {
+    events.push_back(std::move(event));
+    return events.size() != stop_at_;
+  }
+  std::size_t stop_at_;
+};
+
+TEST(JsonStream, EventsInDocumentOrderUntilTheHandlerStops) {
+  EventLog all;
+  EXPECT_TRUE(platform::json::stream_json(R"( {"a":[1,-2,2.5,"x\n",true,null],"a":{}} )", all));
+  EXPECT_THAT(all.events, testing::ElementsAre("{", "key a", "[", "uint 1", "int -2", "number 2.5", "string x\n",
+                                               "true", "null", "]", "key a", "{", "}", "}"));
+  EventLog stopped(3);
+  EXPECT_FALSE(platform::json::stream_json(R"({"a":[1,2]})", stopped));
+  EXPECT_THAT(stopped.events, testing::ElementsAre("{", "key a", "["));
+  for (const std::string_view text : {R"({"a":)", "[1] x", "", "\"\xff\""}) {
+    EventLog refused;
+    EXPECT_FALSE(platform::json::stream_json(text, refused)) << text;
+  }
 }
 
 TEST(JsonWrite, StringEscapes) {

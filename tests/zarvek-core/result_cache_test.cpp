@@ -78,6 +78,16 @@ TEST(CacheFile, ReadsWhatItWritesAndEquivalentForms) {
     EXPECT_EQ(stored->entries.at("k"), std::vector<Diagnostic>{finding()}) << text;
   }
 
+  // the written form with a key written twice keeps the later findings, as any other form
+  // does; a member after the written form is read as in any other form
+  const std::string key_twice = R"({"fingerprint":"fp","entries":{"k":[],"k":[)" + kFindingJson + "]}}";
+  const std::string member_after = R"({"fingerprint":"fp","entries":{"k":[)" + kFindingJson + R"(]},"x":{}})";
+  for (const std::string& text : {key_twice, member_after}) {
+    const auto stored = read_cache_json(text);
+    ASSERT_TRUE(stored) << text;
+    EXPECT_EQ(stored->entries, (CacheEntries{{"k", {finding()}}})) << text;
+  }
+
   const auto defaults = read_cache_json(
       R"({"fingerprint":"f","entries":{"k":[{"path":"p","rule":"r","severity":"Error","start":0,"end":0,"line":1,"column":1,"message":"m"}]}})");
   ASSERT_TRUE(defaults);

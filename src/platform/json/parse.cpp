@@ -153,6 +153,29 @@ class TreeBuilder final : public nlohmann::json_sax<json> {
   std::string error_message_;
 };
 
+// Hands the parser's events on to a `JsonEvents`.
+class EventRelay final : public nlohmann::json_sax<json> {
+ public:
+  explicit EventRelay(JsonEvents& events) : events_(events) {}
+
+  bool null() override { return events_.null(); }
+  bool boolean(bool value) override { return events_.boolean(value); }
+  bool number_integer(number_integer_t value) override { return events_.negative_integer(value); }
+  bool number_unsigned(number_unsigned_t value) override { return events_.unsigned_integer(value); }
+  bool number_float(number_float_t value, const string_t&) override { return events_.number(value); }
+  bool string(string_t& value) override { return events_.string(value); }
+  bool binary(binary_t&) override { return false; }  // never produced by JSON text
+  bool start_object(std::size_t) override { return events_.begin_object(); }
+  bool key(string_t& value) override { return events_.key(value); }
+  bool end_object() override { return events_.end_object(); }
+  bool start_array(std::size_t) override { return events_.begin_array(); }
+  bool end_array() override { return events_.end_array(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  JsonEvents& events_;
+};
+
 }  // namespace
 
 std::string JsonSyntaxError::display() const {
@@ -175,6 +198,15 @@ std::expected<JsonValue, JsonSyntaxError> parse_json(std::string_view text, std:
   }
   return std::unexpected(
       JsonSyntaxError{builder.error_message(), position_at(text, builder.error_offset().value_or(1))});
+}
+
+bool stream_json(std::string_view text, JsonEvents& events) {
+  EventRelay relay(events);
+  try {
+    return json::sax_parse(text.begin(), text.end(), &relay, json::input_format_t::json, true, false);
+  } catch (const std::exception&) {
+    return false;  // memory exhaustion: nlohmann reports everything else through the relay
+  }
 }
 
 }  // namespace platform::json

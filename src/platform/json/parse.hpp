@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -26,5 +27,29 @@ struct JsonSyntaxError {
 };
 
 std::expected<JsonValue, JsonSyntaxError> parse_json(std::string_view text, std::size_t depth_limit = kJsonDepthLimit);
+
+// What a streaming reader is told of a document, in order, without a tree being built. A
+// handler returns false to stop the reading; it bounds the nesting it accepts itself.
+class JsonEvents {
+ public:
+  virtual ~JsonEvents() = default;
+  virtual bool null() = 0;
+  virtual bool boolean(bool value) = 0;
+  virtual bool negative_integer(std::int64_t value) = 0;
+  virtual bool unsigned_integer(std::uint64_t value) = 0;
+  // A number with a fraction or an exponent, or beyond 64 bits.
+  virtual bool number(double value) = 0;
+  // The texts are the reader's own: a handler may move them away.
+  virtual bool string(std::string& text) = 0;
+  virtual bool key(std::string& name) = 0;
+  virtual bool begin_object() = 0;
+  virtual bool end_object() = 0;
+  virtual bool begin_array() = 0;
+  virtual bool end_array() = 0;
+};
+
+// Reads `text` as `parse_json` does, telling `events` what it finds; true when the text was
+// one JSON value and the handler never stopped. Why a text was refused is not kept.
+bool stream_json(std::string_view text, JsonEvents& events);
 
 }  // namespace platform::json

@@ -1,6 +1,7 @@
 // Writing and reading the cache file.
 #include "zarvek-core/cache/cache_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <expected>
 
@@ -126,6 +127,143 @@ const RecordShape<StoredCache, JsonValue>& stored_shape() {
   return shape;
 }
 
+// Reads the form the program writes, {"fingerprint":…,"entries":{key:[finding,…],…}} with
+// every finding an object of its eleven members in declared order, straight into the cache,
+// without a tree of values: a warm run reads the whole file, and this is most of its cost.
+// Anything else stops it, and the record reader decides what that text holds. Texts are copied
+// rather than taken, so that the parser's token buffer keeps its room from one text to the next.
+class WrittenFormReader final : public platform::json::JsonEvents {
+ public:
+  static constexpr std::array<std::string_view, 11> kMembers{"path",       "rule",       "severity", "start",
+                                                             "end",        "line",       "column",   "end_line",
+                                                             "end_column", "file_level", "message"};
+
+  // The cache read, once the whole text was read in the written form.
+  std::optional<StoredCache> take() && {
+    if (at_ != At::Done) return std::nullopt;
+    return std::move(stored_);
+  }
+
+  bool null() override { return false; }
+  bool negative_integer(std::int64_t) override { return false; }
+  bool number(double) override { return false; }
+
+  bool begin_object() override {
+    switch (at_) {
+      case At::Document: return to(At::FingerprintKey);
+      case At::EntriesValue: return to(At::EntryKey);
+      case At::Finding:
+        finding_ = Diagnostic{};
+        member_ = 0;
+        return to(At::MemberKey);
+      default: return false;
+    }
+  }
+  bool end_object() override {
+    switch (at_) {
+      case At::EntryKey: return to(At::DocumentEnd);
+      case At::DocumentEnd: return to(At::Done);
+      case At::MemberKey:
+        if (member_ != kMembers.size()) return false;
+        findings_.push_back(std::move(finding_));
+        return to(At::Finding);
+      default: return false;
+    }
+  }
+  bool begin_array() override {
+    if (at_ != At::Findings) return false;
+    findings_.clear();
+    return to(At::Finding);
+  }
+  bool end_array() override {
+    if (at_ != At::Finding) return false;
+    // a key written twice keeps its last findings, as the record reader keeps them
+    stored_.entries.insert_or_assign(std::move(entry_key_), std::move(findings_));
+    findings_ = {};
+    return to(At::EntryKey);
+  }
+  bool key(std::string& name) override {
+    switch (at_) {
+      case At::FingerprintKey: return name == "fingerprint" && to(At::FingerprintValue);
+      case At::EntriesKey: return name == "entries" && to(At::EntriesValue);
+      case At::EntryKey: entry_key_ = name; return to(At::Findings);
+      case At::MemberKey: return member_ < kMembers.size() && name == kMembers[member_] && to(At::MemberValue);
+      default: return false;
+    }
+  }
+  bool string(std::string& text) override {
+    if (at_ == At::FingerprintValue) {
+      stored_.fingerprint = text;
+      return to(At::EntriesKey);
+    }
+    if (at_ != At::MemberValue) return false;
+    switch (member_) {
+      case 0: finding_.path = text; break;
+      case 1: finding_.rule = text; break;
+      case 2: {
+        const auto* name = std::find(kSeverityNames.begin(), kSeverityNames.end(), text);
+        if (name == kSeverityNames.end()) return false;
+        finding_.severity = static_cast<DiagnosticSeverity>(name - kSeverityNames.begin());
+        break;
+      }
+      case 10: finding_.message = text; break;
+      default: return false;
+    }
+    return next_member();
+  }
+  bool unsigned_integer(std::uint64_t value) override {
+    if (at_ != At::MemberValue) return false;
+    switch (member_) {
+      case 3: finding_.start = value; break;
+      case 4: finding_.end = value; break;
+      case 5: finding_.line = value; break;
+      case 6: finding_.column = value; break;
+      case 7: finding_.end_line = value; break;
+      case 8: finding_.end_column = value; break;
+      default: return false;
+    }
+    return next_member();
+  }
+  bool boolean(bool value) override {
+    if (at_ != At::MemberValue || member_ != 9) return false;
+    finding_.file_level = value;
+    return next_member();
+  }
+
+ private:
+  // Where the reading stands: what the next event must be.
+  enum class At {
+    Document,
+    FingerprintKey,
+    FingerprintValue,
+    EntriesKey,
+    EntriesValue,
+    EntryKey,  // a file's key, or the end of the entries
+    Findings,
+    Finding,  // a finding, or the end of the file's findings
+    MemberKey,
+    MemberValue,
+    DocumentEnd,
+    Done,
+  };
+
+  bool to(At next) {
+    at_ = next;
+    return true;
+  }
+  bool next_member() {
+    ++member_;
+    return to(At::MemberKey);
+  }
+
+  At at_ = At::Document;
+  StoredCache stored_;
+  std::string entry_key_;
+  std::vector<Diagnostic> findings_;
+  Diagnostic finding_;
+  std::size_t member_ = 0;
+};
+
 }  // namespace
 
 std::string write_cache_json(std::string_view fingerprint, const CacheEntries& entries) {
@@ -150,6 +288,10 @@ std::string write_cache_json(std::string_view fingerprint, const CacheEntries& e
 }
 
 std::optional<StoredCache> read_cache_json(std::string_view bytes) {
+  WrittenFormReader written;
+  if (platform::json::stream_json(bytes, written)) {
+    if (auto stored = std::move(written).take()) return stored;
+  }
   auto document = platform::json::parse_json(bytes);
   if (!document) return std::nullopt;
   auto stored = platform::reader::read_record(*document, stored_shape());
