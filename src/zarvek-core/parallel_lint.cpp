@@ -44,21 +44,13 @@ Schedule schedule(const LintEngine& engine, std::string_view base, std::span<con
   return schedule;
 }
 
-enum class Order { LargestFirst, AsListed };
-
-// Runs `per_file(i, read)` for each file, on one read buffer per worker; `i` is the file's
-// position in `paths`.
+// Runs `per_file(i, read)` for each file in schedule order, on one read buffer per worker;
+// `i` is the file's position in `paths`.
 template <class PerFile>
 void for_each_source(const LintEngine& engine, std::string_view base, std::span<const LintPath> paths,
-                     bool for_extensions, Order order, const platform::WorkerPool& pool, PerFile&& per_file) {
-  std::vector<ReadBuffer> buffers(pool.thread_count());
-  if (order == Order::AsListed) {
-    pool.for_each_index(paths.size(), [&](std::size_t i, std::size_t slot) {
-      per_file(i, read_source(engine, base, paths[i], buffers[slot], for_extensions));
-    });
-    return;
-  }
+                     bool for_extensions, const platform::WorkerPool& pool, PerFile&& per_file) {
   Schedule plan = schedule(engine, base, paths, for_extensions, pool);
+  std::vector<ReadBuffer> buffers(pool.thread_count());
   pool.for_each_index(paths.size(), [&](std::size_t k, std::size_t slot) {
     const std::size_t i = plan.order[k];
     per_file(i, read_planned_source(std::move(plan.plans[i]), AT_FDCWD, paths[i].path, paths[i].follow_links,
@@ -95,7 +87,7 @@ LintOutput merge_file_results(std::vector<FileResult> results) {
 LintOutput lint_files(const LintEngine& engine, std::string_view base, std::span<const LintPath> paths,
                       const platform::WorkerPool& pool) {
   std::vector<FileResult> results(paths.size());
-  for_each_source(engine, base, paths, false, Order::LargestFirst, pool, [&](std::size_t i, const SourceRead& read) {
+  for_each_source(engine, base, paths, false, pool, [&](std::size_t i, const SourceRead& read) {
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
       results[i].checked = true;
       results[i].findings = lint_read_source(engine, *done);
@@ -110,7 +102,7 @@ KeptLint lint_files_keeping_text(const LintEngine& engine, std::string_view base
                                  const platform::WorkerPool& pool) {
   std::vector<FileResult> results(paths.size());
   std::vector<std::optional<KeptFile>> kept(paths.size());
-  for_each_source(engine, base, paths, true, Order::LargestFirst, pool, [&](std::size_t i, const SourceRead& read) {
+  for_each_source(engine, base, paths, true, pool, [&](std::size_t i, const SourceRead& read) {
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
       results[i].checked = true;
       results[i].findings = lint_read_source(engine, *done);
@@ -131,7 +123,10 @@ ReadFiles read_files(const LintEngine& engine, std::string_view base, std::span<
                      const std::function<bool(std::string_view key)>& keep_bytes, const platform::WorkerPool& pool) {
   std::vector<std::optional<KeyedFile>> kept(paths.size());
   std::vector<std::optional<ReadIssue>> issues(paths.size());
-  for_each_source(engine, base, paths, true, Order::AsListed, pool, [&](std::size_t i, const SourceRead& read) {
+  std::vector<ReadBuffer> buffers(pool.thread_count());
+  pool.for_each_index(paths.size(), [&](std::size_t i, std::size_t slot) {
+    const SourceRead read = read_planned_source(plan_reading_source(engine, base, paths[i].path), AT_FDCWD,
+                                                paths[i].path, paths[i].follow_links, buffers[slot]);
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
       KeyedFile file{KeptFile{done->path, {}, done->binary}, cache_file_key(done->path, done->bytes)};
       if (keep_bytes(file.key)) file.file.bytes.assign(done->bytes);

@@ -44,6 +44,19 @@ SourcePlan plan_source(const LintEngine& engine, std::string_view base, std::str
   return plan;
 }
 
+SourcePlan plan_reading_source(const LintEngine& engine, std::string_view base, std::string_view path) {
+  SourcePlan plan;
+  plan.display = display_path(base, path);
+  // a path in a language of the extension rules is read whatever runs on it
+  if (language_of_path(plan.display)) {
+    plan.read = true;
+    return plan;
+  }
+  const auto selection = rule_selection_for_path(engine, plan.display);
+  plan.read = !selection || selection->read_text;
+  return plan;
+}
+
 SourceRead read_planned_source(SourcePlan plan, int folder_fd, const std::string& name, bool follow_links,
                                ReadBuffer& buffer) {
   if (!plan.read) return SourceRead{SourceRead::Read{std::move(plan.display), std::move(plan.selection), {}, false}};

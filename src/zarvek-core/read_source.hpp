@@ -71,6 +71,11 @@ struct SourcePlan {
 };
 SourcePlan plan_source(const LintEngine& engine, std::string_view base, std::string_view path, bool for_extensions);
 
+// What `plan_source` decides with `for_extensions` for a reading that keeps no selection (the
+// result cache's): the same display path and the same choice to read, but no selection, which
+// is only asked for where it makes that choice.
+SourcePlan plan_reading_source(const LintEngine& engine, std::string_view base, std::string_view path);
+
 // Carries out `plan`: without `read` the result holds no bytes; otherwise the file `name`,
 // relative to the folder `folder_fd` (AT_FDCWD for the working folder), is read into `buffer`.
 // A name holding a NUL byte fails with "file name contained an unexpected NUL byte".

@@ -111,6 +111,15 @@ TEST(ReadSource, WhenTheContentIsRead) {
     EXPECT_EQ(done.selection.has_value(), c.selected) << c.name;
     EXPECT_EQ(done.bytes, c.read ? "data" : "") << c.name << " " << c.for_extensions;
   }
+  // the result cache's reading reads what the reading for extensions reads, keeping no selection
+  for (const char* name : {"a.txt", "a.path", "a.py", "b.path.py", "plain"}) {
+    const std::string path = (tree.root() / name).string();
+    const SourcePlan full = plan_source(lint, tree.root().string(), path, true);
+    const SourcePlan reading = plan_reading_source(lint, tree.root().string(), path);
+    EXPECT_EQ(reading.display, full.display) << name;
+    EXPECT_EQ(reading.read, full.read) << name;
+    EXPECT_FALSE(reading.selection.has_value()) << name;
+  }
 }
 
 TEST(ReadSource, ProblemsOfOpeningAndReading) {
