@@ -1,6 +1,9 @@
 // Linting with the result cache.
 #include "zarvek-cli/cached_lint.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/pool/worker_pool.hpp"
 #include "zarvek-cli/error_output.hpp"
 #include "zarvek-cli/run_timings.hpp"
@@ -14,9 +17,9 @@ namespace {
 // The form of the cached findings; changes whenever a finding's fields change meaning.
 constexpr std::string_view kDiagnosticForm = "diagnostic-v2";
 
-// A hit points at its stored findings; a miss holds its fresh ones.
+// A hit's copy of its stored findings, or a miss's fresh ones.
 struct FileOutcome {
-  const std::vector<zarvek_core::Diagnostic>* stored = nullptr;
+  bool hit = false;
   std::vector<zarvek_core::Diagnostic> findings;
 };
 
@@ -46,34 +49,39 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
                              zarvek_core::ResultCache& cache) {
   const auto& engine = session.engine;
   auto& stored = cache.entries;
-  // The workers only read the stored entries; a miss is linted from the bytes kept for it.
+  // The workers only read the stored entries, copying a hit's findings for the output (in
+  // parallel, as a warm run's findings are mostly such copies); a miss is linted from the
+  // bytes kept for it.
   auto outcomes = platform::WorkerPool::process().map<FileOutcome>(files.size(), [&](std::size_t index, std::size_t) {
     const auto& [file, key] = files[index];
     FileOutcome outcome;
     if (const auto found = stored.find(key); found != stored.end()) {
-      outcome.stored = &found->second;
+      outcome.hit = true;
+      outcome.findings = found->second;
     } else if (const auto selection = zarvek_core::rule_selection_for_path(engine, file.path)) {
       outcome.findings = zarvek_core::lint_bytes(engine, file.path, file.bytes, *selection);
     }
     return outcome;
   });
   CachedLint result;
-  for (const auto& outcome : outcomes) {
-    const auto& findings = outcome.stored != nullptr ? *outcome.stored : outcome.findings;
-    result.findings.insert(result.findings.end(), findings.begin(), findings.end());
-  }
+  std::size_t total = 0;
+  for (const auto& outcome : outcomes) total += outcome.findings.size();
+  result.findings.reserve(total);
   // The new entries, in the order of the files: a hit's stored list moves over as it is (a
   // second listing of the same file finds it moved already), a miss's findings are inserted,
   // the later of two listings replacing the earlier.
   zarvek_core::CacheEntries entries;
   entries.reserve(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (outcomes[i].stored != nullptr) {
+    auto& findings = outcomes[i].findings;
+    if (outcomes[i].hit) {
       ++result.hits;
       if (auto node = stored.extract(files[i].key)) entries.insert(std::move(node));
+      std::move(findings.begin(), findings.end(), std::back_inserter(result.findings));
     } else {
       ++result.misses;
-      entries.insert_or_assign(files[i].key, std::move(outcomes[i].findings));
+      result.findings.insert(result.findings.end(), findings.begin(), findings.end());
+      entries.insert_or_assign(files[i].key, std::move(findings));
     }
   }
   // Every file answered and no stored entry left over: the file already holds these entries.
@@ -82,18 +90,17 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
   return result;
 }
 
-std::expected<OpeningCache, platform::ChainedError> start_opening_result_cache(
-    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder) {
-  auto key = result_cache_fingerprint(session, args.extra_rules);
-  if (!key) return std::unexpected(std::move(key.error()));
-  // Either launch: where no thread can be started the cache is opened when it is waited for.
-  return std::async(std::launch::async | std::launch::deferred, zarvek_core::open_result_cache, cache_folder,
-                    std::move(*key));
+StoredCacheReading start_reading_result_cache(const std::filesystem::path& cache_folder) {
+  // Either launch: where no thread can be started the file is read when it is waited for.
+  return std::async(std::launch::async | std::launch::deferred, zarvek_core::read_stored_cache, cache_folder);
 }
 
-CachedRun lint_with_result_cache(const LintSession& session, const LintArgs& args, OpeningCache opening,
-                                 std::string_view base, std::span<const zarvek_core::LintPath> paths, bool keep_texts) {
-  auto cache = opening.get();
+std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(
+    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder,
+    StoredCacheReading reading, std::string_view base, std::span<const zarvek_core::LintPath> paths, bool keep_texts) {
+  auto key = result_cache_fingerprint(session, args.extra_rules);
+  if (!key) return std::unexpected(std::move(key.error()));
+  auto cache = zarvek_core::result_cache_of(cache_folder, *key, reading.get());
   // Only a miss is linted, so only a miss's bytes are kept, unless the stages after linting
   // need every text.
   auto read = zarvek_core::read_files(session.engine, base, paths, [&](std::string_view file_key) {

@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,25 +36,23 @@ struct CachedLint {
 CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_core::KeyedFile> files,
                              zarvek_core::ResultCache& cache);
 
-// The result cache of a run being opened (its file read and parsed) on a thread of its own
-// while the run collects its paths.
-using OpeningCache = std::future<zarvek_core::ResultCache>;
+// The stored cache of a run's cache folder being read and parsed on a thread of its own, from
+// as soon as the folder is known: the run builds its session and walks its paths meanwhile.
+using StoredCacheReading = std::future<std::optional<zarvek_core::StoredCache>>;
+StoredCacheReading start_reading_result_cache(const std::filesystem::path& cache_folder);
 
-// Computes the run-wide key and starts opening the cache of the folder with it; fails as
-// `result_cache_fingerprint` fails.
-std::expected<OpeningCache, platform::ChainedError> start_opening_result_cache(
-    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder);
-
-// The rest of the cached way over the paths of a run: the cache is waited for before the
-// files are read, so that reading keeps the bytes of the misses only (of every file with
-// `keep_texts`, for the stages after linting); a cache that cannot be saved is a warning only.
+// The rest of the cached way over the paths of a run: the cache is opened with the run-wide
+// key once its reading is done (an error of the key ends the command), before the files are
+// read, so that reading keeps the bytes of the misses only (of every file with `keep_texts`,
+// for the stages after linting); a cache that cannot be saved is a warning only.
 struct CachedRun {
   std::vector<zarvek_core::Diagnostic> findings;
   std::vector<zarvek_core::ReadIssue> read_issues;  // in the order of the paths
   std::vector<zarvek_core::KeptFile> kept;          // every file read, with its bytes; only with `keep_texts`
   std::uint64_t files_read = 0;
 };
-CachedRun lint_with_result_cache(const LintSession& session, const LintArgs& args, OpeningCache opening,
-                                 std::string_view base, std::span<const zarvek_core::LintPath> paths, bool keep_texts);
+std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(
+    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder,
+    StoredCacheReading reading, std::string_view base, std::span<const zarvek_core::LintPath> paths, bool keep_texts);
 
 }  // namespace zarvek_cli

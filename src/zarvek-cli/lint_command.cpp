@@ -81,20 +81,23 @@ LintedFiles lint_keeping(const LintArgs& args, const LintSession& session, std::
   return out;
 }
 
+// `reading`: the cache folder's file, already being read when the folder was known before the
+// session.
 std::expected<LintedFiles, platform::ChainedError> lint_cached(const LintArgs& args, const LintSession& session,
                                                                std::string_view base, LintTargets& targets,
-                                                               const std::filesystem::path& cache_folder) {
-  auto opening = start_opening_result_cache(session, args, cache_folder);
-  if (!opening) return std::unexpected(std::move(opening.error()));
+                                                               const std::filesystem::path& cache_folder,
+                                                               std::optional<StoredCacheReading> reading) {
+  if (!reading) reading = start_reading_result_cache(cache_folder);
   targets = collect_lint_paths(args, session, base, false);
-  auto run = lint_with_result_cache(session, args, std::move(*opening), base, targets.files,
+  auto run = lint_with_result_cache(session, args, cache_folder, std::move(*reading), base, targets.files,
                                     args.ext.has_value() || session.has_extension_rules);
+  if (!run) return std::unexpected(std::move(run.error()));
   LintedFiles out;
-  out.findings = std::move(run.findings);
-  out.read_issues = std::move(run.read_issues);
+  out.findings = std::move(run->findings);
+  out.read_issues = std::move(run->read_issues);
   append(out.read_issues, std::move(targets.issues));
-  out.kept = std::move(run.kept);
-  out.files_checked = run.files_read;
+  out.kept = std::move(run->kept);
+  out.files_checked = run->files_read;
   return out;
 }
 
@@ -129,6 +132,9 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
         fmt::format("--statistics works with the text and json output formats, not {}", name_of(args.output_format))));
   }
   const auto started = std::chrono::steady_clock::now();
+  // A cache folder named on the command line is read while the session is built.
+  std::optional<StoredCacheReading> cache_reading;
+  if (args.cache_dir && !args.judged) cache_reading = start_reading_result_cache(*args.cache_dir);
   auto built = build_lint_session(args);
   if (!built) return std::unexpected(std::move(built.error()));
   const LintSession& session = *built;
@@ -145,7 +151,7 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
   LintTargets targets;
   LintedFiles linted;
   if (cache_folder) {
-    auto cached = lint_cached(args, session, base, targets, *cache_folder);
+    auto cached = lint_cached(args, session, base, targets, *cache_folder, std::move(cache_reading));
     if (!cached) return std::unexpected(std::move(cached.error()));
     linted = std::move(*cached);
   } else if (args.ext || session.has_extension_rules) {

@@ -50,19 +50,27 @@ std::expected<platform::FileDescriptor, platform::ChainedError> open_cache_dir(c
 
 }  // namespace
 
-ResultCache open_result_cache(const std::filesystem::path& folder, std::string_view fingerprint) {
-  ResultCache cache{folder, folder / kCacheFileName, std::string(fingerprint), {}};
-  if (folder.empty()) return cache;
+std::optional<StoredCache> read_stored_cache(const std::filesystem::path& folder) {
+  if (folder.empty()) return std::nullopt;
   auto opened = platform::open_folder_no_follow(folder, false);
-  if (!opened) return cache;
+  if (!opened) return std::nullopt;
   auto bytes = platform::read_regular_file_at(opened->fd, kCacheFileName);
-  if (!bytes) return cache;
-  std::optional<StoredCache> stored = read_cache_json(*bytes);
+  if (!bytes) return std::nullopt;
+  return read_cache_json(*bytes);
+}
+
+ResultCache result_cache_of(const std::filesystem::path& folder, std::string_view fingerprint,
+                            std::optional<StoredCache> stored) {
+  ResultCache cache{folder, folder / kCacheFileName, std::string(fingerprint), {}};
   if (stored && stored->fingerprint == fingerprint) {
     cache.entries = std::move(stored->entries);
     cache.entries_saved = true;
   }
   return cache;
+}
+
+ResultCache open_result_cache(const std::filesystem::path& folder, std::string_view fingerprint) {
+  return result_cache_of(folder, fingerprint, read_stored_cache(folder));
 }
 
 std::expected<void, platform::ChainedError> save_result_cache(const ResultCache& cache) {

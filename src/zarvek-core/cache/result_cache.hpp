@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ struct ResultCache {
 // Never fails and prints nothing: a missing, unreadable, malformed or foreign cache file (or
 // one reached through a symbolic link) gives no entries.
 ResultCache open_result_cache(const std::filesystem::path& folder, std::string_view fingerprint);
+
+// The two halves of `open_result_cache`, for a caller that reads the file before it knows the
+// fingerprint: the stored cache as read (none when the file is missing, unreadable, malformed
+// or reached through a link; nothing is printed), then the cache of the run from it, holding
+// its entries only when they were stored under `fingerprint`.
+std::optional<StoredCache> read_stored_cache(const std::filesystem::path& folder);
+ResultCache result_cache_of(const std::filesystem::path& folder, std::string_view fingerprint,
+                            std::optional<StoredCache> stored);
 
 // Writes the cache's fingerprint and entries to a temporary file in the cache folder and
 // renames it over "lint-cache.json": readers see the old file or the new one, never a part.
