@@ -33,7 +33,12 @@ class TreeLinks {
 
   // One node of the recorded tree with its kind and end (read once, when recorded) and its
   // number in the tree's pre-order. A scan walks the tree as the sites `0 .. size() - 1`.
+  // A node not looked up in the links is a site numbered `kNone`; every field must be given,
+  // so that no site carries an end that is not its node's.
   struct Site {
+    Site(const norvel_core::Node& at, std::uint32_t number, std::uint16_t kind_id, std::uint32_t end)
+        : node(at), index(number), kind(kind_id), end_byte(end) {}
+
     norvel_core::Node node;
     std::uint32_t index;
     std::uint16_t kind;
