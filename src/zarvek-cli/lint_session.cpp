@@ -103,6 +103,7 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
   session.engine.rules_of_path = [rules, prefix, native_index = std::move(native_index)](std::string_view path) {
     return native_rules_of_path(*rules, prefix, native_index, path);
   };
+  session.engine.root_relative_path = [prefix](std::string_view path) { return root_relative(prefix, path); };
   if (auto filters = rule_set_path_filters(rules, prefix)) {
     session.engine.is_excluded = std::move(filters->excluded);
     session.engine.is_excluded_or_under = std::move(filters->excluded_with_parents);

@@ -116,14 +116,16 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
     if (!document.text() && rule.needs() == Needs::Syntax) continue;
     timed(engine, index, [&] { rule.check(document, findings); });
   }
+  const std::string rule_path = engine.root_relative_path ? engine.root_relative_path(document.path())
+                                                          : std::string(document.path());
   if (document.text() && selection.has_language_group) {
-    for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, document.path(), *document.text())) {
+    for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text())) {
       findings.push_back(diagnostic_of_finding(document, std::move(finding)));
     }
   }
   if (document.text() && engine.suppressions) {
     timed(engine, engine.native_rules.size(), [&] {
-      const auto ran = [&](std::string_view id) { return rule_ran_on_file(engine, selection, document.path(), id); };
+      const auto ran = [&](std::string_view id) { return rule_ran_on_file(engine, selection, rule_path, id); };
       scan_suppressions(*engine.suppressions, document, ran, findings, true);
     });
   }

@@ -82,6 +82,10 @@ struct LintEngine {
   std::function<bool(std::string_view folder)> may_hold_included;
   // Whether an extension implementation of an active rule applies to the path.
   std::function<bool(std::string_view path)> has_extension_rules;
+  // The path relative to the project root: what the structural rules' `files` and `ignores`
+  // globs are matched against, as the catalog's globs are, so that a run from a subfolder
+  // finds what a run from the root finds (absent: the path as given).
+  std::function<std::string(std::string_view path)> root_relative_path;
 };
 
 // What runs on `path`; none when nothing does (the file is then not read).
@@ -120,8 +124,9 @@ std::vector<RuleTiming> engine_timings(const LintEngine& engine);
 
 // Whether the rule `id` ran on the file at `path`: one of the native rules of `selection`, or,
 // when the selection has the structural scan, a structural rule of the path's language whose
-// globs let the path in. The suppression scan's test of which rules ran on a file: a directive
-// that names such a rule and silences nothing is unused, not aimed at a rule that is off.
+// globs let the path in (`path` as the rules' globs see it: `root_relative_path`). The suppression scan's test of which
+// rules ran on a file: a directive that names such a rule and silences nothing is unused, not aimed at a rule that is
+// off.
 bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, std::string_view path,
                       std::string_view id);
 
