@@ -17,11 +17,21 @@ namespace {
 // The form of the cached findings; changes whenever a finding's fields change meaning.
 constexpr std::string_view kDiagnosticForm = "diagnostic-v2";
 
-// A hit's copy of its stored findings, or a miss's fresh ones.
 struct FileOutcome {
-  bool hit = false;
-  std::vector<zarvek_core::Diagnostic> findings;
+  const std::vector<zarvek_core::Diagnostic>* stored = nullptr;  // a hit's entry
+  std::vector<zarvek_core::Diagnostic> findings;                 // a copy of it, or a miss's fresh findings
 };
+
+// Whether the hits name every one of the `count` stored entries (each hit names one of them).
+bool every_entry_hit(const std::vector<FileOutcome>& outcomes, std::size_t count) {
+  std::vector<const void*> named;
+  named.reserve(outcomes.size());
+  for (const auto& outcome : outcomes) {
+    if (outcome.stored != nullptr) named.push_back(outcome.stored);
+  }
+  std::sort(named.begin(), named.end());
+  return static_cast<std::size_t>(std::unique(named.begin(), named.end()) - named.begin()) == count;
+}
 
 }  // namespace
 
@@ -56,7 +66,7 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
     const auto& [file, key] = files[index];
     FileOutcome outcome;
     if (const auto found = stored.find(key); found != stored.end()) {
-      outcome.hit = true;
+      outcome.stored = &found->second;
       outcome.findings = found->second;
     } else if (const auto selection = zarvek_core::rule_selection_for_path(engine, file.path)) {
       outcome.findings = zarvek_core::lint_bytes(engine, file.path, file.bytes, *selection);
@@ -67,26 +77,33 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
   std::size_t total = 0;
   for (const auto& outcome : outcomes) total += outcome.findings.size();
   result.findings.reserve(total);
+  for (auto& outcome : outcomes) {
+    auto& findings = outcome.findings;
+    if (outcome.stored != nullptr) {
+      ++result.hits;
+      std::move(findings.begin(), findings.end(), std::back_inserter(result.findings));
+    } else {
+      ++result.misses;
+      result.findings.insert(result.findings.end(), findings.begin(), findings.end());
+    }
+  }
+  // Every file answered and every stored entry listed: the entries stay as they are, and the
+  // file, when they came from it, still holds them.
+  if (result.misses == 0 && every_entry_hit(outcomes, stored.size())) return result;
   // The new entries, in the order of the files: a hit's stored list moves over as it is (a
   // second listing of the same file finds it moved already), a miss's findings are inserted,
   // the later of two listings replacing the earlier.
   zarvek_core::CacheEntries entries;
   entries.reserve(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    auto& findings = outcomes[i].findings;
-    if (outcomes[i].hit) {
-      ++result.hits;
+    if (outcomes[i].stored != nullptr) {
       if (auto node = stored.extract(files[i].key)) entries.insert(std::move(node));
-      std::move(findings.begin(), findings.end(), std::back_inserter(result.findings));
     } else {
-      ++result.misses;
-      result.findings.insert(result.findings.end(), findings.begin(), findings.end());
-      entries.insert_or_assign(files[i].key, std::move(findings));
+      entries.insert_or_assign(files[i].key, std::move(outcomes[i].findings));
     }
   }
-  // Every file answered and no stored entry left over: the file already holds these entries.
-  cache.entries_saved = cache.entries_saved && result.misses == 0 && stored.empty();
   cache.entries = std::move(entries);
+  cache.entries_saved = false;
   return result;
 }
 
