@@ -3,7 +3,8 @@
 // rule set with one set of switches over one corpus; each round runs every leg's floor and then
 // its scan, legs interleaved, and the medians of the rounds are reported (only ratios mean
 // something on a shared machine). Also measured: the prefilter alone (every rule's requirement
-// tested on every file, as a scan tests them) against the same floor.
+// tested on every file, as a scan tests them) against the same floor, and, for legs without the
+// prefilter, a parse and a walk over every node (the least that a scan visiting every node costs).
 //
 // Corpora: $ZARVEK_CORPUS/{py,ts,mixed} as the corpus script makes them (default /work/corpus);
 // a missing corpus skips its legs. Rule sets: "default" (the norvel implementations of the
@@ -28,6 +29,7 @@
 
 #include <fmt/format.h>
 
+#include "norvel-core/node_iteration.hpp"
 #include "norvel-language/support_lang.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/text/utf8.hpp"
@@ -141,6 +143,24 @@ double floor_seconds(const Corpus& files, const platform::WorkerPool& pool) {
   return seconds_since(started);
 }
 
+// The parse of every file and a pre-order walk over all its nodes, reading each one's kind: what
+// a scan that visits every node cannot go below.
+double walk_seconds(const Corpus& files, const platform::WorkerPool& pool) {
+  std::vector<std::uint64_t> kinds(pool.thread_count(), 0);
+  const auto started = Clock::now();
+  pool.for_each_index(files.size(), [&](std::size_t index, std::size_t slot) {
+    const SourceFile& file = files[index];
+    const auto parsed = zarvek_norvel::parse_source(file.lang, *platform::Utf8View::validate(file.text), {});
+    if (!parsed) std::abort();
+    for (const norvel_core::Node node : norvel_core::pre_order(parsed->root.root())) kinds[slot] += node.kind_id();
+  });
+  const double seconds = seconds_since(started);
+  std::uint64_t sum = 0;
+  for (const std::uint64_t n : kinds) sum += n;
+  if (sum == static_cast<std::uint64_t>(-1)) std::abort();  // keeps the walk from being optimised away
+  return seconds;
+}
+
 // The prefilter alone: each rule of a file's group that its globs leave in, tested as the scan
 // tests it, with one probe per file.
 double prefilter_seconds(const Corpus& files, const zarvek_norvel::NorvelRuleSet& set,
@@ -175,6 +195,7 @@ struct Run {
   double floor = 0;
   double scan = 0;
   double prefilter = 0;
+  double walk = 0;  // measured for legs without prefilter, which visit every node
   std::size_t findings = 0;
   std::uint64_t files_parsed = 0, files_skipped = 0, region_files = 0, fallbacks = 0, suspects = 0, skip_walks = 0;
   std::uint64_t bytes_parsed = 0, bytes_past = 0;
@@ -195,6 +216,7 @@ Run run_leg(const Leg& leg, const Corpus& files, const platform::WorkerPool& poo
   for (const std::size_t n : found) run.findings += n;
   const auto set_for_prefilter = rule_set(leg.texts(), leg.switches);
   run.prefilter = prefilter_seconds(files, set_for_prefilter, pool);
+  if (!leg.switches.prefilter) run.walk = walk_seconds(files, pool);
   const auto& c = set.counters();
   run.files_parsed = c.files_parsed.load();
   run.files_skipped = c.files_skipped.load();
@@ -258,25 +280,29 @@ int main(int argc, char** argv) {
       for (const Leg& leg : legs) runs[leg.name].push_back(run_leg(leg, corpora.at(leg.corpus), pool));
     }
     fmt::print("\nthreads {} (medians of {} rounds)\n", threads, rounds);
-    fmt::print("{:<16} {:>7} {:>9} {:>7} {:>7} {:>7} {:>8} {:>6} {:>6} {:>7} {:>9}  {}\n", "leg", "scan/fl", "prefl/fl",
-               "parsed", "skipped", "regions", "fallback", "suspct", "skipw", "b.parse", "findings",
-               "always-true/rules");
+    fmt::print("{:<16} {:>7} {:>7} {:>9} {:>7} {:>7} {:>7} {:>8} {:>6} {:>6} {:>7} {:>9}  {}\n", "leg", "scan/fl",
+               "walk/fl", "prefl/fl", "parsed", "skipped", "regions", "fallback", "suspct", "skipw", "b.parse",
+               "findings", "always-true/rules");
     for (const Leg& leg : legs) {
       const std::vector<Run>& legs_runs = runs[leg.name];
-      std::vector<double> ratios, prefilter_ratios;
+      std::vector<double> ratios, prefilter_ratios, walk_ratios;
       for (const Run& run : legs_runs) {
         ratios.push_back(run.scan / run.floor);
         prefilter_ratios.push_back(run.prefilter / run.floor);
+        walk_ratios.push_back(run.walk / run.floor);
       }
+      const std::string walk = leg.switches.prefilter ? "-" : fmt::format("{:.3f}", median(walk_ratios));
       const Run& last = legs_runs.back();
       const double share = last.bytes_past > 0 ? static_cast<double>(last.bytes_parsed) / last.bytes_past : 0;
-      fmt::print("{:<16} {:>7.3f} {:>9.4f} {:>7} {:>7} {:>7} {:>8} {:>6} {:>6} {:>7.3f} {:>9}  {}\n", leg.name,
-                 median(ratios), median(prefilter_ratios), last.files_parsed, last.files_skipped, last.region_files,
-                 last.fallbacks, last.suspects, last.skip_walks, share, last.findings, last.always_true);
+      fmt::print("{:<16} {:>7.3f} {:>7} {:>9.4f} {:>7} {:>7} {:>7} {:>8} {:>6} {:>6} {:>7.3f} {:>9}  {}\n", leg.name,
+                 median(ratios), walk, median(prefilter_ratios), last.files_parsed, last.files_skipped,
+                 last.region_files, last.fallbacks, last.suspects, last.skip_walks, share, last.findings,
+                 last.always_true);
     }
   }
   fmt::print(
-      "\nscan/fl: scan time / whole parse of every file; prefl/fl: prefilter alone / the same floor (the corpus's "
+      "\nscan/fl: scan time / whole parse of every file; walk/fl: that parse and a walk over every node / the "
+      "parse (legs without prefilter); prefl/fl: prefilter alone / the same floor (the corpus's "
       "bytes are the same, so it is also the ratio of costs per MB); b.parse: bytes parsed / bytes past the "
       "prefilter\n");
   return 0;
