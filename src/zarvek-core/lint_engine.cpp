@@ -47,11 +47,11 @@ bool selected_for_suppressions_only(const LintEngine& engine, std::string_view p
          (engine.suppressions->unused_severity || engine.suppressions->invalid_severity) && has_comment_style(path);
 }
 
-// Whether the structural rules have a language group for the language of the path's extension.
-bool has_language_group(const LintEngine& engine, std::string_view path) {
+// The structural rules' group of the language of the path's extension; null when there is none.
+const zarvek_norvel::LanguageGroup* language_group_of(const LintEngine& engine, std::string_view path) {
   const auto language = norvel_language::support_lang_from_path(path);
-  return language && norvel_language::has_grammar(*language) &&
-         engine.rule_set->group_for_language(*language) != nullptr;
+  if (!language || !norvel_language::has_grammar(*language)) return nullptr;
+  return engine.rule_set->group_for_language(*language);
 }
 
 // A structural finding as a finding of the file; its positions from the document's line index.
@@ -91,8 +91,7 @@ std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, s
     selection.rules.resize(engine.native_rules.size());
     std::iota(selection.rules.begin(), selection.rules.end(), std::size_t{0});
   }
-  const bool suppressions_only = selected_for_suppressions_only(engine, path);
-  if (has_language_group(engine, path)) {
+  if (language_group_of(engine, path) != nullptr) {
     selection.has_language_group = true;
     selection.read_text = true;
     return selection;
@@ -104,7 +103,7 @@ std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, s
   selection.read_text = std::any_of(selection.rules.begin(), selection.rules.end(),
                                     [&](std::size_t index) { return rule_at(engine, index).needs() != Needs::Path; });
   if (!selection.read_text && engine.suppressions) selection.read_text = has_comment_style(path);
-  if (selection.rules.empty() && !suppressions_only) return std::nullopt;
+  if (selection.rules.empty() && !selected_for_suppressions_only(engine, path)) return std::nullopt;
   return selection;
 }
 
@@ -187,8 +186,7 @@ bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, 
   const bool native = std::any_of(selection.rules.begin(), selection.rules.end(),
                                   [&](std::size_t index) { return rule_at(engine, index).id() == id; });
   if (native || !selection.has_language_group) return native;
-  const auto language = norvel_language::support_lang_from_path(path);
-  const auto* group = language ? engine.rule_set->group_for_language(*language) : nullptr;
+  const zarvek_norvel::LanguageGroup* group = language_group_of(engine, path);
   if (group == nullptr) return false;
   return std::any_of(group->rule_indices.begin(), group->rule_indices.end(), [&](std::size_t index) {
     const auto& rule = engine.rule_set->rules[index];
