@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <optional>
 
 #include "norvel-config/tree_links.hpp"
@@ -27,13 +26,7 @@ struct Hits {
 };
 
 void sort_hits(std::vector<std::size_t>& hits) {
-  if (hits.size() < 21) {
-    for (std::size_t i = 1; i < hits.size(); ++i) {
-      for (std::size_t j = i; j > 0 && hits[j - 1] > hits[j]; --j) std::swap(hits[j - 1], hits[j]);
-    }
-  } else {
-    std::sort(hits.begin(), hits.end());
-  }
+  std::sort(hits.begin(), hits.end());
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
 }
 
@@ -116,9 +109,10 @@ struct NodeScan {
   std::vector<NorvelFinding> findings;
 };
 
+// The clock is monotonic, so the difference is never negative.
 std::uint64_t elapsed_nanos(std::chrono::steady_clock::time_point since) {
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since);
-  return nanos.count() < 0 ? 0 : static_cast<std::uint64_t>(nanos.count());
+  return static_cast<std::uint64_t>(nanos.count());
 }
 
 void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
@@ -131,10 +125,7 @@ void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
     if (scan.local_nanos != nullptr) {
       const auto started = std::chrono::steady_clock::now();
       match = match_rule_document(document, site, scan.links);
-      std::uint64_t& total = (*scan.local_nanos)[i];
-      const std::uint64_t spent = elapsed_nanos(started);
-      total = spent > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
-                                                                        : total + spent;
+      (*scan.local_nanos)[i] += elapsed_nanos(started);
     } else {
       match = match_rule_document(document, site, scan.links);
     }
