@@ -445,15 +445,18 @@ TEST_F(ExtensionProcessTest, ExtensionLingeringAfterShutdownIsKilledAfterFiveSec
 
 TEST_F(ExtensionProcessTest, DroppingAStartedExtensionKillsItAtOnce) {
   const auto log = scratch_.path() / "requests.log";
-  const auto start = Clock::now();
+  // Timed from the drop, not from the start: starting an interpreter on a loaded machine says
+  // nothing about whether the drop waited for the shutdown grace.
+  Clock::time_point dropped;
   {
     auto started =
         zarvek_ext::start_extension(scratch_.script("well_behaved", kWellBehaved, {log.string()}), std::nullopt);
     ASSERT_TRUE(started.has_value()) << started.error().display();
     EXPECT_THAT(test_support::live_children(), ElementsAre(started->process.child().id()));
+    dropped = Clock::now();
   }
   EXPECT_THAT(test_support::live_children(), IsEmpty());
-  EXPECT_LT(Clock::now() - start, 5s);
+  EXPECT_LT(Clock::now() - dropped, 5s);
 }
 
 TEST_F(ExtensionProcessTest, AnExtensionThatClosedItsInputDoesNotKillTheLinter) {
