@@ -69,7 +69,7 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
       outcome.stored = &found->second;
       outcome.findings = found->second;
     } else if (const auto selection = zarvek_core::rule_selection_for_path(engine, file.path)) {
-      outcome.findings = zarvek_core::lint_bytes(engine, file.path, file.bytes, *selection);
+      outcome.findings = zarvek_core::lint_content(engine, file.path, file.bytes, file.binary, *selection);
     }
     return outcome;
   });

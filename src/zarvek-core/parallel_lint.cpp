@@ -60,10 +60,15 @@ void for_each_source(const LintEngine& engine, std::string_view base, std::span<
 
 }  // namespace
 
+std::vector<Diagnostic> lint_content(const LintEngine& engine, std::string_view path, std::string_view bytes,
+                                     bool binary, const RuleSelection& selection) {
+  if (binary) return run_path_rules(engine, path, selection);
+  return lint_bytes(engine, path, bytes, selection);
+}
+
 std::vector<Diagnostic> lint_read_source(const LintEngine& engine, const SourceRead::Read& read) {
   if (!read.selection) return {};
-  if (read.binary) return run_path_rules(engine, read.path, *read.selection);
-  return lint_bytes(engine, read.path, read.bytes, *read.selection);
+  return lint_content(engine, read.path, read.bytes, read.binary, *read.selection);
 }
 
 std::optional<std::string_view> kept_text(const KeptFile& file) {
@@ -128,7 +133,7 @@ ReadFiles read_files(const LintEngine& engine, std::string_view base, std::span<
     const SourceRead read = read_planned_source(plan_reading_source(engine, base, paths[i].path), AT_FDCWD,
                                                 paths[i].path, paths[i].follow_links, buffers[slot]);
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
-      KeyedFile file{KeptFile{done->path, {}, done->binary}, cache_file_key(done->path, done->bytes)};
+      KeyedFile file{KeptFile{done->path, {}, done->binary}, cache_file_key(done->path, done->bytes, done->binary)};
       if (keep_bytes(file.key)) file.file.bytes.assign(done->bytes);
       kept[i] = std::move(file);
     } else if (const auto* failure = std::get_if<SourceRead::Failed>(&read.outcome)) {

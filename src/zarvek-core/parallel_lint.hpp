@@ -61,7 +61,7 @@ struct KeptLint {
 KeptLint lint_files_keeping_text(const LintEngine& engine, std::string_view base, std::span<const LintPath> paths,
                                  const platform::WorkerPool& pool = platform::WorkerPool::process());
 
-// A file read for the result cache: its key (`cache_file_key` of its display path and bytes),
+// A file read for the result cache: its key (`cache_file_key` of its display path, bytes and binary flag),
 // and the file, whose bytes are empty unless they were kept.
 struct KeyedFile {
   KeptFile file;
@@ -82,8 +82,13 @@ ReadFiles read_files(const LintEngine& engine, std::string_view base, std::span<
                      const std::function<bool(std::string_view key)>& keep_bytes,
                      const platform::WorkerPool& pool = platform::WorkerPool::process());
 
-// The findings of a file that gave a Read result: none without a selection, the path rules
-// for a binary file, otherwise `lint_bytes`.
+// The findings of a file's content: the path rules for a binary file (whose bytes are not its
+// content), otherwise `lint_bytes`. Every way of linting a read file goes through it, so that a
+// cached run finds what a plain one does.
+std::vector<Diagnostic> lint_content(const LintEngine& engine, std::string_view path, std::string_view bytes,
+                                     bool binary, const RuleSelection& selection);
+
+// The findings of a file that gave a Read result: none without a selection, else `lint_content`.
 std::vector<Diagnostic> lint_read_source(const LintEngine& engine, const SourceRead::Read& read);
 
 }  // namespace zarvek_core

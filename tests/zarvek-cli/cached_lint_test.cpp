@@ -121,4 +121,27 @@ TEST(LintFilesCached, SecondRunIsAllHitsWithTheSameFindings) {
   EXPECT_EQ(cache.entries.size(), 1u);
 }
 
+// A binary file missed by the cache gets what a plain run gives it: the rules of its path, not
+// the structural rules of an empty document.
+TEST(LintFilesCached, ABinaryFileGetsItsPathRulesOnly) {
+  TempTree tree;
+  tree.file("rules/mod.yml",
+            "id: mod-root\nlanguage: python\nseverity: warning\nmessage: module\nrule: {kind: module}\n");
+  WorkingFolder cwd(tree.root());
+  LintArgs args;
+  args.extra_rules = tree.root() / "rules";
+  auto session = build_lint_session(args);
+  ASSERT_TRUE(session.has_value()) << session.error().display();
+  zarvek_core::KeyedFile binary{{"pkg/utils.py", "", true}, zarvek_core::cache_file_key("pkg/utils.py", "", true)};
+  zarvek_core::KeyedFile empty = keyed("pkg/utils.py", "");
+  auto cache = zarvek_core::open_result_cache(tree.root() / "cache", std::string(64, 'a'));
+  const auto binary_run = lint_files_cached(*session, std::span(&binary, 1), cache);
+  ASSERT_EQ(binary_run.findings.size(), 1u);
+  EXPECT_EQ(binary_run.findings[0].rule, "no-utils");
+  const auto empty_run = lint_files_cached(*session, std::span(&empty, 1), cache);
+  EXPECT_EQ(empty_run.misses, 1u);
+  ASSERT_EQ(empty_run.findings.size(), 2u);
+  EXPECT_EQ(empty_run.findings[0].rule, "mod-root");
+}
+
 }  // namespace

@@ -134,6 +134,10 @@ TEST(CacheKey, IsBlake3OfPathZeroAndBytes) {
   EXPECT_EQ(cache_file_key("src/a.py", bytes), expected);
   EXPECT_NE(cache_file_key("./src/a.py", bytes), expected);  // paths are not normalised
   EXPECT_EQ(cache_file_key("x", "").size(), 64u);
+  // a binary file, whose bytes are not read, is keyed apart from an empty file at its path
+  const std::string binary = test_support::run_program({"b3sum", "--no-names"}, "src/a.py\1").output.substr(0, 64);
+  EXPECT_EQ(cache_file_key("src/a.py", "", true), binary);
+  EXPECT_NE(cache_file_key("src/a.py", "", true), cache_file_key("src/a.py", ""));
 }
 
 TEST(RunFingerprint, PiecesAreDelimitedByTheirLengths) {
