@@ -213,7 +213,7 @@ TEST(ParallelDrivers, ResultsInListOrderAtEveryThreadCount) {
     EXPECT_EQ(read.files, read_reference.files) << threads;
     EXPECT_EQ(read.issues, read_reference.issues);
   }
-  // every file is keyed from its bytes as read, whether its bytes are kept or not
+  // every file is keyed from its bytes as read (a binary one apart), whether its bytes are kept or not
   const auto with_bytes = std::find_if(read_reference.files.begin(), read_reference.files.end(),
                                        [](const KeyedFile& file) { return !file.file.bytes.empty(); });
   ASSERT_NE(with_bytes, read_reference.files.end());
@@ -223,7 +223,7 @@ TEST(ParallelDrivers, ResultsInListOrderAtEveryThreadCount) {
   ASSERT_EQ(selective.files.size(), read_reference.files.size());
   for (std::size_t i = 0; i < selective.files.size(); ++i) {
     const KeptFile& all = read_reference.files[i].file;
-    EXPECT_EQ(selective.files[i].key, zarvek_core::cache_file_key(all.path, all.bytes)) << all.path;
+    EXPECT_EQ(selective.files[i].key, zarvek_core::cache_file_key(all.path, all.bytes, all.binary)) << all.path;
     EXPECT_EQ(selective.files[i].file.bytes, selective.files[i].key == wanted ? all.bytes : "") << all.path;
     EXPECT_EQ(selective.files[i].file.binary, all.binary);
   }
