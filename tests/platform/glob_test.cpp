@@ -1,5 +1,6 @@
 // Gitignore-style lists and rule-document glob sets: the pattern semantics as tables, the
 // errors, layered lists, and a large mixed list checked against its patterns one at a time.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -220,6 +221,42 @@ TEST(IgnoreList, LayersFromTheRootDownTheDeepestWithAVerdictDecides) {
   EXPECT_EQ(layered_verdict(layers, "sub/deep/local.txt", false), Verdict::None);
   EXPECT_EQ(layered_verdict(layers, "sub/a.bak", false), Verdict::Matched);
   EXPECT_EQ(layered_verdict(layers, "sub/build", true), Verdict::Matched);
+}
+
+// A list with more wildcard lines than one expression set holds: a line in a later set still
+// overrides one in an earlier set, and no line is lost, whether the list prepared the one-pass
+// answer for parents or asks level by level.
+TEST(IgnoreList, AListLongerThanOneExpressionSetKeepsEveryLine) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) lines.push_back(fmt::format("w{}*x{}", i, i));
+  lines[10] = "keep*.txt";
+  lines[2500] = "!keep*1.txt";
+  lines[2998] = "d?r/";
+  lines.push_back("src/g*e.py");
+  const std::vector<std::pair<std::string, Verdict>> files = {
+      {"keep2.txt", Verdict::Matched},   {"a/keep2.txt", Verdict::Matched}, {"keep1.txt", Verdict::Negated},
+      {"w5Zx5", Verdict::Matched},       {"w2999-x2999", Verdict::Matched}, {"w5x6", Verdict::None},
+      {"src/gone.py", Verdict::Matched}, {"src/a/gone.py", Verdict::None},  {"dir", Verdict::None},
+  };
+  const std::vector<std::pair<std::string, Verdict>> with_parents = {
+      {"keep2.txt/inner", Verdict::Matched}, {"keep1.txt/inner", Verdict::Negated}, {"a/dir/b.py", Verdict::Matched},
+      {"src/gone.py/x", Verdict::Matched},   {"w1x2/w3x4", Verdict::None},
+  };
+  for (const bool prepared : {true, false}) {
+    IgnoreList::Builder builder({.leave_out_too_large = false, .with_parents = prepared});
+    for (const auto& line : lines) ASSERT_TRUE(builder.add_line(line).has_value()) << line;
+    const auto list = std::move(builder).build();
+    ASSERT_TRUE(list.has_value()) << list.error().message;
+    EXPECT_EQ(list->size(), lines.size());
+    for (const auto& [path, expected] : files) {
+      EXPECT_EQ(name_of(list->verdict(path, false)), name_of(expected)) << path << " prepared " << prepared;
+      EXPECT_EQ(name_of(list->verdict_with_parents(path)), name_of(expected)) << path << " prepared " << prepared;
+    }
+    EXPECT_EQ(list->verdict("dir", true), Verdict::Matched);
+    for (const auto& [path, expected] : with_parents) {
+      EXPECT_EQ(name_of(list->verdict_with_parents(path)), name_of(expected)) << path << " prepared " << prepared;
+    }
+  }
 }
 
 // The verdict of the whole list equals the last pattern that matches when each is asked alone,

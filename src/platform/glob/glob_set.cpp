@@ -16,7 +16,7 @@ std::expected<void, GlobError> GlobSet::Builder::add(std::string_view glob, bool
 
 std::expected<GlobSet, GlobError> GlobSet::Builder::build() && {
   if (expressions_.empty()) return GlobSet(std::nullopt);
-  auto compiled = regex::RegexSet::compile(expressions_);
+  auto compiled = regex::RegexSet::compile(std::move(expressions_));
   if (!compiled) return std::unexpected(GlobError{compiled.error().message});
   return GlobSet(std::move(*compiled));
 }

@@ -103,7 +103,7 @@ struct IgnoreList::Compiled {
   LiteralTable paths;                              // anchored "a/b"
   LiteralTable paths_below;                        // anchored "a/b/**"
   std::vector<std::uint32_t> expression_patterns;  // the pattern of each expression, ascending
-  std::optional<regex::RegexSet> exact;            // each expression matches a path the pattern matches
+  std::optional<regex::RegexSet> expressions;      // each matches the paths its pattern matches
   std::optional<regex::RegexSet> reach;            // ... or a path below one (folder-only: only below)
 
   Verdict verdict_of(std::int64_t pattern) const {
@@ -131,80 +131,90 @@ struct IgnoreList::Compiled {
     return best;
   }
 
-  // `best`, or the last pattern among the expressions at `candidates` that matches `level`
-  // when it comes after `best`.
-  std::int64_t last_expression_match(std::span<const std::size_t> candidates, std::string_view level, bool is_dir,
-                                     std::int64_t best) const {
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+  // `best`, or the last pattern of the expressions that match `level` when it comes after `best`.
+  std::int64_t last_expression_match(std::string_view level, bool is_dir, std::int64_t best) const {
+    if (!expressions) return best;
+    thread_local std::vector<std::size_t> hits;
+    expressions->matching(level, hits);
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
       const std::int64_t pattern = expression_patterns[*it];
       if (pattern < best) break;
       if (!is_dir && flags[static_cast<std::size_t>(pattern)].dir_only) continue;
-      if (exact->matches_one(*it, level)) return pattern;
+      return pattern;
     }
     return best;
   }
 };
 
+IgnoreList::Builder::Builder() : Builder(Options{}) {}
+IgnoreList::Builder::Builder(Options options) : options_(options), compiled_(std::make_unique<Compiled>()) {}
+IgnoreList::Builder::Builder(Builder&&) noexcept = default;
+IgnoreList::Builder& IgnoreList::Builder::operator=(Builder&&) noexcept = default;
+IgnoreList::Builder::~Builder() = default;
+
 std::expected<void, GlobError> IgnoreList::Builder::add_line(std::string_view line) {
-  auto pattern = read_ignore_line(line);
-  if (!pattern) return std::unexpected(pattern.error());
-  if (*pattern) patterns_.push_back(std::move(**pattern));
+  auto read = read_ignore_line(line);
+  if (!read) return std::unexpected(read.error());
+  if (!*read) return {};
+  IgnorePattern& pattern = **read;
+  Compiled& compiled = *compiled_;
+  const auto position = static_cast<std::uint32_t>(compiled.flags.size());
+  compiled.flags.push_back({pattern.negated, pattern.dir_only});
+  const std::vector<GlobToken>& tokens = pattern.tokens;
+  const std::size_t n = tokens.size();
+  if (!pattern.anchored) {
+    if (n == 1 && tokens[0].kind == Kind::Literal) {
+      compiled.names.add(tokens[0].text, position);
+      return {};
+    }
+    if (n == 2 && tokens[0].kind == Kind::Star && tokens[1].kind == Kind::Literal) {
+      compiled.name_suffixes.add(tokens[1].text, position);
+      return {};
+    }
+    if (n == 2 && tokens[0].kind == Kind::Literal && tokens[1].kind == Kind::Star) {
+      compiled.name_prefixes.add(tokens[0].text, position);
+      return {};
+    }
+  } else {
+    if (const auto path = literal_path(tokens)) {
+      compiled.paths.add(*path, position);
+      return {};
+    }
+    if (n >= 3 && tokens[n - 1].kind == Kind::AnyDepth && tokens[n - 2].kind == Kind::Separator) {
+      if (const auto folder = literal_path(std::span(tokens).first(n - 2))) {
+        compiled.paths_below.add(*folder, position);
+        return {};
+      }
+    }
+  }
+  // a floating pattern is the anchored pattern "**/" followed by it
+  if (!pattern.anchored) {
+    pattern.tokens.insert(pattern.tokens.begin(), {GlobToken::of(Kind::AnyDepth), GlobToken::of(Kind::Separator)});
+  }
+  std::string expression = glob_expression(pattern.tokens, GlobDialect::IgnoreLine, false);
+  if (options_.with_parents) reach_expressions_.push_back(expression + (pattern.dir_only ? "/.*" : "(?:/.*)?"));
+  expressions_.push_back(std::move(expression));
+  compiled.expression_patterns.push_back(position);
   return {};
 }
 
 std::expected<IgnoreList, GlobError> IgnoreList::Builder::build() && {
-  auto compiled = std::make_unique<Compiled>();
-  std::vector<std::string> exact_expressions;
-  std::vector<std::string> reach_expressions;
-  for (std::size_t i = 0; i < patterns_.size(); ++i) {
-    IgnorePattern& pattern = patterns_[i];
-    const auto position = static_cast<std::uint32_t>(i);
-    compiled->flags.push_back({pattern.negated, pattern.dir_only});
-    const std::vector<GlobToken>& tokens = pattern.tokens;
-    const std::size_t n = tokens.size();
-    if (!pattern.anchored) {
-      if (n == 1 && tokens[0].kind == Kind::Literal) {
-        compiled->names.add(tokens[0].text, position);
-        continue;
-      }
-      if (n == 2 && tokens[0].kind == Kind::Star && tokens[1].kind == Kind::Literal) {
-        compiled->name_suffixes.add(tokens[1].text, position);
-        continue;
-      }
-      if (n == 2 && tokens[0].kind == Kind::Literal && tokens[1].kind == Kind::Star) {
-        compiled->name_prefixes.add(tokens[0].text, position);
-        continue;
-      }
-    } else {
-      if (const auto path = literal_path(tokens)) {
-        compiled->paths.add(*path, position);
-        continue;
-      }
-      if (n >= 3 && tokens[n - 1].kind == Kind::AnyDepth && tokens[n - 2].kind == Kind::Separator) {
-        if (const auto folder = literal_path(std::span(tokens).first(n - 2))) {
-          compiled->paths_below.add(*folder, position);
-          continue;
-        }
-      }
-    }
-    // a floating pattern is the anchored pattern "**/" followed by it
-    if (!pattern.anchored) {
-      pattern.tokens.insert(pattern.tokens.begin(), {GlobToken::of(Kind::AnyDepth), GlobToken::of(Kind::Separator)});
-    }
-    std::string expression = glob_expression(pattern.tokens, GlobDialect::IgnoreLine, false);
-    reach_expressions.push_back(expression + (pattern.dir_only ? "/.*" : "(?:/.*)?"));
-    exact_expressions.push_back(std::move(expression));
-    compiled->expression_patterns.push_back(position);
+  if (!expressions_.empty()) {
+    regex::SetLimits limits;
+    limits.leave_out_too_large = options_.leave_out_too_large;
+    auto set = regex::RegexSet::compile(std::move(expressions_), limits);
+    if (!set) return std::unexpected(GlobError{set.error().message});
+    compiled_->expressions = std::move(*set);
   }
-  if (!exact_expressions.empty()) {
-    auto exact = regex::RegexSet::compile(exact_expressions);
-    if (!exact) return std::unexpected(GlobError{exact.error().message});
-    auto reach = regex::RegexSet::compile(reach_expressions);
-    if (!reach) return std::unexpected(GlobError{reach.error().message});
-    compiled->exact = std::move(*exact);
-    compiled->reach = std::move(*reach);
+  if (!reach_expressions_.empty()) {
+    // Without a reach that covers every expression, `verdict_with_parents` asks level by level.
+    regex::SetLimits limits;
+    limits.leave_out_too_large = true;
+    auto set = regex::RegexSet::compile(std::move(reach_expressions_), limits);
+    if (!set) return std::unexpected(GlobError{set.error().message});
+    if (set->left_out().empty()) compiled_->reach = std::move(*set);
   }
-  return IgnoreList(std::move(compiled));
+  return IgnoreList(std::move(compiled_));
 }
 
 IgnoreList::IgnoreList(std::unique_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
@@ -235,29 +245,22 @@ Verdict IgnoreList::verdict(std::string_view path, bool is_dir) const {
   const Compiled& c = *compiled_;
   if (c.flags.empty() || path.empty()) return Verdict::None;
   std::string storage;
-  path = readable(path, c.exact.has_value(), storage);
-  std::int64_t best = c.last_literal_match(path, last_name(path), is_dir);
-  if (c.exact) {
-    std::vector<std::size_t> candidates;
-    c.exact->matching(path, candidates);
-    best = c.last_expression_match(candidates, path, is_dir, best);
-  }
-  return c.verdict_of(best);
+  path = readable(path, c.expressions.has_value(), storage);
+  return c.verdict_of(c.last_expression_match(path, is_dir, c.last_literal_match(path, last_name(path), is_dir)));
 }
 
 Verdict IgnoreList::verdict_with_parents(std::string_view path) const {
   const Compiled& c = *compiled_;
   if (c.flags.empty() || path.empty()) return Verdict::None;
   std::string storage;
-  path = readable(path, c.exact.has_value(), storage);
-  // one joint pass says which expressions match at some level; only those are asked per level
-  std::vector<std::size_t> candidates;
-  if (c.reach) c.reach->matching(path, candidates);
+  path = readable(path, c.expressions.has_value(), storage);
+  // one joint pass says whether any expression matches at some level; most paths meet none
+  const bool ask_expressions = !c.reach || c.reach->any_match(path);
   std::string_view level = path;
   bool is_dir = false;
   while (true) {
-    const std::int64_t best =
-        c.last_expression_match(candidates, level, is_dir, c.last_literal_match(level, last_name(level), is_dir));
+    std::int64_t best = c.last_literal_match(level, last_name(level), is_dir);
+    if (ask_expressions) best = c.last_expression_match(level, is_dir, best);
     if (best != kNoPattern) return c.verdict_of(best);
     const std::size_t slash = level.rfind('/');
     if (slash == std::string_view::npos || slash == 0) return Verdict::None;

@@ -11,7 +11,8 @@
 //
 // Matching does not run one expression per pattern: literal names, name prefixes and suffixes,
 // literal paths and "everything below a literal folder" are looked up in hashed tables, and the
-// remaining patterns run together as one set of expressions.
+// remaining patterns run together as a set of expressions (cut into as many parts as the
+// expression library's limits need, so a list of any length is honoured whole).
 #pragma once
 
 #include <cstddef>
@@ -44,16 +45,40 @@ struct IgnorePattern {
 std::expected<std::optional<IgnorePattern>, GlobError> read_ignore_line(std::string_view line);
 
 class IgnoreList {
+  struct Compiled;
+
  public:
   class Builder {
    public:
-    // Adds one line; a line that is refused adds nothing and the next can still be added.
+    struct Options {
+      // A pattern whose expression is too large to compile even on its own is left out and
+      // matches nothing (a line of an ignore file, where every other line still counts)
+      // instead of failing the build (a configured glob, which is reported).
+      bool leave_out_too_large = false;
+      // Also compile the expressions that let `verdict_with_parents` ask all levels of a path
+      // in one pass; without them it asks level by level. Lists that are only asked for the
+      // path itself (a walk's ignore files) save their compile time and memory.
+      bool with_parents = true;
+    };
+
+    Builder();
+    explicit Builder(Options options);
+    Builder(Builder&&) noexcept;
+    Builder& operator=(Builder&&) noexcept;
+    ~Builder();
+
+    // Adds one line; a line that is refused adds nothing and the next can still be added. The
+    // line is filed in its table or turned into its expression at once, so that a long list
+    // never holds the parsed form of all its lines.
     std::expected<void, GlobError> add_line(std::string_view line);
     // The list of the lines added, in order.
     std::expected<IgnoreList, GlobError> build() &&;
 
    private:
-    std::vector<IgnorePattern> patterns_;
+    Options options_;
+    std::unique_ptr<Compiled> compiled_;
+    std::vector<std::string> expressions_;
+    std::vector<std::string> reach_expressions_;
   };
 
   IgnoreList(IgnoreList&&) noexcept;
@@ -72,7 +97,6 @@ class IgnoreList {
   Verdict verdict_with_parents(std::string_view path) const;
 
  private:
-  struct Compiled;
   explicit IgnoreList(std::unique_ptr<const Compiled> compiled);
   std::unique_ptr<const Compiled> compiled_;
 };

@@ -1,34 +1,102 @@
-// RE2 adapter of expression sets: one RE2::Set for the joint pass, one RE2 per expression for
-// single answers and for the rare text on which the set's automaton runs out of memory.
+// RE2 adapter of expression sets: the list cut into RE2::Set parts that each fit the library's
+// limits, and, made only for a part whose automaton once ran out of memory on a text, one RE2
+// per expression of that part (they fall back to the NFA).
 #include "platform/regex/regex_set.hpp"
 
 #include <re2/re2.h>
 #include <re2/set.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace platform::regex {
 
 namespace {
 
-// Generated sets can be large (a thousand globs); the automaton cache takes what the
-// compiled program leaves of this budget.
-constexpr int64_t kSetMemoryBudget = int64_t{64} << 20;
-
-RE2::Options set_options() {
+RE2::Options set_options(std::int64_t memory) {
   RE2::Options options;
   options.set_encoding(RE2::Options::EncodingUTF8);
   options.set_log_errors(false);
-  options.set_max_mem(kSetMemoryBudget);
+  options.set_max_mem(memory);
   return options;
 }
+
+// A run of consecutive expressions compiled as one set.
+struct Part {
+  Part(const RE2::Options& options, std::size_t first, std::size_t count)
+      : set(options, RE2::ANCHOR_BOTH), first(first), count(count) {}
+
+  RE2::Set set;
+  std::size_t first;  // the position of its first expression in the list
+  std::size_t count;
+  mutable std::once_flag singles_made;
+  mutable std::vector<std::unique_ptr<RE2>> singles;  // one per expression of the part
+};
 
 }  // namespace
 
 struct RegexSet::Compiled {
-  RE2::Set set{set_options(), RE2::ANCHOR_BOTH};
-  std::vector<std::unique_ptr<RE2>> singles;
+  std::vector<std::string> expressions;
+  std::vector<std::unique_ptr<Part>> parts;
+  std::vector<std::size_t> left_out;
+  std::int64_t memory = 0;
+
+  // Appends the parts of positions [first, first + count); a run the library refuses as a whole
+  // is halved.
+  std::expected<void, RegexSetError> add_run(std::size_t first, std::size_t count, const SetLimits& limits) {
+    auto part = std::make_unique<Part>(set_options(memory), first, count);
+    for (std::size_t i = first; i < first + count; ++i) {
+      std::string error;
+      if (part->set.Add(expressions[i], &error) < 0) return std::unexpected(RegexSetError{i, std::move(error)});
+    }
+    if (part->set.Compile()) {
+      parts.push_back(std::move(part));
+      return {};
+    }
+    if (count == 1) {
+      if (!limits.leave_out_too_large)
+        return std::unexpected(RegexSetError{first, "the expression is too large to compile"});
+      left_out.push_back(first);
+      return {};
+    }
+    const std::size_t half = count / 2;
+    if (auto added = add_run(first, half, limits); !added) return added;
+    return add_run(first + half, count - half, limits);
+  }
+
+  // Appends the positions of the part's expressions that match `text`, asked one by one.
+  void match_one_by_one(const Part& part, std::string_view text, std::vector<std::size_t>& out) const {
+    std::call_once(part.singles_made, [&] {
+      const RE2::Options options = set_options(memory);
+      for (std::size_t i = part.first; i < part.first + part.count; ++i) {
+        part.singles.push_back(std::make_unique<RE2>(expressions[i], options));
+      }
+    });
+    for (std::size_t k = 0; k < part.count; ++k) {
+      if (part.singles[k]->Match(text, 0, text.size(), RE2::ANCHOR_BOTH, nullptr, 0)) out.push_back(part.first + k);
+    }
+  }
+
+  // Whether some expression of the part matches; with `out`, appends the positions of all that do.
+  bool part_matches(const Part& part, std::string_view text, std::vector<std::size_t>* out) const {
+    RE2::Set::ErrorInfo info{RE2::Set::kNoError};
+    // the pass without positions allocates nothing; most texts match no expression
+    bool any = part.set.Match(text, nullptr, &info);
+    std::vector<int> hits;
+    if (any && out != nullptr) any = part.set.Match(text, &hits, &info);
+    if (info.kind != RE2::Set::kNoError) {
+      // the automaton gave up on this text
+      std::vector<std::size_t> found;
+      match_one_by_one(part, text, found);
+      if (out != nullptr) out->insert(out->end(), found.begin(), found.end());
+      return !found.empty();
+    }
+    if (!any || out == nullptr) return any;
+    std::sort(hits.begin(), hits.end());
+    for (const int hit : hits) out->push_back(part.first + static_cast<std::size_t>(hit));
+    return true;
+  }
 };
 
 RegexSet::RegexSet(std::unique_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
@@ -36,56 +104,34 @@ RegexSet::RegexSet(RegexSet&&) noexcept = default;
 RegexSet& RegexSet::operator=(RegexSet&&) noexcept = default;
 RegexSet::~RegexSet() = default;
 
-std::expected<RegexSet, RegexSetError> RegexSet::compile(std::span<const std::string> expressions) {
+std::expected<RegexSet, RegexSetError> RegexSet::compile(std::vector<std::string> expressions,
+                                                         const SetLimits& limits) {
   auto compiled = std::make_unique<Compiled>();
-  RE2::Options single_options;
-  single_options.set_encoding(RE2::Options::EncodingUTF8);
-  single_options.set_log_errors(false);
-  for (std::size_t i = 0; i < expressions.size(); ++i) {
-    std::string error;
-    if (compiled->set.Add(expressions[i], &error) < 0) return std::unexpected(RegexSetError{i, std::move(error)});
-    auto single = std::make_unique<RE2>(expressions[i], single_options);
-    if (!single->ok()) return std::unexpected(RegexSetError{i, single->error()});
-    compiled->singles.push_back(std::move(single));
-  }
-  if (!expressions.empty() && !compiled->set.Compile()) {
-    return std::unexpected(RegexSetError{expressions.size(), "the expressions are too large to compile together"});
+  compiled->expressions = std::move(expressions);
+  compiled->memory = limits.memory_per_set;
+  const std::size_t per_set = std::max<std::size_t>(limits.expressions_per_set, 1);
+  const std::size_t total = compiled->expressions.size();
+  for (std::size_t first = 0; first < total; first += per_set) {
+    const std::size_t count = std::min(per_set, total - first);
+    if (auto added = compiled->add_run(first, count, limits); !added) return std::unexpected(std::move(added.error()));
   }
   return RegexSet(std::move(compiled));
 }
 
-std::size_t RegexSet::size() const { return compiled_->singles.size(); }
+std::size_t RegexSet::size() const { return compiled_->expressions.size(); }
 
-bool RegexSet::matches_one(std::size_t index, std::string_view text) const {
-  return compiled_->singles[index]->Match(text, 0, text.size(), RE2::ANCHOR_BOTH, nullptr, 0);
-}
+std::span<const std::size_t> RegexSet::left_out() const { return compiled_->left_out; }
 
 bool RegexSet::any_match(std::string_view text) const {
-  if (empty()) return false;
-  RE2::Set::ErrorInfo info{RE2::Set::kNoError};
-  if (compiled_->set.Match(text, nullptr, &info)) return true;
-  if (info.kind == RE2::Set::kNoError) return false;
-  // the automaton gave up on this text: ask each expression, which falls back to the NFA
-  for (std::size_t i = 0; i < size(); ++i) {
-    if (matches_one(i, text)) return true;
+  for (const auto& part : compiled_->parts) {
+    if (compiled_->part_matches(*part, text, nullptr)) return true;
   }
   return false;
 }
 
 bool RegexSet::matching(std::string_view text, std::vector<std::size_t>& out) const {
   out.clear();
-  // the joint pass without positions allocates nothing; most texts match no expression
-  if (!any_match(text)) return false;
-  std::vector<int> hits;
-  RE2::Set::ErrorInfo info{RE2::Set::kNoError};
-  if (compiled_->set.Match(text, &hits, &info)) {
-    out.assign(hits.begin(), hits.end());
-    std::sort(out.begin(), out.end());
-  } else {
-    for (std::size_t i = 0; i < size(); ++i) {
-      if (matches_one(i, text)) out.push_back(i);
-    }
-  }
+  for (const auto& part : compiled_->parts) compiled_->part_matches(*part, text, &out);
   return !out.empty();
 }
 

@@ -1,10 +1,18 @@
 // A set of expressions in RE2's own syntax (not the rule dialect), each matched against a whole
-// text, run together in one pass of RE2's set automaton. Code that generates its expressions
-// (the glob matcher) uses it to test many at once; each expression is also kept on its own for
-// callers that need one answer. Immutable once built; matching is safe from many threads at once.
+// text. Code that generates its expressions (the glob matchers) uses it to test many at once.
+//
+// RE2 compiles a set into one program whose size its memory budget caps, so a long list (the
+// wildcard lines of a 100,000-line ignore file) cannot run as one set. The list is cut into
+// parts of at most `SetLimits::expressions_per_set` expressions, each compiled on its own under
+// `SetLimits::memory_per_set` (program and automaton cache together); a part the library still
+// refuses is halved until it compiles. Memory therefore grows with the number of expressions
+// and is at most `memory_per_set` per part; matching costs one automaton pass per part.
+//
+// Immutable once built; matching is safe from many threads at once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <span>
@@ -15,19 +23,29 @@
 namespace platform::regex {
 
 struct RegexSetError {
-  // The position of the refused expression, or the size of the list when the whole set failed.
+  // The position of the refused expression.
   std::size_t index = 0;
-  // RE2's message for a refused expression, or "the expressions are too large to compile together".
+  // RE2's message, or "the expression is too large to compile" for one that does not compile
+  // even alone.
   std::string message;
 
   const std::string& display() const { return message; }
+};
+
+struct SetLimits {
+  std::size_t expressions_per_set = 1024;
+  std::int64_t memory_per_set = std::int64_t{16} << 20;
+  // An expression too large to compile even alone is left out (it matches nothing) instead of
+  // failing the whole set.
+  bool leave_out_too_large = false;
 };
 
 class RegexSet {
  public:
   // Expressions are read as UTF-8 and anchored at both ends of the text; an empty list gives a
   // set that matches nothing.
-  static std::expected<RegexSet, RegexSetError> compile(std::span<const std::string> expressions);
+  static std::expected<RegexSet, RegexSetError> compile(std::vector<std::string> expressions,
+                                                        const SetLimits& limits = {});
 
   RegexSet(RegexSet&&) noexcept;
   RegexSet& operator=(RegexSet&&) noexcept;
@@ -35,14 +53,14 @@ class RegexSet {
 
   std::size_t size() const;
   bool empty() const { return size() == 0; }
+  // The positions of the expressions left out as too large, ascending.
+  std::span<const std::size_t> left_out() const;
 
   // Whether some expression matches `text`.
   bool any_match(std::string_view text) const;
   // Sets `out` to the positions of the expressions that match `text`, ascending; returns
   // whether there is one. Allocates only when something matches.
   bool matching(std::string_view text, std::vector<std::size_t>& out) const;
-  // Whether the expression at `index` matches `text`.
-  bool matches_one(std::size_t index, std::string_view text) const;
 
  private:
   struct Compiled;
