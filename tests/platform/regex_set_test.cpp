@@ -40,7 +40,8 @@ TEST(RegexSet, AnswersDoNotDependOnHowTheListIsCut) {
   cuts[1].expressions_per_set = 1;
   cuts[2].expressions_per_set = 3;
   // too little memory for more than a few of them together: parts are halved until they fit
-  cuts[3].memory_per_set = 6 << 10;
+  cuts[3].memory_in_all = 6 << 10;
+  cuts[3].memory_per_set_at_least = 6 << 10;
   for (const SetLimits& limits : cuts) {
     auto set = RegexSet::compile(kExpressions, limits);
     ASSERT_TRUE(set.has_value()) << set.error().message;
@@ -70,7 +71,7 @@ TEST(RegexSet, ARefusedExpressionIsNamedByItsPosition) {
 
 TEST(RegexSet, AnExpressionTooLargeAloneIsRefusedOrLeftOut) {
   const std::vector<std::string> expressions = {"a", "[^/]{200}", "b"};
-  SetLimits limits{.memory_per_set = 6 << 10};
+  SetLimits limits{.memory_in_all = 6 << 10, .memory_per_set_at_least = 6 << 10};
   auto refused = RegexSet::compile(expressions, limits);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().index, 1u);

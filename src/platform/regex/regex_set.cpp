@@ -108,9 +108,10 @@ std::expected<RegexSet, RegexSetError> RegexSet::compile(std::vector<std::string
                                                          const SetLimits& limits) {
   auto compiled = std::make_unique<Compiled>();
   compiled->expressions = std::move(expressions);
-  compiled->memory = limits.memory_per_set;
   const std::size_t per_set = std::max<std::size_t>(limits.expressions_per_set, 1);
   const std::size_t total = compiled->expressions.size();
+  const auto parts = static_cast<std::int64_t>(std::max<std::size_t>((total + per_set - 1) / per_set, 1));
+  compiled->memory = std::max(limits.memory_in_all / parts, limits.memory_per_set_at_least);
   for (std::size_t first = 0; first < total; first += per_set) {
     const std::size_t count = std::min(per_set, total - first);
     if (auto added = compiled->add_run(first, count, limits); !added) return std::unexpected(std::move(added.error()));

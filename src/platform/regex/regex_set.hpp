@@ -3,10 +3,13 @@
 //
 // RE2 compiles a set into one program whose size its memory budget caps, so a long list (the
 // wildcard lines of a 100,000-line ignore file) cannot run as one set. The list is cut into
-// parts of at most `SetLimits::expressions_per_set` expressions, each compiled on its own under
-// `SetLimits::memory_per_set` (program and automaton cache together); a part the library still
-// refuses is halved until it compiles. Memory therefore grows with the number of expressions
-// and is at most `memory_per_set` per part; matching costs one automaton pass per part.
+// parts of at most `SetLimits::expressions_per_set` expressions, each compiled on its own; a
+// part the library still refuses is halved until it compiles. Each part has a budget for its
+// program and its automaton cache together: `memory_in_all` shared by the parts, but never
+// less than `memory_per_set_at_least` each. With the defaults, a list of up to four parts
+// (4,096 expressions) takes at most 64 MiB, a longer one at most 16 MiB per 1,024 expressions;
+// the automata grow to their budget only as far as the texts asked need states. Matching costs
+// one automaton pass per part.
 //
 // Immutable once built; matching is safe from many threads at once.
 #pragma once
@@ -34,7 +37,8 @@ struct RegexSetError {
 
 struct SetLimits {
   std::size_t expressions_per_set = 1024;
-  std::int64_t memory_per_set = std::int64_t{16} << 20;
+  std::int64_t memory_in_all = std::int64_t{64} << 20;
+  std::int64_t memory_per_set_at_least = std::int64_t{16} << 20;
   // An expression too large to compile even alone is left out (it matches nothing) instead of
   // failing the whole set.
   bool leave_out_too_large = false;
