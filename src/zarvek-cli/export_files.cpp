@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/io/folder_at.hpp"
 #include "platform/read_file.hpp"
 #include "platform/text/utf8.hpp"
-#include "platform/write_file.hpp"
 #include "zarvek-cli/value_sets.hpp"
 
 namespace zarvek_cli {
@@ -53,10 +53,28 @@ std::expected<void, platform::ChainedError> create_folders(const std::filesystem
 
 std::expected<void, platform::ChainedError> write_export_files(const std::filesystem::path& output,
                                                                const std::vector<ExportFile>& files) {
+  // The output folder is reached as its path says (the user named it); below it no link is
+  // followed, so a link planted among the files can neither receive a write nor lead one out.
+  if (auto created = create_folders(output); !created) return created;
+  auto root = platform::open_folder(output);
+  if (!root) return std::unexpected(cannot_create_error(output, root.error()));
   for (const ExportFile& file : files) {
-    const std::filesystem::path path = output / file.path;
-    if (auto created = create_folders(path.parent_path()); !created) return created;
-    if (auto written = platform::write_whole_file(path, file.text); !written) {
+    const std::filesystem::path relative(file.path);
+    const std::filesystem::path below = relative.parent_path();
+    const std::filesystem::path path = output / relative;
+    auto folder = platform::open_folder_below(*root, below, true);
+    if (!folder) {
+      if (folder.error().code != std::errc::too_many_symbolic_link_levels) {
+        return std::unexpected(cannot_create_error(path.parent_path(), folder.error().code));
+      }
+      std::filesystem::path link = output;
+      auto part = below.begin();
+      for (std::size_t i = 0; i <= folder.error().opened; ++i) link /= *part++;
+      return std::unexpected(
+          platform::ChainedError(fmt::format("`{}` is a symbolic link: no file is written through it", shown(link)))
+              .wrap(fmt::format("cannot create `{}`", shown(path.parent_path()))));
+    }
+    if (auto written = platform::replace_file_at(folder->fd, relative.filename().string(), file.text); !written) {
       return std::unexpected(cannot_write_error(path, written.error()));
     }
   }

@@ -37,7 +37,10 @@ std::expected<std::string, platform::ChainedError> read_text_file(const std::fil
 // empty path is the working folder and needs nothing.
 std::expected<void, platform::ChainedError> create_folders(const std::filesystem::path& folder);
 
-// Writes the files in order under `output`, creating the folders that hold them. No other file
+// Writes the files in order under `output`, creating the folders that hold them. Each file is
+// written beside its place and renamed over it, so that a symbolic link standing there is
+// replaced, not written through; a folder below `output` that is a symbolic link is refused
+// ("cannot create `{folder}`", naming the link), as its target may lie anywhere. No other file
 // of the folder is touched. The first failure ends the writing; the files before it stay.
 std::expected<void, platform::ChainedError> write_export_files(const std::filesystem::path& output,
                                                                const std::vector<ExportFile>& files);

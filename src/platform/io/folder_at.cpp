@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <span>
+
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -37,29 +41,48 @@ std::error_code component_error(int at, const std::string& name) {
 
 }  // namespace
 
-std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path, bool create) {
-  if (path.empty()) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem::path& path) {
+  const std::filesystem::path& named = path.empty() ? std::filesystem::path(".") : path;
+  int fd;
+  do {
+    fd = ::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(last_error());
+  return FileDescriptor(fd);
+}
+
+std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescriptor& base,
+                                                                const std::filesystem::path& relative, bool create) {
   OpenedFolder folder;
-  if (path.is_absolute()) {
-    folder.fd = FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  } else {
-    folder.fd = FileDescriptor(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  }
-  if (!folder.fd.valid()) return std::unexpected(last_error());
+  folder.fd = FileDescriptor(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
+  if (!folder.fd.valid()) return std::unexpected(FolderBelowError{last_error(), 0});
   folder.existed = true;
-  for (const std::filesystem::path& part : path.relative_path()) {
+  std::size_t opened = 0;
+  for (const std::filesystem::path& part : relative.relative_path()) {
     const std::string name = part.string();
     if (name.empty() || name == ".") continue;
     int fd = open_component(folder.fd.get(), name);
     if (fd < 0 && errno == ENOENT && create) {
-      if (::mkdirat(folder.fd.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(last_error());
+      if (::mkdirat(folder.fd.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+        return std::unexpected(FolderBelowError{last_error(), opened});
+      }
       folder.existed = false;
       fd = open_component(folder.fd.get(), name);
     }
-    if (fd < 0) return std::unexpected(component_error(folder.fd.get(), name));
+    if (fd < 0) return std::unexpected(FolderBelowError{component_error(folder.fd.get(), name), opened});
     folder.fd = FileDescriptor(fd);
+    ++opened;
   }
   return folder;
+}
+
+std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path, bool create) {
+  if (path.empty()) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+  const FileDescriptor start(::open(path.is_absolute() ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!start.valid()) return std::unexpected(last_error());
+  auto opened = open_folder_below(start, path, create);
+  if (!opened) return std::unexpected(opened.error().code);
+  return std::move(*opened);
 }
 
 std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
@@ -99,6 +122,18 @@ std::expected<std::string, std::error_code> read_regular_file_at(const FileDescr
     total += *got;
   }
   return bytes;
+}
+
+std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
+                                                     std::string_view bytes) {
+  static std::atomic<std::uint64_t> counter{0};
+  const std::string temporary =
+      fmt::format("{}.{}.{}.tmp", name, ::getpid(), counter.fetch_add(1, std::memory_order_relaxed));
+  auto written = write_new_file_at(folder, temporary, bytes);
+  if (!written) return written;
+  written = rename_at(folder, temporary, name);
+  if (!written) remove_at(folder, temporary);
+  return written;
 }
 
 std::expected<void, std::error_code> rename_at(const FileDescriptor& folder, std::string_view from,

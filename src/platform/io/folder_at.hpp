@@ -25,6 +25,22 @@ struct OpenedFolder {
 // process is fine). An empty path is refused (ENOENT): it names no folder.
 std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path, bool create);
 
+// Opens the folder at `path` as the system resolves it, links followed: a folder that the user
+// named, whose path is theirs to choose.
+std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem::path& path);
+
+// Why a folder below another did not open: the error and how many leading components of the
+// relative path did open (the one that failed is the next).
+struct FolderBelowError {
+  std::error_code code;
+  std::size_t opened = 0;
+};
+
+// Opens the folder `relative` below `base` as `open_folder_no_follow` opens a path, one
+// component at a time and never through a link; an empty path opens `base` itself again.
+std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescriptor& base,
+                                                                const std::filesystem::path& relative, bool create);
+
 // Creates the file `name` in `folder` with `bytes`; fails with EEXIST when any entry of that
 // name exists, a link included. A file that cannot be written whole is removed again.
 std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
@@ -33,6 +49,13 @@ std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& fol
 // The bytes of the regular file `name` in `folder`; a link (ELOOP) or anything but a regular
 // file (EINVAL) is refused without being read or waited on.
 std::expected<std::string, std::error_code> read_regular_file_at(const FileDescriptor& folder, std::string_view name);
+
+// Writes `bytes` as the file `name` of `folder` through a new file beside it that is then
+// renamed over `name`: readers see the old file or the new one, never a part, and whatever
+// stood at `name` (a link included) is replaced, not written through. On failure the new file
+// is removed and `name` is left as it was.
+std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
+                                                     std::string_view bytes);
 
 // Renames `from` over `to` in one step, both in `folder`; a link at `to` is replaced, not followed.
 std::expected<void, std::error_code> rename_at(const FileDescriptor& folder, std::string_view from,

@@ -1,9 +1,6 @@
 // Opening and saving the result cache, and its folder.
 #include "zarvek-core/cache/result_cache.hpp"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -15,8 +12,6 @@ namespace zarvek_core {
 namespace {
 
 constexpr std::string_view kGitignore = ".gitignore";
-
-std::atomic<std::uint64_t> save_counter{0};
 
 platform::ChainedError os_error(std::string context, const std::error_code& error) {
   return platform::ChainedError(error.message()).wrap(std::move(context));
@@ -77,14 +72,7 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
   if (cache.entries_saved) return {};
   auto folder = open_cache_dir(cache.folder);
   if (!folder) return std::unexpected(std::move(folder.error()));
-  const std::string temporary =
-      fmt::format("{}.{}.{}.tmp", kCacheFileName, ::getpid(), save_counter.fetch_add(1, std::memory_order_relaxed));
-  const std::string json = write_cache_json(cache.fingerprint, cache.entries);
-  auto written = platform::write_new_file_at(*folder, temporary, json);
-  if (written) {
-    written = platform::rename_at(*folder, temporary, kCacheFileName);
-    if (!written) platform::remove_at(*folder, temporary);
-  }
+  auto written = platform::replace_file_at(*folder, kCacheFileName, write_cache_json(cache.fingerprint, cache.entries));
   if (!written) return std::unexpected(os_error(fmt::format("cannot write {}", cache.path.string()), written.error()));
   return {};
 }
