@@ -36,10 +36,9 @@ std::expected<std::string, std::string> script_path(const ProjectCatalogs& catal
 
 }  // namespace
 
-std::vector<ExtensionImpl> extension_impls_for_path(const zarvek_config::ResolvedRules& rules,
-                                                    const std::optional<std::string>& cwd_prefix,
+std::vector<ExtensionImpl> extension_impls_for_path(const zarvek_config::ResolvedRules& rules, const PathFrame& frame,
                                                     std::string_view path) {
-  const std::string rooted = cwd_prefix ? fmt::format("{}/{}", *cwd_prefix, path) : std::string(path);
+  const std::string rooted = root_relative(frame, path);
   const auto language = zarvek_core::language_of_path(path);
   if (!rules.languages.empty() &&
       (!language || std::find(rules.languages.begin(), rules.languages.end(), *language) == rules.languages.end())) {

@@ -22,6 +22,7 @@
 #include "platform/chained_error.hpp"
 #include "zarvek-catalog/rule.hpp"
 #include "zarvek-cli/extension_run.hpp"
+#include "zarvek-cli/path_frame.hpp"
 #include "zarvek-cli/project.hpp"
 #include "zarvek-cli/run_timings.hpp"
 #include "zarvek-config/resolved_rules.hpp"
@@ -58,12 +59,11 @@ struct ExtensionRunResult {
 };
 
 // The (rule, implementation) pairs of kind extension that apply to `path` (relative to the
-// working folder; `cwd_prefix` is the working folder's place below the project root): none
+// working folder, made root-relative through `frame`): none
 // when the configuration's `languages` is not empty and does not hold the path's language;
 // otherwise, for each rule `rules_for_path` gives for the root-relative path, in order, its
 // implementations of kind extension, in order.
-std::vector<ExtensionImpl> extension_impls_for_path(const zarvek_config::ResolvedRules& rules,
-                                                    const std::optional<std::string>& cwd_prefix,
+std::vector<ExtensionImpl> extension_impls_for_path(const zarvek_config::ResolvedRules& rules, const PathFrame& frame,
                                                     std::string_view path);
 
 // The words that start the implementation: those of its `command`; "uv", "run", "--script"

@@ -27,7 +27,7 @@ std::map<WorkKey, ExtensionWork> works_of(const LintSession& session, std::span<
   for (const auto& file : kept) {
     const auto text = zarvek_core::kept_text(file);
     if (!text) continue;
-    for (const auto& impl : extension_impls_for_path(*context.rules, context.cwd_prefix, file.path)) {
+    for (const auto& impl : extension_impls_for_path(*context.rules, context.frame, file.path)) {
       auto [at, added] = works.try_emplace(WorkKey{impl.rule->id, position_in_rule(impl)});
       if (added) {
         at->second.rule = impl.rule;

@@ -81,8 +81,9 @@ std::vector<zarvek_core::Diagnostic> external_config_notices(const LintSession& 
     for (const auto& check : zarvek_core::external_config_checks(entry.rule)) {
       auto message = check_message(session.root, check);
       if (!message) continue;
-      notices.push_back(zarvek_core::file_level_diagnostic(shown_from_working_folder(session.cwd_prefix, check.target),
-                                                           "external-config", severity, std::move(*message)));
+      notices.push_back(
+          zarvek_core::file_level_diagnostic(shown_from_working_folder(session.frame.cwd_prefix, check.target),
+                                             "external-config", severity, std::move(*message)));
     }
   }
   return notices;

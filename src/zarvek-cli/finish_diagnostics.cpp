@@ -19,10 +19,6 @@ std::optional<DiagnosticSeverity> configured_severity(const zarvek_config::PathR
   return zarvek_core::diagnostic_severity_of(*rule.configured_severity);
 }
 
-std::string root_relative(const FindingFilter& filter, const std::string& path) {
-  return filter.prefix ? *filter.prefix + "/" + path : path;
-}
-
 PathRuleSeverities rules_of_finding_path(const FindingFilter& filter, const std::string& path) {
   PathRuleSeverities rules;
   const std::optional<std::string_view> language = zarvek_core::language_of_path(path);
@@ -32,7 +28,7 @@ PathRuleSeverities rules_of_finding_path(const FindingFilter& filter, const std:
     return rules;
   }
   for (const zarvek_config::PathRule& rule :
-       zarvek_config::rules_for_path(filter.rules, root_relative(filter, path), language)) {
+       zarvek_config::rules_for_path(filter.rules, root_relative(filter.frame, path), language)) {
     rules.emplace_back(rule.rule->id, configured_severity(rule));
   }
   return rules;
@@ -47,7 +43,7 @@ bool rule_applies_to_file(FindingFilter& filter, Diagnostic& finding) {
   if (id == "io-error") {
     // A path that could not be read has no language; the memo belongs to the other rules.
     for (const zarvek_config::PathRule& rule :
-         zarvek_config::rules_for_path(filter.rules, root_relative(filter, finding.path), std::nullopt)) {
+         zarvek_config::rules_for_path(filter.rules, root_relative(filter.frame, finding.path), std::nullopt)) {
       if (rule.rule->id != id) continue;
       if (const auto severity = configured_severity(rule)) finding.severity = *severity;
       return true;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "zarvek-cli/path_frame.hpp"
 #include "zarvek-config/resolved_rules.hpp"
 #include "zarvek-core/diagnostic.hpp"
 
@@ -26,8 +27,8 @@ struct FindingFilter {
   // path, so a file's rules are worked out once however many findings it has.
   std::optional<std::pair<std::string, PathRuleSeverities>> memo;
   const zarvek_config::ResolvedRules& rules;
-  // The working folder relative to the project root; none when it is the root or lies outside.
-  std::optional<std::string> prefix;
+  // Makes the findings' paths root-relative for the rules of a path.
+  PathFrame frame;
 };
 
 // Sorted stably by (path, start, rule), duplicates removed, then only the findings for which

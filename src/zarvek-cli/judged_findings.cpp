@@ -64,8 +64,7 @@ void apply_file_suppressions(const zarvek_core::SuppressionContext& suppressions
 }  // namespace
 
 JudgedFindings judged_findings(const std::vector<judged::Run>& runs, const zarvek_config::ResolvedRules& rules,
-                               const std::optional<std::string>& cwd_prefix,
-                               const zarvek_core::SuppressionContext& suppressions) {
+                               const PathFrame& frame, const zarvek_core::SuppressionContext& suppressions) {
   JudgedFindings judged;
   std::map<std::string, std::vector<Diagnostic>> by_path;  // in byte order of the paths
   for (const judged::Run& run : runs) {
@@ -88,8 +87,7 @@ JudgedFindings judged_findings(const std::vector<judged::Run>& runs, const zarve
     apply_file_suppressions(suppressions, path, findings);
     std::move(findings.begin(), findings.end(), std::back_inserter(located));
   }
-  std::vector<Diagnostic> finished =
-      finish_diagnostics(std::move(located), FindingFilter{std::nullopt, rules, cwd_prefix});
+  std::vector<Diagnostic> finished = finish_diagnostics(std::move(located), FindingFilter{std::nullopt, rules, frame});
   std::move(finished.begin(), finished.end(), std::back_inserter(judged.findings));
   return judged;
 }
@@ -107,7 +105,7 @@ std::expected<int, platform::ChainedError> report_judged_findings(const std::fil
   if (!runs) return std::unexpected(std::move(runs.error()));
 
   const zarvek_config::ResolvedRules& rules = *session.rules;
-  const JudgedFindings result = judged_findings(*runs, rules, session.cwd_prefix, prepare_suppressions(session.rules));
+  const JudgedFindings result = judged_findings(*runs, rules, session.frame, prepare_suppressions(session.rules));
   for (const std::string& rule : result.not_judgment_rules) {
     print_error(platform::ChainedError(
         fmt::format("`{}` is not a judgment rule of the catalog: its finding is left out", rule)));

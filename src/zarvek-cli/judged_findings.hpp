@@ -16,6 +16,7 @@
 #include "zarvek-cli/cli_args.hpp"
 #include "zarvek-cli/judged_sarif.hpp"
 #include "zarvek-cli/lint_session.hpp"
+#include "zarvek-cli/path_frame.hpp"
 #include "zarvek-config/resolved_rules.hpp"
 #include "zarvek-core/diagnostic.hpp"
 #include "zarvek-core/suppress/suppression_context.hpp"
@@ -32,8 +33,7 @@ struct JudgedFindings {
 // The findings of the judge's runs. Files are read relative to the working folder; one that
 // cannot be read as UTF-8 text keeps its findings without the suppression scan.
 JudgedFindings judged_findings(const std::vector<judged::Run>& runs, const zarvek_config::ResolvedRules& rules,
-                               const std::optional<std::string>& cwd_prefix,
-                               const zarvek_core::SuppressionContext& suppressions);
+                               const PathFrame& frame, const zarvek_core::SuppressionContext& suppressions);
 
 // Reads the file named by `--judged`, prints a warning line for each result that names no
 // judgment rule, and writes the report in the chosen format. Of the session it reads the rule

@@ -27,10 +27,9 @@ bool has_extension_implementation(const zarvek_catalog::Rule& rule) {
 }
 
 // The indices of the native rule objects that apply to a path, in the order of its rules.
-std::vector<std::size_t> native_rules_of_path(const zarvek_config::ResolvedRules& rules,
-                                              const std::optional<std::string>& cwd_prefix, const NativeIndex& index,
-                                              std::string_view path) {
-  const std::string relative = root_relative(cwd_prefix, path);
+std::vector<std::size_t> native_rules_of_path(const zarvek_config::ResolvedRules& rules, const PathFrame& frame,
+                                              const NativeIndex& index, std::string_view path) {
+  const std::string relative = root_relative(frame, path);
   const auto language = zarvek_core::language_of_path(path);
   if (!rules.languages.empty()) {
     if (!language) return {};
@@ -66,10 +65,10 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
     const auto* entry = zarvek_config::entry_of_rule(project->rules, "io-error");
     return entry != nullptr && entry->active;
   }();
-  session.cwd_prefix = cwd_relative_to_root(session.root);
+  session.frame = path_frame_of(session.root);
   session.fingerprint = configuration_fingerprint(*project);
 
-  zarvek_core::NativeRuleInputs inputs{project_code_dirs(*project), session.cwd_prefix.value_or("")};
+  zarvek_core::NativeRuleInputs inputs{project_code_dirs(*project), session.frame.cwd_prefix.value_or("")};
   NativeIndex native_index;
   for (const auto& entry : project->rules.entries) {
     if (!entry.active) continue;
@@ -81,7 +80,7 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
 
   const auto rules = std::make_shared<const zarvek_config::ResolvedRules>(std::move(project->rules));
   session.rules = rules;
-  session.extensions = ExtensionContext{session.root, session.cwd_prefix, rules, project->catalogs};
+  session.extensions = ExtensionContext{session.root, session.frame, rules, project->catalogs};
   for (const auto& entry : rules->entries) {
     if (entry.active && has_extension_implementation(entry.rule)) session.has_extension_rules = true;
   }
@@ -99,27 +98,27 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
       zarvek_norvel::build_norvel_rule_set(std::move(structural), switches));
 
   zarvek_core::set_suppressions(session.engine, prepare_suppressions(rules));
-  const auto& prefix = session.cwd_prefix;
-  session.engine.rules_of_path = [rules, prefix, native_index = std::move(native_index)](std::string_view path) {
-    return native_rules_of_path(*rules, prefix, native_index, path);
+  const auto& frame = session.frame;
+  session.engine.rules_of_path = [rules, frame, native_index = std::move(native_index)](std::string_view path) {
+    return native_rules_of_path(*rules, frame, native_index, path);
   };
-  session.engine.root_relative_path = [prefix](std::string_view path) { return root_relative(prefix, path); };
-  if (auto filters = rule_set_path_filters(rules, prefix)) {
+  session.engine.root_relative_path = [frame](std::string_view path) { return root_relative(frame, path); };
+  if (auto filters = rule_set_path_filters(rules, frame)) {
     session.engine.is_excluded = std::move(filters->excluded);
     session.engine.is_excluded_or_under = std::move(filters->excluded_with_parents);
   }
   if (args.timings) zarvek_core::enable_timings(session.engine);
   if (!rules->extend_include.empty()) {
-    session.engine.is_included = [rules, prefix](std::string_view path) {
-      return rules->extend_include.matches_with_parents(root_relative(prefix, path));
+    session.engine.is_included = [rules, frame](std::string_view path) {
+      return rules->extend_include.matches_with_parents(root_relative(frame, path));
     };
-    session.engine.may_hold_included = [rules, prefix](std::string_view folder) {
-      return rules->extend_include.reaches_anchored_glob(root_relative(prefix, folder));
+    session.engine.may_hold_included = [rules, frame](std::string_view folder) {
+      return rules->extend_include.reaches_anchored_glob(root_relative(frame, folder));
     };
   }
   if (session.has_extension_rules) {
-    session.engine.has_extension_rules = [rules, prefix](std::string_view path) {
-      return !extension_impls_for_path(*rules, prefix, path).empty();
+    session.engine.has_extension_rules = [rules, frame](std::string_view path) {
+      return !extension_impls_for_path(*rules, frame, path).empty();
     };
   }
   session.norvel_enabled = !args.no_norvel;

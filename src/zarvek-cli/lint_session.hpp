@@ -23,6 +23,7 @@
 
 #include "platform/chained_error.hpp"
 #include "zarvek-cli/cli_args.hpp"
+#include "zarvek-cli/path_frame.hpp"
 #include "zarvek-cli/project.hpp"
 #include "zarvek-config/resolved_rules.hpp"
 #include "zarvek-core/lint_engine.hpp"
@@ -36,7 +37,7 @@ using SharedRules = std::shared_ptr<const zarvek_config::ResolvedRules>;
 // What extension runs need of the project; the language server's extension host.
 struct ExtensionContext {
   std::filesystem::path root;
-  std::optional<std::string> cwd_prefix;
+  PathFrame frame;
   SharedRules rules;
   ProjectCatalogs catalog_dirs;  // catalog name to folder
 };
@@ -46,8 +47,8 @@ struct LintSession {
   std::string fingerprint;  // the configuration fingerprint, part of the result-cache key
   std::filesystem::path root;
   ExtensionContext extensions;
-  // The working folder below the root, parts joined by "/"; none at the root or outside it.
-  std::optional<std::string> cwd_prefix;
+  // The working folder's place in the project, which makes paths root-relative.
+  PathFrame frame;
   SharedRules rules;
   bool io_error_active = false;
   bool norvel_enabled = true;  // false with `--no-norvel`
@@ -55,10 +56,6 @@ struct LintSession {
 };
 
 std::expected<LintSession, platform::ChainedError> build_lint_session(const LintArgs& args);
-
-// "{prefix}/{path}" when there is a prefix, the path unchanged otherwise: the form in which
-// the configuration's globs and the rules of a path take a path.
-std::string root_relative(const std::optional<std::string>& cwd_prefix, std::string_view path);
 
 // The suppression context of a rule selection: every rule's names, the code prefixes of the
 // project's catalogs, the judgment and extension rules, the `external` globs, and the
@@ -71,7 +68,7 @@ struct ExcludeFilters {
   std::function<bool(std::string_view path, bool is_folder)> excluded;
   std::function<bool(std::string_view path)> excluded_with_parents;
 };
-std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, std::optional<std::string> cwd_prefix);
+std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, PathFrame frame);
 
 // The YAML text of one structural implementation of an active rule, with its rule's prefilter.
 struct NorvelSource {

@@ -58,7 +58,7 @@ std::vector<SelectedRule> selected_rules(const zarvek_config::ResolvedRules& rul
 }
 
 std::optional<zarvek_core::AllFilesFilters> walk_filters(const SharedRules& rules) {
-  auto excludes = rule_set_path_filters(rules, std::nullopt);
+  auto excludes = rule_set_path_filters(rules, PathFrame{});
   if (!excludes) return std::nullopt;
   return zarvek_core::AllFilesFilters{
       [excluded = excludes->excluded](std::string_view path, bool is_folder) { return !excluded(path, is_folder); },
@@ -99,7 +99,7 @@ std::map<std::string_view, std::set<std::string>> applicable_files(const SharedR
     }
     std::move(findings.begin(), findings.end(), std::back_inserter(remaining));
   }
-  remaining = finish_diagnostics(std::move(remaining), FindingFilter{std::nullopt, *rules, std::nullopt});
+  remaining = finish_diagnostics(std::move(remaining), FindingFilter{std::nullopt, *rules, PathFrame{}});
   std::map<std::string_view, std::set<std::string>> applicable;
   for (const SelectedRule& candidate : selected) applicable[candidate.rule->id];
   for (Diagnostic& finding : remaining) {

@@ -36,7 +36,7 @@ class SessionRunningExtension : public zarvek_lsp::RunningExtension {
       const auto document = zarvek_core::Document::from_text(path, *utf8);
       zarvek_core::scan_suppressions(suppressions_, document, zarvek_core::every_rule_ran, findings, false);
     }
-    return finish_diagnostics(std::move(findings), FindingFilter{std::nullopt, *context_.rules, context_.cwd_prefix});
+    return finish_diagnostics(std::move(findings), FindingFilter{std::nullopt, *context_.rules, context_.frame});
   }
 
   void close_extension() override { (void)zarvek_ext::shutdown_extension(std::move(process_)); }
@@ -72,7 +72,7 @@ zarvek_lsp::LintCallback session_lint_callback(const LintSession& session) {
 
 std::vector<std::string> SessionExtensionHost::list_extension_ids(const std::string& path) const {
   std::vector<std::string> ids;
-  for (const auto& impl : extension_impls_for_path(*context_.rules, context_.cwd_prefix, path)) {
+  for (const auto& impl : extension_impls_for_path(*context_.rules, context_.frame, path)) {
     if (impl.rule->scope == zarvek_catalog::Scope::Project) continue;
     const auto index = static_cast<std::size_t>(impl.implementation - impl.rule->implementations.data());
     ids.push_back(index == 0 ? impl.rule->id : fmt::format("{}#{}", impl.rule->id, index));

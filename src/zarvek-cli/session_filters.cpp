@@ -30,23 +30,14 @@ std::optional<DiagnosticSeverity> active_severity(const zarvek_config::ResolvedR
 
 }  // namespace
 
-std::string root_relative(const std::optional<std::string>& cwd_prefix, std::string_view path) {
-  if (!cwd_prefix) return std::string(path);
-  std::string joined = *cwd_prefix;
-  joined += '/';
-  joined += path;
-  return joined;
-}
-
-std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, std::optional<std::string> cwd_prefix) {
+std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, PathFrame frame) {
   if (rules->extend_exclude.empty()) return std::nullopt;
   ExcludeFilters filters;
-  filters.excluded = [rules, cwd_prefix](std::string_view path, bool is_folder) {
-    return rules->extend_exclude.matches(root_relative(cwd_prefix, path), is_folder);
+  filters.excluded = [rules, frame](std::string_view path, bool is_folder) {
+    return rules->extend_exclude.matches(root_relative(frame, path), is_folder);
   };
-  filters.excluded_with_parents = [rules = std::move(rules),
-                                   cwd_prefix = std::move(cwd_prefix)](std::string_view path) {
-    return rules->extend_exclude.matches_with_parents(root_relative(cwd_prefix, path));
+  filters.excluded_with_parents = [rules = std::move(rules), frame = std::move(frame)](std::string_view path) {
+    return rules->extend_exclude.matches_with_parents(root_relative(frame, path));
   };
   return filters;
 }

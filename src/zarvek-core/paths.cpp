@@ -46,6 +46,43 @@ std::string display_path(std::string_view base, std::string_view path) {
   return platform::utf8_lossy(out);
 }
 
+bool is_lexically_normal_path(std::string_view path) {
+  if (path.empty() || path == "/") return true;
+  std::size_t at = path.front() == '/' ? 1 : 0;
+  while (true) {
+    const std::size_t next = path.find('/', at);
+    const std::string_view piece = path.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    if (next == std::string_view::npos) return true;
+    at = next + 1;
+  }
+}
+
+std::string lexically_normal_path(std::string_view path) {
+  if (is_lexically_normal_path(path)) return std::string(path);
+  std::vector<std::string_view> kept;
+  bool absolute = false;
+  for (const std::string_view part : components(path)) {
+    if (part == "/") {
+      absolute = true;
+    } else if (part == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+      } else if (!absolute) {
+        kept.push_back(part);
+      }
+    } else if (part != ".") {
+      kept.push_back(part);
+    }
+  }
+  std::string out = absolute ? "/" : "";
+  for (const std::string_view part : kept) {
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out.append(part);
+  }
+  return out;
+}
+
 std::span<const LanguageExtensions> language_table() {
   static constexpr std::array<std::string_view, 2> python{"py", "pyi"};
   static constexpr std::array<std::string_view, 4> typescript{"ts", "tsx", "mts", "cts"};

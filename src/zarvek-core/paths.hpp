@@ -15,6 +15,17 @@ namespace zarvek_core {
 // become U+FFFD. A path equal to the base gives the empty text.
 std::string display_path(std::string_view base, std::string_view path);
 
+// The path with its spelling settled by its text alone, without asking the file system: empty
+// and "." components dropped, a name followed by ".." dropped with it, ".." right after a root
+// dropped; the ".." components a relative path begins with are kept, so a path that leaves
+// its base still does. A leading "/" stays; no trailing "/". "." and "a/.." give the empty text.
+std::string lexically_normal_path(std::string_view path);
+
+// Whether the path is lexically normal and holds no ".." component: then
+// `lexically_normal_path` gives it back unchanged, and so does a join of it below a normal
+// folder.
+bool is_lexically_normal_path(std::string_view path);
+
 // A language that extension rules are told, with the file name extensions that mean it.
 struct LanguageExtensions {
   std::string_view language;

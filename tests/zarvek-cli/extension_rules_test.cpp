@@ -101,6 +101,7 @@ TEST(ExtensionImplsForPath, Table) {
       // the path is made relative to the project root before the rules' globs see it
       {"", "src", "a.py", {"ext-py#0", "ext-two#1", "ext-two#2"}},
       {"", "lib", "a.py", {"ext-two#1", "ext-two#2"}},
+      {"", "lib", "../src/a.py", {"ext-py#0", "ext-two#1", "ext-two#2"}},
       // a `languages` list leaves out every other language and paths without one
       {"languages = [\"typescript\"]", std::nullopt, "src/a.py", {}},
       {"languages = [\"typescript\"]", std::nullopt, "src/a.ts", {"ext-two#1"}},
@@ -111,7 +112,8 @@ TEST(ExtensionImplsForPath, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.toml + " | " + c.path);
     const auto rules = resolved(c.toml);
-    EXPECT_EQ(pairs(zarvek_cli::extension_impls_for_path(rules, c.prefix, c.path)), c.expected);
+    EXPECT_EQ(pairs(zarvek_cli::extension_impls_for_path(rules, zarvek_cli::PathFrame{c.prefix, {}}, c.path)),
+              c.expected);
   }
 }
 

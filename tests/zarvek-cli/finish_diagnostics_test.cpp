@@ -110,11 +110,16 @@ TEST(FinishDiagnostics, KeepsTheFindingsWhoseRuleAppliesToTheirPath) {
        "src",
        {finding("lib/a.py", "no-utils"), finding("tests/a.py", "file-size")},
        {"lib/a.py no-utils error"}},
+      {"a path that climbs out of the working folder and back is read as the file it names",
+       "[[overrides]]\nfiles = [\"src/tests/**\"]\nignore = [\"file-size\"]",
+       "lib",
+       {finding("../src/tests/a.py", "file-size"), finding("../src/a.py", "file-size")},
+       {"../src/a.py file-size error"}},
   };
   for (const FinishCase& c : cases) {
     auto rules = zarvek_config::resolve_rules(config_of(c.toml), catalog());
     ASSERT_TRUE(rules.has_value()) << c.name << "\n" << rules.error().display();
-    const auto finished = finish_diagnostics(c.findings, FindingFilter{std::nullopt, *rules, c.prefix});
+    const auto finished = finish_diagnostics(c.findings, FindingFilter{std::nullopt, *rules, PathFrame{c.prefix, {}}});
     EXPECT_EQ(summary(finished), c.expected) << c.name;
   }
 }
@@ -135,7 +140,7 @@ TEST(FinishDiagnostics, SortsStablyByPathStartAndRuleAtEverySize) {
     std::stable_sort(expected.begin(), expected.end(), [](const Diagnostic& a, const Diagnostic& b) {
       return std::tie(a.path, a.start, a.rule) < std::tie(b.path, b.start, b.rule);
     });
-    EXPECT_EQ(finish_diagnostics(findings, FindingFilter{std::nullopt, *rules, std::nullopt}), expected) << count;
+    EXPECT_EQ(finish_diagnostics(findings, FindingFilter{std::nullopt, *rules, PathFrame{}}), expected) << count;
   }
 }
 
@@ -154,7 +159,7 @@ TEST(FinishDiagnostics, RemovesOnlyFindingsEqualInEveryField) {
 TEST(FinishDiagnostics, RemembersTheRulesOfTheLastPath) {
   auto rules = zarvek_config::resolve_rules(config_of("[rules.file-size]\nseverity = \"info\""), catalog());
   ASSERT_TRUE(rules.has_value());
-  FindingFilter filter{std::nullopt, *rules, std::nullopt};
+  FindingFilter filter{std::nullopt, *rules, PathFrame{}};
   Diagnostic made = finding("src/a.py", "file-size");
   EXPECT_TRUE(rule_applies_to_file(filter, made));
   EXPECT_EQ(made.severity, DiagnosticSeverity::Info);

@@ -157,7 +157,7 @@ TEST(JudgedFindings, MakesFindingsOfJudgmentRulesOnly) {
     ASSERT_TRUE(rules.has_value()) << c.name << "\n" << rules.error().display();
     zarvek_core::SuppressionContext suppressions = zarvek_core::new_suppression_context();
     zarvek_core::add_suppressible_rule(suppressions, "design-review", {"JUREV001"});
-    const JudgedFindings judged = judged_findings({judged::Run{c.results}}, *rules, std::nullopt, suppressions);
+    const JudgedFindings judged = judged_findings({judged::Run{c.results}}, *rules, PathFrame{}, suppressions);
     EXPECT_EQ(summary(judged.findings), c.expected) << c.name;
     EXPECT_EQ(judged.not_judgment_rules, c.left_out) << c.name;
   }

@@ -129,7 +129,7 @@ TEST(LintSession, AtTheRootPathsAreUsedAsGiven) {
   tree.file("zarvek.toml", "select = [\"default\"]\n");
   WorkingFolder cwd(tree.root());
   const auto session = built();
-  EXPECT_EQ(session.cwd_prefix, std::nullopt);
+  EXPECT_EQ(session.frame.cwd_prefix, std::nullopt);
   EXPECT_TRUE(session.io_error_active);
   EXPECT_FALSE(session.has_extension_rules);
   EXPECT_TRUE(session.norvel_enabled);
@@ -147,11 +147,15 @@ TEST(LintSession, BelowTheRootGlobsSeeTheRootRelativePath) {
   tree.folder("sub");
   WorkingFolder cwd(tree.root() / "sub");
   const auto session = built();
-  EXPECT_EQ(session.cwd_prefix, "sub");
+  EXPECT_EQ(session.frame.cwd_prefix, "sub");
   ASSERT_TRUE(session.engine.is_excluded);
   EXPECT_TRUE(session.engine.is_excluded("skip.py", false));
   EXPECT_FALSE(session.engine.is_excluded("sub/skip.py", false));
   EXPECT_TRUE(session.engine.is_excluded_or_under("skip.py"));
+  // other spellings of the same file get the same answer
+  EXPECT_TRUE(session.engine.is_excluded("./skip.py", false));
+  EXPECT_TRUE(session.engine.is_excluded("../sub/skip.py", false));
+  EXPECT_TRUE(session.engine.is_excluded((tree.root() / "sub/skip.py").string(), false));
   EXPECT_FALSE(session.engine.is_included);
   EXPECT_FALSE(session.engine.may_hold_included);
 }
@@ -243,11 +247,6 @@ TEST(PrepareSuppressions, EveryRuleByItsNamesAndTheReportsOfActiveRules) {
   ASSERT_TRUE(context.is_external);
   EXPECT_TRUE(context.is_external("E501"));
   EXPECT_FALSE(context.is_external("F401"));
-}
-
-TEST(RootRelative, PrefixJoinedWithASlash) {
-  EXPECT_EQ(root_relative(std::nullopt, "a.py"), "a.py");
-  EXPECT_EQ(root_relative("sub/dir", "a.py"), "sub/dir/a.py");
 }
 
 }  // namespace

@@ -34,6 +34,48 @@ TEST(DisplayPath, Table) {
   for (const auto& c : cases) EXPECT_EQ(display_path(c.base, c.path), c.shown) << c.base << " | " << c.path;
 }
 
+TEST(LexicallyNormalPath, Table) {
+  struct Case {
+    const char* path;
+    const char* normal;
+  };
+  const Case cases[] = {
+      {"a/b.py", "a/b.py"},
+      {"./a/b.py", "a/b.py"},
+      {"a/./b.py", "a/b.py"},
+      {"a//b.py", "a/b.py"},
+      {"a/b/", "a/b"},
+      {"x/../a/b.py", "a/b.py"},
+      {"a/..", ""},
+      {".", ""},
+      {"", ""},
+      {"../a", "../a"},
+      {"../../a", "../../a"},
+      {"a/../../b", "../b"},
+      {"../a/../b", "../b"},
+      {"/a/../b", "/b"},
+      {"/..", "/"},
+      {"/../a", "/a"},
+      {"//a", "/a"},
+      {"/", "/"},
+      {"..a/b.", "..a/b."},
+      {"a/.../b", "a/.../b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zarvek_core::lexically_normal_path(c.path), c.normal) << c.path;
+    // the quick test never calls a path normal that is not, and takes none that climbs
+    if (zarvek_core::is_lexically_normal_path(c.path)) {
+      EXPECT_EQ(c.path, std::string_view(c.normal)) << c.path;
+    }
+  }
+  for (const char* path : {"a/b.py", "", "/", "/a/b", "..a/b.", "a/.../b"}) {
+    EXPECT_TRUE(zarvek_core::is_lexically_normal_path(path)) << path;
+  }
+  for (const char* path : {"../a", "a/..", "./a", "a//b", "a/", "/a/", "."}) {
+    EXPECT_FALSE(zarvek_core::is_lexically_normal_path(path)) << path;
+  }
+}
+
 TEST(LanguageOfPath, Table) {
   struct Case {
     const char* path;
