@@ -60,8 +60,8 @@ zarvek_core::CacheEntries make_entries() {
 
 // Save, then the floor: the same bytes written to a new file and renamed, in one iteration.
 void BM_SaveOverPlainWrite(benchmark::State& state) {
-  zarvek_core::ResultCache cache{g_folder / "cache", g_folder / "cache/lint-cache.json", std::string(64, 'f'),
-                                 make_entries()};
+  zarvek_core::ResultCache cache{zarvek_core::CacheFolder{g_folder / "cache", {}}, g_folder / "cache/lint-cache.json",
+                                 std::string(64, 'f'), make_entries()};
   const std::string bytes = zarvek_core::write_cache_json(cache.fingerprint, cache.entries);
   auto folder = platform::open_folder_no_follow(g_folder, false);
   Clock::duration save{}, plain{};
@@ -89,7 +89,8 @@ void BM_LoadOverPlainRead(benchmark::State& state) {
   std::size_t loaded = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const zarvek_core::ResultCache cache = zarvek_core::open_result_cache(folder, fingerprint);
+    const zarvek_core::ResultCache cache =
+        zarvek_core::open_result_cache(zarvek_core::CacheFolder{folder, {}}, fingerprint);
     loaded = cache.entries.size();
     const auto t1 = Clock::now();
     auto bytes = platform::read_whole_file(folder / "lint-cache.json");

@@ -107,13 +107,13 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
   return result;
 }
 
-StoredCacheReading start_reading_result_cache(const std::filesystem::path& cache_folder) {
+StoredCacheReading start_reading_result_cache(const zarvek_core::CacheFolder& cache_folder) {
   // Either launch: where no thread can be started the file is read when it is waited for.
   return std::async(std::launch::async | std::launch::deferred, zarvek_core::read_stored_cache, cache_folder);
 }
 
 std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(
-    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder,
+    const LintSession& session, const LintArgs& args, const zarvek_core::CacheFolder& cache_folder,
     StoredCacheReading reading, std::string_view base, std::span<const zarvek_core::LintPath> paths, bool keep_texts) {
   auto key = result_cache_fingerprint(session, args.extra_rules);
   if (!key) return std::unexpected(std::move(key.error()));

@@ -39,7 +39,7 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
 // The stored cache of a run's cache folder being read and parsed on a thread of its own, from
 // as soon as the folder is known: the run builds its session and walks its paths meanwhile.
 using StoredCacheReading = std::future<std::optional<zarvek_core::StoredCache>>;
-StoredCacheReading start_reading_result_cache(const std::filesystem::path& cache_folder);
+StoredCacheReading start_reading_result_cache(const zarvek_core::CacheFolder& cache_folder);
 
 // The rest of the cached way over the paths of a run: the cache is opened with the run-wide
 // key once its reading is done (an error of the key ends the command), before the files are
@@ -52,7 +52,7 @@ struct CachedRun {
   std::uint64_t files_read = 0;
 };
 std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(
-    const LintSession& session, const LintArgs& args, const std::filesystem::path& cache_folder,
+    const LintSession& session, const LintArgs& args, const zarvek_core::CacheFolder& cache_folder,
     StoredCacheReading reading, std::string_view base, std::span<const zarvek_core::LintPath> paths, bool keep_texts);
 
 }  // namespace zarvek_cli

@@ -46,9 +46,12 @@ void append(std::vector<T>& to, std::vector<T>&& from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
-std::optional<std::filesystem::path> cache_folder_of(const LintArgs& args, const LintSession& session) {
-  if (args.cache_dir) return *args.cache_dir;
-  if (args.cache) return session.root / ".zarvek" / "cache";
+// A folder named with `--cache-dir` is the user's own, links and all; of `--cache`, only the
+// path of the project root is, while ".zarvek/cache" inside the project is taken only as real
+// folders, never through links that the project's files may have planted.
+std::optional<zarvek_core::CacheFolder> cache_folder_of(const LintArgs& args, const LintSession& session) {
+  if (args.cache_dir) return zarvek_core::CacheFolder{*args.cache_dir, {}};
+  if (args.cache) return zarvek_core::CacheFolder{session.root, std::filesystem::path(".zarvek") / "cache"};
   return std::nullopt;
 }
 
@@ -85,7 +88,7 @@ LintedFiles lint_keeping(const LintArgs& args, const LintSession& session, std::
 // session.
 std::expected<LintedFiles, platform::ChainedError> lint_cached(const LintArgs& args, const LintSession& session,
                                                                std::string_view base, LintTargets& targets,
-                                                               const std::filesystem::path& cache_folder,
+                                                               const zarvek_core::CacheFolder& cache_folder,
                                                                std::optional<StoredCacheReading> reading) {
   if (!reading) reading = start_reading_result_cache(cache_folder);
   targets = collect_lint_paths(args, session, base, false);
@@ -134,7 +137,8 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
   const auto started = std::chrono::steady_clock::now();
   // A cache folder named on the command line is read while the session is built.
   std::optional<StoredCacheReading> cache_reading;
-  if (args.cache_dir && !args.judged) cache_reading = start_reading_result_cache(*args.cache_dir);
+  if (args.cache_dir && !args.judged)
+    cache_reading = start_reading_result_cache(zarvek_core::CacheFolder{*args.cache_dir, {}});
   auto built = build_lint_session(args);
   if (!built) return std::unexpected(std::move(built.error()));
   const LintSession& session = *built;

@@ -199,7 +199,8 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& ca
     return print(fmt::format("FAIL {}: expected.json: {}\n", rule.id, expected.error()));
   }
 
-  if (auto made = zarvek_core::ensure_cache_dir(kJudgeRoot); !made) return std::unexpected(std::move(made.error()));
+  if (auto made = zarvek_core::ensure_cache_dir({{}, kJudgeRoot}); !made)
+    return std::unexpected(std::move(made.error()));
   const fs::path scratch = kJudgeRoot / rule.id;
   if (auto removed = remove_scratch(kJudgeRoot, scratch); !removed) {
     return system_error(removed.error(), fmt::format("cannot empty `{}`", shown(scratch)));

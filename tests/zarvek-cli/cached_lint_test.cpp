@@ -79,7 +79,8 @@ TEST(LintFilesCached, SecondRunIsAllHitsWithTheSameFindings) {
   ASSERT_TRUE(session.has_value()) << session.error().display();
   const std::vector<zarvek_core::KeyedFile> files{keyed("pkg/ok.py", "y = 2\n"), keyed("pkg/utils.py", "x = 1\n")};
 
-  auto cache = zarvek_core::open_result_cache(tree.root() / "cache", std::string(64, 'a'));
+  auto cache =
+      zarvek_core::open_result_cache(zarvek_core::CacheFolder{tree.root() / "cache", {}}, std::string(64, 'a'));
   const auto first = lint_files_cached(*session, files, cache);
   EXPECT_EQ(first.hits, 0u);
   EXPECT_EQ(first.misses, 2u);
@@ -90,7 +91,7 @@ TEST(LintFilesCached, SecondRunIsAllHitsWithTheSameFindings) {
   ASSERT_TRUE(zarvek_core::save_result_cache(cache));
 
   // answered wholly by the saved file, which then needs no writing
-  cache = zarvek_core::open_result_cache(tree.root() / "cache", std::string(64, 'a'));
+  cache = zarvek_core::open_result_cache(zarvek_core::CacheFolder{tree.root() / "cache", {}}, std::string(64, 'a'));
   const auto second = lint_files_cached(*session, files, cache);
   EXPECT_EQ(second.hits, 2u);
   EXPECT_EQ(second.misses, 0u);
@@ -113,7 +114,7 @@ TEST(LintFilesCached, SecondRunIsAllHitsWithTheSameFindings) {
   EXPECT_EQ(cache.entries.size(), 1u);
 
   // a changed file is a miss; entries of files no longer linted are dropped
-  cache = zarvek_core::open_result_cache(tree.root() / "cache", std::string(64, 'a'));
+  cache = zarvek_core::open_result_cache(zarvek_core::CacheFolder{tree.root() / "cache", {}}, std::string(64, 'a'));
   const std::vector<zarvek_core::KeyedFile> changed{keyed("pkg/ok.py", "y = 3\n")};
   const auto third = lint_files_cached(*session, changed, cache);
   EXPECT_EQ(third.misses, 1u);

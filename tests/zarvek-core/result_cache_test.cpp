@@ -156,23 +156,23 @@ TEST(RunFingerprint, PiecesAreDelimitedByTheirLengths) {
 TEST(ResultCache, SavesAndReopens) {
   test_support::TempTree temp;
   const fs::path folder = temp.root() / "deep/cache";
-  ResultCache cache = open_result_cache(folder, "fp");
+  ResultCache cache = open_result_cache(CacheFolder{folder, {}}, "fp");
   EXPECT_TRUE(cache.entries.empty());
   EXPECT_EQ(cache.path, folder / "lint-cache.json");
   cache.entries[kKey] = {finding()};
   ASSERT_TRUE(save_result_cache(cache));
   EXPECT_EQ(read_file(folder / ".gitignore"), "*\n");
   EXPECT_EQ(read_file(folder / "lint-cache.json"), write_cache_json("fp", cache.entries));
-  EXPECT_EQ(open_result_cache(folder, "fp").entries, cache.entries);
-  EXPECT_TRUE(open_result_cache(folder, "other").entries.empty());
-  EXPECT_TRUE(open_result_cache(folder, "f").entries.empty());
+  EXPECT_EQ(open_result_cache(CacheFolder{folder, {}}, "fp").entries, cache.entries);
+  EXPECT_TRUE(open_result_cache(CacheFolder{folder, {}}, "other").entries.empty());
+  EXPECT_TRUE(open_result_cache(CacheFolder{folder, {}}, "f").entries.empty());
   // only the two files: no temporary file is left
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
 TEST(ResultCache, ExistingFolderGetsNoGitignore) {
   test_support::TempTree temp;
-  ASSERT_TRUE(save_result_cache(open_result_cache(temp.root(), "fp")));
+  ASSERT_TRUE(save_result_cache(open_result_cache(CacheFolder{temp.root(), {}}, "fp")));
   EXPECT_FALSE(fs::exists(temp.root() / ".gitignore"));
   EXPECT_EQ(read_file(temp.root() / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
 }
@@ -180,7 +180,7 @@ TEST(ResultCache, ExistingFolderGetsNoGitignore) {
 TEST(ResultCache, UnusableFileIsEmptyAndReplaced) {
   test_support::TempTree temp;
   std::ofstream(temp.root() / "lint-cache.json") << R"({"fingerprint":"fp","entries":{"k":[)";
-  ResultCache cache = open_result_cache(temp.root(), "fp");
+  ResultCache cache = open_result_cache(CacheFolder{temp.root(), {}}, "fp");
   EXPECT_TRUE(cache.entries.empty());
   ASSERT_TRUE(save_result_cache(cache));
   EXPECT_EQ(read_file(temp.root() / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
@@ -194,18 +194,18 @@ TEST(ResultCache, FileThatHoldsTheEntriesIsNotWrittenAgain) {
                             R"(": [["src/a.py","no-utils","Warning",3,7,1,4,2,1,false,"Say \"no\"\n"]] },)"
                             R"( "fingerprint": "fp" })";
   std::ofstream(file) << loose;
-  ResultCache cache = open_result_cache(temp.root(), "fp");
+  ResultCache cache = open_result_cache(CacheFolder{temp.root(), {}}, "fp");
   EXPECT_TRUE(cache.entries_saved);
   ASSERT_TRUE(save_result_cache(cache));
   EXPECT_EQ(read_file(file), loose);
 
   // another fingerprint, or entries that are not the file's, are written
-  ResultCache other = open_result_cache(temp.root(), "other");
+  ResultCache other = open_result_cache(CacheFolder{temp.root(), {}}, "other");
   EXPECT_FALSE(other.entries_saved);
   ASSERT_TRUE(save_result_cache(other));
   EXPECT_EQ(read_file(file), R"({"fingerprint":"other","entries":{}})");
   fs::remove(file);
-  ResultCache missing = open_result_cache(temp.root(), "fp");
+  ResultCache missing = open_result_cache(CacheFolder{temp.root(), {}}, "fp");
   EXPECT_FALSE(missing.entries_saved);
   ASSERT_TRUE(save_result_cache(missing));
   EXPECT_EQ(read_file(file), R"({"fingerprint":"fp","entries":{}})");
@@ -214,66 +214,85 @@ TEST(ResultCache, FileThatHoldsTheEntriesIsNotWrittenAgain) {
 TEST(ResultCache, GitignoreMadeByAnotherRunIsFine) {
   test_support::TempTree temp;
   const fs::path folder = temp.root() / "cache";
-  ASSERT_TRUE(ensure_cache_dir(folder));
+  ASSERT_TRUE(ensure_cache_dir(CacheFolder{folder, {}}));
   fs::remove(folder / "lint-cache.json");
-  ResultCache cache = open_result_cache(folder, "fp");
+  ResultCache cache = open_result_cache(CacheFolder{folder, {}}, "fp");
   ASSERT_TRUE(save_result_cache(cache));
   EXPECT_EQ(read_file(folder / ".gitignore"), "*\n");
 }
 
-TEST(ResultCache, LinksAreNeverFollowed) {
+TEST(ResultCache, LinksAreFollowedOnlyInTheTrustedPart) {
   test_support::TempTree temp;
   const fs::path elsewhere = temp.root() / "elsewhere";
   fs::create_directories(elsewhere);
   std::ofstream(elsewhere / "lint-cache.json") << write_cache_json("fp", CacheEntries{{kKey, {finding()}}});
-
-  // The cache folder itself, or a folder above it, is a link: refused, nothing written there.
   fs::create_directory_symlink(elsewhere, temp.root() / "linked");
-  for (const fs::path& folder : {temp.root() / "linked", temp.root() / "linked/sub"}) {
+
+  // A link in the guarded part, as the folder itself or above it: refused, nothing written there.
+  for (const CacheFolder& folder : {CacheFolder{temp.root(), "linked"}, CacheFolder{temp.root(), "linked/sub"}}) {
     ResultCache cache = open_result_cache(folder, "fp");
-    EXPECT_TRUE(cache.entries.empty()) << folder;
+    EXPECT_TRUE(cache.entries.empty()) << folder.guarded;
     const auto saved = save_result_cache(cache);
-    ASSERT_FALSE(saved) << folder;
-    EXPECT_EQ(saved.error().display(), "cannot create " + folder.string() +
+    ASSERT_FALSE(saved) << folder.guarded;
+    EXPECT_EQ(saved.error().display(), "cannot create " + folder.path().string() +
                                            ": a component of it is a symbolic link, which the cache does not follow");
   }
   EXPECT_FALSE(fs::exists(elsewhere / "sub"));
   EXPECT_FALSE(fs::exists(elsewhere / ".gitignore"));
 
+  // The same link in the trusted part is the user's own path: read and written through.
+  const CacheFolder trusted{temp.root() / "linked", {}};
+  ResultCache through = open_result_cache(trusted, "fp");
+  EXPECT_EQ(through.entries.size(), 1u);
+  through.entries.clear();
+  through.entries_saved = false;
+  ASSERT_TRUE(save_result_cache(through));
+  EXPECT_EQ(read_file(elsewhere / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
+  // and a guarded part below a linked trusted one is made in the link's target
+  ASSERT_TRUE(save_result_cache(open_result_cache(CacheFolder{temp.root() / "linked", ".zarvek/cache"}, "fp")));
+  EXPECT_EQ(read_file(elsewhere / ".zarvek/cache/.gitignore"), "*\n");
+  ASSERT_TRUE(ensure_cache_dir(CacheFolder{temp.root() / "linked/new", {}}));
+  EXPECT_EQ(read_file(elsewhere / "new/.gitignore"), "*\n");
+
   // The cache file is a link: not read, and the save replaces the link, not its target.
   const fs::path folder = temp.root() / "cache";
   fs::create_directories(folder);
   fs::create_symlink(elsewhere / "lint-cache.json", folder / "lint-cache.json");
-  ResultCache cache = open_result_cache(folder, "fp");
-  EXPECT_TRUE(cache.entries.empty());
-  ASSERT_TRUE(save_result_cache(cache));
-  EXPECT_FALSE(fs::is_symlink(folder / "lint-cache.json"));
-  EXPECT_NE(read_file(elsewhere / "lint-cache.json"), read_file(folder / "lint-cache.json"));
+  for (const CacheFolder& where : {CacheFolder{folder, {}}, CacheFolder{temp.root(), "cache"}}) {
+    ResultCache cache = open_result_cache(where, "other");
+    EXPECT_TRUE(cache.entries.empty());
+    cache.entries[kKey] = {finding()};
+    ASSERT_TRUE(save_result_cache(cache));
+    EXPECT_FALSE(fs::is_symlink(folder / "lint-cache.json"));
+    EXPECT_EQ(read_file(elsewhere / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
+    fs::remove(folder / "lint-cache.json");
+    fs::create_symlink(elsewhere / "lint-cache.json", folder / "lint-cache.json");
+  }
 
   // A planted temporary name or ".gitignore" link is not written through.
   const fs::path fresh = temp.root() / "fresh";
-  ASSERT_TRUE(ensure_cache_dir(fresh));
+  ASSERT_TRUE(ensure_cache_dir(CacheFolder{fresh, {}}));
   fs::remove(fresh / ".gitignore");
   fs::create_symlink(elsewhere / "planted", fresh / ".gitignore");
-  ASSERT_TRUE(ensure_cache_dir(fresh));
+  ASSERT_TRUE(ensure_cache_dir(CacheFolder{fresh, {}}));
   EXPECT_FALSE(fs::exists(elsewhere / "planted"));
 }
 
 TEST(ResultCache, FifoInPlaceOfTheFileIsNotWaitedOn) {
   test_support::TempTree temp;
   ASSERT_EQ(::mkfifo((temp.root() / "lint-cache.json").c_str(), 0600), 0);
-  EXPECT_TRUE(open_result_cache(temp.root(), "fp").entries.empty());
+  EXPECT_TRUE(open_result_cache(CacheFolder{temp.root(), {}}, "fp").entries.empty());
 }
 
 TEST(ResultCache, FailuresNameThePathAndWrapTheSystemError) {
   test_support::TempTree temp;
   std::ofstream(temp.root() / "file") << "x";
-  const auto not_a_folder = ensure_cache_dir(temp.root() / "file/cache");
+  const auto not_a_folder = ensure_cache_dir(CacheFolder{temp.root() / "file/cache", {}});
   ASSERT_FALSE(not_a_folder);
   EXPECT_EQ(not_a_folder.error().display(),
             "cannot create " + (temp.root() / "file/cache").string() + ": Not a directory");
 
-  const auto empty = save_result_cache(open_result_cache("", "fp"));
+  const auto empty = save_result_cache(open_result_cache(CacheFolder{"", {}}, "fp"));
   ASSERT_FALSE(empty);
   EXPECT_FALSE(fs::exists("lint-cache.json"));
   EXPECT_FALSE(fs::exists(".gitignore") && read_file(".gitignore") == "*\n");
@@ -281,7 +300,7 @@ TEST(ResultCache, FailuresNameThePathAndWrapTheSystemError) {
   // The rename cannot replace a folder: the error names the cache file, and no temporary is left.
   const fs::path blocked = temp.root() / "blocked";
   fs::create_directories(blocked / "lint-cache.json/inside");
-  const auto renamed = save_result_cache(open_result_cache(blocked, "fp"));
+  const auto renamed = save_result_cache(open_result_cache(CacheFolder{blocked, {}}, "fp"));
   ASSERT_FALSE(renamed);
   EXPECT_EQ(renamed.error().display(), "cannot write " + (blocked / "lint-cache.json").string() + ": Is a directory");
   EXPECT_EQ(std::distance(fs::directory_iterator(blocked), fs::directory_iterator()), 1);
@@ -290,7 +309,7 @@ TEST(ResultCache, FailuresNameThePathAndWrapTheSystemError) {
     const fs::path locked = temp.root() / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    const auto saved = save_result_cache(open_result_cache(locked, "fp"));
+    const auto saved = save_result_cache(open_result_cache(CacheFolder{locked, {}}, "fp"));
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().display(), "cannot write " + (locked / "lint-cache.json").string() + ": Permission denied");
     fs::permissions(locked, fs::perms::owner_all);

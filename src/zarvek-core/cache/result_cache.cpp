@@ -17,27 +17,46 @@ platform::ChainedError os_error(std::string context, const std::error_code& erro
   return platform::ChainedError(error.message()).wrap(std::move(context));
 }
 
+// The cache folder: its trusted part as the system resolves it (made with its parents when
+// `create`), then its guarded part one component at a time, never through a link.
+std::expected<platform::OpenedFolder, std::error_code> open_cache_folder(const CacheFolder& folder, bool create) {
+  bool made = false;
+  if (create && !folder.trusted.empty()) {
+    std::error_code error;
+    // false when it was there already; an error when something in the way is no folder
+    made = std::filesystem::create_directories(folder.trusted, error);
+    if (error) return std::unexpected(error);
+  }
+  auto base = platform::open_folder(folder.trusted);
+  if (!base) return std::unexpected(base.error());
+  auto opened = platform::open_folder_below(*base, folder.guarded, create);
+  if (!opened) return std::unexpected(opened.error().code);
+  if (made) opened->existed = false;
+  return std::move(*opened);
+}
+
 // The cache folder, made when missing; a new folder gets its ".gitignore".
-std::expected<platform::FileDescriptor, platform::ChainedError> open_cache_dir(const std::filesystem::path& folder) {
-  if (folder.empty()) {
+std::expected<platform::FileDescriptor, platform::ChainedError> open_cache_dir(const CacheFolder& folder) {
+  const std::filesystem::path path = folder.path();
+  if (path.empty()) {
     return std::unexpected(
         platform::ChainedError("an empty path names the working folder, which is never the cache folder")
             .wrap("cannot create the cache folder"));
   }
-  auto opened = platform::open_folder_no_follow(folder, true);
+  auto opened = open_cache_folder(folder, true);
   if (!opened) {
     if (opened.error() == std::errc::too_many_symbolic_link_levels) {
       return std::unexpected(
           platform::ChainedError("a component of it is a symbolic link, which the cache does not follow")
-              .wrap(fmt::format("cannot create {}", folder.string())));
+              .wrap(fmt::format("cannot create {}", path.string())));
     }
-    return std::unexpected(os_error(fmt::format("cannot create {}", folder.string()), opened.error()));
+    return std::unexpected(os_error(fmt::format("cannot create {}", path.string()), opened.error()));
   }
   if (!opened->existed) {
     auto written = platform::write_new_file_at(opened->fd, kGitignore, "*\n");
     // Another run that made the folder at the same time wrote it first: that is the same file.
     if (!written && written.error() != std::errc::file_exists) {
-      return std::unexpected(os_error(fmt::format("cannot write {}", (folder / kGitignore).string()), written.error()));
+      return std::unexpected(os_error(fmt::format("cannot write {}", (path / kGitignore).string()), written.error()));
     }
   }
   return std::move(opened->fd);
@@ -45,18 +64,24 @@ std::expected<platform::FileDescriptor, platform::ChainedError> open_cache_dir(c
 
 }  // namespace
 
-std::optional<StoredCache> read_stored_cache(const std::filesystem::path& folder) {
-  if (folder.empty()) return std::nullopt;
-  auto opened = platform::open_folder_no_follow(folder, false);
+std::filesystem::path CacheFolder::path() const {
+  if (guarded.empty()) return trusted;
+  if (trusted.empty()) return guarded;
+  return trusted / guarded;
+}
+
+std::optional<StoredCache> read_stored_cache(const CacheFolder& folder) {
+  if (folder.path().empty()) return std::nullopt;
+  auto opened = open_cache_folder(folder, false);
   if (!opened) return std::nullopt;
   auto bytes = platform::read_regular_file_at(opened->fd, kCacheFileName);
   if (!bytes) return std::nullopt;
   return read_cache_json(*bytes);
 }
 
-ResultCache result_cache_of(const std::filesystem::path& folder, std::string_view fingerprint,
+ResultCache result_cache_of(const CacheFolder& folder, std::string_view fingerprint,
                             std::optional<StoredCache> stored) {
-  ResultCache cache{folder, folder / kCacheFileName, std::string(fingerprint), {}};
+  ResultCache cache{folder, folder.path() / kCacheFileName, std::string(fingerprint), {}};
   if (stored && stored->fingerprint == fingerprint) {
     cache.entries = std::move(stored->entries);
     cache.entries_saved = true;
@@ -64,7 +89,7 @@ ResultCache result_cache_of(const std::filesystem::path& folder, std::string_vie
   return cache;
 }
 
-ResultCache open_result_cache(const std::filesystem::path& folder, std::string_view fingerprint) {
+ResultCache open_result_cache(const CacheFolder& folder, std::string_view fingerprint) {
   return result_cache_of(folder, fingerprint, read_stored_cache(folder));
 }
 
@@ -77,7 +102,7 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
   return {};
 }
 
-std::expected<void, platform::ChainedError> ensure_cache_dir(const std::filesystem::path& folder) {
+std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& folder) {
   auto opened = open_cache_dir(folder);
   if (!opened) return std::unexpected(std::move(opened.error()));
   return {};

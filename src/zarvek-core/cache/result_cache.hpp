@@ -17,11 +17,24 @@ namespace zarvek_core {
 
 inline constexpr std::string_view kCacheFileName = "lint-cache.json";
 
+// The cache folder in two parts. `trusted` is the user's own path, whose links are followed:
+// the project root as the run found it, or a folder named with `--cache-dir`. `guarded` lies
+// below it inside a tree that anyone may have written (".zarvek/cache" of the project): each of
+// its components is refused when it is a symbolic link, so a planted link cannot send the
+// cache's writes elsewhere. Either part may be empty; an empty `trusted` is the working folder.
+struct CacheFolder {
+  std::filesystem::path trusted;
+  std::filesystem::path guarded;
+
+  // The whole folder, as messages show it.
+  std::filesystem::path path() const;
+};
+
 struct ResultCache {
-  std::filesystem::path folder;  // the cache folder
-  std::filesystem::path path;    // the cache folder joined with "lint-cache.json"
-  std::string fingerprint;       // the one given to `open_result_cache`
-  CacheEntries entries;          // loaded only when the stored fingerprint is this one
+  CacheFolder folder;          // the cache folder
+  std::filesystem::path path;  // the cache folder joined with "lint-cache.json"
+  std::string fingerprint;     // the one given to `open_result_cache`
+  CacheEntries entries;        // loaded only when the stored fingerprint is this one
   // The cache file holds exactly `entries` under `fingerprint`: set when they were loaded from
   // it, kept by a lint pass that answered every file from them and dropped none.
   bool entries_saved = false;
@@ -29,15 +42,14 @@ struct ResultCache {
 
 // Never fails and prints nothing: a missing, unreadable, malformed or foreign cache file (or
 // one reached through a symbolic link) gives no entries.
-ResultCache open_result_cache(const std::filesystem::path& folder, std::string_view fingerprint);
+ResultCache open_result_cache(const CacheFolder& folder, std::string_view fingerprint);
 
 // The two halves of `open_result_cache`, for a caller that reads the file before it knows the
 // fingerprint: the stored cache as read (none when the file is missing, unreadable, malformed
 // or reached through a link; nothing is printed), then the cache of the run from it, holding
 // its entries only when they were stored under `fingerprint`.
-std::optional<StoredCache> read_stored_cache(const std::filesystem::path& folder);
-ResultCache result_cache_of(const std::filesystem::path& folder, std::string_view fingerprint,
-                            std::optional<StoredCache> stored);
+std::optional<StoredCache> read_stored_cache(const CacheFolder& folder);
+ResultCache result_cache_of(const CacheFolder& folder, std::string_view fingerprint, std::optional<StoredCache> stored);
 
 // Writes the cache's fingerprint and entries to a temporary file in the cache folder and
 // renames it over "lint-cache.json": readers see the old file or the new one, never a part.
@@ -47,8 +59,8 @@ ResultCache result_cache_of(const std::filesystem::path& folder, std::string_vie
 std::expected<void, platform::ChainedError> save_result_cache(const ResultCache& cache);
 
 // Makes the folder with its parents; a folder that did not exist gets a ".gitignore" of "*\n".
-// Components that are symbolic links are refused rather than followed, and an empty path (the
-// working folder) is refused rather than written into.
-std::expected<void, platform::ChainedError> ensure_cache_dir(const std::filesystem::path& folder);
+// Components of its guarded part that are symbolic links are refused rather than followed,
+// and an empty path (the working folder) is refused rather than written into.
+std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& folder);
 
 }  // namespace zarvek_core
