@@ -48,9 +48,9 @@ std::expected<std::string, platform::ChainedError> result_cache_fingerprint(
     key.add(source.prefilter ? std::string("1").append(*source.prefilter) : std::string("0"));
   }
   if (session.norvel_enabled) {
-    auto texts = list_extra_rule_files(extra_rules);
-    if (!texts) return std::unexpected(std::move(texts.error()));
-    for (const auto& text : *texts) key.add(text);
+    auto files = list_extra_rule_files(extra_rules);
+    if (!files) return std::unexpected(std::move(files.error()));
+    for (const auto& file : *files) key.add(file.text);
   }
   return key.finish();
 }

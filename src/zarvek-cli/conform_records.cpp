@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/overloaded.hpp"
@@ -41,6 +42,22 @@ void list_lines(std::string& out, std::string_view title, const std::vector<Expe
   out += fmt::format("  {}:\n", title);
   if (findings.empty()) out += "    (nothing)\n";
   for (const ExpectedDiagnostic& finding : findings) out += fmt::format("    {}\n", finding.display());
+}
+
+// The lines of a child's standard error as one failure shows them.
+std::string error_lines(std::string_view errors) {
+  std::string out;
+  while (!errors.empty()) {
+    const std::size_t end = std::min(errors.find('\n'), errors.size());
+    std::string_view line = errors.substr(0, end);
+    errors.remove_prefix(std::min(end + 1, errors.size()));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.starts_with("zarvek: ")) line.remove_prefix(8);
+    if (line.empty()) continue;
+    if (!out.empty()) out += "\n    ";
+    out += line;
+  }
+  return out;
 }
 
 }  // namespace
@@ -112,6 +129,9 @@ std::string ConformFailure::display() const {
             list_lines(out, "expected", f.expected);
             list_lines(out, "actual", f.actual);
             return out;
+          },
+          [](const ChildFailed& f) {
+            return fmt::format("zarvek failed on {}: {}", f.fixtures, error_lines(f.errors));
           },
       },
       reason);

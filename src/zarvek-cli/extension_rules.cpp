@@ -25,13 +25,9 @@ std::string lacks(const Rule& rule, std::string_view piece) { return fmt::format
 // The script of a python or node implementation: in the rule's folder of its project catalog.
 std::expected<std::string, std::string> script_path(const ProjectCatalogs& catalog_dirs, const Rule& rule,
                                                     const Implementation& impl) {
-  if (!rule.catalog || !rule.id.starts_with(*rule.catalog + "/") || rule.id.size() == rule.catalog->size() + 1) {
-    return std::unexpected(lacks(rule, "script"));
-  }
-  const auto folder = catalog_dirs.find(*rule.catalog);
-  if (folder == catalog_dirs.end() || !rule.family || !impl.file) return std::unexpected(lacks(rule, "script"));
-  const std::string_view rest = std::string_view(rule.id).substr(rule.catalog->size() + 1);
-  return platform::utf8_lossy((folder->second / *rule.family / rest / *impl.file).native());
+  const auto folder = project_rule_folder(catalog_dirs, rule);
+  if (!folder || !impl.file) return std::unexpected(lacks(rule, "script"));
+  return platform::utf8_lossy((*folder / *impl.file).native());
 }
 
 }  // namespace

@@ -37,11 +37,16 @@ bool lies_under(const fs::path& path, const fs::path& folder) {
 std::expected<void, ChainedError> check_folder(const fs::path& rule_folder, const fs::path& folder,
                                                std::vector<fs::path>& chain) {
   std::error_code error;
-  fs::directory_iterator entries(folder, error);
+  fs::directory_iterator listing(folder, error);
   if (error) return {};  // the copy reports a folder it cannot list
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    const fs::path entry = entries->path();
-    const bool link = entries->is_symlink(error);
+  // In name order, so that of several faults the same one is reported on every file system.
+  std::vector<fs::directory_entry> entries;
+  for (; listing != fs::directory_iterator(); listing.increment(error)) entries.push_back(*listing);
+  if (error) return system_error(error, fmt::format("cannot read `{}`", shown(folder)));
+  std::sort(entries.begin(), entries.end());
+  for (const fs::directory_entry& item : entries) {
+    const fs::path entry = item.path();
+    const bool link = item.is_symlink(error);
     if (error) return system_error(error, fmt::format("cannot read `{}`", shown(entry)));
     fs::path resolved = link ? fs::canonical(entry, error) : fs::weakly_canonical(entry, error);
     if (error) return system_error(error, fmt::format("`{}` is a link that leads nowhere", shown(entry)));
@@ -57,7 +62,6 @@ std::expected<void, ChainedError> check_folder(const fs::path& rule_folder, cons
     if (auto checked = check_folder(rule_folder, entry, chain); !checked) return checked;
     chain.pop_back();
   }
-  if (error) return system_error(error, fmt::format("cannot read `{}`", shown(folder)));
   return {};
 }
 

@@ -90,7 +90,7 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
                                              .subtree_skipping = !args.no_subtree_skip};
   std::vector<zarvek_norvel::CompiledNorvelRule> structural;
   if (!args.no_norvel) {
-    auto loaded = load_run_norvel_rules(rules->entries, args.extra_rules);
+    auto loaded = load_run_norvel_rules(rules->entries, project->catalogs, args.extra_rules);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     structural = std::move(*loaded);
   }

@@ -70,25 +70,38 @@ struct ExcludeFilters {
 };
 std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, PathFrame frame);
 
-// The YAML text of one structural implementation of an active rule, with its rule's prefilter.
+// The YAML text of one structural implementation of an active rule, with its rule's prefilter,
+// and the rule and implementation it belongs to (which name its file).
 struct NorvelSource {
   std::string_view text;
   std::optional<std::string_view> prefilter;
+  const zarvek_catalog::Rule* rule = nullptr;
+  const zarvek_catalog::Implementation* implementation = nullptr;
 };
 // One source per structural implementation with a loaded text, active entries in catalog order.
 std::vector<NorvelSource> norvel_rule_sources(const std::vector<zarvek_config::RuleEntry>& entries);
 
-// The texts of the "*.yml" files of the folder, in the order of their names; empty without a
-// folder. Fails with the system's error alone, or "stream did not contain valid UTF-8".
-std::expected<std::vector<std::string>, platform::ChainedError> list_extra_rule_files(
+// One "*.yml" file of the `--extra-rules` folder: its path (the folder as given, then the
+// name) and its text.
+struct ExtraRuleFile {
+  std::filesystem::path path;
+  std::string text;
+};
+
+// The "*.yml" files of the folder, in the order of their names; empty without a folder. Fails
+// with the system's error alone, or "stream did not contain valid UTF-8".
+std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rule_files(
     const std::optional<std::filesystem::path>& folder);
 
 // The compiled structural rules of a run: those of each norvel implementation of the active
 // rules in catalog order (each carrying its rule's `prefilter` as a regular expression in place
 // of the derived one), then those of each `--extra-rules` file. The first text that does not
-// load fails the whole list with its loading error.
+// load fails the whole list with its loading error, named by its file as the working folder
+// sees it: "invalid norvel rule `{rule}` in `{file}`" for a text of a catalog (a file of a
+// project catalog found through `catalogs`), "invalid norvel rule in `{file}`" for an extra file.
 std::expected<std::vector<zarvek_norvel::CompiledNorvelRule>, platform::ChainedError> load_run_norvel_rules(
-    const std::vector<zarvek_config::RuleEntry>& entries, const std::optional<std::filesystem::path>& extra_rules);
+    const std::vector<zarvek_config::RuleEntry>& entries, const ProjectCatalogs& catalogs,
+    const std::optional<std::filesystem::path>& extra_rules);
 
 // "{}|{}|{}|{}": the configuration's debug text, the active rule ids joined by ",", the code
 // directories' debug text and the texts of the project's catalogs.

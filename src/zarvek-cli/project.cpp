@@ -109,6 +109,17 @@ std::expected<void, ChainedError> add_project_catalog(ProjectCatalogs& catalogs,
       "the catalog `{}` is in the project more than once: `{}` and another folder", name, shown(place->second))));
 }
 
+std::optional<std::filesystem::path> project_rule_folder(const ProjectCatalogs& catalogs,
+                                                         const zarvek_catalog::Rule& rule) {
+  if (!rule.catalog || !rule.family || !rule.id.starts_with(*rule.catalog + "/") ||
+      rule.id.size() == rule.catalog->size() + 1) {
+    return std::nullopt;
+  }
+  const auto folder = catalogs.find(*rule.catalog);
+  if (folder == catalogs.end()) return std::nullopt;
+  return folder->second / *rule.family / std::string_view(rule.id).substr(rule.catalog->size() + 1);
+}
+
 std::optional<std::string> catalog_dir_prefix(const std::filesystem::path& root, const std::filesystem::path& folder) {
   // Parts compared as written, "." parts and empty ones (a trailing "/") left out.
   const auto parts = [](const std::filesystem::path& path) {

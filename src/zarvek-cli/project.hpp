@@ -60,6 +60,11 @@ bool is_layout_rule(std::string_view rule_id);
 std::expected<void, platform::ChainedError> add_project_catalog(ProjectCatalogs& catalogs, const std::string& name,
                                                                 const std::filesystem::path& folder);
 
+// The folder of a rule of a project catalog: the catalog's folder, the rule's family, then its
+// id after "{catalog}/"; none for a rule of the built-in catalog, or when a piece is missing.
+std::optional<std::filesystem::path> project_rule_folder(const ProjectCatalogs& catalogs,
+                                                         const zarvek_catalog::Rule& rule);
+
 // The folder relative to the root, its parts joined by "/" and followed by "/"
 // (".zarvek/rules/"); none when it is not below the root, is the root itself, or holds a part
 // that is not a plain name ("..").

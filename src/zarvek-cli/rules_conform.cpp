@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "platform/json/parse.hpp"
 #include "platform/process/run_child.hpp"
@@ -154,15 +155,14 @@ std::expected<void, ChainedError> keep_configuration_inside(const fs::path& scra
   return {};
 }
 
-std::expected<std::vector<ExpectedDiagnostic>, ChainedError> run_conform_lint(const ConformContext& context,
-                                                                              const std::string& rule_id,
-                                                                              const ConformMode& mode,
-                                                                              const fs::path& fixtures,
-                                                                              FixtureSide side) {
+// What one child run gave: the rule's findings, or the child's own failure on the fixtures.
+using ChildOutcome = std::variant<std::vector<ExpectedDiagnostic>, ChildFailed>;
+
+std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext& context, const std::string& rule_id,
+                                                           const ConformMode& mode, const fs::path& fixtures,
+                                                           FixtureSide side) {
   const fs::path scratch = context.scratch_root / rule_id / mode.name / name_of(side);
   (void)remove_scratch(context.scratch_root, scratch);
-  const fs::path rule_folder = fixtures.parent_path();
-  if (auto checked = check_fixture_links(rule_folder, fixtures); !checked) return std::unexpected(checked.error());
   if (auto copied = copy_fixture_tree(fixtures, scratch, "", nullptr, kCopyTexts); !copied) {
     return std::unexpected(copied.error());
   }
@@ -198,9 +198,9 @@ std::expected<std::vector<ExpectedDiagnostic>, ChainedError> run_conform_lint(co
   if (!run)
     return std::unexpected(
         ChainedError(run.error().code.message()).wrap(fmt::format("run {}", shown(context.executable))));
-  if (run->exit_code != 0 && run->exit_code != 1) {
-    return fail(fmt::format("zarvek failed on {}: {}", shown(fixtures), platform::utf8_lossy(run->errors)));
-  }
+  // The child failing on what the rule's folder holds is that rule's failure, not the run's.
+  if (run->exit_code != 0 && run->exit_code != 1)
+    return ChildFailed{shown(fixtures), platform::utf8_lossy(run->errors)};
   auto report = platform::json::parse_json(run->output);
   if (!report) return fail(fmt::format("the output for {} is not JSON", shown(fixtures)));
   const JsonValue* list = report->find("diagnostics");
@@ -215,7 +215,7 @@ std::expected<std::vector<ExpectedDiagnostic>, ChainedError> run_conform_lint(co
     if (!finding) return std::unexpected(finding.error());
     findings.push_back(std::move(*finding));
   }
-  return findings;
+  return ChildOutcome(std::move(findings));
 }
 
 std::expected<std::optional<std::vector<ExpectedDiagnostic>>, ChainedError> read_expected_findings(
@@ -240,14 +240,25 @@ std::expected<std::optional<std::vector<ExpectedDiagnostic>>, ChainedError> read
 std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& context, const std::string& rule_id,
                                                      const fs::path& fixtures) {
   RuleResult result{rule_id, {}};
+  // Before anything looks inside them: a fixture tree whose links leave the rule's folder or
+  // loop back into themselves would be copied from elsewhere or searched for ever.
+  for (const char* side : {"valid", "invalid"}) {
+    if (auto checked = check_fixture_links(fixtures.parent_path(), fixtures / side); !checked) {
+      return std::unexpected(checked.error());
+    }
+  }
   const fs::path valid = fixtures / "valid";
   if (!folder_has_files(valid)) {
     result.failures.push_back({NoFiles{FixtureSide::Valid}});
   } else {
     for (const ConformMode& mode : context.modes) {
-      auto findings = run_conform_lint(context, rule_id, mode, valid, FixtureSide::Valid);
-      if (!findings) return std::unexpected(findings.error());
-      for (ExpectedDiagnostic& finding : *findings)
+      auto outcome = run_conform_lint(context, rule_id, mode, valid, FixtureSide::Valid);
+      if (!outcome) return std::unexpected(outcome.error());
+      if (auto* failed = std::get_if<ChildFailed>(&*outcome)) {
+        result.failures.push_back({std::move(*failed)});
+        return result;
+      }
+      for (ExpectedDiagnostic& finding : std::get<std::vector<ExpectedDiagnostic>>(*outcome))
         result.failures.push_back({ValidRaised{mode.name, std::move(finding)}});
     }
   }
@@ -267,10 +278,15 @@ std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& conte
     return result;
   }
   for (const ConformMode& mode : context.modes) {
-    auto findings = run_conform_lint(context, rule_id, mode, invalid, FixtureSide::Invalid);
-    if (!findings) return std::unexpected(findings.error());
-    if (*findings != **expected)
-      result.failures.push_back({InvalidMismatch{mode.name, **expected, std::move(*findings)}});
+    auto outcome = run_conform_lint(context, rule_id, mode, invalid, FixtureSide::Invalid);
+    if (!outcome) return std::unexpected(outcome.error());
+    if (auto* failed = std::get_if<ChildFailed>(&*outcome)) {
+      result.failures.push_back({std::move(*failed)});
+      return result;
+    }
+    auto& findings = std::get<std::vector<ExpectedDiagnostic>>(*outcome);
+    if (findings != **expected)
+      result.failures.push_back({InvalidMismatch{mode.name, **expected, std::move(findings)}});
   }
   return result;
 }

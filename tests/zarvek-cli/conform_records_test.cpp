@@ -72,6 +72,11 @@ TEST(ConformFailure, Texts) {
       {{zarvek_cli::InvalidMismatch{"default", {finding, finding}, {}}},
        "[default] the invalid fixtures do not give what expected.json lists\n"
        "  expected:\n    a.py:2:3 error: m\n    a.py:2:3 error: m\n  actual:\n    (nothing)\n"},
+      {{zarvek_cli::ChildFailed{"r/fixtures/valid", "zarvek: invalid norvel rule in `r.yml`: bad\n"}},
+       "zarvek failed on r/fixtures/valid: invalid norvel rule in `r.yml`: bad"},
+      {{zarvek_cli::ChildFailed{"v", "zarvek: unexpected argument `-x`\n\nUsage: zarvek lint\r\n\n  tip: more  \n"}},
+       "zarvek failed on v: unexpected argument `-x`\n    Usage: zarvek lint\n      tip: more"},
+      {{zarvek_cli::ChildFailed{"v", ""}}, "zarvek failed on v: "},
   };
   for (const auto& c : cases) EXPECT_EQ(c.failure.display(), c.text);
 }

@@ -48,11 +48,15 @@ TEST(ExtraRuleFiles, OnlyYmlFilesInNameOrder) {
   tree.file("rules/c.yaml", "id: c\n");
   tree.file("rules/.yml", "id: dot\n");
   tree.file("rules/D.YML", "id: upper\n");
-  auto texts = list_extra_rule_files(tree.root() / "rules");
-  ASSERT_TRUE(texts.has_value()) << texts.error().display();
-  EXPECT_EQ(*texts, (std::vector<std::string>{"id: a\n", "id: b\n"}));
+  auto files = list_extra_rule_files(tree.root() / "rules");
+  ASSERT_TRUE(files.has_value()) << files.error().display();
+  ASSERT_EQ(files->size(), 2u);
+  EXPECT_EQ((*files)[0].path, tree.root() / "rules/a.yml");
+  EXPECT_EQ((*files)[0].text, "id: a\n");
+  EXPECT_EQ((*files)[1].path, tree.root() / "rules/b.yml");
+  EXPECT_EQ((*files)[1].text, "id: b\n");
 
-  EXPECT_EQ(list_extra_rule_files(std::nullopt).value(), std::vector<std::string>{});
+  EXPECT_TRUE(list_extra_rule_files(std::nullopt).value().empty());
 }
 
 TEST(ExtraRuleFiles, FailuresCarryTheSystemsTextAlone) {
@@ -69,9 +73,9 @@ TEST(ExtraRuleFiles, FailuresCarryTheSystemsTextAlone) {
       {"binary", "stream did not contain valid UTF-8"},
   };
   for (const auto& c : cases) {
-    auto texts = list_extra_rule_files(tree.root() / c.folder);
-    ASSERT_FALSE(texts.has_value()) << c.folder;
-    EXPECT_EQ(texts.error().display(), c.message) << c.folder;
+    auto files = list_extra_rule_files(tree.root() / c.folder);
+    ASSERT_FALSE(files.has_value()) << c.folder;
+    EXPECT_EQ(files.error().display(), c.message) << c.folder;
   }
 }
 
@@ -102,7 +106,7 @@ TEST(RunNorvelRules, ActiveCatalogTextsWithTheirPrefiltersThenExtraFiles) {
       structural_entry(false, python_rule("inactive"), std::nullopt),
       structural_entry(true, python_rule("plain"), std::nullopt),
   };
-  auto rules = load_run_norvel_rules(entries, tree.root() / "rules");
+  auto rules = load_run_norvel_rules(entries, {}, tree.root() / "rules");
   ASSERT_TRUE(rules.has_value()) << rules.error().display();
   std::vector<std::string> seen;
   for (const auto& rule : *rules) {
@@ -114,14 +118,37 @@ TEST(RunNorvelRules, ActiveCatalogTextsWithTheirPrefiltersThenExtraFiles) {
   // every document of a text with a prefilter carries it; the extra files come last, by name
   EXPECT_EQ(seen, (std::vector<std::string>{"r1 ev+al", "r2 ev+al", "r3 ev+al", "plain", "extra-a", "extra-b"}));
 
-  // a text that does not load fails the whole list with the loader's error
-  const auto broken = load_run_norvel_rules(entries, tree.root() / "broken");
+  // a text that does not load fails the whole list with the loader's error, named by its file
+  WorkingFolder cwd(tree.root());
+  const auto broken = load_run_norvel_rules(entries, {}, tree.root() / "broken");
   ASSERT_FALSE(broken.has_value());
-  EXPECT_TRUE(broken.error().display().starts_with("invalid norvel rule: ")) << broken.error().display();
-  const auto broken_catalog = load_run_norvel_rules({structural_entry(true, "id: y\n", std::nullopt)}, std::nullopt);
-  ASSERT_FALSE(broken_catalog.has_value());
-  EXPECT_TRUE(broken_catalog.error().display().starts_with("invalid norvel rule: "))
-      << broken_catalog.error().display();
+  EXPECT_TRUE(broken.error().display().starts_with("invalid norvel rule in `broken/x.yml`: Fail to parse yaml"))
+      << broken.error().display();
+  EXPECT_EQ(broken.error().messages().size(), 3u) << broken.error().display();
+}
+
+TEST(RunNorvelRules, ACatalogTextThatDoesNotLoadNamesItsRuleAndFile) {
+  TempTree tree;
+  WorkingFolder cwd(tree.root());
+  auto entry = structural_entry(true, "id: y\n", std::nullopt);
+  entry.rule.id = "acme/no-eval";
+  entry.rule.family = "safety";
+  entry.rule.implementations[0].file = "python.yml";
+  entry.rule.catalog = "acme";
+  const ProjectCatalogs catalogs{{"acme", tree.root() / ".zarvek/rules/acme"}};
+  const auto project = load_run_norvel_rules({entry}, catalogs, std::nullopt);
+  ASSERT_FALSE(project.has_value());
+  EXPECT_TRUE(project.error().display().starts_with(
+      "invalid norvel rule `acme/no-eval` in `.zarvek/rules/acme/safety/no-eval/python.yml`: Fail to parse yaml"))
+      << project.error().display();
+
+  entry.rule.id = "no-eval";
+  entry.rule.catalog.reset();
+  const auto builtin = load_run_norvel_rules({entry}, catalogs, std::nullopt);
+  ASSERT_FALSE(builtin.has_value());
+  EXPECT_TRUE(builtin.error().display().starts_with(
+      "invalid norvel rule `no-eval` in `safety/no-eval/python.yml` of the built-in catalog: Fail to parse yaml"))
+      << builtin.error().display();
 }
 
 TEST(LintSession, AtTheRootPathsAreUsedAsGiven) {
