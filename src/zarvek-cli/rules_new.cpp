@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "norvel-language/support_lang.hpp"
 #include "platform/process/standard_output.hpp"
+#include "platform/text/case.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
 #include "zarvek-catalog/catalog_loading.hpp"
@@ -113,14 +113,24 @@ std::string next_rule_code(const Catalog& catalog, std::string_view prefix) {
 }
 
 std::optional<std::string> language_refusal(std::string_view language) {
-  std::string names;
-  for (const auto lang : norvel_language::support_langs()) {
-    for (const std::string_view alias : norvel_language::support_lang_aliases(lang)) {
-      if (alias == language) return std::nullopt;
-      names += (names.empty() ? "" : ", ") + std::string(alias);
-    }
+  // The name becomes part of file names, a bare YAML value and string literals of the scripts:
+  // characters that mean something in any of them are kept out, and so is a length no file
+  // system takes.
+  const auto plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '_' || c == '.' || c == '#';
+  };
+  const auto alphanumeric = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  if (!language.empty() && language.size() <= kLongestLanguageName && alphanumeric(language.front()) &&
+      std::all_of(language.begin(), language.end(), plain)) {
+    return std::nullopt;
   }
-  return fmt::format("--language `{}` is not a language name: {}", platform::utf8_lossy(language), names);
+  return fmt::format(
+      "--language `{}` cannot name the rule's files: a language name is 1 to {} letters, digits and `+`, `-`, `_`, "
+      "`.`, `#`, beginning with a letter or a digit",
+      platform::utf8_lossy(language), kLongestLanguageName);
 }
 
 std::optional<std::string> config_path_refusal(std::string_view config) {
@@ -171,7 +181,8 @@ std::expected<void, ChainedError> run_rules_new(const NewArgs& args) {
   rule.slug = slug;
   rule.id = target->name ? fmt::format("{}/{}", *target->name, slug) : slug;
   rule.code = next_rule_code(target->catalog, family->catalog_code + family->code);
-  rule.language = args.language;
+  // Any case is taken, and written as the catalog matches a file's language: in small letters.
+  rule.language = platform::to_lower(args.language);
   rule.rule_key = fmt::format("{}/{}", family->name, slug);
   rule.runtime = args.runtime;
   rule.standard = args.standard;

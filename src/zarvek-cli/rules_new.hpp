@@ -2,6 +2,7 @@
 // that end up in file names, and the next free code of a family.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,13 @@ namespace zarvek_cli {
 // exact prefix, plus one, in at least three digits ("{}{:03}"); "{prefix}001" when none has.
 std::string next_rule_code(const zarvek_catalog::Catalog& catalog, std::string_view prefix);
 
-// Why `--language` cannot name the rule's files: none when it is a language name of the
-// pattern engine, written exactly as it lists it.
+// The longest `--language` that `rules new` writes.
+inline constexpr std::size_t kLongestLanguageName = 64;
+
+// Why `--language` cannot name the rule's files: none for any name the catalog takes that can be
+// written safely into file names, a YAML value and the scripts' string literals (ASCII letters,
+// digits and "+-_.#", beginning with a letter or a digit, at most `kLongestLanguageName` long),
+// in any case (it is written in small letters) and whether or not the pattern engine knows it.
 std::optional<std::string> language_refusal(std::string_view language);
 
 // Why `--config` cannot be the name of the rule's configuration fragment: none for a relative

@@ -42,11 +42,15 @@ TEST(NextRuleCode, LargestNumberAfterTheExactPrefixPlusOne) {
   }
 }
 
-TEST(NewRuleValues, LanguageIsAnExactLanguageName) {
-  for (const char* good : {"python", "py", "typescript", "c++", "go", "yaml"}) {
+TEST(NewRuleValues, LanguageIsAnyNameThatCanBeWrittenSafely) {
+  const std::string longest(zarvek_cli::kLongestLanguageName, 'a');
+  for (const std::string& good : std::vector<std::string>{"python", "Python", "terraform", "toml", "c++", "c#",
+                                                          "objective-c", "vue_3", "x.y", "2d", longest}) {
     EXPECT_EQ(language_refusal(good), std::nullopt) << good;
   }
-  for (const char* bad : {"Python", "", "*", "../x", "python/../../x", "cobol", "python "}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"", "*", "../x", "python/../../x", "python ", "a b", "#x", ".x", "-x", "a\nb", "a\"b",
+                                "a'b", "a:b", "a\\b", "py\xc3\xb6", longest + "a"}) {
     EXPECT_NE(language_refusal(bad), std::nullopt) << bad;
   }
 }
