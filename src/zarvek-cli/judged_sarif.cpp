@@ -7,6 +7,7 @@
 
 #include "platform/json/parse.hpp"
 #include "platform/json/record.hpp"
+#include "platform/json/subject_position.hpp"
 #include "platform/text/percent_decode.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -136,7 +137,12 @@ std::expected<std::vector<Run>, platform::ChainedError> parse_judged_sarif(std::
   auto document = platform::json::parse_json(text);
   if (!document) return not_sarif(document.error().display());
   auto sarif = platform::reader::read_record(*document, sarif_shape());
-  if (!sarif) return not_sarif(sarif.error().display());
+  if (!sarif) {
+    // The tree keeps no positions: the value the error is about is found again in the text.
+    platform::ReadError error = std::move(sarif.error());
+    if (!error.position) error.position = platform::json::json_subject_position(text, *document, error.subject);
+    return not_sarif(error.display());
+  }
   return std::move(sarif->runs);
 }
 

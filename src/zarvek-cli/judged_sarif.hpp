@@ -1,7 +1,8 @@
 // The judge's SARIF file as `lint --judged` reads it: only the members that carry a finding
 // (rule id, message, first location with its region), every other member ignored. Each record
 // is read as an object, or as an array of its members in order; a missing, repeated or
-// mistyped member is refused with the reader's message and where it was met.
+// mistyped member is refused with the reader's message, the key path and the line and column
+// at which a reader has read the value the error is about (for a repeated member, its key).
 #pragma once
 
 #include <cstdint>

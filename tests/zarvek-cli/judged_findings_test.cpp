@@ -29,15 +29,20 @@ TEST(JudgedSarif, ReadsTheSubsetAndRefusesTheRest) {
       {" [[]] \n", "runs 0"},
       {"{\"version\":\"2.1.0\",\"runs\":[{\"tool\":{},\"results\":[]},{}]}", "runs 2"},
       {"{\"runs\":[[[[\"r\",{\"text\":\"m\"}]]]]}", "runs 1"},
-      {"{}", prefix + "missing field `runs`"},
-      {"[]", prefix + "invalid length 0, expected struct Sarif with 1 element"},
-      {"{\"runs\":[],\"runs\":[]}", prefix + "duplicate field `runs`"},
-      {"{\"runs\":[{\"results\":null}]}", prefix + "runs[0].results: invalid type: unit value, expected a sequence"},
-      {"{\"runs\":[{\"results\":[{\"ruleId\":\"r\"}]}]}", prefix + "runs[0].results[0]: missing field `message`"},
+      {"{}", prefix + "missing field `runs` at line 1 column 2"},
+      {"[]", prefix + "invalid length 0, expected struct Sarif with 1 element at line 1 column 2"},
+      {"{\"runs\":[],\"runs\":[]}", prefix + "duplicate field `runs` at line 1 column 17"},  // the second key
+      {"{\"runs\":[{\"results\":null}]}",
+       prefix + "runs[0].results: invalid type: unit value, expected a sequence at line 1 column 24"},
+      {"{\"runs\":[{\"results\":[{\"ruleId\":\"r\"}]}]}",
+       prefix + "runs[0].results[0]: missing field `message` at line 1 column 35"},
       {"{\"runs\":[{\"results\":[[\"r\"]]}]}",
-       prefix + "runs[0].results[0]: invalid length 1, expected struct SarifResult with 3 elements"},
+       prefix +
+           "runs[0].results[0]: invalid length 1, expected struct SarifResult with 3 elements at line 1 column 26"},
       {"{\"runs\":[{\"results\":[{\"ruleId\":1,\"message\":{\"text\":\"m\"}}]}]}",
-       prefix + "runs[0].results[0].ruleId: invalid type: integer `1`, expected a string"},
+       prefix + "runs[0].results[0].ruleId: invalid type: integer `1`, expected a string at line 1 column 32"},
+      {"{\n  \"runs\": [\n    {\"results\": [\n      {\"ruleId\": \"r\", \"message\": {\"text\": 7}}\n    ]}\n  ]\n}\n",
+       prefix + "runs[0].results[0].message.text: invalid type: integer `7`, expected a string at line 4 column 43"},
       {"{\"runs\":[]} x", prefix + "syntax error while parsing value - invalid literal; last read: '\"runs\":[]} x'; "
                                    "expected end of input at line 1 column 13"},
   };
@@ -201,7 +206,8 @@ TEST(JudgedFindings, ReportsTheFileAndItsExitCode) {
 
   const std::pair<std::string, std::string> failures[] = {
       {"missing.sarif", "cannot read `missing.sarif`: No such file or directory"},
-      {"bad.sarif", "the judged findings are not SARIF: runs: invalid type: map, expected a sequence"},
+      {"bad.sarif",
+       "the judged findings are not SARIF: runs: invalid type: map, expected a sequence at line 1 column 10"},
   };
   for (const auto& [path, message] : failures) {
     testing::internal::CaptureStdout();

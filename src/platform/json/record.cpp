@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kUsize = "usize";
 
 ReadError invalid_type(const JsonValue& found, std::string_view expected) {
-  return ReadError{reader::invalid_type(describe_json(found), expected), "", std::nullopt};
+  return ReadError{reader::invalid_type(describe_json(found), expected), "", std::nullopt, &found};
 }
 }  // namespace
 
@@ -33,7 +33,8 @@ JsonRead<std::uint64_t> read_json_usize(const JsonValue& value) {
   if (const auto* u = value.get_if<std::uint64_t>()) return *u;
   if (const auto* i = value.get_if<std::int64_t>()) {
     if (*i >= 0) return static_cast<std::uint64_t>(*i);
-    return std::unexpected(ReadError{reader::invalid_value(reader::describe_integer(*i), kUsize), "", std::nullopt});
+    return std::unexpected(
+        ReadError{reader::invalid_value(reader::describe_integer(*i), kUsize), "", std::nullopt, &value});
   }
   return std::unexpected(invalid_type(value, kUsize));
 }

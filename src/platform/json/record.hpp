@@ -1,7 +1,9 @@
 // JSON for the record reader: objects are mappings with text keys, arrays are sequences.
 // Errors carry no position (the JSON tree keeps none) and the key path below the value
-// handed in; a key given twice is placed at the record that holds it. Also the JSON scalar
-// readers, and `json_record`, the shape of a record as JSON carries it.
+// handed in; a key given twice is placed at the record that holds it. Each error names its
+// subject (the value, or for a key the member), which `json_subject_position` finds in the
+// text. Also the JSON scalar readers, and `json_record`, the shape of a record as JSON
+// carries it.
 #pragma once
 
 #include <fmt/format.h>
@@ -63,14 +65,14 @@ struct RecordFormat<json::JsonValue> {
   static const Value& value(const Entry& entry) { return entry.value; }
   static std::string describe(const Value& value) { return json::describe_json(value); }
   static std::string describe_key(const Entry& entry) { return describe_string(entry.key); }
-  static ReadError error_at(const Value&, std::string message) {
-    return ReadError{std::move(message), "", std::nullopt};
+  static ReadError error_at(const Value& value, std::string message) {
+    return ReadError{std::move(message), "", std::nullopt, &value};
   }
-  static ReadError key_error(const Entry&, std::string message) {
-    return ReadError{std::move(message), "", std::nullopt};
+  static ReadError key_error(const Entry& entry, std::string message) {
+    return ReadError{std::move(message), "", std::nullopt, &entry};
   }
-  static ReadError duplicate_error(const Value&, const Entry&, std::string message) {
-    return ReadError{std::move(message), "", std::nullopt};
+  static ReadError duplicate_error(const Value&, const Entry& entry, std::string message) {
+    return ReadError{std::move(message), "", std::nullopt, &entry};
   }
   static ReadError within_entry(ReadError error, const Entry& entry) { return within_key(std::move(error), entry.key); }
   static ReadError within_index(ReadError error, std::size_t index) {
