@@ -135,7 +135,8 @@ TEST(LintFilesCached, ABinaryFileGetsItsPathRulesOnly) {
   ASSERT_TRUE(session.has_value()) << session.error().display();
   zarvek_core::KeyedFile binary{{"pkg/utils.py", "", true}, zarvek_core::cache_file_key("pkg/utils.py", "", true)};
   zarvek_core::KeyedFile empty = keyed("pkg/utils.py", "");
-  auto cache = zarvek_core::open_result_cache(tree.root() / "cache", std::string(64, 'a'));
+  auto cache =
+      zarvek_core::open_result_cache(zarvek_core::CacheFolder{tree.root() / "cache", {}}, std::string(64, 'a'));
   const auto binary_run = lint_files_cached(*session, std::span(&binary, 1), cache);
   ASSERT_EQ(binary_run.findings.size(), 1u);
   EXPECT_EQ(binary_run.findings[0].rule, "no-utils");
