@@ -1,13 +1,15 @@
-// Whole-file reads over POSIX descriptors, closed on every path out.
+// Opening regular files without blocking and reading them whole within their bound.
 #include "platform/read_file.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
-#include "platform/file_descriptor.hpp"
+#include <new>
+#include <stdexcept>
 
 namespace platform {
 
@@ -15,31 +17,138 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
+class FileReadCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "file read"; }
+  std::string message(int value) const override {
+    switch (static_cast<FileReadError>(value)) {
+      case FileReadError::NotRegularFile: return "not a regular file";
+      case FileReadError::TooLarge: return "the file does not fit in memory";
+      case FileReadError::KeptGrowing: return "the file kept growing while it was read";
+    }
+    return "unknown file read error";
+  }
+};
+
+// The most memory one file may take: the machine's memory, and the address space the process
+// may use when it is limited.
+std::uint64_t memory_bound() {
+  std::uint64_t bound = UINT64_MAX;
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page_size > 0) bound = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    bound = std::min<std::uint64_t>(bound, limit.rlim_cur);
+  }
+  return bound;
+}
+
+// Room for a read: an empty buffer gets the size at opening and one byte more, which shows the
+// end without a second allocation; a used one doubles until it holds that much. Never past `cap`.
+std::uint64_t room_wanted(std::uint64_t room, std::uint64_t size_at_open, std::uint64_t cap) {
+  std::uint64_t wanted = std::max(size_at_open + 1, std::uint64_t{4096});
+  if (room > 0) {
+    wanted = room * 2;
+    while (wanted <= size_at_open) wanted *= 2;
+  }
+  return std::min(wanted, cap);
+}
+
+template <class Bytes>
+std::expected<void, std::error_code> make_room(Bytes& bytes, std::uint64_t wanted) {
+  if (wanted > bytes.max_size()) return std::unexpected(make_error_code(FileReadError::TooLarge));
+  try {
+    bytes.resize(static_cast<std::size_t>(wanted));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(make_error_code(FileReadError::TooLarge));
+  } catch (const std::length_error&) {
+    return std::unexpected(make_error_code(FileReadError::TooLarge));
+  }
+  return {};
+}
+
 }  // namespace
 
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
+const std::error_category& file_read_category() {
+  static const FileReadCategory category;
+  return category;
+}
+
+std::error_code make_error_code(FileReadError error) { return {static_cast<int>(error), file_read_category()}; }
+
+std::expected<RegularFile, std::error_code> RegularFile::open(int folder_fd, const char* name, bool follow_links,
+                                                              std::uint64_t allowance) {
+  // non-blocking, so that opening a named pipe with no writer returns at once
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
   int raw = -1;
   do {
-    raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    raw = ::openat(folder_fd, name, flags);
   } while (raw < 0 && errno == EINTR);
   if (raw < 0) return std::unexpected(last_error());
-  const FileDescriptor fd(raw);
-  std::string out;
+  FileDescriptor fd(raw);
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    out.reserve(static_cast<std::size_t>(info.st_size));
-  }
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_error());
+  if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(make_error_code(FileReadError::NotRegularFile));
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  static const std::uint64_t bound = memory_bound();
+  if (size >= bound) return std::unexpected(make_error_code(FileReadError::TooLarge));
+  const std::uint64_t growth = std::max(size, allowance);
+  return RegularFile(std::move(fd), size, size + growth);
+}
+
+template <class Bytes>
+requires std::is_same_v<Bytes, std::string> || std::is_same_v<Bytes, std::vector<char>>
+    std::expected<std::size_t, std::error_code> RegularFile::read(Bytes& bytes, std::size_t length, std::size_t until) {
+  // one byte past the limit proves that the file grew beyond it
+  const std::uint64_t cap = limit_ + 1;
+  while (length < until) {
+    if (length >= cap) return std::unexpected(make_error_code(FileReadError::KeptGrowing));
+    if (length == bytes.size()) {
+      if (auto room = make_room(bytes, room_wanted(bytes.size(), size_at_open_, cap)); !room) {
+        return std::unexpected(room.error());
+      }
+    }
+    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - length, cap - length));
+    const ssize_t got = ::read(fd_.get(), bytes.data() + length, room);
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(last_error());
     }
     if (got == 0) break;
-    out.append(buffer, static_cast<std::size_t>(got));
+    length += static_cast<std::size_t>(got);
   }
-  return out;
+  return length;
+}
+
+template std::expected<std::size_t, std::error_code> RegularFile::read(std::string&, std::size_t, std::size_t);
+template std::expected<std::size_t, std::error_code> RegularFile::read(std::vector<char>&, std::size_t, std::size_t);
+
+std::expected<std::string, std::error_code> RegularFile::read_all() {
+  std::string bytes;
+  const auto length = read(bytes, 0);
+  if (!length) return std::unexpected(length.error());
+  bytes.resize(*length);
+  return bytes;
+}
+
+namespace {
+
+std::expected<std::string, std::error_code> read_whole(int folder_fd, const char* name, bool follow_links) {
+  auto file = RegularFile::open(folder_fd, name, follow_links);
+  if (!file) return std::unexpected(file.error());
+  return file->read_all();
+}
+
+}  // namespace
+
+std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
+  return read_whole(AT_FDCWD, path.c_str(), true);
+}
+
+std::expected<std::string, std::error_code> read_whole_file_at(int folder_fd, std::string_view name) {
+  return read_whole(folder_fd, std::string(name).c_str(), false);
 }
 
 }  // namespace platform

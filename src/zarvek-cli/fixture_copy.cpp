@@ -7,7 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/read_file.hpp"
 #include "platform/text/utf8.hpp"
+#include "platform/write_file.hpp"
 
 namespace zarvek_cli {
 
@@ -99,7 +101,13 @@ std::expected<void, ChainedError> copy_fixture_tree(const fs::path& source, cons
       if (auto done = copy_fixture_tree(entry.path(), target / name, inner, copied, texts); !done) return done;
       continue;
     }
-    fs::copy_file(entry.path(), target / name, fs::copy_options::overwrite_existing, error);
+    // read like every other file, so that a named pipe or a device is refused, not waited on
+    const auto bytes = platform::read_whole_file(entry.path());
+    if (!bytes) return copy_error(bytes.error(), texts.cannot_copy, entry.path());
+    if (auto written = platform::write_whole_file(target / name, *bytes); !written) {
+      return copy_error(written.error(), texts.cannot_copy, entry.path());
+    }
+    fs::permissions(target / name, entry.status().permissions(), error);
     if (error) return copy_error(error, texts.cannot_copy, entry.path());
     if (copied) copied->push_back(fmt::format("{}/{}", prefix, platform::utf8_lossy(name)));
   }

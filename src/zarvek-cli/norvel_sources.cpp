@@ -81,11 +81,13 @@ std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rul
   }
   std::sort(paths.begin(), paths.end());
   for (const auto& path : paths) {
+    const auto cannot_read = [&](std::string reason) {
+      return std::unexpected(platform::ChainedError(std::move(reason))
+                                 .wrap(fmt::format("cannot read `{}`", platform::utf8_lossy(path.string()))));
+    };
     auto bytes = platform::read_whole_file(path);
-    if (!bytes) return std::unexpected(platform::ChainedError(bytes.error().message()));
-    if (!platform::is_valid_utf8(*bytes)) {
-      return std::unexpected(platform::ChainedError("stream did not contain valid UTF-8"));
-    }
+    if (!bytes) return cannot_read(bytes.error().message());
+    if (!platform::is_valid_utf8(*bytes)) return cannot_read("stream did not contain valid UTF-8");
     files.push_back(ExtraRuleFile{path, std::move(*bytes)});
   }
   return files;

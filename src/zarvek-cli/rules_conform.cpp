@@ -31,7 +31,7 @@ using platform::ChainedError;
 using platform::json::JsonArray;
 using platform::json::JsonValue;
 
-constexpr CopyTexts kCopyTexts{"read {}", "", ""};
+constexpr CopyTexts kCopyTexts{"read {}", "", "copy {}"};
 
 struct ConformContext {
   fs::path executable;

@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
+#include "platform/read_file.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-core/cache/cache_key.hpp"
 
@@ -56,6 +58,16 @@ void for_each_source(const LintEngine& engine, std::string_view base, std::span<
     per_file(i, read_planned_source(std::move(plan.plans[i]), AT_FDCWD, paths[i].path, paths[i].follow_links,
                                     buffers[slot]));
   });
+}
+
+// A copy of the bytes read, or the file's read issue when memory runs out for it: reading the
+// file fitted, keeping it twice may not.
+std::expected<std::string, ReadIssue> copy_of_bytes(const SourceRead::Read& read) {
+  try {
+    return std::string(read.bytes);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(ReadIssue{read.path, make_error_code(platform::FileReadError::TooLarge).message()});
+  }
 }
 
 }  // namespace
@@ -109,9 +121,14 @@ KeptLint lint_files_keeping_text(const LintEngine& engine, std::string_view base
   std::vector<std::optional<KeptFile>> kept(paths.size());
   for_each_source(engine, base, paths, true, pool, [&](std::size_t i, const SourceRead& read) {
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
+      auto bytes = copy_of_bytes(*done);
+      if (!bytes) {
+        results[i].issue = std::move(bytes.error());
+        return;
+      }
       results[i].checked = true;
       results[i].findings = lint_read_source(engine, *done);
-      kept[i] = KeptFile{done->path, std::string(done->bytes), done->binary};
+      kept[i] = KeptFile{done->path, std::move(*bytes), done->binary};
     } else if (const auto* failure = std::get_if<SourceRead::Failed>(&read.outcome)) {
       results[i].issue = failure->issue;
     }
@@ -134,7 +151,14 @@ ReadFiles read_files(const LintEngine& engine, std::string_view base, std::span<
                                                 paths[i].path, paths[i].follow_links, buffers[slot]);
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
       KeyedFile file{KeptFile{done->path, {}, done->binary}, cache_file_key(done->path, done->bytes, done->binary)};
-      if (keep_bytes(file.key)) file.file.bytes.assign(done->bytes);
+      if (keep_bytes(file.key)) {
+        auto bytes = copy_of_bytes(*done);
+        if (!bytes) {
+          issues[i] = std::move(bytes.error());
+          return;
+        }
+        file.file.bytes = std::move(*bytes);
+      }
       kept[i] = std::move(file);
     } else if (const auto* failure = std::get_if<SourceRead::Failed>(&read.outcome)) {
       issues[i] = failure->issue;

@@ -2,14 +2,12 @@
 #include "zarvek-core/read_source.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
-#include "platform/process/child_process.hpp"
+#include "platform/read_file.hpp"
 #include "zarvek-core/paths.hpp"
 
 namespace zarvek_core {
@@ -18,16 +16,14 @@ namespace {
 
 constexpr std::size_t kBinaryWindow = 8192;
 
-std::string system_text(int error) { return std::error_code(error, std::system_category()).message(); }
-
 SourceRead failed(std::string display, std::string message) {
   return SourceRead{SourceRead::Failed{ReadIssue{std::move(display), std::move(message)}}};
 }
 
 // A vanished file is skipped; any other error is the file's issue.
-SourceRead from_errno(std::string display, int error) {
-  if (error == ENOENT) return SourceRead{SourceRead::Skipped{}};
-  return failed(std::move(display), system_text(error));
+SourceRead from_error(std::string display, const std::error_code& error) {
+  if (error == std::errc::no_such_file_or_directory) return SourceRead{SourceRead::Skipped{}};
+  return failed(std::move(display), error.message());
 }
 
 }  // namespace
@@ -64,41 +60,19 @@ SourceRead read_planned_source(SourcePlan plan, int folder_fd, const std::string
     return failed(std::move(plan.display), "file name contained an unexpected NUL byte");
   }
   if (buffer.size() == 0) buffer.grow();
-  // non-blocking, so that a named pipe or a device never holds the run up
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
-  int raw = -1;
-  do {
-    raw = ::openat(folder_fd, name.c_str(), flags);
-  } while (raw < 0 && errno == EINTR);
-  if (raw < 0) return from_errno(std::move(plan.display), errno);
-  const platform::FileDescriptor fd(raw);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return from_errno(std::move(plan.display), errno);
-  if (S_ISDIR(info.st_mode)) return failed(std::move(plan.display), system_text(EISDIR));
-  if (!S_ISREG(info.st_mode)) return failed(std::move(plan.display), "not a regular file");
-
-  std::size_t length = 0;
-  bool tested = false;
-  for (;;) {
-    if (length == buffer.size()) buffer.grow();
-    const ssize_t got = ::read(fd.get(), buffer.data() + length, buffer.size() - length);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return from_errno(std::move(plan.display), errno);
-    }
-    length += static_cast<std::size_t>(got);
-    const bool at_end = got == 0;
-    if (!tested && (length >= kBinaryWindow || at_end)) {
-      tested = true;
-      const std::size_t window = length < kBinaryWindow ? length : kBinaryWindow;
-      if (std::memchr(buffer.data(), 0, window) != nullptr) {
-        return SourceRead{SourceRead::Read{std::move(plan.display), std::move(plan.selection), {}, true}};
-      }
-    }
-    if (at_end) break;
+  auto file = platform::RegularFile::open(folder_fd, name.c_str(), follow_links);
+  if (!file) return from_error(std::move(plan.display), file.error());
+  // the binary test looks at the first bytes only, and a binary file is read no further
+  auto length = file->read(buffer.bytes(), 0, kBinaryWindow);
+  if (!length) return from_error(std::move(plan.display), length.error());
+  const std::size_t window = std::min(*length, kBinaryWindow);
+  if (std::memchr(buffer.bytes().data(), 0, window) != nullptr) {
+    return SourceRead{SourceRead::Read{std::move(plan.display), std::move(plan.selection), {}, true}};
   }
+  length = file->read(buffer.bytes(), *length);
+  if (!length) return from_error(std::move(plan.display), length.error());
   return SourceRead{SourceRead::Read{std::move(plan.display), std::move(plan.selection),
-                                     std::string_view(buffer.data(), length), false}};
+                                     std::string_view(buffer.bytes().data(), *length), false}};
 }
 
 SourceRead read_source(const LintEngine& engine, std::string_view base, const LintPath& source, ReadBuffer& buffer,

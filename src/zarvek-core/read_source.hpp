@@ -23,15 +23,18 @@ struct LintPath {
 };
 
 // The bytes a worker reads files into, reused from file to file. Its length is the window a
-// file is read into: 65,536 bytes on first use, doubled whenever a file fills it, never shrunk.
+// file is read into: 65,536 bytes on first use, grown by the file reader whenever a file fills
+// it (to the file's size, or double), never shrunk.
 class ReadBuffer {
  public:
   static constexpr std::size_t kInitialSize = 65536;
 
   std::size_t size() const { return bytes_.size(); }
-  char* data() { return bytes_.data(); }
-  // Extends an unused buffer to its first size; doubles a used one (the new half zeroed).
-  void grow() { bytes_.resize(bytes_.empty() ? kInitialSize : bytes_.size() * 2); }
+  std::vector<char>& bytes() { return bytes_; }
+  // Extends an unused buffer to its first size.
+  void grow() {
+    if (bytes_.empty()) bytes_.resize(kInitialSize);
+  }
 
  private:
   std::vector<char> bytes_;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -59,18 +60,22 @@ TEST(ExtraRuleFiles, OnlyYmlFilesInNameOrder) {
   EXPECT_TRUE(list_extra_rule_files(std::nullopt).value().empty());
 }
 
-TEST(ExtraRuleFiles, FailuresCarryTheSystemsTextAlone) {
+TEST(ExtraRuleFiles, AFileThatCannotBeReadIsNamed) {
   TempTree tree;
   tree.folder("folder/d.yml");
   tree.file("binary/x.yml", "id: \xff\n");
+  tree.folder("pipe");
+  ASSERT_EQ(::mkfifo((tree.root() / "pipe/p.yml").c_str(), 0600), 0);
   struct Case {
     const char* folder;
     std::string message;
   };
+  const std::string root = tree.root().string();
   const Case cases[] = {
-      {"missing", "No such file or directory"},
-      {"folder", "Is a directory"},
-      {"binary", "stream did not contain valid UTF-8"},
+      {"missing", "No such file or directory"},  // the folder named with --extra-rules
+      {"folder", fmt::format("cannot read `{}/folder/d.yml`: Is a directory", root)},
+      {"binary", fmt::format("cannot read `{}/binary/x.yml`: stream did not contain valid UTF-8", root)},
+      {"pipe", fmt::format("cannot read `{}/pipe/p.yml`: not a regular file", root)},
   };
   for (const auto& c : cases) {
     auto files = list_extra_rule_files(tree.root() / c.folder);

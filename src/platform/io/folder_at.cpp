@@ -5,11 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <span>
 
 #include <fmt/format.h>
 
@@ -93,35 +91,6 @@ std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& fol
   auto written = write_all(fd, bytes);
   if (!written) ::unlinkat(folder.get(), file.c_str(), 0);
   return written;
-}
-
-std::expected<std::string, std::error_code> read_regular_file_at(const FileDescriptor& folder, std::string_view name) {
-  const std::string file(name);
-  FileDescriptor fd(::openat(folder.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return std::unexpected(last_error());
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_error());
-  if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t total = 0;
-  while (total < bytes.size()) {
-    auto got = read_some(fd, std::span<char>(bytes.data() + total, bytes.size() - total));
-    if (!got) return std::unexpected(got.error());
-    if (*got == 0) break;
-    total += *got;
-  }
-  bytes.resize(total);
-  // The file ends where its size said unless it grew meanwhile: a small read proves the end
-  // without growing the whole text.
-  std::array<char, 4096> more{};
-  while (total == bytes.size()) {
-    auto got = read_some(fd, more);
-    if (!got) return std::unexpected(got.error());
-    if (*got == 0) break;
-    bytes.append(more.data(), *got);
-    total += *got;
-  }
-  return bytes;
 }
 
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,

@@ -46,10 +46,6 @@ std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescri
 std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
                                                        std::string_view bytes);
 
-// The bytes of the regular file `name` in `folder`; a link (ELOOP) or anything but a regular
-// file (EINVAL) is refused without being read or waited on.
-std::expected<std::string, std::error_code> read_regular_file_at(const FileDescriptor& folder, std::string_view name);
-
 // Writes `bytes` as the file `name` of `folder` through a new file beside it that is then
 // renamed over `name`: readers see the old file or the new one, never a part, and whatever
 // stood at `name` (a link included) is replaced, not written through. On failure the new file

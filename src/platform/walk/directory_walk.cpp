@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/pool/worker_pool.hpp"
+#include "platform/read_file.hpp"
 #include "platform/walk/git_excludes.hpp"
 #include "platform/walk/ignore_stack.hpp"
 
@@ -59,28 +60,22 @@ struct FolderWork {
 // The whole text of a small file `name` in the open folder (through a link only with
 // `follow`); none when it is absent or not a regular file, an error when it cannot be read.
 std::optional<std::string> read_small_file(int folder_fd, const char* name, bool follow, std::error_code& error) {
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW);
-  const int fd = open_retrying(folder_fd, name, flags);
-  if (fd < 0) {
-    if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) error = errno_code(errno);
+  auto file = RegularFile::open(folder_fd, name, follow);
+  const auto absent = [](const std::error_code& code) {
+    return code == std::errc::no_such_file_or_directory || code == std::errc::too_many_symbolic_link_levels ||
+           code == std::errc::not_a_directory || code == std::errc::is_a_directory ||
+           code == FileReadError::NotRegularFile;
+  };
+  if (!file) {
+    if (!absent(file.error())) error = file.error();
     return std::nullopt;
   }
-  const FolderHandle closer(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string text;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno_code(errno);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
+  auto text = file->read_all();
+  if (!text) {
+    error = text.error();
+    return std::nullopt;
   }
-  return text;
+  return std::move(*text);
 }
 
 bool exists_no_follow(int folder_fd, const char* name) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/read_file.hpp"
 
 namespace zarvek_core {
 
@@ -74,7 +75,7 @@ std::optional<StoredCache> read_stored_cache(const CacheFolder& folder) {
   if (folder.path().empty()) return std::nullopt;
   auto opened = open_cache_folder(folder, false);
   if (!opened) return std::nullopt;
-  auto bytes = platform::read_regular_file_at(opened->fd, kCacheFileName);
+  auto bytes = platform::read_whole_file_at(opened->fd.get(), kCacheFileName);
   if (!bytes) return std::nullopt;
   return read_cache_json(*bytes);
 }
