@@ -46,7 +46,8 @@ void sort_by_path_start_and_rule(std::vector<Diagnostic>& findings);
 
 // Removes, from findings sorted by path, start and rule, each finding equal in every field to
 // an earlier one of the same path, start and rule; the order of the rest is kept. Findings
-// that differ only in message or range are all kept.
+// that differ only in message or range are all kept. Time linear in the number of findings,
+// however many share one place.
 void dedup_diagnostics(std::vector<Diagnostic>& findings);
 
 }  // namespace zarvek_core

@@ -59,6 +59,31 @@ TEST(LineIndex, PositionsOfOffsets) {
   }
 }
 
+TEST(LineIndex, ColumnsFarIntoLongLinesCountLikeShortOnes) {
+  // Long lines of one-, two-, three- and four-byte characters, so that characters straddle
+  // the points from which long counts start; every offset, inside characters too, gets the
+  // column a plain count from its line's start gives.
+  std::string text;
+  const char* pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x90\x80\x80"};
+  for (int line = 0; line < 3; ++line) {
+    for (int i = 0; i < 700 * (line + 1); ++i) text += pieces[(i * 7 + line) % 4];
+    text += line == 1 ? "\r\n" : "\n";
+  }
+  text += "tail";
+  const LineIndex index(text);
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t offset = 0; offset <= text.size() + 1; ++offset) {
+    const std::size_t limit = std::min(offset, text.size());
+    if (limit > 0 && text[limit - 1] == '\n' && limit - 1 >= line_start) {
+      ++line;
+      line_start = limit;
+    }
+    const SourcePosition expected{line, platform::count_characters(text.substr(line_start, limit - line_start)) + 1};
+    ASSERT_EQ(index.position_of(offset, ColumnUnit::Characters), expected) << "@" << offset;
+  }
+}
+
 TEST(LineIndex, LineTextsWithoutTheirLineEnds) {
   const std::string text = "one\r\ntwo\n\nlast\r";
   const LineIndex index(text);

@@ -1,6 +1,7 @@
 // Findings: severity names of structural findings, the listing orders and de-duplication.
 #include "zarvek-core/diagnostic.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +98,25 @@ TEST(Diagnostic, DedupTable) {
     dedup_diagnostics(findings);
     EXPECT_EQ(messages(findings), c.kept) << c.name;
   }
+  // A group of many findings at one place and rule is searched by hash: repeats anywhere in it
+  // go, findings that differ in one field stay, in their order, and the next group starts afresh.
+  std::vector<Diagnostic> many;
+  std::vector<std::string> kept;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20; ++i) {
+      Diagnostic one = finding("a", 1, "r", fmt::format("m{}", i % 10));
+      one.end = static_cast<std::uint64_t>(i / 10);
+      many.push_back(one);
+      if (round == 0) kept.push_back(fmt::format("a:1:r:m{}", i % 10));
+    }
+  }
+  many.push_back(finding("a", 1, "s", "m0"));
+  many.push_back(finding("a", 1, "s", "m0"));
+  kept.push_back("a:1:s:m0");
+  dedup_diagnostics(many);
+  EXPECT_EQ(messages(many), kept);
+  ASSERT_EQ(many.size(), 21u);
+  EXPECT_EQ(many[10].end, 1u);
   // the kept duplicate-free list holds the same objects, not copies with lost fields
   std::vector<Diagnostic> findings{finding("a", 1, "r"), other_end, finding("a", 1, "r")};
   dedup_diagnostics(findings);

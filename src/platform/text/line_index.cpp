@@ -8,6 +8,14 @@
 
 namespace platform {
 
+namespace {
+
+constexpr std::size_t kCheckpointBytes = 256;
+// Shorter stretches are counted directly: no checkpoints are built for a file of short lines.
+constexpr std::size_t kDirectCount = 4 * kCheckpointBytes;
+
+}  // namespace
+
 LineIndex::LineIndex(std::string_view text) : text_(text) {
   starts_.push_back(0);
   const char* const begin = text.data();
@@ -29,9 +37,27 @@ SourcePosition LineIndex::position_of(std::size_t offset, ColumnUnit unit) const
   const std::size_t limit = std::min(offset, text_.size());
   const std::size_t line = line_of(limit);
   const std::size_t start = starts_[line - 1];
-  const std::string_view before = text_.substr(start, limit - start);
-  const std::size_t counted = unit == ColumnUnit::Characters ? count_characters(before) : before.size();
+  std::size_t counted = limit - start;
+  if (unit == ColumnUnit::Characters) {
+    counted = counted <= kDirectCount ? count_characters(text_.substr(start, counted))
+                                      : characters_before(limit) - characters_before(start);
+  }
   return SourcePosition{line, counted + 1};
+}
+
+std::size_t LineIndex::characters_before(std::size_t offset) const {
+  std::call_once(checkpoints_built_, [this] {
+    checkpoints_.reserve(text_.size() / kCheckpointBytes + 1);
+    std::uint64_t characters = 0;
+    checkpoints_.push_back(0);
+    for (std::size_t at = kCheckpointBytes; at <= text_.size(); at += kCheckpointBytes) {
+      characters += count_characters(text_.substr(at - kCheckpointBytes, kCheckpointBytes));
+      checkpoints_.push_back(characters);
+    }
+  });
+  const std::size_t checkpoint = offset / kCheckpointBytes;
+  const std::size_t from = checkpoint * kCheckpointBytes;
+  return static_cast<std::size_t>(checkpoints_[checkpoint]) + count_characters(text_.substr(from, offset - from));
 }
 
 std::optional<std::string_view> LineIndex::line_text(std::size_t line) const {

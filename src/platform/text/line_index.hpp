@@ -1,6 +1,9 @@
 // Byte offsets turned into the lines and columns people read. The index of line starts is
 // built from a text in one pass; a position is then a halving search over the starts and a
-// count over one line, so converting every finding of a large file stays cheap.
+// count of the characters before it on its line. On a long line (a minified file) that count
+// starts from the nearest of the character counts kept every 256 bytes, built in one more pass
+// the first time a long line needs one: a position costs the same whatever its line's length,
+// and all the findings of a file cost one pass over it plus a little per finding.
 //
 // Lines end after each "\n" only: a "\r" before it belongs to its line. The first line starts
 // at 0, and a text that ends with "\n" has an empty last line that starts at its length.
@@ -11,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -27,6 +31,8 @@ enum class ColumnUnit { Characters, Bytes };
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text);
+  LineIndex(const LineIndex&) = delete;
+  LineIndex& operator=(const LineIndex&) = delete;
 
   std::string_view text() const { return text_; }
   // Byte offsets of the line starts, increasing; the first is 0.
@@ -48,8 +54,14 @@ class LineIndex {
   std::optional<std::string_view> line_text(std::size_t line) const;
 
  private:
+  // The characters in the text before `offset`, counted from the nearest checkpoint.
+  std::size_t characters_before(std::size_t offset) const;
+
   std::string_view text_;
   std::vector<std::size_t> starts_;
+  // Entry k: the characters in the first k * 256 bytes; built on first need.
+  mutable std::once_flag checkpoints_built_;
+  mutable std::vector<std::uint64_t> checkpoints_;
 };
 
 // The line index of a text, built on first use and kept.
