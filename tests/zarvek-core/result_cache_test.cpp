@@ -3,10 +3,12 @@
 // ".gitignore", and links or files planted where the cache writes.
 #include "zarvek-core/cache/result_cache.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -168,6 +170,32 @@ TEST(ResultCache, SavesAndReopens) {
   EXPECT_TRUE(open_result_cache(CacheFolder{folder, {}}, "f").entries.empty());
   // only the two files: no temporary file is left
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST(ResultCache, SavingSweepsTheTemporaryFilesOfEndedRuns) {
+  test_support::TempTree temp;
+  const auto touch = [&](const std::string& name, bool old) {
+    std::ofstream(temp.root() / name) << "{";
+    if (old) fs::last_write_time(temp.root() / name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  };
+  struct Case {
+    std::string name;
+    bool old;
+    bool swept;
+  };
+  // 4194305 is above the largest process id Linux hands out: no process has it
+  const Case cases[] = {
+      {"lint-cache.json.4194305.0.tmp", false, true},                       // its process is gone
+      {"lint-cache.json.1.3.tmp", false, false},                            // a running process may be saving
+      {"lint-cache.json.1.4.tmp", true, true},                              // too old to be a save under way
+      {fmt::format("lint-cache.json.{}.99.tmp", ::getpid()), true, false},  // this process's own
+      {"lint-cache.json.x.0.tmp", true, false},                             // not a name the cache writes
+      {"lint-cache.json.4194305.tmp", true, false},
+      {"other.4194305.0.tmp", true, false},
+  };
+  for (const Case& c : cases) touch(c.name, c.old);
+  ASSERT_TRUE(save_result_cache(open_result_cache(temp.root(), "fp")));
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(temp.root() / c.name), !c.swept) << c.name;
 }
 
 TEST(ResultCache, ExistingFolderGetsNoGitignore) {

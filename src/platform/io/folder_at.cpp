@@ -1,15 +1,22 @@
 // No-follow folder walking and file operations relative to a folder descriptor.
 #include "platform/io/folder_at.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include <fmt/format.h>
+
+#include "platform/io/remove_on_signal.hpp"
 
 namespace platform {
 
@@ -98,11 +105,53 @@ std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folde
   static std::atomic<std::uint64_t> counter{0};
   const std::string temporary =
       fmt::format("{}.{}.{}.tmp", name, ::getpid(), counter.fetch_add(1, std::memory_order_relaxed));
+  const RemoveOnSignal guard(folder, temporary);
   auto written = write_new_file_at(folder, temporary, bytes);
   if (!written) return written;
   written = rename_at(folder, temporary, name);
   if (!written) remove_at(folder, temporary);
   return written;
+}
+
+namespace {
+
+// The process id in a new file of `replace_file_at` of `name` ("{name}.{pid}.{count}.tmp");
+// none for any other entry.
+std::optional<pid_t> temporary_owner(std::string_view entry, std::string_view name) {
+  if (!entry.starts_with(name) || !entry.ends_with(".tmp") || entry.size() < name.size() + 5) return std::nullopt;
+  entry = entry.substr(name.size(), entry.size() - name.size() - 4);
+  if (!entry.starts_with('.')) return std::nullopt;
+  entry.remove_prefix(1);
+  const std::size_t dot = entry.find('.');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dot == std::string_view::npos || dot > 9 || !digits(entry.substr(0, dot)) || !digits(entry.substr(dot + 1))) {
+    return std::nullopt;
+  }
+  return static_cast<pid_t>(std::stol(std::string(entry.substr(0, dot))));
+}
+
+constexpr std::chrono::hours kTemporaryLifetime{1};
+
+bool is_stale(const FileDescriptor& folder, const std::string& entry, pid_t owner) {
+  if (owner == ::getpid()) return false;
+  if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) return true;
+  struct stat info {};
+  if (::fstatat(folder.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  const auto written = std::chrono::system_clock::from_time_t(info.st_mtime);
+  return std::chrono::system_clock::now() - written > kTemporaryLifetime;
+}
+
+}  // namespace
+
+void remove_stale_temporaries_at(const FileDescriptor& folder, std::string_view name) {
+  const auto entries = entry_names_at(folder);
+  if (!entries) return;
+  for (const std::string& entry : *entries) {
+    const auto owner = temporary_owner(entry, name);
+    if (owner && is_stale(folder, entry, *owner)) remove_at(folder, entry);
+  }
 }
 
 std::expected<void, std::error_code> rename_at(const FileDescriptor& folder, std::string_view from,
@@ -111,6 +160,28 @@ std::expected<void, std::error_code> rename_at(const FileDescriptor& folder, std
     return std::unexpected(last_error());
   }
   return {};
+}
+
+std::expected<std::vector<std::string>, std::error_code> entry_names_at(const FileDescriptor& folder) {
+  const int listing_fd = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return std::unexpected(last_error());
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    const std::error_code error = last_error();
+    ::close(listing_fd);
+    return std::unexpected(error);
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(listing);
+  if (error != 0) return std::unexpected(std::error_code(error, std::system_category()));
+  return names;
 }
 
 void remove_at(const FileDescriptor& folder, std::string_view name) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/process/child_process.hpp"
 
@@ -49,13 +50,24 @@ std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& fol
 // Writes `bytes` as the file `name` of `folder` through a new file beside it that is then
 // renamed over `name`: readers see the old file or the new one, never a part, and whatever
 // stood at `name` (a link included) is replaced, not written through. On failure the new file
-// is removed and `name` is left as it was.
+// is removed and `name` is left as it was, and so it is when SIGINT, SIGTERM or SIGHUP ends
+// the process meanwhile. The new file is "{name}.{process id}.{count}.tmp".
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
                                                      std::string_view bytes);
+
+// Removes the new files that `replace_file_at` of `name` left in `folder` when their process
+// was ended before it could remove them (a kill that no handler sees, a crash, a power cut):
+// those whose process is gone, and, since a process id is used again and the processes of
+// another machine sharing the folder cannot be seen, those older than an hour. The files of
+// running processes, this one's included, stay.
+void remove_stale_temporaries_at(const FileDescriptor& folder, std::string_view name);
 
 // Renames `from` over `to` in one step, both in `folder`; a link at `to` is replaced, not followed.
 std::expected<void, std::error_code> rename_at(const FileDescriptor& folder, std::string_view from,
                                                std::string_view to);
+
+// The names of the entries of `folder`, "." and ".." left out, in no particular order.
+std::expected<std::vector<std::string>, std::error_code> entry_names_at(const FileDescriptor& folder);
 
 // Removes the entry `name` of `folder` (not a folder); errors are ignored.
 void remove_at(const FileDescriptor& folder, std::string_view name);

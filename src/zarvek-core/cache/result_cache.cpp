@@ -98,6 +98,7 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
   if (cache.entries_saved) return {};
   auto folder = open_cache_dir(cache.folder);
   if (!folder) return std::unexpected(std::move(folder.error()));
+  platform::remove_stale_temporaries_at(*folder, kCacheFileName);
   auto written = platform::replace_file_at(*folder, kCacheFileName, write_cache_json(cache.fingerprint, cache.entries));
   if (!written) return std::unexpected(os_error(fmt::format("cannot write {}", cache.path.string()), written.error()));
   return {};
