@@ -95,7 +95,7 @@ std::expected<RegularFile, std::error_code> RegularFile::open(int folder_fd, con
   static const std::uint64_t bound = memory_bound();
   if (size >= bound) return std::unexpected(make_error_code(FileReadError::TooLarge));
   const std::uint64_t growth = std::max(size, allowance);
-  return RegularFile(std::move(fd), size, size + growth);
+  return RegularFile(std::move(fd), size, size + growth, info.st_uid);
 }
 
 template <class Bytes>

@@ -15,6 +15,8 @@
 // memory"): the file's own error, never the end of the run.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -52,6 +54,8 @@ class RegularFile {
                                                           std::uint64_t allowance = kReadGrowthAllowance);
 
   std::uint64_t size_at_open() const { return size_at_open_; }
+  // The user who owns the file.
+  uid_t owner() const { return owner_; }
 
   // Reads on from byte `length`, which `bytes` holds already, until at least `until` bytes
   // are held or the file ends; `bytes` grows as needed and may end longer than the bytes
@@ -64,12 +68,13 @@ class RegularFile {
   std::expected<std::string, std::error_code> read_all();
 
  private:
-  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit)
-      : fd_(std::move(fd)), size_at_open_(size), limit_(limit) {}
+  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, uid_t owner)
+      : fd_(std::move(fd)), size_at_open_(size), limit_(limit), owner_(owner) {}
 
   FileDescriptor fd_;
   std::uint64_t size_at_open_ = 0;
   std::uint64_t limit_ = 0;  // the most bytes the file may yield
+  uid_t owner_ = 0;
 };
 
 // The bytes of the regular file at `path`, links followed.

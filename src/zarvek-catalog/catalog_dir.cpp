@@ -1,8 +1,11 @@
 // Reading catalog folders from disk.
 #include "zarvek-catalog/catalog_dir.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
+#include "platform/io/resolved_path.hpp"
 #include "platform/read_file.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -67,10 +70,21 @@ struct WalkPath {
   WalkPath named(std::string_view name) const { return child(disk / name); }
 };
 
-// The files read so far, in the order of the walk.
+// The files read so far, in the order of the walk, and the folders they must lie in.
 class CatalogFileList {
  public:
+  CatalogFileList(const fs::path& folder, std::span<const fs::path> also_within) {
+    within_.push_back(folder);
+    within_.insert(within_.end(), also_within.begin(), also_within.end());
+  }
+
   std::expected<void, IoError> add(const WalkPath& file) {
+    if (!platform::resolves_under(file.disk, within_)) {
+      return std::unexpected(IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                                     fmt::format("`{}` leads outside the catalog and the project through a symbolic "
+                                                 "link, so it is not read",
+                                                 file.relative)});
+    }
     auto text = read_text_file(file.disk);
     if (!text) return std::unexpected(std::move(text.error()));
     std::string relative = file.relative;
@@ -85,6 +99,7 @@ class CatalogFileList {
   std::vector<CatalogFile> take() { return std::move(files_); }
 
  private:
+  std::vector<fs::path> within_;
   std::vector<CatalogFile> files_;
 };
 
@@ -133,9 +148,9 @@ std::expected<void, IoError> read_family_folder(const WalkPath& family_folder, C
 
 }  // namespace
 
-IoResult<std::vector<CatalogFile>> read_catalog_dir(const fs::path& folder) {
+IoResult<std::vector<CatalogFile>> read_catalog_dir(const fs::path& folder, std::span<const fs::path> also_within) {
   const WalkPath root{folder, ""};
-  CatalogFileList list;
+  CatalogFileList list(folder, also_within);
   if (auto added = list.add_if_file(root.named("history.toml")); !added) return std::unexpected(added.error());
   const auto entries = sorted_dir_entries(folder);
   if (!entries) return std::unexpected(entries.error());
@@ -157,26 +172,28 @@ IoResult<std::vector<CatalogDirEntry>> list_catalog_dirs(const fs::path& folder)
   return folders;
 }
 
-IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const fs::path& folder) {
+IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const fs::path& folder,
+                                                        std::span<const fs::path> also_within) {
+  CatalogFileList catalog_toml(folder, also_within);
+  if (auto added = catalog_toml.add_if_file(WalkPath{folder, ""}.named("catalog.toml")); !added) {
+    return std::unexpected(added.error());
+  }
   std::vector<CatalogFile> files;
   const std::string prefix = std::string(name) + "/";
-  if (const fs::path catalog_toml = folder / "catalog.toml"; is_file(catalog_toml)) {
-    auto text = read_text_file(catalog_toml);
-    if (!text) return std::unexpected(std::move(text.error()));
-    files.push_back(CatalogFile{prefix + "catalog.toml", std::move(*text)});
-  }
-  auto catalog_files = read_catalog_dir(folder);
+  for (auto& file : catalog_toml.take()) files.push_back(CatalogFile{prefix + file.path, std::move(file.text)});
+  auto catalog_files = read_catalog_dir(folder, also_within);
   if (!catalog_files) return std::unexpected(std::move(catalog_files.error()));
   for (auto& file : *catalog_files) files.push_back(CatalogFile{prefix + file.path, std::move(file.text)});
   return files;
 }
 
-IoResult<std::vector<CatalogFile>> read_project_catalogs(const fs::path& folder) {
+IoResult<std::vector<CatalogFile>> read_project_catalogs(const fs::path& folder,
+                                                         std::span<const fs::path> also_within) {
   const auto catalogs = list_catalog_dirs(folder);
   if (!catalogs) return std::unexpected(catalogs.error());
   std::vector<CatalogFile> files;
   for (const auto& catalog : *catalogs) {
-    auto catalog_files = read_project_catalog(catalog.name, catalog.path);
+    auto catalog_files = read_project_catalog(catalog.name, catalog.path, also_within);
     if (!catalog_files) return std::unexpected(std::move(catalog_files.error()));
     for (auto& file : *catalog_files) files.push_back(std::move(file));
   }

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,17 +31,24 @@ struct CatalogDirEntry {
 // history.toml; then each family folder by name with its family.toml, and in each of its rule
 // folders by name rule.toml, README.md, the .yml/.py/.js/.mjs files by name and the .toml
 // files of config/ by name. Paths are relative to `folder`, with "/" between parts.
-std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(const std::filesystem::path& folder);
+//
+// A file is read only where its symbolic links, and those of the folders above it, keep it in
+// `folder` or in one of `also_within` (the project root): a link planted in a catalog cannot
+// bring another file's bytes into an error message. Such a file fails the reading, naming it.
+std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(
+    const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {});
 
 // The sub-folders of `folder` by name; empty when `folder` is missing or not a folder.
 std::expected<std::vector<CatalogDirEntry>, IoError> list_catalog_dirs(const std::filesystem::path& folder);
 
 // The folder's catalog.toml (as "<name>/catalog.toml") when it has one, then its catalog
 // files, every path under "<name>/".
-std::expected<std::vector<CatalogFile>, IoError> read_project_catalog(std::string_view name,
-                                                                      const std::filesystem::path& folder);
+std::expected<std::vector<CatalogFile>, IoError> read_project_catalog(
+    std::string_view name, const std::filesystem::path& folder,
+    std::span<const std::filesystem::path> also_within = {});
 
 // Every sub-folder of `folder` read as a project catalog named after it, in name order.
-std::expected<std::vector<CatalogFile>, IoError> read_project_catalogs(const std::filesystem::path& folder);
+std::expected<std::vector<CatalogFile>, IoError> read_project_catalogs(
+    const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {});
 
 }  // namespace zarvek_catalog

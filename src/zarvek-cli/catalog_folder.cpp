@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -23,6 +24,14 @@ std::string shown(const fs::path& path) { return platform::utf8_lossy(path.strin
 
 std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
 
+// The tree besides the catalog in which its links may lead: the working folder's.
+std::expected<fs::path, ChainedError> working_folder() {
+  std::error_code error;
+  fs::path folder = fs::current_path(error);
+  if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot read the working directory"));
+  return folder;
+}
+
 std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs::path& folder) {
   std::error_code error;
   const fs::path canonical = fs::canonical(folder, error);
@@ -35,7 +44,9 @@ std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs:
     return fail(fmt::format("`{}` has no name of a catalog", shown(canonical)));
   }
   CatalogFolder target{name, {}, {}, canonical.parent_path()};
-  auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder);
+  const auto working = working_folder();
+  if (!working) return std::unexpected(working.error());
+  auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder, std::span(&*working, 1));
   if (!files) {
     return std::unexpected(platform::chain(files.error())
                                .wrap(fmt::format("cannot read the catalogs in `{}`", shown(target.catalogs_folder))));
@@ -57,7 +68,9 @@ std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs:
 std::expected<CatalogFolder, ChainedError> load_catalog_folder(const fs::path& folder) {
   std::error_code error;
   if (fs::is_regular_file(fs::status(folder / "catalog.toml", error))) return load_project_catalog_folder(folder);
-  auto files = zarvek_catalog::read_catalog_dir(folder);
+  const auto working = working_folder();
+  if (!working) return std::unexpected(working.error());
+  auto files = zarvek_catalog::read_catalog_dir(folder, std::span(&*working, 1));
   if (!files) {
     return std::unexpected(
         platform::chain(files.error()).wrap(fmt::format("cannot read the catalog `{}`", shown(folder))));

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/io/resolved_path.hpp"
 #include "platform/read_file.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/write_file.hpp"
@@ -30,11 +31,6 @@ std::unexpected<ChainedError> copy_error(const std::error_code& error, std::stri
   return system_error(error, fmt::format(fmt::runtime(text), shown(path)));
 }
 
-bool lies_under(const fs::path& path, const fs::path& folder) {
-  auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return end == folder.end();
-}
-
 // `chain` holds the resolved folders from the tree down to `folder`.
 std::expected<void, ChainedError> check_folder(const fs::path& rule_folder, const fs::path& folder,
                                                std::vector<fs::path>& chain) {
@@ -52,7 +48,7 @@ std::expected<void, ChainedError> check_folder(const fs::path& rule_folder, cons
     if (error) return system_error(error, fmt::format("cannot read `{}`", shown(entry)));
     fs::path resolved = link ? fs::canonical(entry, error) : fs::weakly_canonical(entry, error);
     if (error) return system_error(error, fmt::format("`{}` is a link that leads nowhere", shown(entry)));
-    if (link && !lies_under(resolved, rule_folder)) {
+    if (link && !platform::lies_under(resolved, rule_folder)) {
       return std::unexpected(ChainedError(fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied",
                                                       shown(entry), shown(resolved))));
     }
@@ -75,7 +71,7 @@ std::expected<void, ChainedError> check_fixture_links(const fs::path& rule_folde
   if (error) return system_error(error, fmt::format("cannot read `{}`", shown(rule_folder)));
   const fs::path start = fs::canonical(tree, error);
   if (error) return {};
-  if (!lies_under(start, root)) {
+  if (!platform::lies_under(start, root)) {
     return std::unexpected(ChainedError(
         fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied", shown(tree), shown(start))));
   }
@@ -123,7 +119,7 @@ std::expected<void, std::error_code> remove_scratch(const fs::path& scratch_root
   const fs::path parent = fs::weakly_canonical(fs::absolute(target, error).parent_path(), error);
   if (error) return std::unexpected(error);
   const fs::path resolved = parent / target.filename();
-  if (resolved == root || !lies_under(resolved, root)) {
+  if (resolved == root || !platform::lies_under(resolved, root)) {
     return std::unexpected(std::make_error_code(std::errc::operation_not_permitted));
   }
   fs::remove_all(resolved, error);

@@ -3,9 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <span>
 #include <system_error>
 #include <utility>
 
+#include "platform/io/file_owner.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
@@ -22,6 +25,12 @@ namespace {
 using platform::ChainedError;
 
 std::string shown(const std::filesystem::path& path) { return platform::utf8_lossy(path.string()); }
+
+bool names_config_file(const ProjectArgs& args) {
+  return std::any_of(args.config.begin(), args.config.end(), [](const zarvek_config::ConfigArg& value) {
+    return std::holds_alternative<zarvek_config::ConfigArg::File>(value.value);
+  });
+}
 
 // The configuration named with `--config`, or the one found from the working folder upwards,
 // with the settings merged in.
@@ -80,6 +89,21 @@ std::expected<void, ChainedError> find_project_catalogs(const zarvek_config::Loa
     }
     if (auto prefix = catalog_dir_prefix(loaded.root, joined)) prefixes.push_back(std::move(*prefix));
     if (auto added = add_project_catalog(catalogs, name, joined); !added) return std::unexpected(added.error());
+  }
+  return {};
+}
+
+// The catalogs of a configuration that the search found may lie in folders that other users
+// can write to; a catalog folder of another user's (not root's) is refused before any of it
+// is read: its extension rules would run that user's programs.
+std::expected<void, ChainedError> check_catalog_owners(const ProjectCatalogs& catalogs) {
+  for (const auto& [name, folder] : catalogs) {
+    const auto owner = platform::owner_of(folder);
+    if (!owner || platform::is_trusted_owner(*owner)) continue;
+    return std::unexpected(ChainedError(fmt::format(
+        "the catalog `{}` in `{}` belongs to {}, not to you or root, so it is not used (name the configuration with "
+        "--config to use it)",
+        name, shown(folder), platform::owner_text(*owner))));
   }
   return {};
 }
@@ -157,10 +181,13 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args) {
   ProjectCatalogs catalogs;
   std::vector<std::string> prefixes;
   if (auto found = find_project_catalogs(*loaded, catalogs, prefixes); !found) return std::unexpected(found.error());
+  if (!names_config_file(args)) {
+    if (auto owned = check_catalog_owners(catalogs); !owned) return std::unexpected(owned.error());
+  }
 
   std::vector<zarvek_catalog::CatalogFile> files;
   for (const auto& [name, folder] : catalogs) {
-    auto read = zarvek_catalog::read_project_catalog(name, folder);
+    auto read = zarvek_catalog::read_project_catalog(name, folder, std::span(&loaded->root, 1));
     if (!read) {
       return std::unexpected(ChainedError(read.error().display())
                                  .wrap(fmt::format("cannot read the catalog `{}` in `{}`", name, shown(folder))));

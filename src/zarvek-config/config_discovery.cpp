@@ -48,13 +48,13 @@ std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(const f
   const fs::path pyproject_toml = folder / kPyprojectToml;
   std::optional<ConfigDocument> from_zarvek_toml;
   if (is_regular_file_through_links(zarvek_toml)) {
-    auto document = load_zarvek_toml(zarvek_toml);
+    auto document = load_zarvek_toml(zarvek_toml, ConfigOrigin::Found);
     if (!document) return std::unexpected(std::move(document.error()));
     from_zarvek_toml = std::move(*document);
   }
   std::optional<ConfigDocument> from_pyproject;
   if (is_regular_file_through_links(pyproject_toml)) {
-    auto document = load_pyproject_config(pyproject_toml);
+    auto document = load_pyproject_config(pyproject_toml, ConfigOrigin::Found);
     if (!document) return std::unexpected(std::move(document.error()));
     from_pyproject = std::move(*document);
   }

@@ -104,9 +104,22 @@ TEST(CatalogDir, SymbolicLinks) {
   fs::create_directory_symlink(dir.root() / "elsewhere/rules/x", dir.root() / "catalog/fam/x");
   fs::create_symlink(dir.root() / "missing", dir.root() / "catalog/fam/dangling");
   fs::create_symlink(dir.root() / "missing", dir.root() / "catalog/fam/family.toml");
-  const auto files = read_catalog_dir(dir.root() / "catalog");
+  // followed inside the project that holds the catalog
+  const fs::path project = dir.root();
+  const auto files = read_catalog_dir(dir.root() / "catalog", std::span(&project, 1));
   ASSERT_TRUE(files.has_value()) << files.error().display();
   EXPECT_EQ(*files, (std::vector<CatalogFile>{{"fam/x/rule.toml", "linked"}}));
+  // not out of it: the file is named, and not read
+  const auto outside = read_catalog_dir(dir.root() / "catalog");
+  ASSERT_FALSE(outside.has_value());
+  EXPECT_EQ(outside.error().display(),
+            "`fam/x/rule.toml` leads outside the catalog and the project through a symbolic link, so it is not read");
+  fs::remove(dir.root() / "catalog/fam/x");
+  fs::create_symlink("/proc/self/environ", dir.root() / "catalog/history.toml");
+  const auto environment = read_catalog_dir(dir.root() / "catalog", std::span(&project, 1));
+  ASSERT_FALSE(environment.has_value());
+  EXPECT_EQ(environment.error().display(),
+            "`history.toml` leads outside the catalog and the project through a symbolic link, so it is not read");
 }
 
 TEST(CatalogDir, FailuresOfARead) {

@@ -2,11 +2,14 @@
 #include "zarvek-config/config_discovery.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "support/temp_tree.hpp"
+#include "support/unprivileged.hpp"
 #include "zarvek-config/config_debug.hpp"
 
 namespace {
@@ -177,6 +180,34 @@ TEST(ConfigDiscovery, FindsTheNearestConfigurationAndItsRoot) {
        "",
        "zarvek.toml"},
       {"a folder named zarvek.toml is absent", {{"zarvek.toml", ""}, {"a/zarvek.toml", "/"}}, "a", "", "zarvek.toml"},
+      {"a link named zarvek.toml into a folder below counts",
+       {{"a/conf/real.toml", "select = [\"below\"]\n"}, {"a/zarvek.toml", "-> conf/real.toml"}},
+       "a",
+       "a",
+       "a/zarvek.toml",
+       "[\"below\"]"},
+      {"a link named zarvek.toml that leads outside its folder is not read",
+       {{"elsewhere.toml", "select = [\"elsewhere\"]\n"}, {"a/zarvek.toml", "-> ../elsewhere.toml"}},
+       "a",
+       "",
+       "",
+       "",
+       "{}/a/zarvek.toml: the file is a symbolic link that leads outside its folder, so it is not read (name the "
+       "file it leads to with --config to use it)"},
+      {"a link to the environment is not read",
+       {{"a/zarvek.toml", "-> /proc/self/environ"}},
+       "a",
+       "",
+       "",
+       "",
+       "{}/a/zarvek.toml: the file is a symbolic link that leads outside its folder"},
+      {"a linked pyproject.toml that leads outside its folder is not read either",
+       {{"zarvek.toml", ""}, {"a/pyproject.toml", "-> /proc/self/environ"}},
+       "a",
+       "",
+       "",
+       "",
+       "{}/a/pyproject.toml: the file is a symbolic link that leads outside its folder"},
       {"a start folder written with a trailing slash", {{"a/zarvek.toml", ""}}, "a/", "a", "a/zarvek.toml"},
   };
   for (const auto& c : cases) {
@@ -249,6 +280,80 @@ TEST(ConfigDiscovery, ARelativeStartWalksOnAboveTheWorkingFolder) {
     // the configuration above the working folder and above the repository is found
     EXPECT_EQ(loaded->root, tree.root());
     EXPECT_EQ(loaded->file, tree.root() / "zarvek.toml");
+  }
+}
+
+// Owners of found configurations: the user running and root are taken, anyone else is not,
+// unless the file is named with --config. Files are given away with chown, so this runs as root.
+TEST(ConfigDiscovery, AFoundConfigurationOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kOther = 12345;
+  const std::string refused =
+      "the file belongs to uid 12345, not to you or root, so it is not used (name it with "
+      "--config to use it)";
+  struct Case {
+    std::string name;
+    std::vector<Entry> tree;
+    std::string given_away;  // the file chowned to kOther
+    std::string outcome;     // the file found, or the error
+    std::string named;       // a file that --config takes all the same; empty for none
+  };
+  const std::vector<Case> cases = {
+      {"a zarvek.toml above the project",
+       {{"zarvek.toml", ""}, {"a/b", "/"}},
+       "zarvek.toml",
+       "{}/zarvek.toml: " + refused,
+       "zarvek.toml"},
+      {"a pyproject.toml with the table",
+       {{"a/pyproject.toml", kZarvekTable}},
+       "a/pyproject.toml",
+       "{}/a/pyproject.toml: " + refused,
+       "a/pyproject.toml"},
+      {"a pyproject.toml without the table is passed over as before",
+       {{"zarvek.toml", ""}, {"a/pyproject.toml", kOtherTools}},
+       "a/pyproject.toml",
+       "found {}/zarvek.toml",
+       ""},
+      {"a linked zarvek.toml whose target belongs to another user",
+       {{"a/real.toml", ""}, {"a/zarvek.toml", "-> real.toml"}},
+       "a/real.toml",
+       "{}/a/zarvek.toml: " + refused,
+       "a/zarvek.toml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempTree tree;
+    expect_clean_ancestors(tree.root());
+    build(tree, c.tree);
+    ASSERT_EQ(::chown((tree.root() / c.given_away).c_str(), kOther, kOther), 0);
+    const auto loaded = discover_config(tree.root() / "a");
+    const std::string seen = loaded ? "found " + loaded->file->string() : loaded.error().display();
+    EXPECT_EQ(seen, filled(c.outcome, tree.root()));
+    if (!c.named.empty()) {
+      EXPECT_TRUE(load_config_file(tree.root() / c.named).has_value());
+    }
+  }
+}
+
+TEST(ConfigDiscovery, RootsFilesAndTheRunnersOwnAreTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const TempTree tree;
+  ::chmod(tree.root().c_str(), 0755);
+  struct Case {
+    const char* folder;
+    uid_t owner;
+    bool taken;
+  };
+  const Case cases[] = {{"root", 0, true}, {"own", test_support::kNobody, true}, {"other", 12345, false}};
+  for (const Case& c : cases) {
+    const fs::path file = tree.file(std::string(c.folder) + "/zarvek.toml", "");
+    ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
+    const auto seen = test_support::run_unprivileged([&] {
+      const auto loaded = discover_config(tree.root() / c.folder);
+      return std::string(loaded ? "taken" : loaded.error().display());
+    });
+    ASSERT_TRUE(seen.has_value()) << c.folder;
+    EXPECT_EQ(*seen == "taken", c.taken) << c.folder << ": " << *seen;
   }
 }
 
