@@ -194,7 +194,7 @@ TEST(ResultCache, SavingSweepsTheTemporaryFilesOfEndedRuns) {
       {"other.4194305.0.tmp", true, false},
   };
   for (const Case& c : cases) touch(c.name, c.old);
-  ASSERT_TRUE(save_result_cache(open_result_cache(temp.root(), "fp")));
+  ASSERT_TRUE(save_result_cache(open_result_cache(CacheFolder{temp.root(), {}}, "fp")));
   for (const Case& c : cases) EXPECT_EQ(fs::exists(temp.root() / c.name), !c.swept) << c.name;
 }
 
