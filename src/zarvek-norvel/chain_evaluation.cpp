@@ -6,18 +6,104 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/text/utf8.hpp"
 #include "zarvek-norvel/text_occurrences.hpp"
 
 namespace zarvek_norvel {
 
 namespace {
 
-bool is_word_byte(unsigned char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_' ||
-         byte >= 0x80;
+bool is_ascii_word_byte(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_';
 }
 
-bool is_ascii_white(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r'; }
+bool is_ascii_white(unsigned char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+}
+
+// A character outside ASCII that some grammar skips between tokens: the Unicode white space,
+// and the zero-width marks that the JavaScript family and Python skip as well (a byte-order
+// mark anywhere, the zero-width space, the word joiner, the old Mongolian vowel separator).
+bool is_wide_gap(char32_t code_point) {
+  return platform::is_white_space(code_point) || code_point == 0x180E || code_point == 0x200B || code_point == 0x2060 ||
+         code_point == 0xFEFF;
+}
+
+// The start of the character that ends at `end` (> 0) of valid UTF-8 text.
+std::size_t character_start_before(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
+
+// The length of the gap character starting at `at` (< size), 0 when the character there is none.
+std::size_t gap_character_at(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return is_ascii_white(byte) ? 1 : 0;
+  std::size_t next = at;
+  return is_wide_gap(platform::next_code_point(text, next)) ? next - at : 0;
+}
+
+// The length of the gap character ending at `end` (> 0), 0 when the character there is none.
+std::size_t gap_character_before(std::string_view text, std::size_t end) {
+  const auto byte = static_cast<unsigned char>(text[end - 1]);
+  if (byte < 0x80) return is_ascii_white(byte) ? 1 : 0;
+  const std::size_t start = character_start_before(text, end);
+  std::size_t next = start;
+  return is_wide_gap(platform::next_code_point(text, next)) && next == end ? end - start : 0;
+}
+
+// Whether the character starting at `at` (< size) is part of a word: an ASCII letter or digit,
+// "_", or any character outside ASCII but the gap characters.
+bool word_character_at(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return is_ascii_word_byte(byte);
+  return gap_character_at(text, at) == 0;
+}
+
+// The same for the character ending at `end` (> 0).
+bool word_character_before(std::string_view text, std::size_t end) {
+  const auto byte = static_cast<unsigned char>(text[end - 1]);
+  if (byte < 0x80) return is_ascii_word_byte(byte);
+  return gap_character_before(text, end) == 0;
+}
+
+// The length of the run of gap characters starting at `at`, and of the run ending at `end`.
+std::size_t gap_run_from(std::string_view text, std::size_t at) {
+  std::size_t q = at;
+  while (q < text.size()) {
+    const std::size_t length = gap_character_at(text, q);
+    if (length == 0) break;
+    q += length;
+  }
+  return q - at;
+}
+
+std::size_t gap_run_before(std::string_view text, std::size_t end) {
+  std::size_t p = end;
+  while (p > 0) {
+    const std::size_t length = gap_character_before(text, p);
+    if (length == 0) break;
+    p -= length;
+  }
+  return end - p;
+}
+
+// A backslash that the grammars skip with what follows it: a line continuation (before a line
+// feed, or a carriage return and a line feed), or in Bash an escaped blank. The length of the
+// one that `rest` starts with, and of the one that `before` ends with; 0 for none.
+std::size_t continuation_from(std::string_view rest) {
+  if (rest.size() < 2 || rest[0] != '\\') return 0;
+  if (rest.starts_with("\\\r\n")) return 3;
+  return rest[1] == '\n' || rest[1] == ' ' || rest[1] == '\t' || rest[1] == '\v' || rest[1] == '\f' ? 2 : 0;
+}
+
+std::size_t continuation_before(std::string_view before) {
+  if (before.ends_with("\\\r\n")) return 3;
+  if (before.size() < 2 || before[before.size() - 2] != '\\') return 0;
+  const char last = before.back();
+  return last == '\n' || last == ' ' || last == '\t' || last == '\v' || last == '\f' ? 2 : 0;
+}
 
 enum class Outcome { Found, NotFound, Unknown };
 enum class Direction { Forward, Backward };
@@ -114,17 +200,15 @@ class Verifier {
       arena_.push_back(State{state.need - 1, q + link.size()});
     }
     if (rest.empty()) return true;
-    std::size_t white = 0;
-    while (white < rest.size() && is_ascii_white(rest[white])) ++white;
-    if (white > 0) arena_.push_back(State{state.need, q + white});
-    if (rest.starts_with("\\\n")) {
-      arena_.push_back(State{state.need, q + 2});
-    } else if (rest.starts_with("\\\r\n")) {
-      arena_.push_back(State{state.need, q + 3});
+    if (const std::size_t white = gap_run_from(text_, q); white > 0) arena_.push_back(State{state.need, q + white});
+    if (const std::size_t continuation = continuation_from(rest); continuation > 0) {
+      arena_.push_back(State{state.need, q + continuation});
     }
-    const std::size_t comment = comment_length_at(matcher_.comment_syntax, occurrences_, q);
-    if (comment == kCommentUnknown) return false;
-    if (comment > 0) arena_.push_back(State{state.need, q + comment});
+    comment_ends_.clear();
+    if (!comment_ends_at(matcher_.comment_syntax, occurrences_, q, comment_ends_)) return false;
+    for (const std::size_t end : comment_ends_) {
+      if (end > q) arena_.push_back(State{state.need, end});
+    }
     for (const std::string& token : matcher_.tokens_by_first_byte[static_cast<unsigned char>(rest.front())]) {
       if (rest.starts_with(token)) arena_.push_back(State{state.need, q + token.size()});
     }
@@ -139,13 +223,9 @@ class Verifier {
       arena_.push_back(State{state.need - 1, p - link.size()});
     }
     if (p == 0) return true;
-    std::size_t white = 0;
-    while (white < p && is_ascii_white(before[p - 1 - white])) ++white;
-    if (white > 0) arena_.push_back(State{state.need, p - white});
-    if (before.ends_with("\\\n")) {
-      arena_.push_back(State{state.need, p - 2});
-    } else if (before.ends_with("\\\r\n")) {
-      arena_.push_back(State{state.need, p - 3});
+    if (const std::size_t white = gap_run_before(text_, p); white > 0) arena_.push_back(State{state.need, p - white});
+    if (const std::size_t continuation = continuation_before(before); continuation > 0) {
+      arena_.push_back(State{state.need, p - continuation});
     }
     for (const std::string& token : matcher_.tokens_by_last_byte[static_cast<unsigned char>(before.back())]) {
       if (before.ends_with(token)) arena_.push_back(State{state.need, p - token.size()});
@@ -165,14 +245,14 @@ class Verifier {
   std::vector<Frame> frames_;
   std::vector<State> arena_;
   std::vector<std::size_t> comment_starts_;
+  std::vector<std::size_t> comment_ends_;
 };
 
 }  // namespace
 
 bool is_word_bounded(std::string_view text, std::size_t start, std::size_t end) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  if (start > 0 && is_word_byte(at(start)) && is_word_byte(at(start - 1))) return false;
-  if (end < text.size() && is_word_byte(at(end - 1)) && is_word_byte(at(end))) return false;
+  if (start > 0 && word_character_at(text, start) && word_character_before(text, start)) return false;
+  if (end < text.size() && word_character_before(text, end) && word_character_at(text, end)) return false;
   return true;
 }
 

@@ -60,6 +60,12 @@ std::vector<std::pair<std::size_t, std::size_t>> meta_var_ranges(std::string_vie
   return ranges;
 }
 
+// Whether `token` is an anonymous token of the grammar, which the gap steps pass over.
+bool is_gap_token(const ChainMatcher& matcher, std::string_view token) {
+  const auto& tokens = matcher.tokens_by_first_byte[static_cast<unsigned char>(token.front())];
+  return std::binary_search(tokens.begin(), tokens.end(), token);
+}
+
 bool overlaps_any(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std::size_t start, std::size_t end) {
   const auto it = std::upper_bound(ranges.begin(), ranges.end(), start,
                                    [](std::size_t offset, const auto& range) { return offset < range.second; });
@@ -99,6 +105,7 @@ ChainMatcher start_chain_matcher(SupportLang lang) {
 }
 
 std::optional<ChainMatcher> finish_chain_matcher(ChainMatcher matcher) {
+  matcher.missing_tokens.reset();
   if (matcher.chains.empty()) return std::nullopt;
   std::vector<std::string> anchors;
   anchors.reserve(matcher.chains.size());
@@ -129,6 +136,8 @@ std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_vi
   const std::string_view text = root->text();
   const char32_t sigil = norvel_language::meta_var_char(lang);
   const auto variables = meta_var_ranges(text, sigil);
+  if (!matcher.missing_tokens) matcher.missing_tokens = std::make_shared<MissingTokens>(lang);
+  MissingTokens& missing = *matcher.missing_tokens;
 
   std::vector<std::vector<std::string>> runs;
   std::vector<std::string> run;
@@ -156,11 +165,21 @@ std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_vi
       } else if (std::string_view(ts_node_type(node)).find("comment") != std::string_view::npos) {
         // comments are invisible to chains
       } else {
-        if (has_remembered && (start < remembered.first || end > remembered.second)) finish_run();
-        const TSNode parent = ts_node_parent(node);
-        has_remembered = !ts_node_is_null(parent);
-        if (has_remembered) remembered = {ts_node_start_byte(parent), ts_node_end_byte(parent)};
-        run.emplace_back(leaf);
+        // An anonymous token matches by its kind alone, so one that the parser inserted as
+        // missing (zero-width, as the ")" of "foo(1;") matches it too: a chain must not require
+        // a token the parser may supply. Such a token is left out of the run, and the gap steps
+        // pass over it where it stands; one that no gap step knows by its text ends the run.
+        const bool optional = !ts_node_is_named(node) && missing.may_be_missing(ts_node_grammar_symbol(node));
+        if (optional && !is_gap_token(matcher, leaf)) {
+          finish_run();
+          has_remembered = false;
+        } else {
+          if (has_remembered && (start < remembered.first || end > remembered.second)) finish_run();
+          const TSNode parent = ts_node_parent(node);
+          has_remembered = !ts_node_is_null(parent);
+          if (has_remembered) remembered = {ts_node_start_byte(parent), ts_node_end_byte(parent)};
+          if (!optional) run.emplace_back(leaf);
+        }
       }
     }
     if (ts_tree_cursor_goto_first_child(&cursor)) continue;

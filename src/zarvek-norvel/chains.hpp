@@ -1,8 +1,9 @@
 // Token chains: runs of consecutive tokens of a structural pattern, cut at meta-variables, that a
 // file must hold in the same order with nothing between two of them but white space, comments,
-// line continuations and anonymous tokens of the grammar. `ChainMatcher` keeps the chains of one
-// language group with the tables that settle them on a file: the grammar's anonymous tokens by
-// first and last byte, the comment forms, and the automaton over every chain's anchor token.
+// line continuations and anonymous tokens of the grammar. A token that the parser may insert as
+// missing (closing brackets, ";" and the like: missing_tokens.hpp) is never required. `ChainMatcher` keeps the chains
+// of one language group with the tables that settle them on a file: the grammar's anonymous tokens by first and last
+// byte, the comment forms, and the automaton over every chain's anchor token.
 //
 // A matcher is filled while the rule set is built (one thread), then finished and only read:
 // any number of threads may evaluate files with it at once (`evaluate_chains`, chain_evaluation.hpp).
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "norvel-language/support_lang.hpp"
 #include "platform/regex/literal_automaton.hpp"
 #include "zarvek-norvel/comment_syntax.hpp"
+#include "zarvek-norvel/missing_tokens.hpp"
 
 struct TSLanguage;
 
@@ -39,6 +42,9 @@ struct ChainMatcher {
   std::optional<platform::regex::LiteralAutomaton> anchor_automaton;
   CommentSyntax comment_syntax;
   norvel_language::SupportLang pattern_language = norvel_language::SupportLang::JavaScript;
+  // While chains are cut: which of the grammar's tokens may be missing, settled per token (shared
+  // by copies of the matcher under construction, dropped when it is finished).
+  std::shared_ptr<MissingTokens> missing_tokens;
 };
 
 // The names of the grammar's anonymous node kinds that are non-empty and hold no white space,
@@ -56,7 +62,8 @@ std::size_t intern_chain(ChainMatcher& matcher, Chain chain);
 
 // The indices of the chains of a pattern text in order (repeats possible), interning new ones;
 // empty when the pattern's parse has an error or no run holds a letter or digit. Meta-variables
-// break runs, also where the grammar splits one into its sigil and its name.
+// break runs, also where the grammar splits one into its sigil and its name. A token that may be
+// missing is left out; one of them that no gap step passes over breaks its run.
 std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_view pattern);
 
 }  // namespace zarvek_norvel

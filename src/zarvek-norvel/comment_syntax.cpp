@@ -40,7 +40,9 @@ std::optional<std::size_t> long_comment_level(std::string_view text, std::size_t
   return i - offset - 3;
 }
 
-std::size_t nested_block_length(const CommentSyntax& syntax, TextOccurrences& occurrences, std::size_t offset) {
+// The length of the nested block comment that opens at `offset`; none past the budget.
+std::optional<std::size_t> nested_block_length(const CommentSyntax& syntax, TextOccurrences& occurrences,
+                                               std::size_t offset) {
   const std::string& open = *syntax.block_open;
   const std::string& close = syntax.block_close;
   const std::size_t size = occurrences.text().size();
@@ -58,7 +60,7 @@ std::size_t nested_block_length(const CommentSyntax& syntax, TextOccurrences& oc
     pos = *next_close + close.size();
     if (--depth == 0) return pos - offset;
   }
-  return kCommentUnknown;
+  return std::nullopt;
 }
 
 // The start of the nested block comment that ends with the close marker ending at `end`.
@@ -81,6 +83,49 @@ std::optional<std::optional<std::size_t>> nested_block_start(const CommentSyntax
     if (--depth == 0) return std::optional<std::size_t>(pos);
   }
   return std::nullopt;
+}
+
+// Whether the line that ends with the line feed at `line_feed` ends in a continuing backslash
+// (before the line feed, or before a carriage return and the line feed).
+bool continues_past(std::string_view text, std::size_t line_feed) {
+  if (line_feed >= 1 && text[line_feed - 1] == '\\') return true;
+  return line_feed >= 2 && text[line_feed - 1] == '\r' && text[line_feed - 2] == '\\';
+}
+
+constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
+constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
+
+// The ends of the line comment that starts at `offset`.
+bool line_comment_ends(const CommentSyntax& syntax, TextOccurrences& occurrences, std::size_t offset,
+                       std::vector<std::size_t>& ends) {
+  const std::string_view text = occurrences.text();
+  auto line_feed = occurrences.next("\n", offset);
+  const std::size_t first_end = line_feed ? *line_feed : text.size();
+  for (const std::string_view sooner : {std::string_view("\r"), kLineSeparator, kParagraphSeparator}) {
+    if (const auto at = occurrences.next(sooner, offset); at && *at < first_end) ends.push_back(*at);
+  }
+  ends.push_back(first_end);
+  if (!syntax.line_continues) return true;
+  for (std::size_t step = 0; line_feed && continues_past(text, *line_feed); ++step) {
+    if (step == kNestingBudget) return false;
+    line_feed = occurrences.next("\n", *line_feed + 1);
+    ends.push_back(line_feed ? *line_feed : text.size());
+  }
+  return true;
+}
+
+// The start of the line that holds `end`: after the last line feed before it, and in a language
+// whose line comments continue, further back over the lines that end in a backslash. None when
+// the continued lines run past the budget.
+std::optional<std::size_t> comment_line_start(const CommentSyntax& syntax, TextOccurrences& occurrences,
+                                              std::size_t end) {
+  auto line_feed = occurrences.last_ending_by("\n", end);
+  if (!syntax.line_continues) return line_feed ? *line_feed + 1 : 0;
+  for (std::size_t step = 0; line_feed && continues_past(occurrences.text(), *line_feed); ++step) {
+    if (step == kNestingBudget) return std::nullopt;
+    line_feed = occurrences.last_ending_by("\n", *line_feed);
+  }
+  return line_feed ? *line_feed + 1 : 0;
 }
 
 }  // namespace
@@ -107,36 +152,43 @@ CommentSyntax comment_syntax_of(SupportLang lang) {
     case SupportLang::Hcl:
     case SupportLang::Php: return make({"#", "//"}, "/*", "*/");
     case SupportLang::Rust: return make({"//"}, "/*", "*/", true);
+    case SupportLang::C:
+    case SupportLang::Cpp: {
+      CommentSyntax syntax = make({"//"}, "/*", "*/");
+      syntax.line_continues = true;
+      return syntax;
+    }
     default: return make({"//"}, "/*", "*/");
   }
 }
 
-std::size_t comment_length_at(const CommentSyntax& syntax, TextOccurrences& occurrences, std::size_t offset) {
+bool comment_ends_at(const CommentSyntax& syntax, TextOccurrences& occurrences, std::size_t offset,
+                     std::vector<std::size_t>& ends) {
   const std::string_view text = occurrences.text();
-  if (offset >= text.size()) return 0;
+  if (offset >= text.size()) return true;
   const std::string_view rest = text.substr(offset);
   if (syntax.block_open && rest.starts_with(*syntax.block_open)) {
-    if (syntax.block_nests) return nested_block_length(syntax, occurrences, offset);
+    if (syntax.block_nests) {
+      const auto length = nested_block_length(syntax, occurrences, offset);
+      if (!length) return false;
+      ends.push_back(offset + *length);
+      return true;
+    }
     const auto close = occurrences.next(syntax.block_close, offset + syntax.block_open->size());
-    return close ? *close + syntax.block_close.size() - offset : rest.size();
+    ends.push_back(close ? *close + syntax.block_close.size() : text.size());
+    return true;
   }
   if (syntax.long_brackets) {
     if (const auto level = long_comment_level(text, offset)) {
       const auto close = occurrences.next(long_bracket("", ']', *level), offset + 4 + *level);
-      return close ? *close + 2 + *level - offset : rest.size();
+      ends.push_back(close ? *close + 2 + *level : text.size());
+      return true;
     }
   }
   for (const std::string& marker : syntax.line_markers) {
-    if (!rest.starts_with(marker)) continue;
-    const auto line_feed = occurrences.next("\n", offset);
-    return line_feed ? *line_feed - offset : rest.size();
+    if (rest.starts_with(marker)) return line_comment_ends(syntax, occurrences, offset, ends);
   }
-  return 0;
-}
-
-std::size_t comment_length_at(const CommentSyntax& syntax, std::string_view text, std::size_t offset) {
-  TextOccurrences occurrences(text);
-  return comment_length_at(syntax, occurrences, offset);
+  return true;
 }
 
 bool comment_starts_ending_at(const CommentSyntax& syntax, TextOccurrences& occurrences, std::size_t end,
@@ -146,10 +198,12 @@ bool comment_starts_ending_at(const CommentSyntax& syntax, TextOccurrences& occu
     const auto [first, past] = occurrences.within(needle, from, to);
     starts.insert(starts.end(), first, past);
   };
-  if (end == text.size() || text[end] == '\n' || text[end] == '\r') {
-    const auto line_feed = occurrences.last_ending_by("\n", end);
-    const std::size_t line_start = line_feed ? *line_feed + 1 : 0;
-    for (const std::string& marker : syntax.line_markers) append_within(marker, line_start, end);
+  const std::string_view after = text.substr(end);
+  if (after.empty() || after.front() == '\n' || after.front() == '\r' || after.starts_with(kLineSeparator) ||
+      after.starts_with(kParagraphSeparator)) {
+    const auto line_start = comment_line_start(syntax, occurrences, end);
+    if (!line_start) return false;
+    for (const std::string& marker : syntax.line_markers) append_within(marker, *line_start, end);
   }
   const std::string_view before = text.substr(0, end);
   if (syntax.long_brackets && before.ends_with("]")) {

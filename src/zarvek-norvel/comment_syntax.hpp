@@ -18,24 +18,27 @@ namespace zarvek_norvel {
 struct CommentSyntax {
   std::vector<std::string> line_markers;  // each opens a comment that runs to the end of the line
   std::optional<std::string> block_open;
-  std::string block_close;     // present exactly when `block_open` is
-  bool block_nests = false;    // Rust, Haskell: block comments nest
-  bool long_brackets = false;  // Lua: "--[[ … ]]", "--[==[ … ]==]"
+  std::string block_close;      // present exactly when `block_open` is
+  bool block_nests = false;     // Rust, Haskell: block comments nest
+  bool long_brackets = false;   // Lua: "--[[ … ]]", "--[==[ … ]==]"
+  bool line_continues = false;  // C: a line comment goes on past a line that ends in "\"
 };
 
 CommentSyntax comment_syntax_of(norvel_language::SupportLang lang);
 
-// The comment length a search cannot settle within its budget (a deeply nested comment): the
+// Appends the offsets at which a comment that starts exactly at `offset` may end; none when no
+// comment starts there. An unclosed block comment runs to the end of the text. A line comment
+// ends at the first line feed, or sooner where a grammar ends it at a carriage return or at a
+// Unicode line or paragraph separator, or later where a line ends in a continuing "\\": every
+// such place is given, so that whichever the grammar takes is among them. False when a nested
+// comment or a run of continued lines could not be settled within the search's budget: the
 // caller counts whatever depended on it as satisfied.
-inline constexpr std::size_t kCommentUnknown = static_cast<std::size_t>(-1);
-
-// The length of the comment that starts exactly at `offset`, 0 when none does; an unclosed
-// block comment runs to the end of the text. May be `kCommentUnknown`.
-std::size_t comment_length_at(const CommentSyntax& syntax, TextOccurrences& text, std::size_t offset);
-std::size_t comment_length_at(const CommentSyntax& syntax, std::string_view text, std::size_t offset);
+bool comment_ends_at(const CommentSyntax& syntax, TextOccurrences& text, std::size_t offset,
+                     std::vector<std::size_t>& ends);
 
 // Appends the offsets before `end` at which a comment ending exactly at `end` may start (a
-// superset: every real one is among them). False when a nested comment could not be settled.
+// superset: every real one is among them). False when a nested comment or a run of continued
+// lines could not be settled.
 bool comment_starts_ending_at(const CommentSyntax& syntax, TextOccurrences& text, std::size_t end,
                               std::vector<std::size_t>& starts);
 

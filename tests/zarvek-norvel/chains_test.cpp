@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "norvel-language/parsers.hpp"
@@ -45,11 +46,18 @@ TEST(ChainsOfPattern, Table) {
       {SupportLang::JavaScript, "foo($A)", {"^foo ("}},
       {SupportLang::JavaScript, "foo(/* c */ $A)", {"^foo ("}},
       {SupportLang::JavaScript, "console.log($$$ARGS)", {"^console . log"}},  // "(" leaves the member expression
-      {SupportLang::Python, "$X.method()", {". ^method"}},
+      {SupportLang::Python, "$X.method()", {"^method"}},  // "." may be missing in Python ("from . import x")
       {SupportLang::Python, "print($$$ARGS)", {"^print ("}},
       {SupportLang::JavaScript, "($A)", {}},
       {SupportLang::JavaScript, "$A", {}},
       {SupportLang::JavaScript, "foo($A); foo($B)", {"^foo (", "^foo ("}},
+      // tokens that the parser may insert as missing are left out: ")", "]", ";", a Python
+      // "return" (a statement of its own), Lua's "then" and "end"; "(", "=" and a JavaScript "return" stay
+      {SupportLang::JavaScript, "foo(1)", {"^foo ( 1"}},
+      {SupportLang::JavaScript, "x = [1];", {"^x = [ 1"}},
+      {SupportLang::JavaScript, "return x", {"^return x"}},
+      {SupportLang::Python, "return dict(x)", {"^dict ( x"}},
+      {SupportLang::Lua, "if x then y() end", {"^if x y ("}},
       // the grammar splits the meta-variable into "$" and "DIR": neither is a required word
       {SupportLang::Bash, "echo $DIR", {"^echo"}},
       // "$" before a lower-case name is plain text: the name is required
@@ -121,6 +129,38 @@ TEST(EvaluateChains, GapsBetweenLinks) {
       {SupportLang::Rust, foo_call, "foo /* a /* b */ c */ (x)", true},
       {SupportLang::Rust, close_then_b, ") /* a /* b */ c */ b", true},
       {SupportLang::C, foo_call, "foo /* a /* b */ c */ (x)", false},
+      // every character a grammar skips as white space is a gap, and no part of a word
+      {SupportLang::JavaScript, foo_call, "foo\xc2\xa0(x)", true},      // no-break space
+      {SupportLang::JavaScript, foo_call, "foo\xe2\x80\x80(x)", true},  // en quad
+      {SupportLang::JavaScript, foo_call, "foo\xe2\x80\x8a(x)", true},  // hair space
+      {SupportLang::JavaScript, foo_call, "foo\xe3\x80\x80(x)", true},  // ideographic space
+      {SupportLang::JavaScript, foo_call, "foo\xef\xbb\xbf(x)", true},  // byte-order mark
+      {SupportLang::JavaScript, foo_call,
+       "\xef\xbb\xbf"
+       "foo(x)",
+       true},                                                   // at the start of a file
+      {SupportLang::JavaScript, foo_call, "foo\x0b(x)", true},  // vertical tab
+      {SupportLang::Python, foo_call, "foo\x0c\x0b(x)", true},
+      {SupportLang::JavaScript, foo_call,
+       "\xc3\xa9"
+       "foo(x)",
+       false},  // a letter is part of the word
+      {SupportLang::JavaScript, foo_call, "foo\xc3\xa9(x)", false},
+      {SupportLang::JavaScript, close_then_b,
+       ")\xc2\xa0\xe2\x80\x89"
+       "b",
+       true},
+      {SupportLang::JavaScript, close_then_b,
+       ")\xc2\xa0\xc3\xa9"
+       "b",
+       false},
+      {SupportLang::Bash, foo_call, "foo\\ (x)", true},  // an escaped blank
+      // a line comment ends where the grammar ends it, wherever that is
+      {SupportLang::JavaScript, foo_call, "foo // c\r(x)", true},
+      {SupportLang::JavaScript, foo_call, "foo // c\xE2\x80\xA8(x)", true},
+      {SupportLang::JavaScript, close_then_b, ") // c\rb", true},
+      {SupportLang::C, foo_call, "foo // c \\\n d\n(x)", true},
+      {SupportLang::C, close_then_b, ") // c \\\n d\nb", true},
   };
   for (const Case& c : cases) {
     const ChainMatcher matcher = matcher_of(c.lang, {c.chain});
@@ -159,6 +199,16 @@ TEST(IsWordBounded, Table) {
        2, 5, false},
       {"(x", 0, 1, true},
       {"a(", 1, 2, true},
+      {"\xc2\xa0"
+       "foo",
+       2, 5, true},
+      {"foo\xc2\xa0", 0, 3, true},
+      {"\xef\xbb\xbf"
+       "foo",
+       3, 6, true},
+      {"foo\xe3\x80\x80x", 0, 3, true},
+      {"foo\x0bx", 0, 3, true},
+      {"foo\xc3\xa9", 0, 3, false},
   };
   for (const Case& c : cases) EXPECT_EQ(zarvek_norvel::is_word_bounded(c.text, c.start, c.end), c.bounded) << c.text;
 }
@@ -176,19 +226,39 @@ TEST(EvaluateChains, RepeatedAnchorsOverLongGapsStayLinear) {
   EXPECT_EQ(evaluation.anchor_hits.size(), text.size() / 7);
 }
 
-TEST(CommentSyntax, LengthAt) {
-  using zarvek_norvel::comment_length_at;
-  using zarvek_norvel::comment_syntax_of;
-  EXPECT_EQ(comment_length_at(comment_syntax_of(SupportLang::JavaScript), "/* a */ b", 0), 7u);
-  EXPECT_EQ(comment_length_at(comment_syntax_of(SupportLang::JavaScript), "/* open", 0), 7u);
-  EXPECT_EQ(comment_length_at(comment_syntax_of(SupportLang::JavaScript), "// c\nx", 0), 4u);
-  EXPECT_EQ(comment_length_at(comment_syntax_of(SupportLang::JavaScript), "x // c", 0), 0u);
-  EXPECT_EQ(comment_length_at(comment_syntax_of(SupportLang::Html), "<!-- a --> b", 0), 10u);
-  EXPECT_EQ(comment_length_at(comment_syntax_of(SupportLang::Rust), "/* /* */ */x", 0), 11u);
-  EXPECT_EQ(comment_length_at(comment_syntax_of(SupportLang::Lua), "--[=[ ]] ]=]x", 0), 12u);
+// Where a comment that starts at offset 0 may end: one place for a block comment, and for a line
+// comment every place where some grammar ends it.
+std::vector<std::size_t> comment_ends(SupportLang lang, std::string_view text) {
+  zarvek_norvel::TextOccurrences occurrences(text);
+  std::vector<std::size_t> ends;
+  EXPECT_TRUE(zarvek_norvel::comment_ends_at(zarvek_norvel::comment_syntax_of(lang), occurrences, 0, ends)) << text;
+  return ends;
+}
+
+TEST(CommentSyntax, EndsAt) {
+  using Ends = std::vector<std::size_t>;
+  EXPECT_EQ(comment_ends(SupportLang::JavaScript, "/* a */ b"), Ends{7});
+  EXPECT_EQ(comment_ends(SupportLang::JavaScript, "/* open"), Ends{7});
+  EXPECT_EQ(comment_ends(SupportLang::JavaScript, "// c\nx"), Ends{4});
+  EXPECT_EQ(comment_ends(SupportLang::JavaScript, "x // c"), Ends{});
+  EXPECT_EQ(comment_ends(SupportLang::Html, "<!-- a --> b"), Ends{10});
+  EXPECT_EQ(comment_ends(SupportLang::Rust, "/* /* */ */x"), Ends{11});
+  EXPECT_EQ(comment_ends(SupportLang::Lua, "--[=[ ]] ]=]x"), Ends{12});
+  // JavaScript ends a line comment at a carriage return or a line separator too
+  EXPECT_EQ(comment_ends(SupportLang::JavaScript,
+                         "// a\rb\xE2\x80\xA8"
+                         "c\nd"),
+            (Ends{4, 6, 10}));
+  // in C a line comment goes on past a backslash at the end of its line
+  EXPECT_EQ(comment_ends(SupportLang::C, "// a \\\nb\nc"), (Ends{6, 8}));
+  EXPECT_EQ(comment_ends(SupportLang::JavaScript, "// a \\\nb\nc"), Ends{6});
   std::string deep;
   for (int i = 0; i < 10000; ++i) deep += "/*";
-  EXPECT_EQ(comment_length_at(comment_syntax_of(SupportLang::Rust), deep + "*/", 0), zarvek_norvel::kCommentUnknown);
+  deep += "*/";
+  zarvek_norvel::TextOccurrences occurrences(deep);
+  std::vector<std::size_t> ends;
+  EXPECT_FALSE(
+      zarvek_norvel::comment_ends_at(zarvek_norvel::comment_syntax_of(SupportLang::Rust), occurrences, 0, ends));
 }
 
 }  // namespace

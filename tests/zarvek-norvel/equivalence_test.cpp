@@ -1,11 +1,15 @@
 // The scan's shortcuts change no finding: every combination of prefilter, regions and subtree
 // skipping gives the same findings for rules of every language with a grammar over the files in
-// data/equivalence (relational, composite, positional and kind-only rules included).
+// data/equivalence (relational, composite, positional and kind-only rules included), and over
+// those files mutated as editors and users leave them: every kind of white space that a grammar
+// skips put between tokens, and closing brackets or semicolons left out, which the parser then
+// supplies as missing tokens.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/text/utf8.hpp"
 #include "rule_set_fixture.hpp"
 #include "zarvek-norvel/rule_loading.hpp"
 
@@ -123,6 +128,65 @@ std::vector<Fixture> fixture_files() {
   return fixtures;
 }
 
+// The characters that some grammar skips between tokens, beyond the plain space: a byte-order
+// mark, the no-break space, the spaces U+2000 to U+200A, the ideographic space, the vertical tab
+// and the form feed.
+std::vector<std::string> gap_characters() {
+  std::vector<std::string> gaps{"\xEF\xBB\xBF", "\xC2\xA0"};
+  for (char32_t c = 0x2000; c <= 0x200A; ++c) gaps.push_back(platform::utf8_encode(c));
+  gaps.push_back("\xE3\x80\x80");
+  gaps.push_back("\x0B");
+  gaps.push_back("\x0C");
+  return gaps;
+}
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// `text` with `gap` put at token gaps: in place of every space between two other characters of
+// a line (not the indentation), and between a word and the "(" or "=" after it.
+std::string with_gaps(const std::string& text, const std::string& gap) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool inner_space = c == ' ' && i > 0 && i + 1 < text.size() && text[i - 1] != ' ' && text[i - 1] != '\n' &&
+                             text[i + 1] != ' ' && text[i + 1] != '\n';
+    if (inner_space) {
+      out += gap;
+      continue;
+    }
+    if ((c == '(' || c == '=') && i > 0 && is_word_char(text[i - 1])) out += gap;
+    out += c;
+  }
+  return out;
+}
+
+// `text` without the closing brackets and semicolons whose place among them is `phase` modulo 3:
+// each file loses some, at different places in each of the three variants.
+std::string without_closers(const std::string& text, std::size_t phase) {
+  std::string out;
+  std::size_t seen = 0;
+  for (const char c : text) {
+    if ((c == ')' || c == ']' || c == '}' || c == ';') && seen++ % 3 == phase) continue;
+    out += c;
+  }
+  return out;
+}
+
+// Every fixture mutated: once per gap character, once with a byte-order mark in front, and three
+// times without some of its closing brackets and semicolons.
+std::vector<Fixture> mutated(const std::vector<Fixture>& fixtures) {
+  std::vector<Fixture> out;
+  const std::vector<std::string> gaps = gap_characters();
+  for (const Fixture& fixture : fixtures) {
+    out.push_back(Fixture{fixture.path, "\xEF\xBB\xBF" + fixture.text});
+    for (const std::string& gap : gaps) out.push_back(Fixture{fixture.path, with_gaps(fixture.text, gap)});
+    for (std::size_t phase = 0; phase < 3; ++phase) {
+      out.push_back(Fixture{fixture.path, without_closers(fixture.text, phase)});
+    }
+  }
+  return out;
+}
+
 // Scans every fixture with every set and expects the findings of the first (every shortcut off)
 // from all the others; returns the findings per fixture.
 std::vector<std::string> expect_same_findings(const std::vector<zarvek_norvel::NorvelRuleSet>& sets,
@@ -156,9 +220,8 @@ TEST(ScanEquivalence, EverySwitchCombinationGivesTheSameFindings) {
   EXPECT_GT(all_on.subtree_skip_files.load(), 0u);
 }
 
-// The built-in rule documents over the fixtures, each placed where the documents' `files` and
-// `ignores` globs take it in or leave it out.
-TEST(ScanEquivalence, BuiltinRulesGiveTheSameFindingsUnderEverySwitch) {
+// The sets of every built-in rule document, one per switch combination.
+std::vector<zarvek_norvel::NorvelRuleSet> builtin_sets() {
   const std::filesystem::path folder = std::filesystem::path(ZARVEK_SOURCE_DIR) / "lint" / "rules";
   std::vector<std::string> texts;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -172,24 +235,69 @@ TEST(ScanEquivalence, BuiltinRulesGiveTheSameFindingsUnderEverySwitch) {
     std::vector<zarvek_norvel::CompiledNorvelRule> rules;
     for (const std::string& text : texts) {
       auto loaded = zarvek_norvel::load_norvel_rules(text);
-      ASSERT_TRUE(loaded) << loaded.error().display();
+      if (!loaded) {
+        ADD_FAILURE() << loaded.error().display();
+        continue;
+      }
       for (auto& rule : *loaded) rules.push_back(std::move(rule));
     }
     sets.push_back(zarvek_norvel::build_norvel_rule_set(std::move(rules), switches));
   }
+  return sets;
+}
+
+// Each fixture placed where the built-in documents' `files` and `ignores` globs take it in or
+// leave it out.
+std::vector<Fixture> placed_for_builtin_rules(const std::vector<Fixture>& fixtures) {
   std::vector<Fixture> placed;
-  for (const Fixture& fixture : fixture_files()) {
+  for (const Fixture& fixture : fixtures) {
     if (fixture.path == "service.ts") placed.push_back(Fixture{"src/service.test.ts", fixture.text});
     for (const std::string folder_name : {"", "pkg/core/", "pkg/api/v1/routers/", "pkg/api/schemas/requests/",
                                           "pkg/api/schemas/responses/", "pkg/tests/"}) {
       placed.push_back(Fixture{folder_name + fixture.path, fixture.text});
     }
   }
-  const std::vector<std::string> references = expect_same_findings(sets, placed);
+  return placed;
+}
+
+TEST(ScanEquivalence, BuiltinRulesGiveTheSameFindingsUnderEverySwitch) {
+  const std::vector<std::string> references =
+      expect_same_findings(builtin_sets(), placed_for_builtin_rules(fixture_files()));
   std::string all;
   for (const std::string& reference : references) all += reference;
   for (const std::string id : {"log-get-logger", "log-no-print", "no-dict-call-return", "cli-typed-framework",
                                "api-schema-in-route-module", "api-request-schema-name", "api-schemas-extra-forbid"}) {
+    EXPECT_NE(all.find(id + " "), std::string::npos) << id << " should find something:\n" << all;
+  }
+}
+
+// The same two rule sets over the mutated fixtures. The mutations must leave findings to compare:
+// files whose gaps the grammar skips still match, and so do files missing a closing token.
+TEST(ScanEquivalence, MutatedFilesGiveTheSameFindingsUnderEverySwitch) {
+  std::vector<zarvek_norvel::NorvelRuleSet> sets;
+  for (const ScanSwitches& switches : switch_combinations()) {
+    sets.push_back(zarvek_norvel::testing::rule_set(equivalence_rules(), switches));
+  }
+  const std::vector<Fixture> fixtures = mutated(fixture_files());
+  const std::vector<std::string> references = expect_same_findings(sets, fixtures);
+  std::size_t with_findings = 0;
+  for (const std::string& reference : references) with_findings += reference.empty() ? 0 : 1;
+  EXPECT_GT(with_findings, fixtures.size() / 2);
+}
+
+TEST(ScanEquivalence, BuiltinRulesOnMutatedFilesGiveTheSameFindingsUnderEverySwitch) {
+  std::vector<Fixture> python_and_typescript;
+  for (const Fixture& fixture : fixture_files()) {
+    const auto extension = std::filesystem::path(fixture.path).extension();
+    if (extension == ".py" || extension == ".ts" || extension == ".tsx" || extension == ".js") {
+      python_and_typescript.push_back(fixture);
+    }
+  }
+  const std::vector<std::string> references =
+      expect_same_findings(builtin_sets(), placed_for_builtin_rules(mutated(python_and_typescript)));
+  std::string all;
+  for (const std::string& reference : references) all += reference;
+  for (const std::string id : {"log-no-print", "no-dict-call-return", "cli-typed-framework"}) {
     EXPECT_NE(all.find(id + " "), std::string::npos) << id << " should find something:\n" << all;
   }
 }

@@ -30,7 +30,8 @@ std::string flags(const CompiledNorvelRule& rule) {
 
 // Every built-in rule document loads through the loader, and the rule set derives from it the
 // requirement its rule allows: literals of its expressions, chains of its patterns, `True` where
-// nothing bounds the text (a kind, or a pattern of meta-variables and punctuation).
+// nothing bounds the text (a kind, or a pattern of meta-variables and punctuation). Chains leave
+// out the tokens that Python's parser may insert as missing: ",", ".", "return", "type", "async".
 TEST(LoadNorvelRules, BuiltinRuleDocuments) {
   struct Case {
     std::string file;
@@ -41,24 +42,24 @@ TEST(LoadNorvelRules, BuiltinRuleDocuments) {
   const std::vector<Case> cases = {
       {"architecture/arch-database-package/python.yml", "arch-database-package",
        "anchors true whole-regions false inside false",
-       "Any[All[C(class),C((|SQLModel|,|table|=|True)],C(create_engine|(),C(sessionmaker|()]"},
+       "Any[All[C(class),C((|SQLModel|table|=|True)],C(create_engine|(),C(sessionmaker|()]"},
       {"architecture/db-no-create-all/python.yml", "db-no-create-all", "anchors true whole-regions true inside false",
-       "All[L(metadata.create_all),C(.|create_all)]"},
+       "All[L(metadata.create_all),C(create_all)]"},
       {"architecture/settings-base-class/python.yml", "settings-base-class",
        "anchors true whole-regions true inside false", "All[L(Settings),L(BaseModel)]"},
       {"architecture/settings-direct-instantiation/python.yml", "settings-direct-instantiation",
        "anchors true whole-regions true inside false", "True"},
       {"architecture/settings-module/python.yml", "settings-module", "anchors true whole-regions false inside false",
-       "Any[C(os|.|getenv),C(os|.|environ)]"},
+       "Any[C(os|getenv),C(os|environ)]"},
       {"data-models/no-dict-alias/python.yml", "no-dict-alias", "anchors true whole-regions false inside false",
-       "Any[C(=|dict),C(=|dict|[),C(=|dict),C(=|dict|[),All[C(type),C(=|dict)],All[C(type),C(=|dict|[)]]"},
+       "Any[C(=|dict),C(=|dict|[),C(=|dict),C(=|dict|[),C(=|dict),C(=|dict|[)]"},
       {"data-models/no-dict-call-return/python.yml", "no-dict-call-return",
-       "anchors true whole-regions false inside false", "C(return|dict|()"},
+       "anchors true whole-regions false inside false", "C(dict|()"},
       {"data-models/no-dict-literal-return/python.yml", "no-dict-literal-return",
        "anchors true whole-regions false inside true", "True"},
       {"data-models/no-dict-return-annotation/python.yml", "no-dict-return-annotation",
        "anchors true whole-regions false inside false",
-       "Any[All[C(def),C(->|dict)],All[C(def),C(->|dict|[)],All[C(async|def),C(->|dict)],All[C(async|def),C(->|dict|[)]]"},
+       "Any[All[C(def),C(->|dict)],All[C(def),C(->|dict|[)],All[C(def),C(->|dict)],All[C(def),C(->|dict|[)]]"},
       {"fastapi/api-request-schema-name/python.yml", "api-request-schema-name",
        "anchors true whole-regions true inside false", "L(BaseModel)"},
       {"fastapi/api-response-schema-name/python.yml", "api-response-schema-name",
@@ -68,13 +69,13 @@ TEST(LoadNorvelRules, BuiltinRuleDocuments) {
       {"fastapi/api-schemas-extra-forbid/python.yml", "api-schemas-extra-forbid",
        "anchors true whole-regions true inside false", "L(BaseModel)"},
       {"logging/log-get-logger/python.yml", "log-get-logger", "anchors true whole-regions false inside false",
-       "Any[C(logging|.|getLogger),C(getLogger|()]"},
+       "Any[C(logging|getLogger),C(getLogger|()]"},
       {"logging/log-no-print/python.yml", "log-no-print", "anchors true whole-regions false inside false",
        "C(print|()"},
       {"logging/log-no-print/typescript.yml", "log-no-print", "anchors true whole-regions false inside false",
        "C(console|.|log)"},
       {"process/cli-typed-framework/python.yml", "cli-typed-framework", "anchors true whole-regions false inside false",
-       "Any[C(import|argparse),All[C(import|argparse),C(as)],All[C(from|argparse),C(import)],C(import|click),All[C(import|click),C(as)],All[C(from|click),C(import)],C(sys|.|argv)]"},
+       "Any[C(import|argparse),All[C(import|argparse),C(as)],All[C(from|argparse),C(import)],C(import|click),All[C(import|click),C(as)],All[C(from|click),C(import)],C(sys|argv)]"},
   };
   const std::filesystem::path folder = std::filesystem::path(ZARVEK_SOURCE_DIR) / "lint" / "rules";
   std::size_t documents = 0;
