@@ -4,6 +4,7 @@
 #include "norvel-config/match_rule.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "norvel-config/parameterized_util.hpp"
@@ -31,7 +32,9 @@ std::uint32_t locate(const Site& site, TreeLinks& links) {
 
 // Whether `rule` matches the site with nothing bound (stop rules, remembered searches).
 bool matches_alone(const NorvelRule& rule, const Site& site, TreeLinks& links) {
-  const MetaVarEnv empty;
+  // one empty environment for every search, read-only (a view copies it before writing): not
+  // one on the stack of each level of a search that recurses through a utility
+  static const MetaVarEnv empty;
   EnvView view(empty);
   return match_at(rule, site, view, links).has_value();
 }
@@ -340,7 +343,27 @@ Found match_nth(const NorvelRule::NthChild& rule, const Site& site, EnvView& env
 
 bool kinds_admit(const std::optional<KindSet>& kinds, std::uint16_t kind) { return !kinds || kinds->contains(kind); }
 
+// One level of a match's recursion, for as long as it lives.
+class DepthLevel {
+ public:
+  explicit DepthLevel(TreeLinks::MatchDepth& depth) : depth_(depth) { ++depth_.level; }
+  DepthLevel(const DepthLevel&) = delete;
+  DepthLevel& operator=(const DepthLevel&) = delete;
+  ~DepthLevel() { --depth_.level; }
+  // Past the bound, or after a match on these links was cut short: then the match in progress
+  // ends at once, every search still open failing in one step, however wide it branches.
+  bool too_deep() {
+    if (depth_.level > kMaxMatchDepth) depth_.cut_short = true;
+    return depth_.cut_short;
+  }
+
+ private:
+  TreeLinks::MatchDepth& depth_;
+};
+
 Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks& links) {
+  DepthLevel level(links.match_depth);
+  if (level.too_deep()) return std::nullopt;
   const Node& node = site.node;
   return std::visit(
       platform::Overloaded{
@@ -395,6 +418,8 @@ class ThreadLinks {
     thread_local Lendable per_thread;
     lent_ = per_thread.taken ? &own_ : &per_thread;
     lent_->taken = true;
+    // a match cut short under an earlier lease, whose mark nobody took, must not fail this one
+    lent_->links.match_depth = {};
   }
   ThreadLinks(const ThreadLinks&) = delete;
   ThreadLinks& operator=(const ThreadLinks&) = delete;
@@ -411,6 +436,8 @@ class ThreadLinks {
 };
 
 }  // namespace
+
+bool take_cut_short(TreeLinks& links) { return std::exchange(links.match_depth.cut_short, false); }
 
 std::optional<Node> match_nth_child(const NorvelRule::NthChild& rule, const Node& node, EnvView& env,
                                     TreeLinks& links) {

@@ -26,7 +26,10 @@ std::unexpected<RuleSerializeError> fail(auto variant) {
   return std::unexpected(RuleSerializeError{std::move(variant)});
 }
 
-// The names a utility's rule object uses, through every sub-rule, in the order of its keys.
+// The names a utility's rule object uses on the node it is matched on, in the order of its keys:
+// through `matches`, `all`, `any`, `not` and the `ofRule` of `nthChild` (which counts the node
+// itself among its siblings), not through `inside`, `has`, `precedes` or `follows`, which move
+// to other nodes: a utility may reach itself through them, and matching bounds that recursion.
 void collect_used_names(const SerializableRule& rule, std::vector<std::string_view>& out) {
   if (rule.matches) {
     if (const auto* name = std::get_if<std::string>(&*rule.matches)) {
@@ -45,11 +48,6 @@ void collect_used_names(const SerializableRule& rule, std::vector<std::string_vi
     for (const SerializableRule& item : *rule.any) collect_used_names(item, out);
   }
   if (rule.not_) collect_used_names(**rule.not_, out);
-  for (const auto* relation : {&rule.inside, &rule.has, &rule.precedes, &rule.follows}) {
-    if (!*relation) continue;
-    collect_used_names((**relation)->rule, out);
-    if (const auto* stop = std::get_if<Box<SerializableRule>>(&(**relation)->stop_by)) collect_used_names(**stop, out);
-  }
   if (rule.nth_child) {
     if (const auto* complex = std::get_if<NthChildComplex>(&*rule.nth_child); complex && complex->of_rule) {
       collect_used_names(**complex->of_rule, out);
@@ -57,20 +55,91 @@ void collect_used_names(const SerializableRule& rule, std::vector<std::string_vi
   }
 }
 
-// One utility's levels: the height of its own tree, and the level of each local utility it uses.
-struct Nesting {
-  std::size_t height = 0;
-  std::vector<std::pair<std::size_t, std::string_view>> uses;
+// One use of a local utility: at which level of the user's tree, and whether on another node
+// (below a relational rule).
+struct Use {
+  std::size_t level;
+  std::string_view name;
+  bool moves;
 };
 
-void measure(const NorvelRule& rule, std::size_t level, const LocalUtils& local, Nesting& out) {
+// One utility's levels: the height of its own tree, and the local utilities it uses.
+struct Nesting {
+  std::size_t height = 0;
+  std::vector<Use> uses;
+};
+
+bool is_relational(const NorvelRule& rule) {
+  return std::holds_alternative<NorvelRule::Inside>(rule.value) ||
+         std::holds_alternative<NorvelRule::Has>(rule.value) ||
+         std::holds_alternative<NorvelRule::Precedes>(rule.value) ||
+         std::holds_alternative<NorvelRule::Follows>(rule.value);
+}
+
+void measure(const NorvelRule& rule, std::size_t level, bool moved, const LocalUtils& local, Nesting& out) {
   out.height = std::max(out.height, level);
   if (const auto* matches = std::get_if<NorvelRule::Matches>(&rule.value)) {
     if (const auto* referent = std::get_if<Referent>(&matches->form); referent && local.contains(referent->name)) {
-      out.uses.emplace_back(level, referent->name);
+      out.uses.push_back(Use{level, referent->name, moved});
     }
   }
-  for_each_sub_rule(rule, [&](const NorvelRule& sub) { measure(sub, level + 1, local, out); });
+  const bool moves = moved || is_relational(rule);
+  for_each_sub_rule(rule, [&](const NorvelRule& sub) { measure(sub, level + 1, moves, local, out); });
+}
+
+// A depth-first walk over the uses of local utilities (those on other nodes only when
+// `with_moves`), from every utility in `names` order. A use that closes a cycle fails with
+// `CyclicRule` without moves, and is passed over with them: such a cycle runs through a
+// relational rule, and matching bounds it. A utility that nests deeper than `kMaxRuleNesting`
+// levels, counting the levels of the utilities it uses, fails with `NestedTooDeep`.
+std::expected<void, ReferentRuleError> walk_uses(const std::vector<std::string_view>& names,
+                                                 std::unordered_map<std::string_view, Nesting>& nesting,
+                                                 bool with_moves) {
+  struct Frame {
+    std::string_view name;
+    std::size_t next = 0;
+    std::size_t depth = 0;
+  };
+  std::unordered_map<std::string_view, Visit> state;
+  std::unordered_map<std::string_view, std::size_t> depth;
+  std::vector<Frame> stack;
+  for (std::string_view start : names) {
+    if (state.contains(start)) continue;
+    state[start] = Visit::InProgress;
+    stack.push_back({start, 0, nesting[start].height});
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const Nesting& own = nesting[top.name];
+      if (top.next == own.uses.size()) {
+        if (top.depth > kMaxRuleNesting) {
+          return std::unexpected(
+              ReferentRuleError{ReferentRuleError::NestedTooDeep{std::string(top.name), kMaxRuleNesting}});
+        }
+        state[top.name] = Visit::Done;
+        depth[top.name] = top.depth;
+        stack.pop_back();
+        if (!stack.empty()) {
+          Frame& parent = stack.back();
+          const std::size_t level = nesting[parent.name].uses[parent.next - 1].level;
+          parent.depth = std::max(parent.depth, level + depth[top.name]);
+        }
+        continue;
+      }
+      const Use use = own.uses[top.next++];
+      if (use.moves && !with_moves) continue;
+      const auto seen = state.find(use.name);
+      if (seen == state.end()) {
+        state[use.name] = Visit::InProgress;
+        stack.push_back({use.name, 0, nesting[use.name].height});
+      } else if (seen->second == Visit::InProgress) {
+        if (!with_moves)
+          return std::unexpected(ReferentRuleError{ReferentRuleError::CyclicRule{std::string(use.name)}});
+      } else {
+        top.depth = std::max(top.depth, use.level + depth[use.name]);
+      }
+    }
+  }
+  return {};
 }
 
 std::expected<void, RuleSerializeError> check_references(const NorvelRule& rule,
@@ -216,51 +285,10 @@ std::expected<void, ReferentRuleError> check_local_utils(const RuleRegistration&
   for (const auto& entry : local) names.push_back(entry.first);
   std::ranges::sort(names);  // so that the utility named by an error does not depend on hashing
   std::unordered_map<std::string_view, Nesting> nesting;
-  for (std::string_view name : names) measure(local.find(name)->second->rule, 1, local, nesting[name]);
-
-  struct Frame {
-    std::string_view name;
-    std::size_t next = 0;
-    std::size_t depth = 0;
-  };
-  std::unordered_map<std::string_view, Visit> state;
-  std::unordered_map<std::string_view, std::size_t> depth;
-  std::vector<Frame> stack;
-  for (std::string_view start : names) {
-    if (state.contains(start)) continue;
-    state[start] = Visit::InProgress;
-    stack.push_back({start, 0, nesting[start].height});
-    while (!stack.empty()) {
-      Frame& top = stack.back();
-      const Nesting& own = nesting[top.name];
-      if (top.next == own.uses.size()) {
-        if (top.depth > kMaxRuleNesting) {
-          return std::unexpected(
-              ReferentRuleError{ReferentRuleError::NestedTooDeep{std::string(top.name), kMaxRuleNesting}});
-        }
-        state[top.name] = Visit::Done;
-        depth[top.name] = top.depth;
-        stack.pop_back();
-        if (!stack.empty()) {
-          Frame& parent = stack.back();
-          const std::size_t level = nesting[parent.name].uses[parent.next - 1].first;
-          parent.depth = std::max(parent.depth, level + depth[top.name]);
-        }
-        continue;
-      }
-      const auto [level, used] = own.uses[top.next++];
-      const auto seen = state.find(used);
-      if (seen == state.end()) {
-        state[used] = Visit::InProgress;
-        stack.push_back({used, 0, nesting[used].height});
-      } else if (seen->second == Visit::InProgress) {
-        return std::unexpected(ReferentRuleError{ReferentRuleError::CyclicRule{std::string(used)}});
-      } else {
-        top.depth = std::max(top.depth, level + depth[used]);
-      }
-    }
-  }
-  return {};
+  for (std::string_view name : names) measure(local.find(name)->second->rule, 1, false, local, nesting[name]);
+  // cycles on one node first, then the nesting of every chain of distinct utilities
+  if (auto stationary = walk_uses(names, nesting, false); !stationary) return stationary;
+  return walk_uses(names, nesting, true);
 }
 
 std::expected<NorvelRule, RuleSerializeError> build_matches(SerializableMatches matches, const DeserializeEnv& env) {
@@ -295,17 +323,27 @@ void local_utils_defined_vars(const RuleRegistration& registration, DefinedVars&
   for (const auto& [name, util] : *registration.local_utils) rule_defined_vars(util->rule, out);
 }
 
-std::optional<Node> match_referent(const Referent& referent, const Node& node, EnvView& env, TreeLinks& links) {
-  const auto local = referent.registration.local_utils();
-  if (const auto util = local->find(referent.name); util != local->end()) {
-    return match_rule(util->second->rule, node, env, links);
-  }
+namespace {
+
+// A global utility matches with an environment of its own. Kept out of `match_referent`, which a
+// utility that reaches itself recurses through: the environment would weigh on every level.
+[[gnu::noinline]] std::optional<Node> match_global_util(const Referent& referent, const Node& node, TreeLinks& links) {
   const auto global = referent.registration.global_utils();
   if (const auto core = global->find(referent.name); core != global->end()) {
     EnvView own = EnvView::owning(norvel_core::MetaVarEnv{});
     return match_rule_core_with_env(*core->second, node, own, nullptr, links);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Node> match_referent(const Referent& referent, const Node& node, EnvView& env, TreeLinks& links) {
+  const auto local = referent.registration.local_utils();
+  if (const auto util = local->find(referent.name); util != local->end()) {
+    return match_rule(util->second->rule, node, env, links);
+  }
+  return match_global_util(referent, node, links);
 }
 
 }  // namespace norvel_config

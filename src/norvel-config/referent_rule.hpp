@@ -2,10 +2,11 @@
 // utilities, their registration, the compiled `matches` forms, the reference test, the
 // meta-variables that rules define, and matching a utility referred to by name.
 //
-// A utility may not reach itself through any of its sub-rules (not only through `matches`,
-// `all`, `any` and `not`): matching such a rule would recurse as deep as the code it scans, and
-// beyond for a rule that does not move through the tree. Chains of utilities are bounded too,
-// so that matching them always fits the stack of a scanning thread.
+// A utility may not reach itself on the node it matches (through `matches`, `all`, `any`, `not`
+// or the `ofRule` of `nthChild`): matching it would never end. It may reach itself through
+// `inside`, `has`, `precedes` or `follows`, which move to other nodes: matching bounds how deep
+// such a recursion goes (match_rule.hpp). Chains of distinct utilities are bounded when they are
+// built, so that matching them always fits the stack of a scanning thread.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +50,7 @@ using DefinedVars = std::set<std::string_view, std::less<>>;
 // An id may not be empty nor contain `(`, `)`, `,` or `=`.
 std::expected<void, UtilityError> check_util_id(std::string_view id);
 
-// The ids of `utils`, each after the local utilities its rule uses (through any sub-rule);
+// The ids of `utils`, each after the local utilities its rule uses on the node it matches;
 // `CyclicRule` naming the utility at which the walk meets a cycle again.
 std::expected<std::vector<std::string>, ReferentRuleError> order_utils(const UtilMap& utils);
 
@@ -61,9 +62,9 @@ std::expected<void, ReferentRuleError> register_local_util(const RuleRegistratio
 // Whether the rule refers to `name` through `not`, `all`, `any`, a `matches` name or a call.
 bool rule_refers_to(const NorvelRule& rule, std::string_view name);
 
-// The local utilities of a registration checked as one graph: no cycle through any sub-rule
-// (a utility may name one that a later rewriter registers), and no chain nested deeper than
-// `kMaxRuleNesting`.
+// The local utilities of a registration checked as one graph (a utility may name one that a
+// later rewriter registers): no cycle on one node, and no chain of distinct utilities nested
+// deeper than `kMaxRuleNesting`.
 std::expected<void, ReferentRuleError> check_local_utils(const RuleRegistration& registration);
 
 // A `matches` value: a name (`ParamRef` for a parameter of the utility being built, else

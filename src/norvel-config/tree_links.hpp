@@ -116,6 +116,15 @@ class TreeLinks {
   // that number, never by address, so a rule built where a dropped one lay starts afresh.
   Memo& memo_for(std::uint64_t memo_id);
 
+  // How deep the match in progress on these links nests, one level per rule it enters, and
+  // whether a match went past the bound and was cut short since the mark was last taken. The
+  // matcher keeps both (match_rule.hpp); they belong to the thread, not to the recorded tree.
+  struct MatchDepth {
+    std::uint32_t level = 0;
+    bool cut_short = false;
+  };
+  MatchDepth match_depth;
+
  private:
   // Trivial on purpose: the table is allocated without being cleared, and each recorded node
   // writes its whole entry.

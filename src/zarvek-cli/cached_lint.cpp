@@ -98,7 +98,8 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (outcomes[i].stored != nullptr) {
       if (auto node = stored.extract(files[i].key)) entries.insert(std::move(node));
-    } else {
+    } else if (!engine.scan_issues || !engine.scan_issues->names(files[i].file.path)) {
+      // a file whose scan met a run issue is linted again next time, so that it is reported again
       entries.insert_or_assign(files[i].key, std::move(outcomes[i].findings));
     }
   }

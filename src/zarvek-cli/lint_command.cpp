@@ -141,6 +141,7 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
     cache_reading = start_reading_result_cache(zarvek_core::CacheFolder{*args.cache_dir, {}});
   auto built = build_lint_session(args);
   if (!built) return std::unexpected(std::move(built.error()));
+  built->engine.scan_issues = std::make_unique<zarvek_core::ScanIssueLog>();
   const LintSession& session = *built;
   if (args.judged) {
     return report_judged_findings(*args.judged, args, session);
@@ -169,6 +170,7 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
                    [](const ReadIssue& a, const ReadIssue& b) { return a.path < b.path; });
   std::vector<RunIssue> issues;
   for (auto& issue : linted.read_issues) issues.push_back(RunIssue::from_read_issue(std::move(issue)));
+  append(issues, session.engine.scan_issues->take());
 
   std::vector<Diagnostic> findings = std::move(linted.findings);
   if (args.ext) {

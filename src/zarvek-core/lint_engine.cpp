@@ -1,11 +1,14 @@
 // Selecting the checks of a path and running them on one file, with their timings.
 #include "zarvek-core/lint_engine.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <numeric>
 
+#include "norvel-config/match_rule.hpp"
 #include "norvel-language/support_lang.hpp"
 #include "platform/invariant.hpp"
 #include "zarvek-core/suppress/comment_style.hpp"
@@ -72,6 +75,20 @@ Diagnostic diagnostic_of_finding(const Document& document, zarvek_norvel::Norvel
   return diagnostic;
 }
 
+// The issue of a rule whose match was cut short in the document.
+RunIssue stopped_match_issue(const Document& document, const zarvek_norvel::StoppedMatch& stopped) {
+  const auto at = document.position_of_offset(stopped.start);
+  return RunIssue{
+      .kind = RunIssueKind::Match,
+      .extension = std::nullopt,
+      .path = std::string(document.path()),
+      .message = fmt::format("rule `{}` stopped at {}:{}: its match nests deeper than {} rule levels there (a utility "
+                             "that reaches itself through `inside`, `has`, `precedes` or `follows`); it was not "
+                             "matched on the rest of the file",
+                             stopped.rule_id, at.line, at.column, norvel_config::kMaxMatchDepth),
+  };
+}
+
 }  // namespace
 
 std::string_view timing_kind_name(TimingKind kind) {
@@ -118,8 +135,15 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
   const std::string rule_path = engine.root_relative_path ? engine.root_relative_path(document.path())
                                                           : std::string(document.path());
   if (document.text() && selection.has_language_group) {
-    for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text())) {
+    std::vector<zarvek_norvel::StoppedMatch> stopped;
+    for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text(),
+                                                  engine.scan_issues ? &stopped : nullptr)) {
       findings.push_back(diagnostic_of_finding(document, std::move(finding)));
+    }
+    if (!stopped.empty()) {
+      std::vector<RunIssue> issues;
+      for (const auto& stop : stopped) issues.push_back(stopped_match_issue(document, stop));
+      engine.scan_issues->add(std::move(issues));
     }
   }
   if (document.text() && engine.suppressions) {

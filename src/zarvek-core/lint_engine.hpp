@@ -4,9 +4,9 @@
 //
 // Ownership: the lint session builds the engine once, before any parallel work, and owns it;
 // the native rule objects, the structural rules and the suppression context belong to it.
-// Thread safety: once built, any number of threads may select and lint at the same time
-// without locks; the only shared writes are the timing counters (relaxed atomic additions,
-// read after the run).
+// Thread safety: once built, any number of threads may select and lint at the same time; the
+// only shared writes are the timing counters (relaxed atomic additions, read after the run) and
+// the scan's run issues (a locked log, read after the run).
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,7 @@
 #include "zarvek-core/diagnostic.hpp"
 #include "zarvek-core/document.hpp"
 #include "zarvek-core/native/native_rule.hpp"
+#include "zarvek-core/scan_issues.hpp"
 #include "zarvek-core/suppress/suppression_context.hpp"
 #include "zarvek-norvel/rule_set.hpp"
 
@@ -67,6 +68,9 @@ struct LintEngine {
   std::optional<SuppressionContext> suppressions;
   // Null when timing is off.
   std::unique_ptr<TimingCounters> timings;
+  // The run issues of the structural scan, collected for the lint command; null: not collected
+  // (an editor session has no run to report them in).
+  std::unique_ptr<ScanIssueLog> scan_issues;
 
   // The path callbacks the lint session installs; an empty function is an absent one. Each
   // gets the path as the engine was given it and may run on many threads at once.

@@ -5,7 +5,14 @@
 
 namespace zarvek_core {
 
-std::string_view run_issue_kind_name(RunIssueKind kind) { return kind == RunIssueKind::Read ? "read" : "extension"; }
+std::string_view run_issue_kind_name(RunIssueKind kind) {
+  switch (kind) {
+    case RunIssueKind::Read: return "read";
+    case RunIssueKind::Extension: return "extension";
+    case RunIssueKind::Match: return "match";
+  }
+  return "read";
+}
 
 RunIssue RunIssue::from_read_issue(ReadIssue issue) {
   return RunIssue{RunIssueKind::Read, std::nullopt, std::move(issue.path), std::move(issue.message)};

@@ -16,15 +16,17 @@ struct ReadIssue {
   friend bool operator==(const ReadIssue&, const ReadIssue&) = default;
 };
 
-enum class RunIssueKind { Read, Extension };
+// `Match`: a structural rule whose match was cut short in a file (scan_issues.hpp).
+enum class RunIssueKind { Read, Extension, Match };
 
-// "read" or "extension".
+// "read", "extension" or "match".
 std::string_view run_issue_kind_name(RunIssueKind kind);
 
 struct RunIssue {
   RunIssueKind kind = RunIssueKind::Read;
   std::optional<std::string> extension;  // the extension whose run failed (kind Extension)
-  std::optional<std::string> path;       // the display path that cannot be read (kind Read)
+  std::optional<std::string> path;       // the display path that cannot be read (kind Read) or was not
+                                         // wholly matched (kind Match)
   std::string message;
 
   static RunIssue from_read_issue(ReadIssue issue);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "norvel-config/match_rule.hpp"
 #include "norvel-config/tree_links.hpp"
 #include "norvel-language/support_lang.hpp"
 #include "zarvek-norvel/language.hpp"
@@ -106,6 +107,10 @@ struct NodeScan {
   const std::vector<bool>& enabled;
   std::vector<std::uint64_t>* local_nanos;  // none without timing
   norvel_config::TreeLinks& links;          // the thread's
+  std::vector<StoppedMatch>* stopped;       // none when the caller does not ask
+  // Per rule index: its match was cut short, and it is not tried again in this file (every later
+  // try would recurse as deep again, which on deep code adds up to far too much work).
+  std::vector<bool> cut_short;
   std::vector<NorvelFinding> findings;
 };
 
@@ -119,7 +124,7 @@ void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
   const std::uint16_t kind = site.kind;
   if (kind >= scan.group.rules_by_kind.size()) return;
   for (const std::size_t i : scan.group.rules_by_kind[kind]) {
-    if (!scan.enabled[i]) continue;
+    if (!scan.enabled[i] || scan.cut_short[i]) continue;
     const norvel_config::NorvelRuleConfig& document = scan.set.rules[i].config;
     std::optional<norvel_core::NodeMatch> match;
     if (scan.local_nanos != nullptr) {
@@ -128,6 +133,13 @@ void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
       (*scan.local_nanos)[i] += elapsed_nanos(started);
     } else {
       match = match_rule_document(document, site, scan.links);
+    }
+    if (norvel_config::take_cut_short(scan.links)) {
+      scan.cut_short[i] = true;
+      if (scan.stopped != nullptr) {
+        scan.stopped->push_back(StoppedMatch{scan.set.rules[i].id(), norvel_core::node_byte_range(site.node).first});
+      }
+      continue;
     }
     if (!match) continue;
     const auto [start, end] = norvel_core::node_byte_range(match->node);
@@ -141,7 +153,8 @@ void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
 
 }  // namespace
 
-std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text) {
+std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text,
+                                     std::vector<StoppedMatch>* stopped) {
   const std::optional<SupportLang> language = norvel_language::support_lang_from_path(path);
   if (!language || !norvel_language::has_grammar(*language)) return {};
   const LanguageGroup* group = set.group_for_language(*language);
@@ -187,7 +200,14 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
   // Kept from file to file: its tables only grow, so recording a tree allocates nothing once the
   // thread has met its largest one.
   thread_local norvel_config::TreeLinks thread_links;
-  NodeScan scan{set, *group, enabled, timing != nullptr ? &local_nanos : nullptr, thread_links, {}};
+  NodeScan scan{set,
+                *group,
+                enabled,
+                timing != nullptr ? &local_nanos : nullptr,
+                thread_links,
+                stopped,
+                std::vector<bool>(set.rules.size(), false),
+                {}};
   const norvel_core::Node root = parsed->root.root();
   if (skipping) {
     walk_skipping(root.raw(), hits->offsets, [&](TSNode node) {

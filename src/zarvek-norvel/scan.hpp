@@ -26,10 +26,21 @@ struct NorvelFinding {
   friend bool operator==(const NorvelFinding&, const NorvelFinding&) = default;
 };
 
+// A rule whose match on a node was cut short: it nested deeper than matching allows there (a
+// utility that reaches itself through a relational rule, on very deep code). The rule gives no
+// finding for that node and is not tried on the rest of the file; the caller should say so.
+struct StoppedMatch {
+  std::string rule_id;
+  std::size_t start = 0;  // byte offset of the node
+  friend bool operator==(const StoppedMatch&, const StoppedMatch&) = default;
+};
+
 // `path` selects the language by its extension and is matched unchanged against the rules'
 // `files` and `ignores` globs. The lint engine passes the path relative to the project root (the
 // path its catalog globs see), so a run started in a subfolder gives the same findings. Findings
-// come in walk order of their nodes, then rule index.
-std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text);
+// come in walk order of their nodes, then rule index. Matches cut short (at most one per rule)
+// are appended to `stopped` in the same order, when it is given.
+std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text,
+                                     std::vector<StoppedMatch>* stopped = nullptr);
 
 }  // namespace zarvek_norvel

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "norvel-config/match_rule.hpp"
 #include "norvel-config/registration.hpp"
 #include "norvel-core/node_iteration.hpp"
 #include "norvel-core/template.hpp"
@@ -67,12 +68,15 @@ TEST(RuleCore, BuildErrorsAndTheirChains) {
       {"utils: {a: {any: [{matches: a}]}}\nrule: {kind: identifier}", cyclic("a")},
       {"utils: {a: {matches: b}, b: {not: {matches: a}}}\nrule: {kind: identifier}", cyclic("a")},
       {"utils: {a: {matches: b}, b: {all: [{matches: c}]}, c: {matches: a}}\nrule: {kind: identifier}", cyclic("a")},
-      // and through every other sub-rule, which would otherwise recurse as deep as the code
-      {"utils: {a: {inside: {matches: a}}}\nrule: {kind: identifier}", cyclic("a")},
-      {"utils: {a: {has: {matches: b, stopBy: end}}, b: {kind: identifier, follows: {matches: a}}}\nrule: {kind: identifier}",
-       cyclic("a")},
+      // and through the `ofRule` of `nthChild`, which counts the node itself among its siblings
       {"utils: {a: {nthChild: {position: 1, ofRule: {matches: a}}}}\nrule: {kind: identifier}", cyclic("a")},
-      {"utils: {a: {precedes: {kind: identifier, stopBy: {matches: a}}}}\nrule: {kind: identifier}", cyclic("a")},
+      // a utility may reach itself through a relational rule, which moves to other nodes
+      {"utils: {a: {inside: {matches: a}}}\nrule: {kind: identifier}", "ok"},
+      {"utils: {a: {has: {matches: b, stopBy: end}}, b: {kind: identifier, follows: {matches: a}}}\nrule: {kind: identifier}",
+       "ok"},
+      {"utils: {a: {precedes: {kind: identifier, stopBy: {matches: a}}}}\nrule: {kind: identifier}", "ok"},
+      {"utils: {a: {nthChild: {position: 1, ofRule: {inside: {matches: a}}}}}\nrule: {kind: identifier}", "ok"},
+      {"utils: {a: {inside: {matches: b}}, b: {not: {matches: a}}}\nrule: {kind: identifier}", "ok"},
       // a name that is not a utility plays no part in the order
       {"utils: {a: {matches: nowhere}}\nrule: {matches: a}", "ok"},
       // references of the rule and the constraints
@@ -120,9 +124,11 @@ TEST(RuleCore, CoresOfOneDocumentShareTheirUtilities) {
   EXPECT_EQ(fmt::format("{}", fmt::join(platform::chain(again.error()).messages(), " / ")),
             kUtils + kReference + "Duplicate rule id `u` is found.");
   // a utility that names one a later core declares is checked as a whole: no cycle across cores
+  // on one node, while one through a relational rule is accepted
   const DeserializeEnv other{kJs};
   ASSERT_TRUE(build("utils: {a: {matches: b}}\nrule: {kind: identifier}", other));
-  auto closing = build("utils: {b: {has: {matches: a}}}\nrule: {kind: identifier}", other);
+  EXPECT_TRUE(build("utils: {c: {has: {matches: a}}}\nrule: {kind: identifier}", other));
+  auto closing = build("utils: {b: {not: {matches: a}}}\nrule: {kind: identifier}", other);
   ASSERT_FALSE(closing);
   EXPECT_EQ(fmt::format("{}", fmt::join(platform::chain(closing.error()).messages(), " / ")), cyclic("a"));
 }
@@ -254,6 +260,74 @@ TEST(RuleCore, DeeplyNestedDocumentsAreRefusedWhenRead) {
       ASSERT_FALSE(documents.front());
       EXPECT_EQ(documents.front().error().message, "recursion limit exceeded") << opener;
     }
+  });
+}
+
+// The texts of every node the core matches in the source, in pre-order, joined by " | ";
+// "(cut short)" after the last when a match was cut short.
+std::string all_matches(const RuleCore& core, const std::string& source) {
+  const auto root = parse_source(source, kJs);
+  norvel_config::TreeLinks links;
+  std::string out;
+  bool cut = false;
+  for (const norvel_core::Node node : norvel_core::pre_order(root.root())) {
+    if (auto match = norvel_config::match_rule_core(core, node, links)) {
+      out += (out.empty() ? "" : " | ") + std::string(match->node.text());
+    }
+    cut = norvel_config::take_cut_short(links) || cut;
+  }
+  return cut ? out + " (cut short)" : out;
+}
+
+// A utility that reaches itself through a relational rule matches as its definition says,
+// moving one node on at each step.
+TEST(RuleCore, UtilitiesReachingThemselvesThroughRelationsMatch) {
+  struct Case {
+    std::string yaml;
+    std::string source;
+    std::string matches;
+  };
+  const std::vector<Case> cases = {
+      // a number in a chain of arrays that reaches an assignment
+      {"utils: {a: {any: [{kind: assignment_expression}, {all: [{kind: array}, {inside: {matches: a}}]}]}}\n"
+       "rule: {kind: number, inside: {matches: a}}",
+       "x = [[1], 2]; f([3]);", "1 | 2"},
+      // an array that holds a number, however deep
+      {"utils: {b: {any: [{kind: number}, {has: {matches: b}}]}}\nrule: {kind: array, matches: b}",
+       "x = [[1]]; y = [[]];", "[[1]] | [1]"},
+      // a statement holding a number, after nothing but such statements
+      {"utils: {c: {all: [{kind: expression_statement}, {has: {kind: number, stopBy: end}},\n"
+       "  {any: [{not: {follows: {kind: expression_statement}}}, {follows: {matches: c}}]}]}}\n"
+       "rule: {matches: c}",
+       "f(1); g(2); h(x); k(3);", "f(1); | g(2);"},
+      // a statement followed, at some distance, by a statement with a number that is such a statement itself
+      {"utils: {d: {any: [{regex: '^k'}, {precedes: {matches: d, stopBy: end}}]}}\n"
+       "rule: {kind: expression_statement, matches: d}",
+       "f(1); g(2); k(3); h(4);", "f(1); | g(2); | k(3);"},
+  };
+  for (const Case& c : cases) {
+    auto core = build(c.yaml);
+    ASSERT_TRUE(core) << c.yaml << ": " << core.error().display();
+    EXPECT_EQ(all_matches(*core, c.source), c.matches) << c.yaml;
+  }
+}
+
+// On code deeper than matching may recurse, such a utility's match is cut short within the stack
+// of a scanning thread and says so; a cycle that comes back to the node (through `has` and then
+// `inside`) ends the same way, however widely it branches.
+TEST(RuleCore, SelfReachingUtilitiesOnDeepCodeAreCutShortWithoutOverflow) {
+  const auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + "1" + std::string(static_cast<std::size_t>(depth), ']');
+  };
+  auto inside = build("utils: {a: {any: [{kind: program}, {inside: {matches: a}}]}}\nrule: {kind: number, matches: a}");
+  auto back = build("utils: {a: {has: {inside: {matches: a}}}}\nrule: {kind: array, matches: a}");
+  ASSERT_TRUE(inside);
+  ASSERT_TRUE(back);
+  // a scanning worker's stack
+  zarvek_test::run_with_small_stack(8 * zarvek_test::kSmallStack, [&] {
+    EXPECT_EQ(all_matches(*inside, nested(100)), "1");
+    EXPECT_EQ(all_matches(*inside, nested(100000)), " (cut short)");
+    EXPECT_EQ(all_matches(*back, "[1, 2, 3]"), " (cut short)");
   });
 }
 

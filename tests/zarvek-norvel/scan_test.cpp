@@ -276,4 +276,30 @@ TEST(ScanFile, ConcurrentScansShareOneSet) {
   EXPECT_EQ(set.counters().region_files.load(), 8u * 20 * 2);
 }
 
+// A rule whose match nests too deep on a deep file is cut short: it is reported once, at the node
+// where it stopped, and not tried on the rest of the file; the other rules find what they find.
+TEST(ScanFile, AMatchCutShortIsReportedAndItsRuleLeftForTheRestOfTheFile) {
+  const RuleSpec nested{SupportLang::JavaScript,
+                        "in-program",
+                        R"j({"kind": "number", "matches": "a"})j",
+                        "nested",
+                        NorvelSeverity::Warning,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        R"j({"a": {"any": [{"kind": "program"}, {"inside": {"matches": "a"}}]}})j"};
+  const RuleSpec numbers{SupportLang::JavaScript, "number", R"j({"kind": "number"})j", "number"};
+  const auto set = rule_set({nested, numbers});
+  const std::string deep = "x = 1;\n" + std::string(2000, '[') + "2" + std::string(2000, ']') + ";\ny = 3;\n";
+  std::vector<zarvek_norvel::StoppedMatch> stopped;
+  const auto findings = zarvek_norvel::scan_file(set, "deep.js", *platform::Utf8View::validate(deep), &stopped);
+  const std::size_t two = deep.find('2');
+  EXPECT_EQ(stopped, (std::vector<zarvek_norvel::StoppedMatch>{{"in-program", two}}));
+  EXPECT_EQ(describe(findings), fmt::format("in-program warning [4,5) nested\nnumber warning [4,5) number\n"
+                                            "number warning [{},{}) number\nnumber warning [{},{}) number\n",
+                                            two, two + 1, deep.size() - 3, deep.size() - 2));
+  // without a list to report to, the same findings
+  EXPECT_EQ(scan(set, "deep.js", deep), findings);
+}
+
 }  // namespace
