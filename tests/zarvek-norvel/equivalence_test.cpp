@@ -84,6 +84,14 @@ std::vector<RuleSpec> equivalence_rules() {
       rule(SupportLang::Lua, "lua-print", R"j({"pattern": "print($A)"})j"),
       rule(SupportLang::Rust, "rust-unwrap", R"j({"pattern": "$A.unwrap()"})j"),
       rule(SupportLang::Yaml, "yaml-latest", R"j({"kind": "block_mapping_pair", "regex": "latest"})j"),
+      // whole calls and statements: their chains end in a closing token that a parser meeting
+      // the file without it may supply as missing
+      rule(js, "js-push-item", R"j({"pattern": "this.items.push(item)"})j"),
+      rule(ts, "ts-debug-retries", R"j({"pattern": "console.debug(\"retries\", n)"})j"),
+      rule(py, "py-print-total", R"j({"pattern": "print(total)"})j"),
+      rule(SupportLang::C, "c-return-zero", R"j({"pattern": "return 0;"})j"),
+      rule(SupportLang::Java, "java-println-n", R"j({"pattern": "System.out.println(n);"})j"),
+      rule(SupportLang::Rust, "rust-parse-unwrap", R"j({"pattern": "text.parse().unwrap()"})j"),
   };
 }
 
@@ -160,20 +168,23 @@ std::string with_gaps(const std::string& text, const std::string& gap) {
   return out;
 }
 
+bool is_closer(char c) { return c == ')' || c == ']' || c == '}' || c == ';'; }
+
 // `text` without the closing brackets and semicolons whose place among them is `phase` modulo 3:
 // each file loses some, at different places in each of the three variants.
 std::string without_closers(const std::string& text, std::size_t phase) {
   std::string out;
   std::size_t seen = 0;
   for (const char c : text) {
-    if ((c == ')' || c == ']' || c == '}' || c == ';') && seen++ % 3 == phase) continue;
+    if (is_closer(c) && seen++ % 3 == phase) continue;
     out += c;
   }
   return out;
 }
 
-// Every fixture mutated: once per gap character, once with a byte-order mark in front, and three
-// times without some of its closing brackets and semicolons.
+// Every fixture mutated: once per gap character, once with a byte-order mark in front, three
+// times without some of its closing brackets and semicolons, and once without each of them
+// alone (a parser recovers from one missing token by supplying it, from many mostly not).
 std::vector<Fixture> mutated(const std::vector<Fixture>& fixtures) {
   std::vector<Fixture> out;
   const std::vector<std::string> gaps = gap_characters();
@@ -182,6 +193,9 @@ std::vector<Fixture> mutated(const std::vector<Fixture>& fixtures) {
     for (const std::string& gap : gaps) out.push_back(Fixture{fixture.path, with_gaps(fixture.text, gap)});
     for (std::size_t phase = 0; phase < 3; ++phase) {
       out.push_back(Fixture{fixture.path, without_closers(fixture.text, phase)});
+    }
+    for (std::size_t at = 0; at < fixture.text.size(); ++at) {
+      if (is_closer(fixture.text[at])) out.push_back(Fixture{fixture.path, std::string(fixture.text).erase(at, 1)});
     }
   }
   return out;
