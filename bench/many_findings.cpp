@@ -6,9 +6,15 @@
 // - eightfold_over_onefold: a chain `x = a + a + ... + a` whose every binary operator is a
 //   finding at the same start, with 8 times the terms against once; lint, order and
 //   de-duplication should cost about 8 times as much (at most 10 times).
+// Both texts of a pair run on a warm heap: left to itself, glibc gives the large blocks of the
+// larger text back to the system after every run and the next run faults them in afresh,
+// which the smaller text, served from the heap it keeps, never pays (on this machine's VM that
+// alone makes the eightfold text cost 11 to 15 times the time). The heap is therefore told to
+// keep what it holds; the counts of work still differ eightfold.
 // Usage: bench-many_findings [google-benchmark flags]
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -120,4 +126,13 @@ void BM_OneStartEightfold(benchmark::State& state) {
 BENCHMARK(BM_OneLineOverManyLines)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneStartEightfold)->Arg(1250)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // blocks up to the largest size glibc allows come from the heap, and the heap is not trimmed
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
