@@ -195,6 +195,10 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
     return fail(fmt::format("zarvek did not end within {} on {}", zarvek_ext::limit_text(limit), shown(fixtures)));
   }
+  if (!run && run.error().kind == platform::ChildRunError::Kind::TooMuchOutput) {
+    return fail(
+        fmt::format("zarvek {} on {} and was stopped", platform::too_much_output_text(run.error()), shown(fixtures)));
+  }
   if (!run)
     return std::unexpected(
         ChainedError(run.error().code.message()).wrap(fmt::format("run {}", shown(context.executable))));

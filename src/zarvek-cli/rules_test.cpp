@@ -163,6 +163,9 @@ std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<st
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
     return fail(fmt::format("`{} audit` did not end within {}", shown_words, limit_text()));
   }
+  if (!run && run.error().kind == platform::ChildRunError::Kind::TooMuchOutput) {
+    return fail(fmt::format("`{} audit` {} and was stopped", shown_words, platform::too_much_output_text(run.error())));
+  }
   if (!run) return system_error(run.error().code, fmt::format("cannot run `{}`", shown_words));
   if (run->exit_code != 0 && run->exit_code != 1) {
     const std::string errors = platform::utf8_lossy(run->errors);

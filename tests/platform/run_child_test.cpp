@@ -65,6 +65,40 @@ TEST_F(RunChildTest, LargeOutputOnBothStreamsDoesNotStall) {
   EXPECT_EQ(finished->errors.size(), 1000005u);
 }
 
+// A stream may reach the limit; one byte more stops the child, whichever stream it is on, and
+// a child that prints without end is stopped long before its deadline.
+TEST_F(RunChildTest, OutputPastTheLimitStopsTheChild) {
+  struct Case {
+    std::string name;
+    std::string script;
+    bool stopped;
+    bool on_standard_error;
+  };
+  const Case cases[] = {
+      {"exactly the limit on both streams", "head -c 1000 /dev/zero; head -c 1000 /dev/zero >&2", false, false},
+      {"one byte more on standard output", "head -c 1001 /dev/zero; exec sleep 30", true, false},
+      {"one byte more on standard error", "head -c 1001 /dev/zero >&2; exec sleep 30", true, true},
+      {"without end on standard output", "exec yes", true, false},
+      {"without end on standard error", "exec yes >&2", true, true},
+  };
+  for (const Case& c : cases) {
+    auto finished = run_child(shell(c.script), in(20s), 1000);
+    ASSERT_EQ(finished.has_value(), !c.stopped) << c.name;
+    if (!c.stopped) {
+      EXPECT_EQ(finished->output.size() + finished->errors.size(), 2000u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TooMuchOutput) << c.name;
+    EXPECT_EQ(finished.error().on_standard_error, c.on_standard_error) << c.name;
+    EXPECT_EQ(platform::too_much_output_text(finished.error()),
+              std::string("wrote more than 1000 bytes to its ") +
+                  (c.on_standard_error ? "standard error" : "standard output"))
+        << c.name;
+  }
+  ChildRunError default_limit{ChildRunError::Kind::TooMuchOutput, {}, false, platform::kChildOutputLimit};
+  EXPECT_EQ(platform::too_much_output_text(default_limit), "wrote more than 16 MiB to its standard output");
+}
+
 TEST_F(RunChildTest, DeadlineKillsAChildThatHangs) {
   const auto start = std::chrono::steady_clock::now();
   auto finished = run_child(shell("printf started; exec sleep 30"), in(200ms));

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <thread>
 
+#include <fmt/format.h>
+
 namespace platform {
 
 namespace {
@@ -30,14 +32,31 @@ std::unexpected<ChildRunError> timed_out(ChildProcess& child) {
   return std::unexpected(ChildRunError{ChildRunError::Kind::TimedOut, std::make_error_code(std::errc::timed_out)});
 }
 
+std::unexpected<ChildRunError> too_much_output(ChildProcess& child, bool on_standard_error, std::size_t limit) {
+  (void)child.kill();
+  (void)child.wait();
+  return std::unexpected(ChildRunError{ChildRunError::Kind::TooMuchOutput,
+                                       std::make_error_code(std::errc::file_too_large), on_standard_error, limit});
+}
+
 std::unexpected<ChildRunError> io_error(std::error_code code) {
   return std::unexpected(ChildRunError{ChildRunError::Kind::Io, code});
 }
 
 }  // namespace
 
+std::string too_much_output_text(const ChildRunError& error) {
+  const std::size_t mib = error.output_limit >> 20;
+  const std::string limit = mib > 0 && (error.output_limit & ((std::size_t{1} << 20) - 1)) == 0
+                                ? fmt::format("{} MiB", mib)
+                                : fmt::format("{} bytes", error.output_limit);
+  return fmt::format("wrote more than {} to its {}", limit,
+                     error.on_standard_error ? "standard error" : "standard output");
+}
+
 std::expected<FinishedChild, ChildRunError> run_child(const ChildCommand& command,
-                                                      std::optional<Clock::time_point> deadline) {
+                                                      std::optional<Clock::time_point> deadline,
+                                                      std::size_t output_limit) {
   auto spawned = ChildProcess::spawn(command);
   if (!spawned) return std::unexpected(ChildRunError{ChildRunError::Kind::Start, spawned.error()});
   ChildProcess& child = *spawned;
@@ -47,9 +66,10 @@ std::expected<FinishedChild, ChildRunError> run_child(const ChildCommand& comman
   struct Stream {
     std::optional<FileDescriptor> fd;
     std::string* text;
+    bool is_standard_error;
   };
-  std::array<Stream, 2> streams{Stream{child.take_stdout(), &finished.output},
-                                Stream{child.take_stderr(), &finished.errors}};
+  std::array<Stream, 2> streams{Stream{child.take_stdout(), &finished.output, false},
+                                Stream{child.take_stderr(), &finished.errors, true}};
   std::array<char, 65536> buffer{};
   for (;;) {
     std::array<pollfd, 2> polled{};
@@ -76,6 +96,8 @@ std::expected<FinishedChild, ChildRunError> run_child(const ChildCommand& comman
       if (!got) return io_error(got.error());
       if (*got == 0) {
         owners[i]->fd.reset();
+      } else if (*got > output_limit - owners[i]->text->size()) {
+        return too_much_output(child, owners[i]->is_standard_error, output_limit);
       } else {
         owners[i]->text->append(buffer.data(), *got);
       }

@@ -1,11 +1,13 @@
 // Running a child process to its end within a time limit: its standard input empty (when
 // piped), its piped standard output and standard error read together as they come, so that
-// neither pipe can fill up and stall it, and the child killed when the limit passes first.
+// neither pipe can fill up and stall it, and the child killed when the limit passes first or
+// when it writes more to a pipe than is kept (an outside program may print without end).
 //
 // Thread safety: each call owns its child; calls on different threads do not interact.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -21,19 +23,30 @@ struct FinishedChild {
   std::string errors;            // standard error, when piped
 };
 
+// The most that is kept of each piped stream of a child: 16 MiB.
+inline constexpr std::size_t kChildOutputLimit = std::size_t{16} << 20;
+
 struct ChildRunError {
   enum class Kind {
-    Start,     // the program could not be started: `code` says why
-    TimedOut,  // the deadline passed; the child was killed and reaped
-    Io,        // reading its output or waiting for it failed: `code` says why
+    Start,          // the program could not be started: `code` says why
+    TimedOut,       // the deadline passed; the child was killed and reaped
+    Io,             // reading its output or waiting for it failed: `code` says why
+    TooMuchOutput,  // it wrote more than the limit to a stream; it was killed and reaped
   };
   Kind kind = Kind::Start;
   std::error_code code;
+  bool on_standard_error = false;  // TooMuchOutput: the stream, standard error or output
+  std::size_t output_limit = 0;    // TooMuchOutput: the limit it passed
 };
 
+// "wrote more than 16 MiB to its standard output" for a TooMuchOutput error.
+std::string too_much_output_text(const ChildRunError& error);
+
 // Starts `command` and waits for it to end and close its pipes. A piped standard input is
-// closed at once, so the child reads an empty input. No deadline: no time limit.
+// closed at once, so the child reads an empty input. No deadline: no time limit. Each piped
+// stream keeps at most `output_limit` bytes; a child that writes more is stopped.
 std::expected<FinishedChild, ChildRunError> run_child(const ChildCommand& command,
-                                                      std::optional<std::chrono::steady_clock::time_point> deadline);
+                                                      std::optional<std::chrono::steady_clock::time_point> deadline,
+                                                      std::size_t output_limit = kChildOutputLimit);
 
 }  // namespace platform
