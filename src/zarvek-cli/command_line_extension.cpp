@@ -39,6 +39,7 @@ CommandLineExtensionRun run_command_line_extension(std::string_view command,
   if (timings) print_extension_timings(command, run.times);
 
   report_unsent_paths(command, run.reply.unsent_paths);
+  report_backward_findings(command, run.reply.backward_paths);
   // Only the rules it announced are its own: an extension must not speak for another rule.
   const std::vector<std::string_view> own(run.announced_rules.begin(), run.announced_rules.end());
   CommandLineExtensionRun result{keep_findings_of_rules(command, own, std::move(run.reply.findings)), std::nullopt};

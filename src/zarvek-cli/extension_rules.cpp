@@ -89,6 +89,7 @@ ExtensionRunResult run_extension_worker(const ExtensionWork& work, const std::fi
   auto run = run_extension(*words, root, batch, [&](const std::vector<std::string>&) { return work.files; });
   result.findings = std::move(run.reply.findings);
   result.unsent_paths = std::move(run.reply.unsent_paths);
+  result.backward_paths = std::move(run.reply.backward_paths);
   result.times = run.times;
   result.error = std::move(run.error);
   return result;

@@ -56,6 +56,8 @@ struct ExtensionRunResult {
   // Paths that findings named although the extension was not sent them (those findings are
   // left out); distinct, in byte order. The joining thread reports them.
   std::vector<std::string> unsent_paths;
+  // Paths of findings that end before they start (left out too); distinct, in byte order.
+  std::vector<std::string> backward_paths;
 };
 
 // The (rule, implementation) pairs of kind extension that apply to `path` (relative to the

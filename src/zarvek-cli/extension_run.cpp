@@ -28,10 +28,15 @@ ConvertedReply convert_extension_reply(std::span<const zarvek_ext::ExtensionFile
 
   ConvertedReply converted;
   std::set<std::string> unsent;
+  std::set<std::string> backward;
   for (auto& wire : reply) {
     const auto file = file_of_path.find(wire.path);
     if (file == file_of_path.end()) {
       unsent.insert(std::move(wire.path));
+      continue;
+    }
+    if (wire.end < wire.start) {
+      backward.insert(std::move(wire.path));
       continue;
     }
     auto& document = documents[file->second];
@@ -53,6 +58,7 @@ ConvertedReply convert_extension_reply(std::span<const zarvek_ext::ExtensionFile
     });
   }
   converted.unsent_paths.assign(std::make_move_iterator(unsent.begin()), std::make_move_iterator(unsent.end()));
+  converted.backward_paths.assign(std::make_move_iterator(backward.begin()), std::make_move_iterator(backward.end()));
   return converted;
 }
 
@@ -62,6 +68,7 @@ std::expected<ConvertedReply, platform::ChainedError> lint_in_batches(zarvek_ext
   const std::size_t size = batch == 0 ? 1 : batch;
   ConvertedReply all;
   std::set<std::string> unsent;
+  std::set<std::string> backward;
   std::vector<zarvek_ext::ExtensionFile> slice;
   for (std::size_t at = 0; at < files.size(); at += size) {
     // copies only one batch of texts at a time
@@ -75,8 +82,11 @@ std::expected<ConvertedReply, platform::ChainedError> lint_in_batches(zarvek_ext
     std::move(converted.findings.begin(), converted.findings.end(), std::back_inserter(all.findings));
     unsent.insert(std::make_move_iterator(converted.unsent_paths.begin()),
                   std::make_move_iterator(converted.unsent_paths.end()));
+    backward.insert(std::make_move_iterator(converted.backward_paths.begin()),
+                    std::make_move_iterator(converted.backward_paths.end()));
   }
   all.unsent_paths.assign(std::make_move_iterator(unsent.begin()), std::make_move_iterator(unsent.end()));
+  all.backward_paths.assign(std::make_move_iterator(backward.begin()), std::make_move_iterator(backward.end()));
   return all;
 }
 
@@ -114,6 +124,13 @@ void report_unsent_paths(std::string_view name, std::span<const std::string> pat
   for (const auto& path : paths) {
     print_text(
         fmt::format("zarvek: `{}` answered with a finding on `{}`, a file it was not sent: left out\n", name, path));
+  }
+}
+
+void report_backward_findings(std::string_view name, std::span<const std::string> paths) {
+  for (const auto& path : paths) {
+    print_text(
+        fmt::format("zarvek: `{}` answered with a finding on `{}` that ends before it starts: left out\n", name, path));
   }
 }
 

@@ -35,18 +35,21 @@ struct ConvertedReply {
   // The distinct paths, in byte order, that findings named although the request did not send
   // them; those findings are not in `findings`.
   std::vector<std::string> unsent_paths;
+  // The distinct paths, in byte order, of findings whose end lies before their start: no range
+  // of the file, so they are not in `findings` either.
+  std::vector<std::string> backward_paths;
 };
 
 // Each finding of the reply whose path is one of `sent` becomes a `Diagnostic`: path, rule,
 // message and offsets as sent, lines and columns of both offsets on that file's text (clamped
 // to its end), not file-level, severity "info", "warning" or "error" as named and `Hint` for
 // any other text. A finding on a path that was not sent is left out: an extension may only
-// speak about the files it was given.
+// speak about the files it was given; so is one that ends before it starts.
 ConvertedReply convert_extension_reply(std::span<const zarvek_ext::ExtensionFile> sent,
                                        std::vector<zarvek_ext::WireDiagnostic> reply);
 
 // Sends `files` in consecutive "lint/files" requests of `batch` files (0 counts as 1), in
-// order, and converts every reply; `unsent_paths` covers all of them. The first request that
+// order, and converts every reply; `unsent_paths` and `backward_paths` cover all of them. The first request that
 // fails ends it with that error, and the process is then discarded (see `ExtensionProcess`).
 std::expected<ConvertedReply, platform::ChainedError> lint_in_batches(zarvek_ext::ExtensionProcess& process,
                                                                       std::span<const ExtensionText> files,
@@ -73,6 +76,10 @@ ExtensionRun run_extension(const std::vector<std::string>& words,
 // Writes "zarvek: `{name}` answered with a finding on `{path}`, a file it was not sent: left
 // out" for each path, in the order given.
 void report_unsent_paths(std::string_view name, std::span<const std::string> paths);
+
+// Writes "zarvek: `{name}` answered with a finding on `{path}` that ends before it starts: left
+// out" for each path, in the order given.
+void report_backward_findings(std::string_view name, std::span<const std::string> paths);
 
 // Keeps the findings whose rule is one of `own_rules`, in order; for every other rule id,
 // distinct and in byte order, writes "zarvek: `{name}` answered with a finding of `{rule}`:

@@ -86,6 +86,7 @@ ExtensionStage run_extension_rules(const LintSession& session, const LintArgs& a
     const std::string& rule_id = result.rule->id;
     if (args.timings) print_extension_timings(rule_id, result.times);
     report_unsent_paths(rule_id, result.unsent_paths);
+    report_backward_findings(rule_id, result.backward_paths);
     auto own = drop_foreign_extension_findings(rule_id, std::move(result.findings));
     stage.findings.insert(stage.findings.end(), std::make_move_iterator(own.begin()),
                           std::make_move_iterator(own.end()));

@@ -29,7 +29,9 @@ duration of a "[timing]" line (the blanks before it too) is written " #.## ms".
 
 The `before` and `then` commands run with `sh -c` in the case's working folder and environment,
 where "{zarvek}" is the program and "{root}" the fixture's folder; they show what the program
-left on disk. A `before` command must succeed; the output of each `then` command is added to
+left on disk. "{validate-sarif}" is a command that reads SARIF documents, one a line, and
+answers "ok" or "invalid: " and the first problem for each, judged by the pinned SARIF 2.1.0
+schema. A `before` command must succeed; the output of each `then` command is added to
 the case's outputs, followed by "[exit N]" when it fails. The exit status is the program's.
 
 With ZARVEK_CLI_UPDATE=1 in the environment the file is rewritten with the outputs seen,
@@ -168,6 +170,16 @@ def expand_word(word, root):
     return data
 
 
+def validate_sarif_command():
+    """The words of the SARIF validator of the C++ tests, with the schema that bootstrap pins."""
+    repo = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    pinned = subprocess.run([os.path.join(repo, "scripts", "third-party-dir")], capture_output=True, text=True,
+                            check=True).stdout.strip()
+    validator = os.path.join(repo, "tests", "zarvek-core", "data", "validate_sarif.py")
+    schema = os.path.join(pinned, "sarif-schema", "lib", "schemas", "sarif-2.1.0-rtm.5.json")
+    return "python3 %s %s" % (shlex.quote(validator), shlex.quote(schema))
+
+
 def run_case(zarvek, case_file, case):
     scratch = tempfile.mkdtemp(prefix="zarvek-cli-")
     try:
@@ -197,8 +209,10 @@ def run_case(zarvek, case_file, case):
         closed = case.directive("stdout") == "closed"
 
         def commands(key):
+            values = [value for k, value in case.directives if k == key]
+            validator = validate_sarif_command() if any("{validate-sarif}" in v for v in values) else ""
             return [value.replace("{zarvek}", shlex.quote(zarvek)).replace("{root}", shlex.quote(root))
-                    for k, value in case.directives if k == key]
+                    .replace("{validate-sarif}", validator) for value in values]
 
         for command in commands("before"):
             subprocess.run(["/bin/sh", "-c", command], cwd=cwd, env=env, check=True, timeout=120)

@@ -1,6 +1,6 @@
 // Extension replies as findings: positions on the text that was sent, severities by exact name,
-// findings on files that were not sent left out, and findings of other rules dropped with one
-// line per rule.
+// findings on files that were not sent or that end before they start left out, and findings of
+// other rules dropped with one line per rule.
 #include "zarvek-cli/extension_run.hpp"
 
 #include <gmock/gmock.h>
@@ -61,6 +61,25 @@ TEST(ConvertExtensionReply, FindingsOnFilesNotSentAreLeftOut) {
   ASSERT_EQ(converted.findings.size(), 1u);
   EXPECT_EQ(converted.findings[0].path, "a.py");
   EXPECT_THAT(converted.unsent_paths, ElementsAre("../etc/x", "A.py", "z.py"));
+}
+
+// A finding whose end lies before its start names no range of the file; one that is empty is
+// a place and stays.
+TEST(ConvertExtensionReply, FindingsThatEndBeforeTheyStartAreLeftOut) {
+  const std::vector<ExtensionFile> sent = {{"a.py", "abcdef"}, {"b.py", "xyz"}};
+  const auto converted = zarvek_cli::convert_extension_reply(
+      sent, {wire("b.py", "error", 2, 1), wire("a.py", "error", 3, 3), wire("a.py", "error", 5, 0),
+             wire("b.py", "error", 400, 399), wire("z.py", "error", 2, 1)});
+  ASSERT_EQ(converted.findings.size(), 1u);
+  EXPECT_EQ(converted.findings[0].start, 3u);
+  EXPECT_THAT(converted.backward_paths, ElementsAre("a.py", "b.py"));
+  EXPECT_THAT(converted.unsent_paths, ElementsAre("z.py"));
+
+  testing::internal::CaptureStderr();
+  zarvek_cli::report_backward_findings("my-ext", converted.backward_paths);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zarvek: `my-ext` answered with a finding on `a.py` that ends before it starts: left out\n"
+            "zarvek: `my-ext` answered with a finding on `b.py` that ends before it starts: left out\n");
 }
 
 TEST(KeepFindingsOfRules, OneLinePerForeignRuleInByteOrder) {
