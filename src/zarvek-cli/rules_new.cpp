@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/process/standard_output.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/text/case.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
@@ -33,6 +34,12 @@ using zarvek_catalog::CatalogFile;
 
 std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
 
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+// A name as the messages show it: escaped as the readers quote a text, so that no control
+// character of it reaches the terminal.
+std::string shown_name(std::string_view name) { return platform::reader::escaped(platform::utf8_lossy(name)); }
+
 std::expected<void, ChainedError> check_arguments(const NewArgs& args) {
   if (args.kind == NewRuleKind::Native) {
     return fail(
@@ -45,7 +52,13 @@ std::expected<void, ChainedError> check_arguments(const NewArgs& args) {
   if (args.kind != NewRuleKind::Extension && args.runtime) return fail("--runtime applies to an extension only");
   const std::size_t slash = args.rule.find('/');
   if (slash == std::string::npos || slash == 0 || args.rule.find('/', slash + 1) != std::string::npos) {
-    return fail(fmt::format("`{}` must be `<family>/<slug>`", args.rule));
+    return fail(fmt::format("`{}` must be `<family>/<slug>`", shown_name(args.rule)));
+  }
+  if (std::any_of(args.rule.begin(), args.rule.end(), is_control)) {
+    return fail(fmt::format("`{}` must be `<family>/<slug>`: it holds a control character", shown_name(args.rule)));
+  }
+  if (slash + 1 == args.rule.size()) {
+    return fail(fmt::format("`{}` must be `<family>/<slug>`: its slug is empty", shown_name(args.rule)));
   }
   if (auto refusal = language_refusal(args.language)) return fail(std::move(*refusal));
   if (args.config) {

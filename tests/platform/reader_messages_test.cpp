@@ -18,6 +18,8 @@ TEST(ReaderMessages, Descriptions) {
   EXPECT_EQ(r::describe_unsigned(18446744073709551615ULL), "integer `18446744073709551615`");
   EXPECT_EQ(r::describe_string("x \"y\"\n"), "string \"x \\\"y\\\"\\n\"");
   EXPECT_EQ(r::describe_string("\x1b"), "string \"\\u{1b}\"");
+  // the same escapes for a text that a message shows between other marks
+  EXPECT_EQ(r::escaped("a\x1b[1m\x7f\"\\"), "a\\u{1b}[1m\\u{7f}\\\"\\\\");
 }
 
 TEST(ReaderMessages, FloatsHaveNoExponentAndADecimalPoint) {

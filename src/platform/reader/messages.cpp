@@ -103,8 +103,10 @@ std::string float_text(double value) {
   return out;
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
+std::string quoted(std::string_view text) { return fmt::format("\"{}\"", escaped(text)); }
+
+std::string escaped(std::string_view text) {
+  std::string out;
   for (unsigned char c : text) {
     switch (c) {
       case '"': out += "\\\""; break;
@@ -121,7 +123,6 @@ std::string quoted(std::string_view text) {
         }
     }
   }
-  out += '"';
   return out;
 }
 

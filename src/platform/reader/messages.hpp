@@ -60,6 +60,9 @@ std::string float_text(double value);
 // A text in double quotes with the escapes of a quoted text (\" \\ \n \r \t \0 and \u{..}
 // for other control characters).
 std::string quoted(std::string_view text);
+// The same escapes without the quotes: a text that a message shows between other marks (such
+// as backquotes) and that must not reach a terminal with its control characters.
+std::string escaped(std::string_view text);
 // At most the first `max_chars` characters of a text quoted by a message, followed by "…" when
 // there were more: a message about a huge value stays short. Cut on a character boundary.
 std::string excerpt(std::string_view text, std::size_t max_chars = kExcerptChars);
