@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "platform/read_file.hpp"
@@ -49,13 +50,11 @@ Diagnostic finding_of(const judged::SarifResult& result, const zarvek_config::Ru
   return finding;
 }
 
-// The findings of one file that its suppression comments leave; all of them when the file
-// cannot be read as text.
+// The findings of one file that its suppression comments leave; all of them when its bytes
+// are not UTF-8 text.
 void apply_file_suppressions(const zarvek_core::SuppressionContext& suppressions, const std::string& path,
-                             std::vector<Diagnostic>& findings) {
-  const auto bytes = platform::read_whole_file(path);
-  if (!bytes) return;
-  const auto text = platform::Utf8View::validate(*bytes);
+                             std::string_view bytes, std::vector<Diagnostic>& findings) {
+  const auto text = platform::Utf8View::validate(bytes);
   if (!text) return;
   const auto document = zarvek_core::Document::from_text(path, *text);
   zarvek_core::scan_suppressions(suppressions, document, zarvek_core::every_rule_ran, findings, false);
@@ -84,7 +83,14 @@ JudgedFindings judged_findings(const std::vector<judged::Run>& runs, const zarve
   }
   std::vector<Diagnostic> located;
   for (auto& [path, findings] : by_path) {
-    apply_file_suppressions(suppressions, path, findings);
+    const auto bytes = platform::read_whole_file(path);
+    // A pipe or a device names no source that a judge can have read (and reading it could hang
+    // or flood the run); a file that cannot be read for another reason keeps its findings.
+    if (!bytes && bytes.error() == platform::FileReadError::NotRegularFile) {
+      judged.not_regular_files.push_back(path);
+      continue;
+    }
+    if (bytes) apply_file_suppressions(suppressions, path, *bytes, findings);
     std::move(findings.begin(), findings.end(), std::back_inserter(located));
   }
   std::vector<Diagnostic> finished = finish_diagnostics(std::move(located), FindingFilter{std::nullopt, rules, frame});
@@ -109,6 +115,9 @@ std::expected<int, platform::ChainedError> report_judged_findings(const std::fil
   for (const std::string& rule : result.not_judgment_rules) {
     print_error(platform::ChainedError(
         fmt::format("`{}` is not a judgment rule of the catalog: its finding is left out", rule)));
+  }
+  for (const std::string& path : result.not_regular_files) {
+    print_error(platform::ChainedError(fmt::format("`{}` is not a regular file: its findings are left out", path)));
   }
   if (auto written = write_lint_report(args.statistics, args.output_format, rules.entries, result.findings, {});
       !written) {

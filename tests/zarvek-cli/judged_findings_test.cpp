@@ -1,10 +1,12 @@
 // Judged findings: the strict SARIF subset with its reader messages, the uri decoding, and
 // the findings made of a judge's results (judgment rules only, change findings, regions,
-// suppression comments, the per-path configuration).
+// suppression comments, the per-path configuration, files that are not regular files).
 #include "zarvek-cli/judged_findings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,8 @@ TEST(JudgedFindings, MakesFindingsOfJudgmentRulesOnly) {
   tree.file("line.py", "# zarvek: ignore[design-review]\n");
   tree.file("noqa.py", "x = 1\ny = 2  # zarvek: ignore[JUREV001]\n");
   tree.file("a b.py", "\n");
+  ASSERT_EQ(::mkfifo((tree.root() / "pipe.py").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", tree.root() / "zero.py");
   test_support::WorkingFolder here(tree.root());
 
   struct Case {
@@ -113,6 +117,7 @@ TEST(JudgedFindings, MakesFindingsOfJudgmentRulesOnly) {
     std::vector<judged::SarifResult> results;
     std::vector<std::string> expected;
     std::vector<std::string> left_out = {};
+    std::vector<std::string> not_regular = {};
   };
   const judged::Region line12{12, std::nullopt, std::nullopt, std::nullopt};
   const judged::Region full{2, 3, 4, 5};
@@ -155,6 +160,13 @@ TEST(JudgedFindings, MakesFindingsOfJudgmentRulesOnly) {
        {result("design-review", "gen/x.py"), result("design-review", "src/x.py")},
        {"src/x.py:1:1-1:1 design-review error (file)"}},
       {"located findings of an inactive rule are dropped", "", {result("late-review", "x.py")}, {}},
+      {"a pipe and a device lose their findings; a file that does not exist keeps its own",
+       "",
+       {result("design-review", "zero.py"), result("design-review", "x.py"), result("design-review", "pipe.py"),
+        result("design-review", "pipe.py", line12)},
+       {"x.py:1:1-1:1 design-review error (file)"},
+       {},
+       {"pipe.py", "zero.py"}},
   };
   const zarvek_catalog::Catalog catalog = judged_catalog();
   for (const Case& c : cases) {
@@ -165,6 +177,7 @@ TEST(JudgedFindings, MakesFindingsOfJudgmentRulesOnly) {
     const JudgedFindings judged = judged_findings({judged::Run{c.results}}, *rules, PathFrame{}, suppressions);
     EXPECT_EQ(summary(judged.findings), c.expected) << c.name;
     EXPECT_EQ(judged.not_judgment_rules, c.left_out) << c.name;
+    EXPECT_EQ(judged.not_regular_files, c.not_regular) << c.name;
   }
 }
 
