@@ -3,8 +3,9 @@
 // rule set with one set of switches over one corpus; each round runs every leg's floor and then
 // its scan, legs interleaved, and the medians of the rounds are reported (only ratios mean
 // something on a shared machine). Also measured: the prefilter alone (every rule's requirement
-// tested on every file, as a scan tests them) against the same floor, and, for legs without the
-// prefilter, a parse and a walk over every node (the least that a scan visiting every node costs).
+// tested on every file, as a scan tests them) against the same floor, in wall and processor
+// time, and, for legs without the prefilter, a parse and a walk over every node (the least that
+// a scan visiting every node costs).
 //
 // Corpora: $ZARVEK_CORPUS/{py,ts,mixed} as the corpus script makes them (default /work/corpus);
 // a missing corpus skips its legs. Rule sets: "default" (the norvel implementations of the
@@ -15,6 +16,8 @@
 //
 // Usage: bench-norvel_scan [THREADS...]   (default: 1 and every available processor)
 // Env: ROUNDS (default 3), LEGS (comma-separated leg names; default all)
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -133,14 +136,37 @@ double seconds_since(Clock::time_point started) {
   return std::chrono::duration<double>(Clock::now() - started).count();
 }
 
-double floor_seconds(const Corpus& files, const platform::WorkerPool& pool) {
-  const auto started = Clock::now();
+// The processor time of every thread of the process: on a busy machine it moves less than the
+// wall clock with what else runs, so a ratio of two of them compares the work itself.
+double processor_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A span measured both ways.
+struct Took {
+  double wall = 0;
+  double processor = 0;
+};
+
+class Stopwatch {
+ public:
+  Took took() const { return Took{seconds_since(wall_), processor_seconds() - processor_}; }
+
+ private:
+  Clock::time_point wall_ = Clock::now();
+  double processor_ = processor_seconds();
+};
+
+Took floor_took(const Corpus& files, const platform::WorkerPool& pool) {
+  const Stopwatch stopwatch;
   pool.for_each_index(files.size(), [&](std::size_t index, std::size_t) {
     const SourceFile& file = files[index];
     const auto parsed = zarvek_norvel::parse_source(file.lang, *platform::Utf8View::validate(file.text), {});
     if (!parsed) std::abort();
   });
-  return seconds_since(started);
+  return stopwatch.took();
 }
 
 // The parse of every file and a pre-order walk over all its nodes, reading each one's kind: what
@@ -163,10 +189,9 @@ double walk_seconds(const Corpus& files, const platform::WorkerPool& pool) {
 
 // The prefilter alone: each rule of a file's group that its globs leave in, tested as the scan
 // tests it, with one probe per file.
-double prefilter_seconds(const Corpus& files, const zarvek_norvel::NorvelRuleSet& set,
-                         const platform::WorkerPool& pool) {
+Took prefilter_took(const Corpus& files, const zarvek_norvel::NorvelRuleSet& set, const platform::WorkerPool& pool) {
   std::vector<std::size_t> enabled(pool.thread_count(), 0);
-  const auto started = Clock::now();
+  const Stopwatch stopwatch;
   pool.for_each_index(files.size(), [&](std::size_t index, std::size_t slot) {
     const SourceFile& file = files[index];
     const zarvek_norvel::LanguageGroup* group = set.group_for_language(file.lang);
@@ -177,11 +202,11 @@ double prefilter_seconds(const Corpus& files, const zarvek_norvel::NorvelRuleSet
       enabled[slot] += zarvek_norvel::prefilter_matches(set.rules[i].requirement, probe) ? 1 : 0;
     }
   });
-  const double seconds = seconds_since(started);
+  const Took took = stopwatch.took();
   std::size_t sum = 0;
   for (const std::size_t n : enabled) sum += n;
   if (sum == static_cast<std::size_t>(-1)) std::abort();  // keeps the tests from being optimised away
-  return seconds;
+  return took;
 }
 
 struct Leg {
@@ -192,9 +217,9 @@ struct Leg {
 };
 
 struct Run {
-  double floor = 0;
+  Took floor;
   double scan = 0;
-  double prefilter = 0;
+  Took prefilter;
   double walk = 0;  // measured for legs without prefilter, which visit every node
   std::size_t findings = 0;
   std::uint64_t files_parsed = 0, files_skipped = 0, region_files = 0, fallbacks = 0, suspects = 0, skip_walks = 0;
@@ -205,7 +230,7 @@ struct Run {
 Run run_leg(const Leg& leg, const Corpus& files, const platform::WorkerPool& pool) {
   Run run;
   const auto set = rule_set(leg.texts(), leg.switches);
-  run.floor = floor_seconds(files, pool);
+  run.floor = floor_took(files, pool);
   std::vector<std::size_t> found(pool.thread_count(), 0);
   const auto started = Clock::now();
   pool.for_each_index(files.size(), [&](std::size_t index, std::size_t slot) {
@@ -215,7 +240,7 @@ Run run_leg(const Leg& leg, const Corpus& files, const platform::WorkerPool& poo
   run.scan = seconds_since(started);
   for (const std::size_t n : found) run.findings += n;
   const auto set_for_prefilter = rule_set(leg.texts(), leg.switches);
-  run.prefilter = prefilter_seconds(files, set_for_prefilter, pool);
+  run.prefilter = prefilter_took(files, set_for_prefilter, pool);
   if (!leg.switches.prefilter) run.walk = walk_seconds(files, pool);
   const auto& c = set.counters();
   run.files_parsed = c.files_parsed.load();
@@ -280,30 +305,32 @@ int main(int argc, char** argv) {
       for (const Leg& leg : legs) runs[leg.name].push_back(run_leg(leg, corpora.at(leg.corpus), pool));
     }
     fmt::print("\nthreads {} (medians of {} rounds)\n", threads, rounds);
-    fmt::print("{:<16} {:>7} {:>7} {:>9} {:>7} {:>7} {:>7} {:>8} {:>6} {:>6} {:>7} {:>9}  {}\n", "leg", "scan/fl",
-               "walk/fl", "prefl/fl", "parsed", "skipped", "regions", "fallback", "suspct", "skipw", "b.parse",
-               "findings", "always-true/rules");
+    fmt::print("{:<16} {:>7} {:>7} {:>9} {:>9} {:>7} {:>7} {:>7} {:>8} {:>6} {:>6} {:>7} {:>9}  {}\n", "leg", "scan/fl",
+               "walk/fl", "prefl/fl", "pf/fl cpu", "parsed", "skipped", "regions", "fallback", "suspct", "skipw",
+               "b.parse", "findings", "always-true/rules");
     for (const Leg& leg : legs) {
       const std::vector<Run>& legs_runs = runs[leg.name];
-      std::vector<double> ratios, prefilter_ratios, walk_ratios;
+      std::vector<double> ratios, prefilter_ratios, prefilter_processor_ratios, walk_ratios;
       for (const Run& run : legs_runs) {
-        ratios.push_back(run.scan / run.floor);
-        prefilter_ratios.push_back(run.prefilter / run.floor);
-        walk_ratios.push_back(run.walk / run.floor);
+        ratios.push_back(run.scan / run.floor.wall);
+        prefilter_ratios.push_back(run.prefilter.wall / run.floor.wall);
+        prefilter_processor_ratios.push_back(run.prefilter.processor / run.floor.processor);
+        walk_ratios.push_back(run.walk / run.floor.wall);
       }
       const std::string walk = leg.switches.prefilter ? "-" : fmt::format("{:.3f}", median(walk_ratios));
       const Run& last = legs_runs.back();
       const double share = last.bytes_past > 0 ? static_cast<double>(last.bytes_parsed) / last.bytes_past : 0;
-      fmt::print("{:<16} {:>7.3f} {:>7} {:>9.4f} {:>7} {:>7} {:>7} {:>8} {:>6} {:>6} {:>7.3f} {:>9}  {}\n", leg.name,
-                 median(ratios), walk, median(prefilter_ratios), last.files_parsed, last.files_skipped,
-                 last.region_files, last.fallbacks, last.suspects, last.skip_walks, share, last.findings,
-                 last.always_true);
+      fmt::print("{:<16} {:>7.3f} {:>7} {:>9.4f} {:>9.4f} {:>7} {:>7} {:>7} {:>8} {:>6} {:>6} {:>7.3f} {:>9}  {}\n",
+                 leg.name, median(ratios), walk, median(prefilter_ratios), median(prefilter_processor_ratios),
+                 last.files_parsed, last.files_skipped, last.region_files, last.fallbacks, last.suspects,
+                 last.skip_walks, share, last.findings, last.always_true);
     }
   }
   fmt::print(
       "\nscan/fl: scan time / whole parse of every file; walk/fl: that parse and a walk over every node / the "
       "parse (legs without prefilter); prefl/fl: prefilter alone / the same floor (the corpus's "
-      "bytes are the same, so it is also the ratio of costs per MB); b.parse: bytes parsed / bytes past the "
+      "bytes are the same, so it is also the ratio of costs per MB); pf/fl cpu: the same in processor time of "
+      "all threads, which a busy machine disturbs less; b.parse: bytes parsed / bytes past the "
       "prefilter\n");
   return 0;
 }
