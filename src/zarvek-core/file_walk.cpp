@@ -1,10 +1,18 @@
-// The visitors of the four walks and the merge of their per-thread results.
+// The visitors of the four walks and the merge of their per-thread results. The walk that lints
+// lists folders on its own threads while the pool's workers lint what it has found, the largest
+// file first: a folder's files are not tied to the thread that listed it, and a big file found
+// late in a listing does not start last.
 #include "zarvek-core/file_walk.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <thread>
 
+#include "platform/pool/largest_first_queue.hpp"
 #include "zarvek-core/paths.hpp"
 #include "zarvek-core/read_source.hpp"
 
@@ -136,33 +144,42 @@ class ExceptVisitor final : public TargetWalkVisitor {
   const std::unordered_set<std::string>& found_;
 };
 
-// What the walk that lints collects.
-struct LintLists {
+// A file the walk found and a worker of the pool is to read and lint.
+struct FoundFile {
+  SourcePlan plan;
+  std::string path;
+};
+
+// What the walk that lints collects on its own threads: the walk's issues and the included
+// paths; the files themselves go to the queue.
+struct FoundLists {
   std::vector<FileResult> results;
   std::vector<std::string> included;
-  void append(LintLists&& other) {
+  void append(FoundLists&& other) {
     std::move(other.results.begin(), other.results.end(), std::back_inserter(results));
     std::move(other.included.begin(), other.included.end(), std::back_inserter(included));
   }
 };
 
-class LintVisitor final : public MergingVisitor<LintLists> {
+class FindingVisitor final : public MergingVisitor<FoundLists> {
  public:
-  LintVisitor(LintLists& shared, std::mutex& lock, const LintEngine& engine, std::string_view base)
-      : MergingVisitor(shared, lock), engine_(engine), base_(base) {}
+  FindingVisitor(FoundLists& shared, std::mutex& lock, const LintEngine& engine, std::string_view base,
+                 platform::LargestFirstQueue<FoundFile>& queue)
+      : MergingVisitor(shared, lock), engine_(engine), base_(base), queue_(queue) {}
 
   WalkAction visit(const WalkEntry& entry) override {
     if (is_skipped_entry(engine_, base_, entry)) return WalkAction::Skip;
     if (entry.type != EntryType::File) return WalkAction::Continue;
-    const SourceRead read =
-        read_source_at(engine_, base_, entry.folder_fd, std::string(entry.name), entry.path, buffer_, false);
-    if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
-      if (!done->selection) return WalkAction::Continue;
-      if (engine_.is_included && engine_.is_included(done->path)) local_.included.push_back(done->path);
-      local_.results.push_back(FileResult{true, lint_read_source(engine_, *done), std::nullopt});
-    } else if (const auto* failure = std::get_if<SourceRead::Failed>(&read.outcome)) {
-      local_.results.push_back(FileResult{false, {}, failure->issue});
+    SourcePlan plan = plan_source(engine_, base_, entry.path, false);
+    if (!plan.selection) return WalkAction::Continue;
+    if (engine_.is_included && engine_.is_included(plan.display)) local_.included.push_back(plan.display);
+    // the size orders the work; a file that cannot be measured now fails or vanishes when read
+    std::uint64_t size = 0;
+    struct stat info {};
+    if (plan.read && ::fstatat(entry.folder_fd, std::string(entry.name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      size = static_cast<std::uint64_t>(info.st_size);
     }
+    queue_.push(size, FoundFile{std::move(plan), std::string(entry.path)});
     return WalkAction::Continue;
   }
   void error(const WalkError& error) override {
@@ -172,7 +189,7 @@ class LintVisitor final : public MergingVisitor<LintLists> {
  private:
   const LintEngine& engine_;
   std::string_view base_;
-  ReadBuffer buffer_;
+  platform::LargestFirstQueue<FoundFile>& queue_;
 };
 
 struct AllFilesLists {
@@ -257,11 +274,32 @@ WalkOutput walk_lint_targets(const std::string& folder, std::string_view base, c
 
 LintOutput walk_and_lint(const LintEngine& engine, std::string_view base, const std::string& folder,
                          const platform::WorkerPool& pool) {
-  platform::walk::WalkOptions options;
-  options.threads = pool.thread_count();
-  LintLists lists = run_walk<LintVisitor, LintLists>(folder, options, engine, base);
-  LintOutput output = merge_file_results(std::move(lists.results));
-  output.included = std::move(lists.included);
+  platform::LargestFirstQueue<FoundFile> queue;
+  FoundLists found;
+  std::jthread walker([&] {
+    platform::walk::WalkOptions options;
+    options.threads = pool.thread_count();
+    found = run_walk<FindingVisitor, FoundLists>(folder, options, engine, base, queue);
+    queue.close();
+  });
+  // Every worker lints until the walk has ended and the queue is empty; the biggest file known
+  // is always taken next.
+  std::vector<std::vector<FileResult>> linted(pool.thread_count());
+  std::vector<ReadBuffer> buffers(pool.thread_count());
+  pool.for_each_index(pool.thread_count(), [&](std::size_t, std::size_t slot) {
+    while (auto file = queue.take()) {
+      const SourceRead read = read_planned_source(std::move(file->plan), AT_FDCWD, file->path, false, buffers[slot]);
+      if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
+        linted[slot].push_back(FileResult{true, lint_read_source(engine, *done), std::nullopt});
+      } else if (const auto* failure = std::get_if<SourceRead::Failed>(&read.outcome)) {
+        linted[slot].push_back(FileResult{false, {}, failure->issue});
+      }
+    }
+  });
+  walker.join();
+  for (auto& results : linted) std::move(results.begin(), results.end(), std::back_inserter(found.results));
+  LintOutput output = merge_file_results(std::move(found.results));
+  output.included = std::move(found.included);
   return output;
 }
 

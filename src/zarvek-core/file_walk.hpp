@@ -39,8 +39,8 @@ bool is_skipped_entry(const LintEngine& engine, std::string_view base, const pla
 // The files below `folder` that some check selects, honouring ignore files.
 WalkOutput walk_lint_targets(const std::string& folder, std::string_view base, const LintEngine& engine);
 
-// Lints each selected file below `folder` on the walker's threads (as many as `pool` has) as
-// soon as it is found.
+// Lints each selected file below `folder` on the workers of `pool` while the walk (on as many
+// threads of its own) is still listing folders, the largest file found so far first.
 LintOutput walk_and_lint(const LintEngine& engine, std::string_view base, const std::string& folder,
                          const platform::WorkerPool& pool = platform::WorkerPool::process());
 
