@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/alloc/parse_allocator.hpp"
 #include "platform/invariant.hpp"
 
 namespace norvel_core {
@@ -15,6 +16,21 @@ std::string_view to_string(ParseError error) {
   }
   return "";
 }
+
+namespace {
+
+// tree-sitter's allocator is process-wide and must not change once it has allocated: it is set
+// before the first parser of the process is made, and every tree comes after a parser.
+void use_parse_allocator() {
+  static const bool installed = [] {
+    const platform::AllocatorFunctions functions = platform::parse_allocator();
+    ts_set_allocator(functions.malloc, functions.calloc, functions.realloc, functions.free);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
 
 ParserMap::~ParserMap() {
   for (Entry& entry : entries_) ts_parser_delete(entry.parser);
@@ -28,6 +44,7 @@ std::expected<TSParser*, ParseError> ParserMap::parser_for(norvel_language::Lang
   if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
     return std::unexpected(ParseError::IncompatibleLanguage);
   }
+  use_parse_allocator();
   TSParser* parser = ts_parser_new();
   if (!ts_parser_set_language(parser, language.get())) {
     ts_parser_delete(parser);
