@@ -25,6 +25,19 @@ void TreeLinks::use_tree(const Node& node) {
   record(Node(data, ts_tree_root_node(data->tree)));
 }
 
+void TreeLinks::release_beyond(std::size_t nodes) {
+  if (capacity_ <= nodes) return;
+  entries_.reset();
+  capacity_ = 0;
+  size_ = 0;
+  generation_ = 0;
+  root_data_ = nullptr;
+  ids_known_ = false;
+  index_of_id_ = IdMap<std::uint32_t>();
+  memos_.clear();
+  memo_of_id_ = IdMap<std::uint32_t>();
+}
+
 void TreeLinks::reserve(std::size_t count) {
   if (count <= capacity_) return;
   std::unique_ptr<Entry[]> grown(new Entry[count]);

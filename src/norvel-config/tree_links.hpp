@@ -55,6 +55,10 @@ class TreeLinks {
 
   // Records the tree of `node` unless it is the tree recorded last.
   void use_tree(const norvel_core::Node& node);
+  // Drops every table when they have room for more than `nodes` nodes: a thread that met one
+  // very large tree does not keep its tables for the rest of the run (a bundle of a few
+  // megabytes records millions of nodes, some 64 bytes each). Recording starts afresh.
+  void release_beyond(std::size_t nodes);
   // The pre-order number of a node of the recorded tree (recording its tree first when it is
   // another); found by node id, through a table filled on the first such question per tree.
   std::uint32_t index_of(const norvel_core::Node& node);

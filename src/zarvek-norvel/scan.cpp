@@ -100,6 +100,10 @@ std::optional<ParsedSource> parse_regions(const NorvelRuleSet& set, SupportLang 
   return parsed;
 }
 
+// The most nodes a thread's recorded tree keeps room for between files: far more than an
+// ordinary source file has, far less than a bundle of several megabytes.
+constexpr std::size_t kKeptLinkNodes = std::size_t{1} << 18;
+
 // What `scan_node` needs, one per walked tree.
 struct NodeScan {
   const NorvelRuleSet& set;
@@ -197,8 +201,8 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
 
   NorvelRuleTimingCounters* timing = set.timing();
   std::vector<std::uint64_t> local_nanos(timing != nullptr ? set.rules.size() : 0, 0);
-  // Kept from file to file: its tables only grow, so recording a tree allocates nothing once the
-  // thread has met its largest one.
+  // Kept from file to file: its tables only grow up to room for `kKeptLinkNodes` nodes, so
+  // recording a tree of ordinary size allocates nothing once the thread has met its largest one.
   thread_local norvel_config::TreeLinks thread_links;
   NodeScan scan{set,
                 *group,
@@ -219,6 +223,7 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
     thread_links.use_tree(root);
     for (std::uint32_t i = 0; i < thread_links.size(); ++i) scan_node(scan, thread_links.site(i));
   }
+  thread_links.release_beyond(kKeptLinkNodes);
   if (timing != nullptr) {
     for (std::size_t i = 0; i < set.rules.size(); ++i) {
       bump(timing->nanos[i], local_nanos[i]);

@@ -88,4 +88,18 @@ TEST(TreeLinks, FollowTheTreeTheyAreAskedAbout) {
   EXPECT_EQ(links.node(links.index_of(deep)), deep);
 }
 
+TEST(TreeLinks, RecordAfreshOnceTheirTablesAreReleased) {
+  TreeLinks links;
+  const auto tree = parse("f(a, [1, 2]);\ng(b);\n", SupportLang::JavaScript);
+  expect_links_agree(links, tree, "recorded");
+  const auto memo_id = std::uint64_t{7};
+  links.memo_for(memo_id).set(3, 42);
+  links.release_beyond(links.size());  // room for exactly this tree: kept
+  EXPECT_EQ(links.memo_for(memo_id).get(3), 42u);
+  links.release_beyond(1);
+  EXPECT_EQ(links.size(), 0u);
+  expect_links_agree(links, tree, "after the release");
+  EXPECT_FALSE(links.memo_for(memo_id).get(3).has_value());
+}
+
 }  // namespace
