@@ -1,7 +1,9 @@
 // The per-thread parser map and the parse of a text.
 #include "norvel-core/tree_sitter.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/alloc/parse_allocator.hpp"
@@ -96,8 +98,9 @@ ParserMapLease thread_parser_for() {
 
 namespace {
 
+// `previous`: an edited tree of an earlier version of the text, or null.
 std::expected<SyntaxRoot, ParseError> parse_owned(std::string owned, norvel_language::LanguageHandle language,
-                                                  std::span<const TSRange> ranges) {
+                                                  std::span<const TSRange> ranges, const TSTree* previous = nullptr) {
   // tree-sitter counts bytes in 32 bits: a longer text cannot be represented in a tree.
   if (owned.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(ParseError::NoTree);
   TSTree* tree = nullptr;
@@ -116,7 +119,7 @@ std::expected<SyntaxRoot, ParseError> parse_owned(std::string owned, norvel_lang
     input.read = read_rest;
     input.encoding = TSInputEncodingUTF8;
     input.decode = nullptr;
-    tree = ts_parser_parse(*parser, nullptr, input);
+    tree = ts_parser_parse(*parser, previous, input);
     // the next parse on this thread sees the whole text again
     if (!ranges.empty() && !ts_parser_set_included_ranges(*parser, nullptr, 0)) {
       if (tree != nullptr) ts_tree_delete(tree);
@@ -127,7 +130,67 @@ std::expected<SyntaxRoot, ParseError> parse_owned(std::string owned, norvel_lang
   return SyntaxRoot(std::move(owned), tree);
 }
 
+// Compared a block at a time with memcmp, which is many times faster than a byte loop on the
+// megabytes of a big buffer.
+constexpr std::size_t kCompareBlock = 4096;
+
+// How many of the first `most` bytes of `a` and `b` agree.
+std::size_t common_prefix(const char* a, const char* b, std::size_t most) {
+  std::size_t same = 0;
+  while (most - same >= kCompareBlock && std::memcmp(a + same, b + same, kCompareBlock) == 0) same += kCompareBlock;
+  while (same < most && a[same] == b[same]) ++same;
+  return same;
+}
+
+// How many of the last `most` bytes before `a_end` and `b_end` agree.
+std::size_t common_suffix(const char* a_end, const char* b_end, std::size_t most) {
+  std::size_t same = 0;
+  while (most - same >= kCompareBlock &&
+         std::memcmp(a_end - same - kCompareBlock, b_end - same - kCompareBlock, kCompareBlock) == 0) {
+    same += kCompareBlock;
+  }
+  while (same < most &&
+         a_end[-1 - static_cast<std::ptrdiff_t>(same)] == b_end[-1 - static_cast<std::ptrdiff_t>(same)]) {
+    ++same;
+  }
+  return same;
+}
+
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The point of byte `to` of `text`, counted on from byte `from` at point `at`.
+TSPoint point_after(std::string_view text, std::size_t from, TSPoint at, std::size_t to) {
+  const char* const begin = text.data();
+  const char* line = nullptr;  // just after the last line feed seen
+  for (const char* p = begin + from; p < begin + to;) {
+    const void* feed = std::memchr(p, '\n', static_cast<std::size_t>(begin + to - p));
+    if (feed == nullptr) break;
+    p = static_cast<const char*>(feed) + 1;
+    line = p;
+    ++at.row;
+  }
+  at.column = line == nullptr ? at.column + static_cast<std::uint32_t>(to - from)
+                              : static_cast<std::uint32_t>(begin + to - line);
+  return at;
+}
+
 }  // namespace
+
+TSInputEdit edit_between(std::string_view before, std::string_view after) {
+  const std::size_t shorter = std::min(before.size(), after.size());
+  std::size_t prefix = common_prefix(before.data(), after.data(), shorter);
+  while (prefix > 0 && prefix < shorter && is_continuation_byte(before[prefix])) --prefix;
+  std::size_t suffix = common_suffix(before.data() + before.size(), after.data() + after.size(), shorter - prefix);
+  while (suffix > 0 && is_continuation_byte(before[before.size() - suffix])) --suffix;
+  TSInputEdit edit{};
+  edit.start_byte = static_cast<std::uint32_t>(prefix);
+  edit.old_end_byte = static_cast<std::uint32_t>(before.size() - suffix);
+  edit.new_end_byte = static_cast<std::uint32_t>(after.size() - suffix);
+  edit.start_point = point_after(after, 0, TSPoint{0, 0}, prefix);
+  edit.old_end_point = point_after(before, prefix, edit.start_point, edit.old_end_byte);
+  edit.new_end_point = point_after(after, prefix, edit.start_point, edit.new_end_byte);
+  return edit;
+}
 
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::LanguageHandle language) {
   return parse_owned(text.release(), std::move(language), {});
@@ -148,6 +211,18 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel
 std::expected<SyntaxRoot, ParseError> parse_text_ranges(platform::Utf8View text, norvel_language::SupportLang lang,
                                                         std::span<const TSRange> ranges) {
   return parse_owned(std::string(text.str()), norvel_language::ts_language_of(lang), ranges);
+}
+
+std::expected<SyntaxRoot, ParseError> reparse_text(platform::Utf8View text, norvel_language::SupportLang lang,
+                                                   const SyntaxRoot& previous) {
+  norvel_language::LanguageHandle language = norvel_language::ts_language_of(lang);
+  if (previous.language() != language.get()) return parse_text(text, std::move(language));
+  const TSInputEdit edit = edit_between(previous.text(), text.str());
+  TSTree* edited = ts_tree_copy(previous.tree());
+  ts_tree_edit(edited, &edit);
+  auto parsed = parse_owned(std::string(text.str()), std::move(language), {}, edited);
+  ts_tree_delete(edited);
+  return parsed;
 }
 
 }  // namespace norvel_core

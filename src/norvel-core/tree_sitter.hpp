@@ -67,6 +67,17 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norv
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::LanguageHandle language);
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::SupportLang lang);
 
+// The edit that turns `before` into `after`: the one byte range between their longest common
+// prefix and suffix (both kept to whole UTF-8 characters), with its rows and byte columns.
+TSInputEdit edit_between(std::string_view before, std::string_view after);
+
+// Parses `text` as the next version of `previous`'s text, a whole parse of the same language:
+// the edit between the two texts is applied to a copy of the previous tree, and tree-sitter
+// reparses only what the edit touches; `previous` is left as it was. A previous tree of another
+// language is ignored (a fresh parse).
+std::expected<SyntaxRoot, ParseError> reparse_text(platform::Utf8View text, norvel_language::SupportLang lang,
+                                                   const SyntaxRoot& previous);
+
 // Parses only `ranges` of `text` (in text order, not overlapping); the root still keeps the whole
 // text, and nodes carry offsets into it. Ranges that the runtime refuses give `NoTree`. Either
 // way the thread's parser parses whole texts again afterwards.

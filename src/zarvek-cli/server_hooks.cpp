@@ -63,10 +63,11 @@ std::pair<std::string_view, std::size_t> split_extension_id(std::string_view id)
 }  // namespace
 
 zarvek_lsp::LintCallback session_lint_callback(const LintSession& session) {
-  return [&session](const std::string& path, const std::string& text) -> std::vector<zarvek_core::Diagnostic> {
+  return [&session](const std::string& path, const std::string& text,
+                    zarvek_core::BufferMemory& memory) -> std::vector<zarvek_core::Diagnostic> {
     const auto utf8 = platform::Utf8View::validate(text);
     if (!utf8) return {};
-    return zarvek_core::lint_buffer(session.engine, path, *utf8);
+    return zarvek_core::lint_buffer(session.engine, path, *utf8, &memory);
   };
 }
 

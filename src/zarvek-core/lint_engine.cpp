@@ -125,7 +125,7 @@ std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, s
 }
 
 std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& document,
-                                      const RuleSelection& selection) {
+                                      const RuleSelection& selection, BufferMemory* memory) {
   std::vector<Diagnostic> findings;
   for (const std::size_t index : selection.rules) {
     const NativeRule& rule = rule_at(engine, index);
@@ -137,7 +137,8 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
   if (document.text() && selection.has_language_group) {
     std::vector<zarvek_norvel::StoppedMatch> stopped;
     for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text(),
-                                                  engine.scan_issues ? &stopped : nullptr)) {
+                                                  engine.scan_issues ? &stopped : nullptr,
+                                                  memory != nullptr ? &memory->tree : nullptr)) {
       findings.push_back(diagnostic_of_finding(document, std::move(finding)));
     }
     if (!stopped.empty()) {
@@ -162,11 +163,12 @@ std::vector<Diagnostic> lint_bytes(const LintEngine& engine, std::string_view pa
   return lint_document(engine, document, selection);
 }
 
-std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view path, platform::Utf8View text) {
+std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view path, platform::Utf8View text,
+                                    BufferMemory* memory) {
   const auto selection = rule_selection_for_path(engine, path);
   if (!selection) return {};
   const auto document = Document::from_text(path, text);
-  return lint_document(engine, document, *selection);
+  return lint_document(engine, document, *selection, memory);
 }
 
 std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_view path,

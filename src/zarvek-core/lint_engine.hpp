@@ -23,6 +23,7 @@
 #include "zarvek-core/native/native_rule.hpp"
 #include "zarvek-core/scan_issues.hpp"
 #include "zarvek-core/suppress/suppression_context.hpp"
+#include "zarvek-norvel/language.hpp"
 #include "zarvek-norvel/rule_set.hpp"
 
 namespace zarvek_core {
@@ -95,21 +96,30 @@ struct LintEngine {
 // What runs on `path`; none when nothing does (the file is then not read).
 std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, std::string_view path);
 
+// What linting an editor buffer keeps from one version of the buffer to the next: its syntax
+// tree, so that the next version is parsed as an edit of it. Owned by the buffer.
+struct BufferMemory {
+  zarvek_norvel::KeptTree tree;
+};
+
 // The findings of one file: the selected native rules, then the structural rules when the
 // document has text and the path a language group, then the suppression scan (which drops
 // what the file's comments silence and reports unused and invalid suppressions) when the
 // document has text and the engine a suppression context; sorted by start, then rule id
 // (stable).
+// With `memory`, the structural scan parses the text as an edit of the buffer's kept tree and
+// keeps the new tree there.
 std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& document,
-                                      const RuleSelection& selection);
+                                      const RuleSelection& selection, BufferMemory* memory = nullptr);
 
 // `lint_document` of the bytes of a file.
 std::vector<Diagnostic> lint_bytes(const LintEngine& engine, std::string_view path, std::string_view bytes,
                                    const RuleSelection& selection);
 
 // The findings of an editor buffer; empty, without building a document, when nothing runs on
-// the path.
-std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view path, platform::Utf8View text);
+// the path. `memory` is the buffer's own, kept from its earlier versions (or none).
+std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view path, platform::Utf8View text,
+                                    BufferMemory* memory = nullptr);
 
 // The findings of the selected rules that need only the path, for a file whose content is not
 // available (a binary file); no timing, no structural scan.

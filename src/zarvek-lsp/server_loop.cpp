@@ -198,9 +198,11 @@ class Server {
   Outcome update_document(const std::string& uri, std::string text, bool change) {
     DocumentEntry entry;
     entry.path = uri_to_path(uri, root_);
-    entry.native = callback_(entry.path, text);
-    if (auto written = publish_diagnostics(*out_, uri, entry.native); !written) return failed_write(written.error());
     const auto previous = documents_.find(uri);
+    // a change goes on from what the linting kept of the document; an open starts afresh
+    if (change && previous != documents_.end()) entry.memory = std::exchange(previous->second.memory, {});
+    entry.native = callback_(entry.path, text, entry.memory);
+    if (auto written = publish_diagnostics(*out_, uri, entry.native); !written) return failed_write(written.error());
     entry.generation = previous == documents_.end() ? 1 : previous->second.generation + 1;
     if (change && extension_rules_on()) entry.deadline = Clock::now() + options_.debounce;
     entry.text = std::move(text);

@@ -17,15 +17,18 @@
 
 #include "platform/json/value.hpp"
 #include "zarvek-core/diagnostic.hpp"
+#include "zarvek-core/lint_engine.hpp"
 #include "zarvek-lsp/extension_runs.hpp"
 #include "zarvek-lsp/message_transport.hpp"
 
 namespace zarvek_lsp {
 
 // Lints one buffer: the findings of the rules that apply to the path, suppressions applied.
-// Called on the loop thread only.
+// `memory` belongs to the open document: what the linting keeps from one version of it to the
+// next (its syntax tree), empty when the document is opened. Called on the loop thread only.
 using LintCallback =
-    std::function<std::vector<zarvek_core::Diagnostic>(const std::string& path, const std::string& text)>;
+    std::function<std::vector<zarvek_core::Diagnostic>(const std::string& path, const std::string& text,
+                                                       zarvek_core::BufferMemory& memory)>;
 
 struct ServerOptions {
   std::chrono::nanoseconds debounce = std::chrono::milliseconds(250);
@@ -41,6 +44,7 @@ struct DocumentEntry {
   std::optional<std::chrono::steady_clock::time_point> deadline;  // extension runs due
   std::uint64_t generation = 1;
   std::map<std::string, std::vector<zarvek_core::Diagnostic>> results;  // by extension id
+  zarvek_core::BufferMemory memory;                                     // handed to the lint callback at each change
 };
 
 // `native`, then each extension's list in the order of the ids.

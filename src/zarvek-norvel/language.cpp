@@ -13,4 +13,11 @@ std::optional<ParsedSource> parse_source(norvel_language::SupportLang language, 
   return ParsedSource{std::move(*root), language};
 }
 
+std::optional<ParsedSource> reparse_source(norvel_language::SupportLang language, platform::Utf8View text,
+                                           const ParsedSource& previous) {
+  auto root = norvel_core::reparse_text(text, language, previous.root);
+  if (!root) return std::nullopt;
+  return ParsedSource{std::move(*root), language};
+}
+
 }  // namespace zarvek_norvel

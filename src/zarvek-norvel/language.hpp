@@ -21,9 +21,22 @@ struct ParsedSource {
   norvel_language::SupportLang language;
 };
 
+// The syntax tree of an editor buffer, kept from one version of the buffer to the next so that
+// the next version is parsed as an edit of it. It holds a whole parse (never a region parse)
+// together with the text it was parsed from, so any later text can follow it, however many
+// versions lie between. Owned by the buffer; used by one thread at a time.
+struct KeptTree {
+  std::optional<ParsedSource> whole;
+};
+
 // None when the language cannot be set on a parser, the runtime refuses the ranges (out of order
 // or overlapping), or the parser gives no tree. An empty range list parses the whole text.
 std::optional<ParsedSource> parse_source(norvel_language::SupportLang language, platform::Utf8View text,
                                          std::span<const TSRange> included_ranges);
+
+// A whole parse of `text` that reuses `previous`, a whole parse of an earlier text; the same
+// tree as `parse_source` of the whole text gives.
+std::optional<ParsedSource> reparse_source(norvel_language::SupportLang language, platform::Utf8View text,
+                                           const ParsedSource& previous);
 
 }  // namespace zarvek_norvel

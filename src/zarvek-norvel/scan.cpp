@@ -158,7 +158,7 @@ void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
 }  // namespace
 
 std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text,
-                                     std::vector<StoppedMatch>* stopped) {
+                                     std::vector<StoppedMatch>* stopped, KeptTree* kept) {
   const std::optional<SupportLang> language = norvel_language::support_lang_from_path(path);
   if (!language || !norvel_language::has_grammar(*language)) return {};
   const LanguageGroup* group = set.group_for_language(*language);
@@ -189,11 +189,17 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
   if (set.switches.prefilter && (set.switches.regions || set.switches.subtree_skipping)) {
     hits = locate_hits(set, *group, text.str(), enabled, chains);
   }
+  // A buffer's kept tree is edited into the new one: cheaper than any region parse, and it keeps
+  // the buffer's tree whole for the next version.
+  const ParsedSource* previous = kept != nullptr && kept->whole ? &*kept->whole : nullptr;
   std::optional<ParsedSource> parsed;
-  if (hits && set.switches.regions && has_regions(*language)) parsed = parse_regions(set, *language, text, *hits);
-  if (!parsed) {
+  if (previous == nullptr && hits && set.switches.regions && has_regions(*language)) {
+    parsed = parse_regions(set, *language, text, *hits);
+  }
+  const bool whole = !parsed;
+  if (whole) {
     bump(counters.bytes_parsed, text.size());
-    parsed = parse_source(*language, text, {});
+    parsed = previous != nullptr ? reparse_source(*language, text, *previous) : parse_source(*language, text, {});
   }
   const bool skipping = hits && set.switches.subtree_skipping && hits->skipping_allowed;
   if (skipping) bump(counters.subtree_skip_files);
@@ -224,6 +230,7 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
     for (std::uint32_t i = 0; i < thread_links.size(); ++i) scan_node(scan, thread_links.site(i));
   }
   thread_links.release_beyond(kKeptLinkNodes);
+  if (kept != nullptr && whole) kept->whole = std::move(parsed);
   if (timing != nullptr) {
     for (std::size_t i = 0; i < set.rules.size(); ++i) {
       bump(timing->nanos[i], local_nanos[i]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/text/utf8.hpp"
+#include "zarvek-norvel/language.hpp"
 #include "zarvek-norvel/rule_set.hpp"
 
 namespace zarvek_norvel {
@@ -40,7 +41,10 @@ struct StoppedMatch {
 // path its catalog globs see), so a run started in a subfolder gives the same findings. Findings
 // come in walk order of their nodes, then rule index. Matches cut short (at most one per rule)
 // are appended to `stopped` in the same order, when it is given.
+// With `kept` (an editor buffer's tree), a whole tree of an earlier version of the buffer is
+// edited into the tree of `text` instead of parsing anew, and a whole tree of `text` is kept
+// there for the next version; the findings are the same as without.
 std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text,
-                                     std::vector<StoppedMatch>* stopped = nullptr);
+                                     std::vector<StoppedMatch>* stopped = nullptr, KeptTree* kept = nullptr);
 
 }  // namespace zarvek_norvel

@@ -148,3 +148,85 @@ TEST(Parse, TextThatIsNotUtf8NeverReachesTheParser) {
 }
 
 }  // namespace
+
+namespace {
+
+struct EditCase {
+  std::string name;
+  std::string before;
+  std::string after;
+  std::uint32_t start, old_end, new_end;
+  TSPoint start_point, old_end_point, new_end_point;
+};
+
+TEST(Reparse, TheEditBetweenTwoTextsIsTheirOneChangedRange) {
+  const EditCase cases[] = {
+      {"same text", "abc", "abc", 3, 3, 3, {0, 3}, {0, 3}, {0, 3}},
+      {"from empty", "", "a\nb", 0, 0, 3, {0, 0}, {0, 0}, {1, 1}},
+      {"to empty", "a\nb", "", 0, 3, 0, {0, 0}, {1, 1}, {0, 0}},
+      {"insert on the second line", "a\nbc", "a\nbXc", 3, 3, 4, {1, 1}, {1, 1}, {1, 2}},
+      {"insert a line feed", "ab", "a\nb", 1, 1, 2, {0, 1}, {0, 1}, {1, 0}},
+      {"delete a line", "x\ny\nz\n", "x\nz\n", 2, 4, 2, {1, 0}, {2, 0}, {1, 0}},
+      {"replace across lines", "ab\ncd\nef", "ab\nX\nY\nZf", 3, 7, 8, {1, 0}, {2, 1}, {3, 1}},
+      // a repeated run: the prefix takes what it can, the suffix only what is left
+      {"one of a run", "aaaa", "aaa", 3, 4, 3, {0, 3}, {0, 4}, {0, 3}},
+      // bytes of one character never split: both ends move out to whole characters
+      {"a different last byte", "a\xC3\xA9", "a\xC3\xA8", 1, 3, 3, {0, 1}, {0, 3}, {0, 3}},
+      {"a different first byte", "\xC3\xA9", "\xC5\xA9", 0, 2, 2, {0, 0}, {0, 2}, {0, 2}},
+      {"a character before the same one", "x\xC3\xA9", "y\xC3\xA9", 0, 1, 1, {0, 0}, {0, 1}, {0, 1}},
+  };
+  for (const EditCase& c : cases) {
+    const TSInputEdit edit = norvel_core::edit_between(c.before, c.after);
+    EXPECT_EQ(edit.start_byte, c.start) << c.name;
+    EXPECT_EQ(edit.old_end_byte, c.old_end) << c.name;
+    EXPECT_EQ(edit.new_end_byte, c.new_end) << c.name;
+    const auto point = [](TSPoint p) { return std::pair(p.row, p.column); };
+    EXPECT_EQ(point(edit.start_point), point(c.start_point)) << c.name;
+    EXPECT_EQ(point(edit.old_end_point), point(c.old_end_point)) << c.name;
+    EXPECT_EQ(point(edit.new_end_point), point(c.new_end_point)) << c.name;
+  }
+  // long texts are compared a block at a time: a change at any place is found
+  const std::string big(10000, 'x');
+  for (const std::size_t at : {0u, 4095u, 4096u, 5000u, 9999u}) {
+    std::string changed = big;
+    changed[at] = 'y';
+    const TSInputEdit edit = norvel_core::edit_between(big, changed);
+    EXPECT_EQ(edit.start_byte, at);
+    EXPECT_EQ(edit.old_end_byte, at + 1);
+    EXPECT_EQ(edit.new_end_byte, at + 1);
+  }
+}
+
+std::string sexp(const norvel_core::SyntaxRoot& root) {
+  char* text = ts_node_string(ts_tree_root_node(root.tree()));
+  std::string out(text);
+  free(text);
+  return out;
+}
+
+TEST(Reparse, AnEditedTreeIsTheTreeOfAFreshParse) {
+  for (const auto& s : samples()) {
+    const std::string name(norvel_language::support_lang_name(s.lang));
+    // each version follows the one before: good, broken, good with more, empty, good again
+    const std::string versions[] = {s.sample, s.broken, s.sample + s.sample, "", s.sample};
+    auto kept = parse_text(utf8(versions[0]), s.lang);
+    ASSERT_TRUE(kept.has_value()) << name;
+    for (const std::string& version : versions) {
+      const std::string previous = sexp(*kept);
+      auto next = norvel_core::reparse_text(utf8(version), s.lang, *kept);
+      ASSERT_TRUE(next.has_value()) << name;
+      EXPECT_EQ(sexp(*kept), previous) << name << ": the previous tree is left as it was";
+      EXPECT_EQ(next->text(), version) << name;
+      EXPECT_EQ(sexp(*next), sexp(*parse_text(utf8(version), s.lang))) << name << " at " << version;
+      kept = std::move(next);
+    }
+  }
+  // a tree of another grammar is no base: the text is parsed afresh
+  const auto python = parse_text(utf8("a = 1\n"), SupportLang::Python);
+  const auto javascript = norvel_core::reparse_text(utf8("a = 1;\n"), SupportLang::JavaScript, *python);
+  ASSERT_TRUE(javascript.has_value());
+  EXPECT_EQ(javascript->root().kind(), "program");
+  EXPECT_FALSE(javascript->root().has_error());
+}
+
+}  // namespace

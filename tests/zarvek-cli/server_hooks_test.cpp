@@ -30,7 +30,8 @@ TEST(SessionLintCallback, LintsTheBufferByItsPath) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> rules;
-    for (const auto& finding : lint(c.path, c.text)) rules.push_back(finding.rule);
+    zarvek_core::BufferMemory memory;
+    for (const auto& finding : lint(c.path, c.text, memory)) rules.push_back(finding.rule);
     EXPECT_EQ(rules, c.rules) << c.path;
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lsp_harness.hpp"
+#include "zarvek-norvel/language.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ using testing::ElementsAre;
 using zarvek_core::Diagnostic;
 
 // One warning per line that holds "bad", at its first column; the message names the path.
-std::vector<Diagnostic> lint_bad_lines(const std::string& path, const std::string& text) {
+std::vector<Diagnostic> lint_bad_lines(const std::string& path, const std::string& text, zarvek_core::BufferMemory&) {
   std::vector<Diagnostic> found;
   std::uint64_t line = 1;
   std::size_t start = 0;
@@ -118,6 +119,30 @@ TEST(ServerLoop, RepliesAndPublicationsByteForByte) {
     ASSERT_TRUE(run.finish().has_value()) << run.finish().error();
     EXPECT_EQ(run.messages(), c.written);
   }
+}
+
+// What the linting keeps of a document goes from one change to the next of that document, and
+// starts afresh when the document is opened (again) or was closed.
+TEST(ServerLoop, AChangeIsLintedWithWhatTheDocumentsLastLintingKept) {
+  std::vector<std::string> seen;  // per call: the text whose tree was kept, or "-"
+  const auto remembering = [&](const std::string&, const std::string& text, zarvek_core::BufferMemory& memory) {
+    seen.push_back(memory.tree.whole ? std::string(memory.tree.whole->root.text()) : "-");
+    memory.tree.whole =
+        zarvek_norvel::parse_source(norvel_language::SupportLang::Python, *platform::Utf8View::validate(text), {});
+    return std::vector<Diagnostic>{};
+  };
+  const std::string a = "file:///project/a.py";
+  const std::string b = "file:///project/b.py";
+  const std::string close_a = R"({"method":"textDocument/didClose","params":{"textDocument":{"uri":")" + a + R"("}}})";
+  lsp_test::ServerRun run(remembering, {});
+  for (const std::string& message :
+       {open_message(a, "a1"), change_message(a, R"({"text":"a2"})"), open_message(b, "b1"),
+        change_message(a, R"({"text":"a3"})"), change_message(b, R"({"text":"b2"})"), open_message(a, "a4"),
+        change_message(a, R"({"text":"a5"})"), close_a, change_message(a, R"({"text":"a6"})")}) {
+    run.send(message);
+  }
+  ASSERT_TRUE(run.finish().has_value());
+  EXPECT_THAT(seen, ElementsAre("-", "a1", "-", "a2", "b1", "-", "a4", "-"));
 }
 
 TEST(ServerLoop, HowTheLoopEnds) {

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/text/utf8.hpp"
@@ -234,8 +236,8 @@ TEST(ScanEquivalence, EverySwitchCombinationGivesTheSameFindings) {
   EXPECT_GT(all_on.subtree_skip_files.load(), 0u);
 }
 
-// The sets of every built-in rule document, one per switch combination.
-std::vector<zarvek_norvel::NorvelRuleSet> builtin_sets() {
+// The built-in catalog's rule documents as one set.
+zarvek_norvel::NorvelRuleSet builtin_rule_set(const ScanSwitches& switches) {
   const std::filesystem::path folder = std::filesystem::path(ZARVEK_SOURCE_DIR) / "lint" / "rules";
   std::vector<std::string> texts;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -244,19 +246,22 @@ std::vector<zarvek_norvel::NorvelRuleSet> builtin_sets() {
     texts.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   std::sort(texts.begin(), texts.end());
-  std::vector<zarvek_norvel::NorvelRuleSet> sets;
-  for (const ScanSwitches& switches : switch_combinations()) {
-    std::vector<zarvek_norvel::CompiledNorvelRule> rules;
-    for (const std::string& text : texts) {
-      auto loaded = zarvek_norvel::load_norvel_rules(text);
-      if (!loaded) {
-        ADD_FAILURE() << loaded.error().display();
-        continue;
-      }
-      for (auto& rule : *loaded) rules.push_back(std::move(rule));
+  std::vector<zarvek_norvel::CompiledNorvelRule> rules;
+  for (const std::string& text : texts) {
+    auto loaded = zarvek_norvel::load_norvel_rules(text);
+    if (!loaded) {
+      ADD_FAILURE() << loaded.error().display();
+      continue;
     }
-    sets.push_back(zarvek_norvel::build_norvel_rule_set(std::move(rules), switches));
+    for (auto& rule : *loaded) rules.push_back(std::move(rule));
   }
+  return zarvek_norvel::build_norvel_rule_set(std::move(rules), switches);
+}
+
+// The sets of every built-in rule document, one per switch combination.
+std::vector<zarvek_norvel::NorvelRuleSet> builtin_sets() {
+  std::vector<zarvek_norvel::NorvelRuleSet> sets;
+  for (const ScanSwitches& switches : switch_combinations()) sets.push_back(builtin_rule_set(switches));
   return sets;
 }
 
@@ -314,6 +319,67 @@ TEST(ScanEquivalence, BuiltinRulesOnMutatedFilesGiveTheSameFindingsUnderEverySwi
   for (const std::string id : {"log-no-print", "no-dict-call-return", "cli-typed-framework"}) {
     EXPECT_NE(all.find(id + " "), std::string::npos) << id << " should find something:\n" << all;
   }
+}
+
+// One random edit of a text as an editor makes it while typing: an insertion of a token, a line
+// feed or a bracket, a deletion of a few characters, or both at one place; never inside a
+// character of several bytes.
+std::string random_edit(const std::string& text, std::mt19937& random) {
+  static const std::vector<std::string> tokens = {
+      "(",        ")",    "{",       "}",    "[",    "]",   ";",    ",",  ":",  "\n", "\n    ",
+      " ",        "x",    "=",       "\"",   "'",    "`",   "#",    "//", "/*", "*/", "console.log(a)",
+      "print(a)", "def ", "return ", "if (", "else", "fn ", "let ", "$"};
+  const auto boundary = [&](std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const std::size_t at = boundary(std::uniform_int_distribution<std::size_t>(0, text.size())(random));
+  const int kind = std::uniform_int_distribution<int>(0, 2)(random);
+  const std::size_t removed =
+      kind == 0 ? 0
+                : boundary(std::min(text.size(), at + std::uniform_int_distribution<std::size_t>(1, 8)(random))) - at;
+  const std::string inserted =
+      kind == 1 ? "" : tokens[std::uniform_int_distribution<std::size_t>(0, tokens.size() - 1)(random)];
+  return text.substr(0, at) + inserted + text.substr(at + removed);
+}
+
+// An editor buffer's kept tree: each version of a file scanned with the tree of the versions
+// before gives the findings of a fresh scan of that version, for the equivalence rules and the
+// built-in ones, over the fixtures and some of the repository's own files, through a few
+// hundred random edits that break and mend the syntax as typing does.
+TEST(ScanEquivalence, AKeptTreeGivesTheFindingsOfAFreshScan) {
+  std::vector<zarvek_norvel::NorvelRuleSet> sets;
+  sets.push_back(zarvek_norvel::testing::rule_set(equivalence_rules()));
+  sets.push_back(builtin_rule_set(ScanSwitches{}));
+  std::vector<Fixture> files = fixture_files();
+  for (const auto& [source, as] :
+       {std::pair{"tests/lsp-client/client.js", "client.js"}, std::pair{"tests/cli/run_cases.py", "run_cases.py"},
+        std::pair{"tests/zarvek-cli/data/fake_extension.mjs", "fake_extension.js"}}) {
+    std::ifstream in(std::filesystem::path(ZARVEK_SOURCE_DIR) / source, std::ios::binary);
+    files.push_back(Fixture{as, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
+    ASSERT_FALSE(files.back().text.empty()) << source;
+  }
+  std::mt19937 random(31);
+  std::size_t edits = 0;
+  std::size_t reparsed = 0;
+  for (const Fixture& file : files) {
+    for (const zarvek_norvel::NorvelRuleSet& set : sets) {
+      zarvek_norvel::KeptTree kept;
+      std::string text = file.text;
+      for (int step = 0; step < 12; ++step) {
+        const bool had_tree = kept.whole.has_value();
+        const std::string with_kept = describe(zarvek_norvel::testing::scan(set, file.path, text, &kept));
+        ASSERT_EQ(with_kept, describe(zarvek_norvel::testing::scan(set, file.path, text)))
+            << file.path << " after " << step << " edits:\n"
+            << text;
+        reparsed += had_tree && kept.whole ? 1 : 0;
+        text = random_edit(text, random);
+        ++edits;
+      }
+    }
+  }
+  EXPECT_GE(edits, 400u);
+  EXPECT_GE(reparsed, edits / 2) << "most versions should have been parsed as edits of a kept tree";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Rule sets for the scan tests from rule descriptions (tests/support/norvel_rule_specs.hpp), and
-// a scan of a text that must be valid UTF-8; a description that does not build fails the test.
+// a scan of a text that must be valid UTF-8 (optionally with a buffer's kept tree); a description that does not build
+// fails the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,13 +26,14 @@ inline NorvelRuleSet rule_set(const std::vector<RuleSpec>& specs, ScanSwitches s
   return build_norvel_rule_set(std::move(rules), switches);
 }
 
-inline std::vector<NorvelFinding> scan(const NorvelRuleSet& set, std::string_view path, std::string_view text) {
+inline std::vector<NorvelFinding> scan(const NorvelRuleSet& set, std::string_view path, std::string_view text,
+                                       KeptTree* kept = nullptr) {
   const auto valid = platform::Utf8View::validate(text);
   if (!valid) {
     ADD_FAILURE() << "not UTF-8: " << path;
     return {};
   }
-  return scan_file(set, path, *valid);
+  return scan_file(set, path, *valid, nullptr, kept);
 }
 
 }  // namespace zarvek_norvel::testing
