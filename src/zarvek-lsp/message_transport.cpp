@@ -44,17 +44,16 @@ std::expected<std::string, std::error_code> BufferedInput::read_line(std::size_t
 
 std::expected<std::string, std::error_code> BufferedInput::read_exact(std::size_t size) {
   std::string bytes(size, '\0');
-  std::size_t have = 0;
+  std::size_t have = std::min(size, end_ - begin_);
+  std::memcpy(bytes.data(), buffer_.data() + begin_, have);
+  begin_ += have;
+  // the rest goes straight into the message: a big buffer's text comes in a few large reads,
+  // not thousands of small ones through the line buffer
   while (have < size) {
-    if (begin_ == end_) {
-      auto filled = fill();
-      if (!filled) return std::unexpected(filled.error());
-      if (!*filled) return std::unexpected(std::make_error_code(std::errc::io_error));
-    }
-    const std::size_t take = std::min(size - have, end_ - begin_);
-    std::memcpy(bytes.data() + have, buffer_.data() + begin_, take);
-    have += take;
-    begin_ += take;
+    auto read = platform::read_some(input_, std::span<char>(bytes.data() + have, size - have));
+    if (!read) return std::unexpected(read.error());
+    if (*read == 0) return std::unexpected(std::make_error_code(std::errc::io_error));
+    have += *read;
   }
   return bytes;
 }

@@ -50,6 +50,7 @@ struct FramingCase {
 
 TEST(MessageTransport, FramingOfClientMessages) {
   const std::string body7 = R"({"a":1})";
+  const std::string long_body = "\"" + std::string(100000, 'x') + "\"";
   const FramingCase cases[] = {
       {"two messages then the end", lsp_test::framed(body7) + lsp_test::framed("[]"), {body7, "[]", "<end>"}},
       {"the last length of the block wins", "Content-Length: 5\r\nContent-Length: 7\r\n\r\n" + body7, {body7, "<end>"}},
@@ -76,6 +77,12 @@ TEST(MessageTransport, FramingOfClientMessages) {
        {"<failure: syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input at "
         "line 1 column 4>"}},
       {"input ends inside a body", "Content-Length: 9\r\n\r\n{}", {"<failure: failed to fill whole buffer>"}},
+      {"a body far longer than the line buffer, then another message",
+       lsp_test::framed(long_body) + lsp_test::framed("[]"),
+       {long_body, "[]", "<end>"}},
+      {"input ends inside a long body",
+       "Content-Length: 200000\r\n\r\n" + long_body,
+       {"<failure: failed to fill whole buffer>"}},
       {"input ends inside a header block", "Content-Length: 9\r\n", {"<end>"}},
       {"no input", "", {"<end>"}},
       {"a header line that is not UTF-8", "Content-\xFF: 1\r\n\r\n", {"<failure: stream did not contain valid UTF-8>"}},
