@@ -46,6 +46,10 @@ class JsScanner {
     if (start == 0 && text.starts_with("#!")) mode_ = Mode::LineComment;
   }
 
+  // Makes the pass look for the outermost block whose lines hold [first, last].
+  void look_for_block(std::size_t first, std::size_t last) { wanted_ = std::pair{first, last}; }
+  const std::optional<BraceBlock>& block() const { return block_; }
+
   RegionScan run() {
     bool line_start = true;
     for (pos_ = start_; pos_ < end_; ++pos_) {
@@ -161,12 +165,35 @@ class JsScanner {
     if (byte == '}' && !template_stack_.empty() && depth_ == template_stack_.back()) {
       template_stack_.pop_back();
       mode_ = Mode::Template;
-    } else if (byte == '}' && old_depth <= 1) {
-      block_closed_ = true;
-      block_open_ = top_open_;
-      block_close_ = pos_;
+    } else if (byte == '}') {
+      if (old_depth <= 1) {
+        block_closed_ = true;
+        block_open_ = top_open_;
+        block_close_ = pos_;
+      }
+      close_brace();
     }
     count();
+  }
+
+  // Blocks close inside out, so the last one found that holds the wanted offsets is the
+  // outermost.
+  void close_brace() {
+    if (!wanted_ || open_braces_.empty()) return;
+    const std::size_t open = open_braces_.back();
+    open_braces_.pop_back();
+    if (open < wanted_->first && pos_ > wanted_->second && lines_hold_wanted(open, pos_)) {
+      block_ = BraceBlock{open, pos_};
+    }
+  }
+
+  bool lines_hold_wanted(std::size_t open, std::size_t close) const {
+    std::size_t after = open + 1;
+    while (after < close && (text_[after] == ' ' || text_[after] == '\t' || text_[after] == '\r')) ++after;
+    if (after >= close || text_[after] != '\n' || wanted_->first <= after) return false;
+    std::size_t line = close;
+    while (line > after && (text_[line - 1] == ' ' || text_[line - 1] == '\t')) --line;
+    return text_[line - 1] == '\n' && wanted_->second < line;
   }
 
   void handle_code() {
@@ -203,6 +230,7 @@ class JsScanner {
         return;
       case '{':
         if (depth_ == 0) top_open_ = pos_;
+        if (wanted_) open_braces_.push_back(pos_);
         ++depth_;
         count();
         return;
@@ -289,6 +317,9 @@ class JsScanner {
   bool after_decorator_ = false;
   std::vector<StatementStart> starts_;
   std::vector<Body> bodies_;
+  std::optional<std::pair<std::size_t, std::size_t>> wanted_;  // the offsets a block is looked for around
+  std::vector<std::size_t> open_braces_;                       // when looking: the open "{" of code
+  std::optional<BraceBlock> block_;
 };
 
 }  // namespace
@@ -298,6 +329,16 @@ RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_
   range_end = std::min(range_end, text.size());
   if (range_start >= range_end) return empty_range_scan(range_start, range_end, start_row);
   return JsScanner(text, range_start, range_end, start_row, nested).run();
+}
+
+std::optional<BraceBlock> js_enclosing_block(std::string_view text, std::size_t range_start, std::size_t range_end,
+                                             std::size_t first, std::size_t last) {
+  range_end = std::min(range_end, text.size());
+  if (range_start >= range_end || first > last) return std::nullopt;
+  JsScanner scanner(text, range_start, range_end, 0, true);
+  scanner.look_for_block(first, last);
+  if (scanner.run().suspect) return std::nullopt;
+  return scanner.block();
 }
 
 }  // namespace zarvek_norvel

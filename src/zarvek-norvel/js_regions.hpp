@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "zarvek-norvel/parse_region.hpp"
@@ -16,5 +17,19 @@ namespace zarvek_norvel {
 // byte past `range_end`, and never past the text.
 RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
                       bool nested);
+
+// A block "{" ... "}": the offsets of its two braces.
+struct BraceBlock {
+  std::size_t open = 0;
+  std::size_t close = 0;
+};
+
+// The outermost block within [range_start, range_end) whose lines hold every offset from `first`
+// to `last`: its "{" ends a line (only spaces, tabs and a carriage return after it), its "}"
+// begins one (only spaces and tabs before it), and the offsets lie on the lines in between.
+// Found with the same byte pass as `js_regions`; none when there is no such block or the pass
+// is suspect.
+std::optional<BraceBlock> js_enclosing_block(std::string_view text, std::size_t range_start, std::size_t range_end,
+                                             std::size_t first, std::size_t last);
 
 }  // namespace zarvek_norvel

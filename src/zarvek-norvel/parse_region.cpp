@@ -55,30 +55,37 @@ std::vector<ParseRegion> merge_touching_regions(std::span<const ParseRegion> reg
   return merged;
 }
 
-void narrow_region(const ParseRegion& region, const ParseRegion& header, std::span<const ParseRegion> inner,
-                   const std::optional<ParseRegion>& footer, std::span<const std::size_t> hits,
-                   std::vector<ParseRegion>& out) {
-  const auto first_hit = std::lower_bound(hits.begin(), hits.end(), region.start);
-  const auto past_hits = std::lower_bound(first_hit, hits.end(), region.end);
-  const std::span<const std::size_t> considered(first_hit, past_hits);
-  const bool keep_whole = inner.size() <= 1 || std::any_of(considered.begin(), considered.end(), [&](std::size_t hit) {
-                            return hit < inner.front().start || hit >= inner.back().end;
-                          });
-  if (keep_whole) {
-    out.push_back(region);
-    return;
-  }
-  out.push_back(header);
-  std::size_t next_inner = 0;  // inner regions before this one have been appended or passed over
-  for (const std::size_t hit : considered) {
+std::span<const std::size_t> hits_within(std::span<const std::size_t> hits, std::size_t start, std::size_t end) {
+  const auto first = std::lower_bound(hits.begin(), hits.end(), start);
+  const auto past = std::lower_bound(first, hits.end(), end);
+  return {first, past};
+}
+
+std::optional<std::vector<std::size_t>> regions_holding(std::span<const ParseRegion> inner,
+                                                        std::span<const std::size_t> hits) {
+  if (inner.empty()) return std::nullopt;
+  std::vector<std::size_t> holding;
+  for (const std::size_t hit : hits) {
+    if (hit < inner.front().start || hit >= inner.back().end) return std::nullopt;
     // the first inner region that ends after the hit; hits ascend, so holders never go back
     const auto holder = std::upper_bound(inner.begin(), inner.end(), hit,
                                          [](std::size_t offset, const ParseRegion& r) { return offset < r.end; });
     const auto index = static_cast<std::size_t>(holder - inner.begin());
-    if (holder == inner.end() || index < next_inner) continue;
-    out.push_back(*holder);
-    next_inner = index + 1;
+    if (holding.empty() || holding.back() != index) holding.push_back(index);
   }
+  return holding;
+}
+
+void narrow_region(const ParseRegion& region, const ParseRegion& header, std::span<const ParseRegion> inner,
+                   const std::optional<ParseRegion>& footer, std::span<const std::size_t> hits,
+                   std::vector<ParseRegion>& out) {
+  const auto holding = regions_holding(inner, hits_within(hits, region.start, region.end));
+  if (inner.size() <= 1 || !holding) {
+    out.push_back(region);
+    return;
+  }
+  out.push_back(header);
+  for (const std::size_t index : *holding) out.push_back(inner[index]);
   if (footer) out.push_back(*footer);
 }
 

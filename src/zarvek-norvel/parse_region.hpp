@@ -60,6 +60,14 @@ std::vector<ParseRegion> regions_from_starts(std::span<const StatementStart> sta
 // A region that starts where the previous one ends extends it.
 std::vector<ParseRegion> merge_touching_regions(std::span<const ParseRegion> regions);
 
+// The hits of `hits` (ascending) within [start, end).
+std::span<const std::size_t> hits_within(std::span<const std::size_t> hits, std::size_t start, std::size_t end);
+
+// The indices of the regions of `inner` (in order, tiling a range) that hold one of `hits`
+// (ascending), each once; none when a hit lies before the first or past the last of them.
+std::optional<std::vector<std::size_t>> regions_holding(std::span<const ParseRegion> inner,
+                                                        std::span<const std::size_t> hits);
+
 // Appends `region` whole, or the header, the inner regions that hold one of `hits` (ascending)
 // and the footer when every hit of the region lies within the inner regions.
 void narrow_region(const ParseRegion& region, const ParseRegion& header, std::span<const ParseRegion> inner,

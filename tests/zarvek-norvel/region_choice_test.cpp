@@ -40,6 +40,11 @@ struct ChoiceCase {
 TEST(ChooseRegions, Table) {
   const std::string padding = "let p1 = 1;\nlet p2 = 2;\nlet p3 = 3;\nlet p4 = 4;\nlet p5 = 5;\nlet p6 = 6;\n";
   const std::string function = "function f() {\n  a();\n  b@();\n  c();\n}\n";
+  const std::string bundle =
+      "/* a bundle */\nvar lib = {}; ((module) => {\n\"use strict\";\nvar a = 1;\nvar Debug;\n((Debug2) => {\n"
+      "  function show(n) {\n    return con@sole.log(n);\n  }\n  function hide() {\n    return 0;\n  }\n"
+      "})(Debug || (Debug = {}));\nvar b = `x${a}\n}`;\nif (typeof con@sole !== \"undefined\") {\n  hook();\n}\n"
+      "module.exports = lib;\n})({ exports: lib });\n";
   const std::vector<ChoiceCase> cases = {
       {"the statement of the hit",
        SupportLang::JavaScript,
@@ -102,12 +107,42 @@ TEST(ChooseRegions, Table) {
        RegionChoice::Outcome::Regions,
        {"let x = @1 + 2 + 3 + 4 + 5;\n"}},
       {"suspect", SupportLang::JavaScript, "}\nlet x = @1;\n", true, RegionChoice::Outcome::Suspect, {}},
+      {"a bundle: one statement, narrowed block by block to the statements of the hits",
+       SupportLang::JavaScript,
+       bundle,
+       true,
+       RegionChoice::Outcome::Regions,
+       // touching regions merge: the function is the first statement of its block
+       {"var lib = {}; ((module) => {\n",
+        "var Debug;\n((Debug2) => {\n  function show(n) {\n    return con@sole.log(n);\n  }\n",
+        "})(Debug || (Debug = {}));\n", "if (typeof con@sole !== \"undefined\") {\n  hook();\n}\n",
+        "})({ exports: lib });\n"}},
+      {"a bundle's hits in one inner statement and its header",
+       SupportLang::JavaScript,
+       padding + "((m) => {\n  a();\n  if (@x) {\n    b@();\n  }\n  c();\n})(1);\n" + padding,
+       true,
+       RegionChoice::Outcome::Regions,
+       {"let p6 = 6;\n((m) => {\n", "  if (@x) {\n    b@();\n  }\n", "})(1);\n"}},
+      {"an object literal's lines are no statements: the block stays whole",
+       SupportLang::JavaScript,
+       padding + "foo({\n  a: 1,\n  b: @2,\n  c: 3\n});\n" + padding,
+       true,
+       RegionChoice::Outcome::Regions,
+       {"let p6 = 6;\nfoo({\n  a: 1,\n  b: @2,\n  c: 3\n});\n"}},
       {"python function narrowed",
        SupportLang::Python,
        "x = 1\ny = 2\nz = 3\nw = 4\ndef f():\n    a = 1\n    b = @2\n    c = 3\nv = 5\nu = 6\n",
        true,
        RegionChoice::Outcome::Regions,
        {"def f():\n", "    b = @2\n"}},
+      {"python methods and functions within them",
+       SupportLang::Python,
+       "x = 1\ny = 2\nz = 3\nclass A:\n    n = 1\n    def f(self):\n        a = 1\n        def g():\n"
+       "            b = @2\n            c = 3\n        return g\n    def h(self):\n        pass\n"
+       "w = 4\nv = 5\nu = 6\nt = 7\ns = 8\n",
+       true,
+       RegionChoice::Outcome::Regions,
+       {"class A:\n", "    def f(self):\n", "        def g():\n            b = @2\n"}},
       {"python statement",
        SupportLang::Python,
        "x = 1\ny = 2\nz = @3\nw = 4\nv = 5\nu = 6\n",
@@ -125,27 +160,42 @@ TEST(ChooseRegions, Table) {
 }
 
 TEST(ChooseRegions, NarrowedRegionsParseWithoutError) {
-  const std::string text =
-      "let p1 = 1;\nlet p2 = 2;\nlet p3 = 3;\nfunction f() {\n  if (x) {\n    y();\n  }\n  console.log(z);\n"
-      "  return 1;\n}\nlet p4 = 4;\nlet p5 = 5;\nlet p6 = 6;\nlet p7 = 7;\n";
-  const std::vector<std::size_t> hits = {text.find("console")};
-  const RegionChoice choice = zarvek_norvel::choose_regions(text, SupportLang::JavaScript, hits, true);
-  ASSERT_EQ(choice.outcome, RegionChoice::Outcome::Regions);
-  EXPECT_EQ(texts_of(text, choice.regions),
-            (std::vector<std::string>{"function f() {\n", "  console.log(z);\n", "}\n"}));
-  const auto ranges = zarvek_norvel::included_ranges(text, choice.regions);
-  const auto parsed = zarvek_norvel::parse_source(SupportLang::JavaScript, *platform::Utf8View::validate(text), ranges);
-  ASSERT_TRUE(parsed);
-  const TSNode root = ts_tree_root_node(parsed->root.tree());
-  EXPECT_FALSE(ts_node_has_error(root));
-  // the call is found at its place in the whole text
-  bool found = false;
-  for (const norvel_core::Node node : norvel_core::pre_order(parsed->root.root())) {
-    if (std::string_view(ts_node_type(node.raw())) == "call_expression") {
-      found = found || ts_node_start_byte(node.raw()) == hits[0];
+  struct Case {
+    std::string text;
+    std::vector<std::string> regions;
+  };
+  const Case cases[] = {
+      {"let p1 = 1;\nlet p2 = 2;\nlet p3 = 3;\nfunction f() {\n  if (x) {\n    y();\n  }\n  console.log(z);\n"
+       "  return 1;\n}\nlet p4 = 4;\nlet p5 = 5;\nlet p6 = 6;\nlet p7 = 7;\n",
+       {"function f() {\n", "  console.log(z);\n", "}\n"}},
+      // a bundle: the calls lie three blocks deep in one statement
+      {"var lib = {}; ((module) => {\nvar a = 1;\nvar b = 2;\nvar NS;\n((NS2) => {\n  function one() {\n"
+       "    return 1;\n  }\n  class C {\n    m() {\n      const v = 2;\n      console.log(v);\n    }\n  }\n"
+       "})(NS || (NS = {}));\nvar c = 3;\n})(lib);\n",
+       {"var lib = {}; ((module) => {\n", "var NS;\n((NS2) => {\n", "  class C {\n    m() {\n",
+        "      console.log(v);\n    }\n  }\n})(NS || (NS = {}));\n", "})(lib);\n"}},
+  };
+  for (const Case& c : cases) {
+    const std::string& text = c.text;
+    const std::vector<std::size_t> hits = {text.find("console")};
+    const RegionChoice choice = zarvek_norvel::choose_regions(text, SupportLang::JavaScript, hits, true);
+    ASSERT_EQ(choice.outcome, RegionChoice::Outcome::Regions);
+    EXPECT_EQ(texts_of(text, choice.regions), c.regions);
+    const auto ranges = zarvek_norvel::included_ranges(text, choice.regions);
+    const auto parsed =
+        zarvek_norvel::parse_source(SupportLang::JavaScript, *platform::Utf8View::validate(text), ranges);
+    ASSERT_TRUE(parsed);
+    const TSNode root = ts_tree_root_node(parsed->root.tree());
+    EXPECT_FALSE(ts_node_has_error(root)) << text;
+    // the call is found at its place in the whole text
+    bool found = false;
+    for (const norvel_core::Node node : norvel_core::pre_order(parsed->root.root())) {
+      if (std::string_view(ts_node_type(node.raw())) == "call_expression") {
+        found = found || ts_node_start_byte(node.raw()) == hits[0];
+      }
     }
+    EXPECT_TRUE(found) << text;
   }
-  EXPECT_TRUE(found);
 }
 
 TEST(IncludedRanges, RowsAndTheColumnAtTheEnd) {

@@ -130,6 +130,36 @@ TEST(JsRegions, NestedStatements) {
   }
 }
 
+// The block found around the "@" markers: its text from "{" to "}", or "" for none.
+TEST(JsRegions, EnclosingBlockOfHits) {
+  struct Case {
+    std::string what;
+    std::string text;
+    std::string block;
+  };
+  const std::string nested = "f(() => {\n  g(() => {\n    @x;\n  });\n});";
+  const std::string siblings = "f(() => {\n  a(() => {\n    @x;\n  });\n  b(() => {\n    @y;\n  });\n}, 1);";
+  const Case cases[] = {
+      {"the outermost of nested blocks", nested + "\n", nested.substr(8, nested.size() - 10)},
+      {"hits in two inner blocks: the one around both", siblings + "\n", siblings.substr(8, siblings.size() - 13)},
+      {"braces in strings, templates, comments and expressions are no blocks",
+       "f(() => {\n  s = \"}\" + `${ {a: 1}.a }}` + /}/.source; // }\n  @x;\n});\n",
+       "{\n  s = \"}\" + `${ {a: 1}.a }}` + /}/.source; // }\n  @x;\n}"},
+      {"code after the opening brace", "f(() => { a;\n  @x;\n});\n", ""},
+      {"code before the closing brace", "f(() => {\n  @x;\n  a; });\n", ""},
+      {"a hit on the line of the opening brace", "f(() => { @x\n  a;\n});\n", ""},
+      {"a hit on the line of the closing brace", "f(() => {\n  a;\n}, @x);\n", ""},
+      {"no block at all", "let @x = 1;\n", ""},
+      {"a suspect text", "f(() => {\n  @x;\n", ""},
+  };
+  for (const Case& c : cases) {
+    const std::size_t first = c.text.find('@');
+    const std::size_t last = c.text.rfind('@');
+    const auto block = zarvek_norvel::js_enclosing_block(c.text, 0, c.text.size(), first, last);
+    EXPECT_EQ(block ? c.text.substr(block->open, block->close + 1 - block->open) : "", c.block) << c.what;
+  }
+}
+
 TEST(PythonRegions, TopLevelStatements) {
   const std::vector<RegionCase> cases = {
       {"def then statement", "def f():\n    return 1\nx = 2\n", {"def f():\n    return 1\n", "x = 2\n"}, false},
