@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "norvel-config/match_rule.hpp"
-#include "norvel-config/referent_rule.hpp"
+#include "norvel-config/rule_names.hpp"
 
 namespace norvel_config {
 namespace {

@@ -4,13 +4,14 @@
 #include "norvel-config/referent_rule.hpp"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "norvel-config/match_rule.hpp"
 #include "norvel-config/parameterized_util.hpp"
 #include "norvel-config/rule_core.hpp"
-#include "platform/overloaded.hpp"
+#include "norvel-config/rule_names.hpp"
 
 namespace norvel_config {
 namespace {
@@ -256,28 +257,6 @@ std::expected<void, ReferentRuleError> register_local_util(const RuleRegistratio
   return {};
 }
 
-bool rule_refers_to(const NorvelRule& rule, std::string_view name) {
-  return std::visit(
-      platform::Overloaded{
-          [&](const NorvelRule::Not& n) { return rule_refers_to(*n.rule, name); },
-          [&](const NorvelRule::All& a) {
-            return std::ranges::any_of(a.rules, [&](const NorvelRule& r) { return rule_refers_to(r, name); });
-          },
-          [&](const NorvelRule::Any& a) {
-            return std::ranges::any_of(a.rules, [&](const NorvelRule& r) { return rule_refers_to(r, name); });
-          },
-          [&](const NorvelRule::Matches& m) {
-            if (const auto* referent = std::get_if<Referent>(&m.form)) return referent->name == name;
-            const auto* call = std::get_if<Call>(&m.form);
-            if (call == nullptr) return false;
-            return call->callee == name ||
-                   std::ranges::any_of(*call->args, [&](const auto& arg) { return rule_refers_to(*arg.second, name); });
-          },
-          [](const auto&) { return false; },
-      },
-      rule.value);
-}
-
 std::expected<void, ReferentRuleError> check_local_utils(const RuleRegistration& registration) {
   const LocalUtils& local = *registration.local_utils;
   std::vector<std::string_view> names;
@@ -305,18 +284,6 @@ std::expected<NorvelRule, RuleSerializeError> build_matches(SerializableMatches 
 std::expected<void, RuleSerializeError> check_rule_references(const NorvelRule& rule) {
   std::set<std::string, std::less<>> callees;
   return check_references(rule, callees);
-}
-
-void rule_defined_vars(const NorvelRule& rule, DefinedVars& out) {
-  if (const auto* pattern = std::get_if<NorvelRule::Pattern>(&rule.value)) {
-    norvel_core::pattern_defined_vars(pattern->pattern, out);
-    return;
-  }
-  if (const auto* matches = std::get_if<NorvelRule::Matches>(&rule.value)) {
-    if (const auto* call = std::get_if<Call>(&matches->form)) out.insert(call->arg_vars.begin(), call->arg_vars.end());
-    return;
-  }
-  for_each_sub_rule(rule, [&](const NorvelRule& sub) { rule_defined_vars(sub, out); });
 }
 
 void local_utils_defined_vars(const RuleRegistration& registration, DefinedVars& out) {

@@ -13,7 +13,6 @@
 #include <expected>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "norvel-config/norvel_rule.hpp"
 #include "norvel-config/registration.hpp"
 #include "norvel-config/rule_errors.hpp"
+#include "norvel-config/rule_names.hpp"
 #include "norvel-config/serializable_rule.hpp"
 #include "norvel-config/tree_links.hpp"
 #include "norvel-core/meta_var_env.hpp"
@@ -44,9 +44,6 @@ struct LocalUtil {
 // The `utils` of a rule core as read: id -> rule object.
 using UtilMap = std::map<std::string, SerializableRule, std::less<>>;
 
-// Meta-variable names, borrowed from the rules that define them.
-using DefinedVars = std::set<std::string_view, std::less<>>;
-
 // An id may not be empty nor contain `(`, `)`, `,` or `=`.
 std::expected<void, UtilityError> check_util_id(std::string_view id);
 
@@ -58,9 +55,6 @@ std::expected<std::vector<std::string>, ReferentRuleError> order_utils(const Uti
 // refers to itself.
 std::expected<void, ReferentRuleError> register_local_util(const RuleRegistration& registration, const std::string& id,
                                                            NorvelRule rule);
-
-// Whether the rule refers to `name` through `not`, `all`, `any`, a `matches` name or a call.
-bool rule_refers_to(const NorvelRule& rule, std::string_view name);
 
 // The local utilities of a registration checked as one graph (a utility may name one that a
 // later rewriter registers): no cycle on one node, and no chain of distinct utilities nested
@@ -75,8 +69,6 @@ std::expected<NorvelRule, RuleSerializeError> build_matches(SerializableMatches 
 // requires. A utility's own rule is not visited.
 std::expected<void, RuleSerializeError> check_rule_references(const NorvelRule& rule);
 
-// Adds the meta-variables that the rule defines.
-void rule_defined_vars(const NorvelRule& rule, DefinedVars& out);
 // Adds the meta-variables that every local utility defines.
 void local_utils_defined_vars(const RuleRegistration& registration, DefinedVars& out);
 
