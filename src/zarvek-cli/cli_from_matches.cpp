@@ -96,19 +96,20 @@ std::vector<std::string> path_of(const platform::cli::Matches& matches, std::siz
   return path;
 }
 
-LintArgs lint_args(const CommandMatch& match, const std::vector<std::string>& path,
-                   std::vector<ConversionError>& errors) {
+zarvek_lint::LintArgs lint_args(const CommandMatch& match, const std::vector<std::string>& path,
+                                std::vector<ConversionError>& errors) {
   const FieldReader read(match, path, errors);
-  LintArgs args;
+  zarvek_lint::LintArgs args;
   for (const auto& value : read.list("paths")) args.paths.emplace_back(value);
   args.project = project_args_from_matches(match, path, errors);
-  args.output_format = read.parsed("output_format", parse_output_format, OutputFormat::Text);
+  args.output_format =
+      read.parsed("output_format", zarvek_project::parse_output_format, zarvek_project::OutputFormat::Text);
   args.force_exclude = read.flag("force_exclude");
   args.statistics = read.flag("statistics");
   args.exit_zero = read.flag("exit_zero");
   args.ext = read.single("ext");
   args.judged = read.path("judged");
-  args.batch = read.parsed("batch", parse_batch, std::size_t{256});
+  args.batch = read.parsed("batch", zarvek_project::parse_batch, std::size_t{256});
   args.no_norvel = read.flag("no_norvel");
   args.no_prefilter = read.flag("no_prefilter");
   args.cache_dir = read.path("cache_dir");
@@ -120,11 +121,11 @@ LintArgs lint_args(const CommandMatch& match, const std::vector<std::string>& pa
   return args;
 }
 
-ExportArgs export_args(const CommandMatch& match, const std::vector<std::string>& path,
-                       std::vector<ConversionError>& errors) {
+zarvek_authoring::ExportArgs export_args(const CommandMatch& match, const std::vector<std::string>& path,
+                                         std::vector<ConversionError>& errors) {
   const FieldReader read(match, path, errors);
-  ExportArgs args;
-  args.format = read.parsed("format", parse_export_format, ExportFormat::Markdown);
+  zarvek_authoring::ExportArgs args;
+  args.format = read.parsed("format", zarvek_project::parse_export_format, zarvek_project::ExportFormat::Markdown);
   args.output = read.path("output");
   args.agents_md = read.single_or_empty("agents_md");
   args.check = read.flag("check");
@@ -133,14 +134,15 @@ ExportArgs export_args(const CommandMatch& match, const std::vector<std::string>
   return args;
 }
 
-NewArgs new_args(const CommandMatch& match, const std::vector<std::string>& path,
-                 std::vector<ConversionError>& errors) {
+zarvek_authoring::NewArgs new_args(const CommandMatch& match, const std::vector<std::string>& path,
+                                   std::vector<ConversionError>& errors) {
   const FieldReader read(match, path, errors);
-  NewArgs args;
+  zarvek_authoring::NewArgs args;
   args.rule = read.single_or_empty("rule");
-  args.kind = read.parsed("kind", parse_new_rule_kind, NewRuleKind::Norvel);
+  args.kind = read.parsed("kind", zarvek_project::parse_new_rule_kind, zarvek_project::NewRuleKind::Norvel);
   args.language = read.single_or_empty("language");
-  args.runtime = read.parsed_optional<NewRuleRuntime>("runtime", parse_new_rule_runtime);
+  args.runtime =
+      read.parsed_optional<zarvek_project::NewRuleRuntime>("runtime", zarvek_project::parse_new_rule_runtime);
   args.standard = read.single("standard");
   args.tool = read.single("tool");
   args.docs = read.single("docs");
@@ -149,12 +151,12 @@ NewArgs new_args(const CommandMatch& match, const std::vector<std::string>& path
   return args;
 }
 
-TestArgs test_args(const CommandMatch& match, const std::vector<std::string>& path,
-                   std::vector<ConversionError>& errors) {
+zarvek_authoring::TestArgs test_args(const CommandMatch& match, const std::vector<std::string>& path,
+                                     std::vector<ConversionError>& errors) {
   const FieldReader read(match, path, errors);
-  TestArgs args;
+  zarvek_authoring::TestArgs args;
   args.rules = read.list("rules");
-  args.judge = read.parsed("judge", parse_judge_choice, JudgeChoice::Tolgo);
+  args.judge = read.parsed("judge", zarvek_project::parse_judge_choice, zarvek_project::JudgeChoice::Tolgo);
   args.catalog = read.single_or_empty("catalog");
   args.tolgo = read.single_or_empty("tolgo");
   return args;
@@ -175,24 +177,26 @@ RulesArgs rules_args(const platform::cli::Matches& matches, std::vector<Conversi
   } else if (sub.name == "test") {
     args.command = RulesCommand{test_args(sub, path, errors)};
   } else {
-    args.command = RulesCommand{ConformArgs{FieldReader(sub, path, errors).single_or_empty("catalog")}};
+    args.command =
+        RulesCommand{zarvek_authoring::ConformArgs{FieldReader(sub, path, errors).single_or_empty("catalog")}};
   }
   return args;
 }
 
 }  // namespace
 
-ProjectArgs project_args_from_matches(const CommandMatch& match, const std::vector<std::string>& command_path,
-                                      std::vector<ConversionError>& errors) {
+zarvek_project::ProjectArgs project_args_from_matches(const CommandMatch& match,
+                                                      const std::vector<std::string>& command_path,
+                                                      std::vector<ConversionError>& errors) {
   const FieldReader read(match, command_path, errors);
-  ProjectArgs args;
-  args.config = read.parsed_list<zarvek_config::ConfigArg>("config", parse_config_arg);
+  zarvek_project::ProjectArgs args;
+  args.config = read.parsed_list<zarvek_config::ConfigArg>("config", zarvek_project::parse_config_arg);
   args.select = read.delimited("select");
   args.extend_select = read.delimited("extend_select");
   args.ignore = read.delimited("ignore");
   args.preview = read.flag("preview");
   args.no_preview = read.flag("no_preview");
-  args.scope = read.parsed("scope", parse_scope_choice, ScopeChoice::All);
+  args.scope = read.parsed("scope", zarvek_project::parse_scope_choice, zarvek_project::ScopeChoice::All);
   return args;
 }
 

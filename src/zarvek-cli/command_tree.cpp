@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "zarvek-cli/version.hpp"
+#include "zarvek-project/version.hpp"
 
 namespace zarvek_cli {
 
@@ -76,7 +76,7 @@ ArgSpec with_values(ArgSpec arg, std::vector<platform::cli::PossibleValue> value
 // The parser's check of a value: the value parser's refusal, its value dropped.
 template <typename Parse>
 ArgSpec checked(ArgSpec arg, Parse parse) {
-  arg.check = [parse](std::string_view raw) -> std::optional<ValueRefusal> {
+  arg.check = [parse](std::string_view raw) -> std::optional<platform::cli::ValueRefusal> {
     auto parsed = parse(raw);
     if (parsed) return std::nullopt;
     return parsed.error();
@@ -98,9 +98,9 @@ CommandSpec lint_command() {
   add_project_args(lint);
   auto& args = lint.args;
   args.push_back(checked(with_values(with_default(option("output_format", "OUTPUT_FORMAT", "How to print the findings"),
-                                                  default_output_format_text()),
-                                     output_format_possible_values()),
-                         parse_output_format));
+                                                  zarvek_project::default_output_format_text()),
+                                     zarvek_project::output_format_possible_values()),
+                         zarvek_project::parse_output_format));
   args.push_back(flag("force_exclude",
                       "Leave out the paths named on the command line too when "
                       "`extend-exclude` excludes them, or when "
@@ -121,8 +121,9 @@ CommandSpec lint_command() {
                           "configuration and the `ignore-file` comments");
   judged.conflicts_with = {"paths", "ext", "statistics"};
   args.push_back(std::move(judged));
-  args.push_back(checked(with_default(option("batch", "BATCH", "Files per `lint/files` request"), default_batch_text()),
-                         parse_batch));
+  args.push_back(checked(with_default(option("batch", "BATCH", "Files per `lint/files` request"),
+                                      zarvek_project::default_batch_text()),
+                         zarvek_project::parse_batch));
   args.push_back(flag("no_norvel", "Skip the embedded norvel rules"));
   args.push_back(flag("no_prefilter", "Parse every file, even those the rules' derived prefilters rule out"));
   args.push_back(option("cache_dir", "CACHE_DIR",
@@ -184,9 +185,9 @@ CommandSpec export_command() {
                                  "rule, and the "
                                  "block of `AGENTS.md` the judgment rules that the project selects");
   auto& args = exporter.args;
-  args.push_back(
-      checked(required(with_values(option("format", "FORMAT", "What to write"), export_format_possible_values())),
-              parse_export_format));
+  args.push_back(checked(required(with_values(option("format", "FORMAT", "What to write"),
+                                              zarvek_project::export_format_possible_values())),
+                         zarvek_project::parse_export_format));
   args.push_back(option("output", "OUTPUT",
                         "Where to write: a directory for `markdown` and `json` (created "
                         "if it is missing; no file in "
@@ -204,7 +205,7 @@ CommandSpec export_command() {
   args.push_back(with_default(option("base_url", "BASE_URL",
                                      "The address of the standards site, where "
                                      "`agents-md` links each rule"),
-                              std::string(kStandardsSiteUrl)));
+                              std::string(zarvek_project::kStandardsSiteUrl)));
   add_project_args(exporter);
   return exporter;
 }
@@ -225,18 +226,18 @@ CommandSpec new_command() {
   args.push_back(checked(required(with_values(option("kind", "KIND",
                                                      "How the rule is implemented. An `extension` goes into a catalog "
                                                      "of a project only"),
-                                              new_rule_kind_possible_values())),
-                         parse_new_rule_kind));
+                                              zarvek_project::new_rule_kind_possible_values())),
+                         zarvek_project::parse_new_rule_kind));
   args.push_back(required(option("language", "LANGUAGE",
                                  "The language the rule reads, as norvel names "
                                  "it (`python`, `typescript`…)")));
   args.push_back(checked(with_values(option("runtime", "RUNTIME",
                                             "What runs an extension: its script with "
                                             "`python` or `node`, or a command"),
-                                     new_rule_runtime_possible_values()),
-                         parse_new_rule_runtime));
+                                     zarvek_project::new_rule_runtime_possible_values()),
+                         zarvek_project::parse_new_rule_runtime));
   args.push_back(option("standard", "STANDARD", "The standard the rule implements, e.g. `KTQ-63`"));
-  const std::string external(name_of(NewRuleKind::External));
+  const std::string external(name_of(zarvek_project::NewRuleKind::External));
   ArgSpec tool = option("tool", "TOOL", "The tool that enforces an external rule, e.g. `complexipy`");
   tool.required_if = platform::cli::RequiredIf{"kind", external};
   args.push_back(std::move(tool));
@@ -262,9 +263,9 @@ CommandSpec test_command() {
                             "every judgment rule of the catalog when none "
                             "is named",
                             ArgKind::Repeated, false));
-  args.push_back(
-      checked(required(with_values(option("judge", "JUDGE", "The judge that answers"), judge_choice_possible_values())),
-              parse_judge_choice));
+  args.push_back(checked(required(with_values(option("judge", "JUDGE", "The judge that answers"),
+                                              zarvek_project::judge_choice_possible_values())),
+                         zarvek_project::parse_judge_choice));
   args.push_back(with_default(option("catalog", "CATALOG", "The directory of the catalog"), "lint/rules"));
   args.push_back(
       with_default(option("tolgo", "TOLGO", "The command that runs tolgo, its words split on spaces"), "tolgo"));
@@ -295,7 +296,7 @@ void add_project_args(CommandSpec& command) {
                                 "for the same key the "
                                 "last wins), e.g. `--config 'rules.file-size-guard.max = 900'`",
                                 ArgKind::Repeated),
-                         parse_config_arg));
+                         zarvek_project::parse_config_arg));
   args.push_back(option("select", "SELECT",
                         "Run only these rules (slug, code, family, prefix or "
                         "`tag:<t>`; comma-separated or repeated). "
@@ -321,9 +322,9 @@ void add_project_args(CommandSpec& command) {
                                                          "Which rules run: those that look at one "
                                                          "file, those that need "
                                                          "the whole project, or both"),
-                                                  default_scope_text()),
-                                     scope_choice_possible_values()),
-                         parse_scope_choice));
+                                                  zarvek_project::default_scope_text()),
+                                     zarvek_project::scope_choice_possible_values()),
+                         zarvek_project::parse_scope_choice));
 }
 
 void add_list_args(CommandSpec& command) {
@@ -346,8 +347,8 @@ void add_rules_subcommands(CommandSpec& rules) {
 }
 
 CommandSpec build_command_tree() {
-  CommandSpec root = command(std::string(kProgramName), "");
-  root.version = std::string(kVersion);
+  CommandSpec root = command(std::string(zarvek_project::kProgramName), "");
+  root.version = std::string(zarvek_project::kVersion);
   root.subcommand_required = true;
   root.subcommands.push_back(lint_command());
   root.subcommands.push_back(rules_command());

@@ -35,9 +35,9 @@ struct ConversionError {
 // The records of a parse of the tree. The parser has already checked every value, so this fails only when a value reads
 // differently the second time (a `--config` file removed between the two looks, say).
 std::expected<Cli, ConversionError> cli_from_matches(const platform::cli::Matches& matches);
-ProjectArgs project_args_from_matches(const platform::cli::CommandMatch& match,
-                                      const std::vector<std::string>& command_path,
-                                      std::vector<ConversionError>& errors);
+zarvek_project::ProjectArgs project_args_from_matches(const platform::cli::CommandMatch& match,
+                                                      const std::vector<std::string>& command_path,
+                                                      std::vector<ConversionError>& errors);
 ListArgs list_args_from_matches(const platform::cli::CommandMatch& match, const std::vector<std::string>& command_path,
                                 std::vector<ConversionError>& errors);
 

@@ -9,8 +9,8 @@
 #include "zarvek-catalog/builtin_catalog.hpp"
 #include "zarvek-catalog/history.hpp"
 #include "zarvek-cli/commands.hpp"
-#include "zarvek-cli/error_output.hpp"
-#include "zarvek-cli/project.hpp"
+#include "zarvek-project/error_output.hpp"
+#include "zarvek-project/project.hpp"
 
 namespace zarvek_cli {
 
@@ -24,20 +24,21 @@ std::string joined_or_none(const Texts& texts) {
 
 // The code directories of a layout rule, found relative to the root whether the rule is active
 // or not, with where they come from.
-std::string code_dirs_text(const Project& project) {
+std::string code_dirs_text(const zarvek_project::Project& project) {
   const auto& config = project.config.config;
   const std::string_view label = config.code_dirs ? "configuration" : "detected";
-  const auto dirs = find_code_dirs(config, project.config.root, platform::available_processors());
+  const auto dirs = zarvek_project::find_code_dirs(config, project.config.root, platform::available_processors());
   if (dirs.empty()) return fmt::format("none ({}), so the rules about layout do nothing", label);
   std::vector<std::string> entries;
-  for (const auto& dir : dirs) entries.push_back(fmt::format("{}: {}", ecosystem_name(dir.ecosystem), dir.path));
+  for (const auto& dir : dirs)
+    entries.push_back(fmt::format("{}: {}", zarvek_project::ecosystem_name(dir.ecosystem), dir.path));
   return fmt::format("{} ({})", fmt::join(entries, ", "), label);
 }
 
 }  // namespace
 
 std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args) {
-  auto project = load_project(args.project);
+  auto project = zarvek_project::load_project(args.project);
   if (!project) return std::unexpected(project.error());
   const auto* entry = zarvek_config::entry_of_rule(project->rules, args.id);
   if (entry == nullptr) {
@@ -51,7 +52,7 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
 
   platform::StdoutWriter out;
   std::optional<std::string> code_dirs;
-  if (is_layout_rule(rule.id)) code_dirs = code_dirs_text(*project);
+  if (zarvek_project::is_layout_rule(rule.id)) code_dirs = code_dirs_text(*project);
   auto builtin = zarvek_catalog::builtin_catalog();
   if (!builtin) return std::unexpected(platform::chain(builtin.error()));
   const auto versions = zarvek_catalog::rule_history_versions(*builtin, rule);
@@ -79,7 +80,8 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
   }
   text += fmt::format("\n{}\n", platform::trim_white_space_end(rule.readme));
   out.write(text);
-  if (auto written = out.finish(); !written) return std::unexpected(stdout_write_error(written.error()));
+  if (auto written = out.finish(); !written)
+    return std::unexpected(zarvek_project::stdout_write_error(written.error()));
   return {};
 }
 

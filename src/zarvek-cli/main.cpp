@@ -8,20 +8,20 @@
 #include "platform/process/standard_output.hpp"
 #include "zarvek-cli/command_tree.hpp"
 #include "zarvek-cli/commands.hpp"
-#include "zarvek-cli/error_output.hpp"
+#include "zarvek-project/error_output.hpp"
 
 namespace {
 
 // Help and version are the product of their call; a bare call's help is an error.
 int answer(const platform::cli::ParserAnswer& answer) {
   if (answer.is_error) {
-    zarvek_cli::print_text(answer.text);
+    zarvek_project::print_text(answer.text);
     return 2;
   }
   platform::StdoutWriter out;
   out.write(answer.text);
   if (auto written = out.finish(); !written) {
-    zarvek_cli::print_error(zarvek_cli::stdout_write_error(written.error()));
+    zarvek_project::print_error(zarvek_project::stdout_write_error(written.error()));
     return 2;
   }
   return 0;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   const auto outcome = zarvek_cli::parse_cli(args);
   if (const auto* usage = std::get_if<platform::cli::UsageError>(&outcome)) {
-    zarvek_cli::print_usage_error(*usage);
+    zarvek_project::print_usage_error(*usage);
     return 2;
   }
   if (const auto* text = std::get_if<platform::cli::ParserAnswer>(&outcome)) return answer(*text);

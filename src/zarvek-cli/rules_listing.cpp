@@ -8,8 +8,8 @@
 #include "platform/text/utf8.hpp"
 #include "platform/toml/json_form.hpp"
 #include "zarvek-cli/commands.hpp"
-#include "zarvek-cli/error_output.hpp"
-#include "zarvek-cli/project.hpp"
+#include "zarvek-project/error_output.hpp"
+#include "zarvek-project/project.hpp"
 
 namespace zarvek_cli {
 
@@ -70,7 +70,7 @@ void write_rule(platform::json::JsonWriter& json, const RuleEntry& entry) {
   json.end_object();
 }
 
-std::string json_listing(const Project& project, bool all) {
+std::string json_listing(const zarvek_project::Project& project, bool all) {
   const auto& loaded = project.config;
   std::string out;
   platform::StringWriter sink(out);
@@ -102,7 +102,7 @@ std::string json_listing(const Project& project, bool all) {
   return out;
 }
 
-std::string text_listing(const Project& project, bool all) {
+std::string text_listing(const zarvek_project::Project& project, bool all) {
   const auto& loaded = project.config;
   std::string out = loaded.file ? fmt::format("config: {}\n", shown(*loaded.file))
                                 : fmt::format("config: none (the defaults apply; root {})\n", shown(loaded.root));
@@ -117,11 +117,12 @@ std::string text_listing(const Project& project, bool all) {
 }  // namespace
 
 std::expected<void, platform::ChainedError> run_rules_listing(const ListArgs& args) {
-  auto project = load_project(args.project);
+  auto project = zarvek_project::load_project(args.project);
   if (!project) return std::unexpected(project.error());
   platform::StdoutWriter out;
   out.write(args.json ? json_listing(*project, args.all) : text_listing(*project, args.all));
-  if (auto written = out.finish(); !written) return std::unexpected(stdout_write_error(written.error()));
+  if (auto written = out.finish(); !written)
+    return std::unexpected(zarvek_project::stdout_write_error(written.error()));
   return {};
 }
 

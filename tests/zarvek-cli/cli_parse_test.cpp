@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zarvek-cli/command_tree.hpp"
-#include "zarvek-cli/version.hpp"
+#include "zarvek-project/version.hpp"
 
 namespace {
 
@@ -34,7 +34,7 @@ Cli parsed(const std::vector<std::string>& args) {
   return std::get<Cli>(outcome);
 }
 
-const LintArgs& lint(const Cli& cli) { return std::get<LintArgs>(cli.command.args); }
+const zarvek_lint::LintArgs& lint(const Cli& cli) { return std::get<zarvek_lint::LintArgs>(cli.command.args); }
 const RulesArgs& rules(const Cli& cli) { return std::get<RulesArgs>(cli.command.args); }
 template <typename Args>
 const Args& rules_sub(const Cli& cli) {
@@ -49,8 +49,8 @@ const std::vector<AcceptedCase> kCases = {
      [](const Cli& cli) {
        const auto& args = lint(cli);
        EXPECT_TRUE(args.paths.empty());
-       EXPECT_EQ(args.output_format, OutputFormat::Text);
-       EXPECT_EQ(args.project.scope, ScopeChoice::All);
+       EXPECT_EQ(args.output_format, zarvek_project::OutputFormat::Text);
+       EXPECT_EQ(args.project.scope, zarvek_project::ScopeChoice::All);
        EXPECT_EQ(args.batch, 256u);
        EXPECT_TRUE(args.project.config.empty());
        EXPECT_FALSE(args.ext || args.judged || args.cache_dir || args.extra_rules);
@@ -95,11 +95,11 @@ const std::vector<AcceptedCase> kCases = {
      [](const Cli& cli) {
        const auto& args = lint(cli);
        EXPECT_EQ(args.paths, (std::vector<std::filesystem::path>{"src", "lib"}));
-       EXPECT_EQ(args.output_format, OutputFormat::Json);
+       EXPECT_EQ(args.output_format, zarvek_project::OutputFormat::Json);
        EXPECT_EQ(args.batch, 5u);
        EXPECT_EQ(args.extra_rules, std::filesystem::path("more"));
        EXPECT_TRUE(args.no_regions && args.no_subtree_skip);
-       EXPECT_EQ(args.project.scope, ScopeChoice::File);
+       EXPECT_EQ(args.project.scope, zarvek_project::ScopeChoice::File);
      }},
     {"batch of zero", {"lint", "--batch", "0"}, [](const Cli& cli) { EXPECT_EQ(lint(cli).batch, 0u); }},
     {"judged with a cache",
@@ -131,19 +131,19 @@ const std::vector<AcceptedCase> kCases = {
     {"rules export defaults",
      {"rules", "export", "--format", "agents-md"},
      [](const Cli& cli) {
-       const auto& args = rules_sub<ExportArgs>(cli);
-       EXPECT_EQ(args.format, ExportFormat::AgentsMd);
+       const auto& args = rules_sub<zarvek_authoring::ExportArgs>(cli);
+       EXPECT_EQ(args.format, zarvek_project::ExportFormat::AgentsMd);
        EXPECT_EQ(args.agents_md, std::filesystem::path("AGENTS.md"));
-       EXPECT_EQ(args.base_url, std::string(kStandardsSiteUrl));
+       EXPECT_EQ(args.base_url, std::string(zarvek_project::kStandardsSiteUrl));
        EXPECT_FALSE(args.output);
        EXPECT_FALSE(args.check);
      }},
     {"rules new norvel with a tool is the command's to refuse",
      {"rules", "new", "python/no-print", "--kind", "norvel", "--language", "python", "--tool", "t"},
      [](const Cli& cli) {
-       const auto& args = rules_sub<NewArgs>(cli);
+       const auto& args = rules_sub<zarvek_authoring::NewArgs>(cli);
        EXPECT_EQ(args.rule, "python/no-print");
-       EXPECT_EQ(args.kind, NewRuleKind::Norvel);
+       EXPECT_EQ(args.kind, zarvek_project::NewRuleKind::Norvel);
        EXPECT_EQ(args.language, "python");
        EXPECT_EQ(args.tool, "t");
        EXPECT_FALSE(args.runtime);
@@ -153,30 +153,32 @@ const std::vector<AcceptedCase> kCases = {
      {"rules", "new", "f/s", "--kind", "external", "--language", "python", "--tool", "t", "--docs", "d", "--runtime",
       "node", "--config", "prek.toml"},
      [](const Cli& cli) {
-       const auto& args = rules_sub<NewArgs>(cli);
-       EXPECT_EQ(args.kind, NewRuleKind::External);
-       EXPECT_EQ(args.runtime, NewRuleRuntime::Node);
+       const auto& args = rules_sub<zarvek_authoring::NewArgs>(cli);
+       EXPECT_EQ(args.kind, zarvek_project::NewRuleKind::External);
+       EXPECT_EQ(args.runtime, zarvek_project::NewRuleRuntime::Node);
        EXPECT_EQ(args.docs, "d");
        EXPECT_EQ(args.config, "prek.toml");
      }},
     {"rules test defaults",
      {"rules", "test", "--judge", "tolgo", "a", "b"},
      [](const Cli& cli) {
-       const auto& args = rules_sub<TestArgs>(cli);
-       EXPECT_EQ(args.judge, JudgeChoice::Tolgo);
+       const auto& args = rules_sub<zarvek_authoring::TestArgs>(cli);
+       EXPECT_EQ(args.judge, zarvek_project::JudgeChoice::Tolgo);
        EXPECT_EQ(args.rules, (Strings{"a", "b"}));
        EXPECT_EQ(args.catalog, std::filesystem::path("lint/rules"));
        EXPECT_EQ(args.tolgo, "tolgo");
      }},
     {"rules conform",
      {"rules", "conform", "lint/rules"},
-     [](const Cli& cli) { EXPECT_EQ(rules_sub<ConformArgs>(cli).catalog, std::filesystem::path("lint/rules")); }},
+     [](const Cli& cli) {
+       EXPECT_EQ(rules_sub<zarvek_authoring::ConformArgs>(cli).catalog, std::filesystem::path("lint/rules"));
+     }},
     {"explain takes a name that looks like an option after a separator",
      {"explain", "--scope", "project", "--", "--x"},
      [](const Cli& cli) {
        const auto& args = std::get<ExplainArgs>(cli.command.args);
        EXPECT_EQ(args.id, "--x");
-       EXPECT_EQ(args.project.scope, ScopeChoice::Project);
+       EXPECT_EQ(args.project.scope, zarvek_project::ScopeChoice::Project);
      }},
     {"explain of a command name",
      {"explain", "lint"},

@@ -354,7 +354,7 @@ TEST(ScanEquivalence, AKeptTreeGivesTheFindingsOfAFreshScan) {
   std::vector<Fixture> files = fixture_files();
   for (const auto& [source, as] :
        {std::pair{"tests/lsp-client/client.js", "client.js"}, std::pair{"tests/cli/run_cases.py", "run_cases.py"},
-        std::pair{"tests/zarvek-cli/data/fake_extension.mjs", "fake_extension.js"}}) {
+        std::pair{"tests/zarvek-lint/data/fake_extension.mjs", "fake_extension.js"}}) {
     std::ifstream in(std::filesystem::path(ZARVEK_SOURCE_DIR) / source, std::ios::binary);
     files.push_back(Fixture{as, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
     ASSERT_FALSE(files.back().text.empty()) << source;

@@ -1,0 +1,88 @@
+// Loading the catalog of a `--catalog` folder.
+#include "zarvek-authoring/catalog_folder.hpp"
+
+#include <fmt/format.h>
+
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include "platform/text/utf8.hpp"
+#include "zarvek-catalog/builtin_catalog.hpp"
+#include "zarvek-catalog/catalog_dir.hpp"
+#include "zarvek-catalog/catalog_loading.hpp"
+#include "zarvek-catalog/project_catalogs.hpp"
+
+namespace zarvek_authoring {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ChainedError;
+
+std::string shown(const fs::path& path) { return platform::utf8_lossy(path.string()); }
+
+std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
+
+// The tree besides the catalog in which its links may lead: the working folder's.
+std::expected<fs::path, ChainedError> working_folder() {
+  std::error_code error;
+  fs::path folder = fs::current_path(error);
+  if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot read the working directory"));
+  return folder;
+}
+
+std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs::path& folder) {
+  std::error_code error;
+  const fs::path canonical = fs::canonical(folder, error);
+  if (error) {
+    return std::unexpected(
+        ChainedError(error.message()).wrap(fmt::format("cannot read the catalog `{}`", shown(folder))));
+  }
+  const std::string name = canonical.filename().string();
+  if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name) || !canonical.has_parent_path()) {
+    return fail(fmt::format("`{}` has no name of a catalog", shown(canonical)));
+  }
+  CatalogFolder target{name, {}, {}, canonical.parent_path()};
+  const auto working = working_folder();
+  if (!working) return std::unexpected(working.error());
+  auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder, std::span(&*working, 1));
+  if (!files) {
+    return std::unexpected(platform::chain(files.error())
+                               .wrap(fmt::format("cannot read the catalogs in `{}`", shown(target.catalogs_folder))));
+  }
+  target.files = std::move(*files);
+  auto builtin = zarvek_catalog::builtin_catalog();
+  if (!builtin) return std::unexpected(platform::chain(builtin.error()));
+  auto catalog = zarvek_catalog::add_project_catalogs(*builtin, target.files);
+  if (!catalog) {
+    return std::unexpected(platform::chain(catalog.error())
+                               .wrap(fmt::format("the catalogs in `{}` do not load", shown(target.catalogs_folder))));
+  }
+  target.catalog = std::move(*catalog);
+  return target;
+}
+
+}  // namespace
+
+std::expected<CatalogFolder, ChainedError> load_catalog_folder(const fs::path& folder) {
+  std::error_code error;
+  if (fs::is_regular_file(fs::status(folder / "catalog.toml", error))) return load_project_catalog_folder(folder);
+  const auto working = working_folder();
+  if (!working) return std::unexpected(working.error());
+  auto files = zarvek_catalog::read_catalog_dir(folder, std::span(&*working, 1));
+  if (!files) {
+    return std::unexpected(
+        platform::chain(files.error()).wrap(fmt::format("cannot read the catalog `{}`", shown(folder))));
+  }
+  auto catalog = zarvek_catalog::catalog_from_files(*files);
+  if (!catalog) return std::unexpected(platform::chain(catalog.error()));
+  return CatalogFolder{std::nullopt, std::move(*catalog), std::move(*files), {}};
+}
+
+
+bool in_catalog_folder(const CatalogFolder& folder, const zarvek_catalog::Rule& rule) {
+  return rule.catalog == folder.name;
+}
+
+}  // namespace zarvek_authoring

@@ -1,0 +1,32 @@
+// The catalog named by the `--catalog` folder of the authoring commands: the source folder of
+// the built-in catalog (no catalog.toml), loaded alone, or the folder of a project catalog (with
+// a catalog.toml), loaded after the built-in catalog together with its sibling catalogs.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/chained_error.hpp"
+#include "zarvek-catalog/catalog.hpp"
+#include "zarvek-catalog/catalog_issue.hpp"
+
+namespace zarvek_authoring {
+
+struct CatalogFolder {
+  std::optional<std::string> name;  // the project catalog's name; none for the built-in one
+  zarvek_catalog::Catalog catalog;
+  std::vector<zarvek_catalog::CatalogFile> files;  // as loaded: "{name}/…" paths in a project catalog
+  std::filesystem::path catalogs_folder;           // the folder of the project's catalogs
+};
+
+// "cannot read the catalog `{}`", "`{}` has no name of a catalog", "cannot read the catalogs
+// in `{}`", "the catalogs in `{}` do not load", or a catalog's own error.
+std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const std::filesystem::path& folder);
+
+// Whether a rule of the loaded catalog belongs to the folder's own catalog.
+bool in_catalog_folder(const CatalogFolder& folder, const zarvek_catalog::Rule& rule);
+
+}  // namespace zarvek_authoring

@@ -1,0 +1,140 @@
+// Findings of expected.json and of the lint report, the modes, and the failures as text.
+#include "zarvek-authoring/conform_records.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/overloaded.hpp"
+
+namespace zarvek_authoring {
+
+namespace {
+
+using platform::ChainedError;
+using platform::json::JsonValue;
+
+std::expected<std::string, ChainedError> text_of(const JsonValue& value, std::string_view key) {
+  const JsonValue* found = value.find(key);
+  const auto* text = found ? found->get_if<std::string>() : nullptr;
+  if (text == nullptr) return std::unexpected(ChainedError(fmt::format("a diagnostic has no `{}` text", key)));
+  return *text;
+}
+
+std::expected<std::uint64_t, ChainedError> number_of(const JsonValue& value, std::string_view key) {
+  const JsonValue* found = value.find(key);
+  const auto* number = found ? found->get_if<std::uint64_t>() : nullptr;
+  if (number == nullptr) return std::unexpected(ChainedError(fmt::format("a position has no `{}` number", key)));
+  return *number;
+}
+
+std::expected<ExpectedPosition, ChainedError> position_in(const JsonValue& range, std::string_view key,
+                                                          std::string context) {
+  static const JsonValue kNothing;
+  const JsonValue* found = range.find(key);
+  auto position = read_expected_position(found ? *found : kNothing);
+  if (!position) return std::unexpected(std::move(position.error()).wrap(std::move(context)));
+  return position;
+}
+
+void list_lines(std::string& out, std::string_view title, const std::vector<ExpectedDiagnostic>& findings) {
+  out += fmt::format("  {}:\n", title);
+  if (findings.empty()) out += "    (nothing)\n";
+  for (const ExpectedDiagnostic& finding : findings) out += fmt::format("    {}\n", finding.display());
+}
+
+// The lines of a child's standard error as one failure shows them.
+std::string error_lines(std::string_view errors) {
+  std::string out;
+  while (!errors.empty()) {
+    const std::size_t end = std::min(errors.find('\n'), errors.size());
+    std::string_view line = errors.substr(0, end);
+    errors.remove_prefix(std::min(end + 1, errors.size()));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.starts_with("zarvek: ")) line.remove_prefix(8);
+    if (line.empty()) continue;
+    if (!out.empty()) out += "\n    ";
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ExpectedDiagnostic::display() const {
+  std::string out = path;
+  if (range) out += fmt::format(":{}:{}", range->start.line, range->start.column);
+  return out + fmt::format(" {}: {}", severity, message);
+}
+
+std::expected<ExpectedPosition, ChainedError> read_expected_position(const JsonValue& value) {
+  ExpectedPosition position;
+  for (auto [key, field] : {std::pair{"offset", &ExpectedPosition::offset}, std::pair{"line", &ExpectedPosition::line},
+                            std::pair{"column", &ExpectedPosition::column}}) {
+    auto number = number_of(value, key);
+    if (!number) return std::unexpected(number.error());
+    position.*field = *number;
+  }
+  return position;
+}
+
+std::expected<ExpectedDiagnostic, ChainedError> read_expected_diagnostic(const JsonValue& value) {
+  ExpectedDiagnostic diagnostic;
+  auto path = text_of(value, "path");
+  if (!path) return std::unexpected(path.error());
+  diagnostic.path = std::move(*path);
+  auto severity = text_of(value, "severity");
+  if (!severity) return std::unexpected(severity.error());
+  diagnostic.severity = std::move(*severity);
+  if (const JsonValue* range = value.find("range"); range && !range->get_if<std::nullptr_t>()) {
+    auto start = position_in(*range, "start", "range.start");
+    if (!start) return std::unexpected(start.error());
+    auto end = position_in(*range, "end", "range.end");
+    if (!end) return std::unexpected(end.error());
+    diagnostic.range = ExpectedRange{*start, *end};
+  }
+  auto message = text_of(value, "message");
+  if (!message) return std::unexpected(message.error());
+  diagnostic.message = std::move(*message);
+  return diagnostic;
+}
+
+ConformMode conform_mode(std::string_view name, std::optional<std::string_view> option) {
+  ConformMode mode{std::string(name), {}};
+  if (option) mode.options.emplace_back(*option);
+  return mode;
+}
+
+std::vector<ConformMode> conform_modes() {
+  return {conform_mode("default", std::nullopt), conform_mode("no-prefilter", "--no-prefilter"),
+          conform_mode("no-regions", "--no-regions"), conform_mode("no-subtree-skip", "--no-subtree-skip")};
+}
+
+std::string_view name_of(FixtureSide side) { return side == FixtureSide::Valid ? "valid" : "invalid"; }
+
+std::string ConformFailure::display() const {
+  return std::visit(
+      platform::Overloaded{
+          [](const NoFiles& f) { return fmt::format("fixtures/{} has no files", name_of(f.side)); },
+          [](const ExpectedMissing&) { return std::string("fixtures/expected.json is missing"); },
+          [](const ExpectedEmpty&) {
+            return std::string("fixtures/expected.json lists nothing: the invalid fixtures must raise something");
+          },
+          [](const ValidRaised& f) {
+            return fmt::format("[{}] a valid fixture raised: {}", f.mode, f.finding.display());
+          },
+          [](const InvalidMismatch& f) {
+            std::string out = fmt::format("[{}] the invalid fixtures do not give what expected.json lists\n", f.mode);
+            list_lines(out, "expected", f.expected);
+            list_lines(out, "actual", f.actual);
+            return out;
+          },
+          [](const ChildFailed& f) {
+            return fmt::format("zarvek failed on {}: {}", f.fixtures, error_lines(f.errors));
+          },
+      },
+      reason);
+}
+
+}  // namespace zarvek_authoring

@@ -1,0 +1,130 @@
+// Fixture trees copied into scratch folders, and scratch folders removed.
+#include "zarvek-authoring/fixture_copy.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "platform/io/resolved_path.hpp"
+#include "platform/read_file.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/write_file.hpp"
+
+namespace zarvek_authoring {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ChainedError;
+
+std::string shown(const fs::path& path) { return platform::utf8_lossy(path.string()); }
+
+std::unexpected<ChainedError> system_error(const std::error_code& error, std::string context) {
+  return std::unexpected(ChainedError(error.message()).wrap(std::move(context)));
+}
+
+// The system's error, wrapped in the copy's text for it when it has one.
+std::unexpected<ChainedError> copy_error(const std::error_code& error, std::string_view text, const fs::path& path) {
+  if (text.empty()) return std::unexpected(ChainedError(error.message()));
+  return system_error(error, fmt::format(fmt::runtime(text), shown(path)));
+}
+
+// `chain` holds the resolved folders from the tree down to `folder`.
+std::expected<void, ChainedError> check_folder(const fs::path& rule_folder, const fs::path& folder,
+                                               std::vector<fs::path>& chain) {
+  std::error_code error;
+  fs::directory_iterator listing(folder, error);
+  if (error) return {};  // the copy reports a folder it cannot list
+  // In name order, so that of several faults the same one is reported on every file system.
+  std::vector<fs::directory_entry> entries;
+  for (; listing != fs::directory_iterator(); listing.increment(error)) entries.push_back(*listing);
+  if (error) return system_error(error, fmt::format("cannot read `{}`", shown(folder)));
+  std::sort(entries.begin(), entries.end());
+  for (const fs::directory_entry& item : entries) {
+    const fs::path entry = item.path();
+    const bool link = item.is_symlink(error);
+    if (error) return system_error(error, fmt::format("cannot read `{}`", shown(entry)));
+    fs::path resolved = link ? fs::canonical(entry, error) : fs::weakly_canonical(entry, error);
+    if (error) return system_error(error, fmt::format("`{}` is a link that leads nowhere", shown(entry)));
+    if (link && !platform::lies_under(resolved, rule_folder)) {
+      return std::unexpected(ChainedError(fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied",
+                                                      shown(entry), shown(resolved))));
+    }
+    if (!fs::is_directory(resolved, error)) continue;
+    if (std::find(chain.begin(), chain.end(), resolved) != chain.end()) {
+      return std::unexpected(ChainedError(fmt::format("`{}` links to a folder that holds it", shown(entry))));
+    }
+    chain.push_back(resolved);
+    if (auto checked = check_folder(rule_folder, entry, chain); !checked) return checked;
+    chain.pop_back();
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, ChainedError> check_fixture_links(const fs::path& rule_folder, const fs::path& tree) {
+  std::error_code error;
+  const fs::path root = fs::canonical(rule_folder, error);
+  if (error) return system_error(error, fmt::format("cannot read `{}`", shown(rule_folder)));
+  const fs::path start = fs::canonical(tree, error);
+  if (error) return {};
+  if (!platform::lies_under(start, root)) {
+    return std::unexpected(ChainedError(
+        fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied", shown(tree), shown(start))));
+  }
+  std::vector<fs::path> chain{start};
+  return check_folder(root, tree, chain);
+}
+
+std::expected<void, ChainedError> copy_fixture_tree(const fs::path& source, const fs::path& target,
+                                                    std::string_view prefix, std::vector<std::string>* copied,
+                                                    const CopyTexts& texts) {
+  std::error_code error;
+  fs::directory_iterator entries(source, error);
+  if (error) return copy_error(error, texts.cannot_list, source);
+  fs::create_directories(target, error);
+  if (error) return copy_error(error, texts.cannot_create, target);
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
+    const std::string name = entry.path().filename().string();
+    const bool folder = entry.is_directory(error);
+    if (error) return std::unexpected(ChainedError(error.message()));
+    if (folder) {
+      const std::string inner = fmt::format("{}/{}", prefix, platform::utf8_lossy(name));
+      if (auto done = copy_fixture_tree(entry.path(), target / name, inner, copied, texts); !done) return done;
+      continue;
+    }
+    // read like every other file, so that a named pipe or a device is refused, not waited on
+    const auto bytes = platform::read_whole_file(entry.path());
+    if (!bytes) return copy_error(bytes.error(), texts.cannot_copy, entry.path());
+    if (auto written = platform::write_whole_file(target / name, *bytes); !written) {
+      return copy_error(written.error(), texts.cannot_copy, entry.path());
+    }
+    fs::permissions(target / name, entry.status().permissions(), error);
+    if (error) return copy_error(error, texts.cannot_copy, entry.path());
+    if (copied) copied->push_back(fmt::format("{}/{}", prefix, platform::utf8_lossy(name)));
+  }
+  if (error) return std::unexpected(ChainedError(error.message()));
+  return {};
+}
+
+std::expected<void, std::error_code> remove_scratch(const fs::path& scratch_root, const fs::path& target) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(target, error))) return {};
+  const fs::path root = fs::weakly_canonical(scratch_root, error);
+  if (error) return std::unexpected(error);
+  const fs::path parent = fs::weakly_canonical(fs::absolute(target, error).parent_path(), error);
+  if (error) return std::unexpected(error);
+  const fs::path resolved = parent / target.filename();
+  if (resolved == root || !platform::lies_under(resolved, root)) {
+    return std::unexpected(std::make_error_code(std::errc::operation_not_permitted));
+  }
+  fs::remove_all(resolved, error);
+  if (error) return std::unexpected(error);
+  return {};
+}
+
+}  // namespace zarvek_authoring

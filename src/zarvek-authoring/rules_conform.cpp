@@ -1,0 +1,359 @@
+// `zarvek rules conform`: every deterministic rule of a catalog folder run over its fixtures by a
+// child `zarvek lint` in each mode of the engine, its findings compared with expected.json.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "platform/json/parse.hpp"
+#include "platform/process/run_child.hpp"
+#include "platform/process/standard_output.hpp"
+#include "platform/read_file.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/toml/parse.hpp"
+#include "platform/write_file.hpp"
+#include "zarvek-authoring/conform_records.hpp"
+#include "zarvek-authoring/fixture_copy.hpp"
+#include "zarvek-authoring/rules_commands.hpp"
+#include "zarvek-ext/timeouts.hpp"
+#include "zarvek-project/error_output.hpp"
+
+namespace zarvek_authoring {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ChainedError;
+using platform::json::JsonArray;
+using platform::json::JsonValue;
+
+constexpr CopyTexts kCopyTexts{"read {}", "", "copy {}"};
+
+struct ConformContext {
+  fs::path executable;
+  fs::path scratch_root = ".zarvek/conformance";
+  std::vector<ConformMode> modes;
+  std::optional<std::string> catalog_name;  // a project catalog only
+  fs::path catalog_folder;                  // as typed; a project catalog only
+};
+
+struct RuleResult {
+  std::string rule_id;
+  std::vector<ConformFailure> failures;
+};
+
+std::string shown(const fs::path& path) { return platform::utf8_lossy(path.string()); }
+
+std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
+
+std::unexpected<ChainedError> system_error(const std::error_code& error) {
+  return std::unexpected(ChainedError(error.message()));
+}
+
+std::unexpected<ChainedError> read_error(const fs::path& path, const std::error_code& error) {
+  return std::unexpected(ChainedError(error.message()).wrap(fmt::format("read {}", shown(path))));
+}
+
+bool is_regular_file_followed(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(fs::status(path, error));
+}
+
+std::expected<std::vector<fs::path>, ChainedError> list_subfolders(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return read_error(folder, error);
+  std::vector<fs::path> folders;
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    std::error_code kind_error;
+    if (entries->is_directory(kind_error)) folders.push_back(entries->path());
+  }
+  if (error) return system_error(error);
+  return folders;
+}
+
+// A rule runs here unless all its implementations are judgment or external ones.
+bool has_deterministic_implementation(const platform::toml::TomlValue& rule) {
+  const auto* table = rule.as_table();
+  const auto* implementations = table ? table->find("implementations") : nullptr;
+  const auto* list = implementations ? implementations->as_array() : nullptr;
+  if (list == nullptr) return false;
+  return std::any_of(list->begin(), list->end(), [](const platform::toml::TomlValue& implementation) {
+    const auto* fields = implementation.as_table();
+    const auto* kind = fields ? fields->find("kind") : nullptr;
+    const auto* text = kind ? kind->as_string() : nullptr;
+    return text == nullptr || (*text != "judgment" && *text != "external");
+  });
+}
+
+std::expected<std::vector<fs::path>, ChainedError> list_conform_rules(const fs::path& catalog_folder) {
+  auto families = list_subfolders(catalog_folder);
+  if (!families) return std::unexpected(families.error());
+  std::vector<fs::path> rules;
+  for (const fs::path& family : *families) {
+    auto folders = list_subfolders(family);
+    if (!folders) return std::unexpected(folders.error());
+    for (const fs::path& folder : *folders) {
+      const fs::path rule_toml = folder / "rule.toml";
+      if (!is_regular_file_followed(rule_toml)) continue;
+      auto text = platform::read_whole_file(rule_toml);
+      if (!text) return read_error(rule_toml, text.error());
+      auto table = platform::toml::parse_toml(*text);
+      if (!table) return fail(fmt::format("{} is not TOML", shown(rule_toml)));
+      if (has_deterministic_implementation(*table)) rules.push_back(folder);
+    }
+  }
+  std::sort(rules.begin(), rules.end());
+  return rules;
+}
+
+bool folder_has_files(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return false;
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (is_regular_file_followed(entries->path())) return true;
+    if (folder_has_files(entries->path())) return true;
+  }
+  return false;
+}
+
+// The arguments of "cli-args.txt", one a line, trimmed, empty lines dropped; "." without it.
+std::expected<std::vector<std::string>, ChainedError> fixture_arguments(const fs::path& scratch) {
+  const fs::path file = scratch / "cli-args.txt";
+  if (!is_regular_file_followed(file)) return std::vector<std::string>{"."};
+  auto text = platform::read_whole_file(file);
+  if (!text) return read_error(file, text.error());
+  std::vector<std::string> arguments;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = platform::trim_white_space(rest.substr(0, end));
+    if (!line.empty()) arguments.emplace_back(line);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return arguments;
+}
+
+// An outer configuration above the scratch project must not change what the child reports, so
+// a project whose fixtures bring no configuration of their own gets an empty one.
+std::expected<void, ChainedError> keep_configuration_inside(const fs::path& scratch) {
+  if (fs::exists(scratch / "zarvek.toml")) return {};
+  if (auto text = platform::read_whole_file(scratch / "pyproject.toml")) {
+    auto document = platform::toml::parse_toml(*text);
+    const auto* table = document ? document->as_table() : nullptr;
+    const auto* tool = table ? table->find("tool") : nullptr;
+    if (tool && tool->as_table() && tool->as_table()->find("zarvek")) return {};
+  }
+  if (auto written = platform::write_whole_file(scratch / "zarvek.toml", ""); !written) {
+    return system_error(written.error());
+  }
+  return {};
+}
+
+// What one child run gave: the rule's findings, or the child's own failure on the fixtures.
+using ChildOutcome = std::variant<std::vector<ExpectedDiagnostic>, ChildFailed>;
+
+std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext& context, const std::string& rule_id,
+                                                           const ConformMode& mode, const fs::path& fixtures,
+                                                           FixtureSide side) {
+  const fs::path scratch = context.scratch_root / rule_id / mode.name / name_of(side);
+  (void)remove_scratch(context.scratch_root, scratch);
+  if (auto copied = copy_fixture_tree(fixtures, scratch, "", nullptr, kCopyTexts); !copied) {
+    return std::unexpected(copied.error());
+  }
+  if (context.catalog_name) {
+    if (auto checked = check_fixture_links(context.catalog_folder, context.catalog_folder); !checked) {
+      return std::unexpected(checked.error());
+    }
+    const fs::path copy = scratch / ".zarvek" / "rules" / *context.catalog_name;
+    if (auto copied = copy_fixture_tree(context.catalog_folder, copy, "", nullptr, kCopyTexts); !copied) {
+      return std::unexpected(copied.error());
+    }
+  }
+  std::error_code error;
+  fs::create_directories(scratch / ".git", error);
+  if (error) return system_error(error);
+  if (auto kept = keep_configuration_inside(scratch); !kept) return std::unexpected(kept.error());
+
+  auto arguments = fixture_arguments(scratch);
+  if (!arguments) return std::unexpected(arguments.error());
+  platform::ChildCommand command{{context.executable.string(), "lint", "--preview", "--output-format", "json",
+                                  "--extend-select", rule_id},
+                                 scratch,
+                                 true,
+                                 true,
+                                 true};
+  command.words.insert(command.words.end(), mode.options.begin(), mode.options.end());
+  command.words.insert(command.words.end(), arguments->begin(), arguments->end());
+  const auto limit = zarvek_ext::read_extension_timeouts().start_limit;
+  auto run = platform::run_child(command, zarvek_ext::deadline_after(limit));
+  if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
+    return fail(fmt::format("zarvek did not end within {} on {}", zarvek_ext::limit_text(limit), shown(fixtures)));
+  }
+  if (!run && run.error().kind == platform::ChildRunError::Kind::TooMuchOutput) {
+    return fail(
+        fmt::format("zarvek {} on {} and was stopped", platform::too_much_output_text(run.error()), shown(fixtures)));
+  }
+  if (!run)
+    return std::unexpected(
+        ChainedError(run.error().code.message()).wrap(fmt::format("run {}", shown(context.executable))));
+  // The child failing on what the rule's folder holds is that rule's failure, not the run's.
+  if (run->exit_code != 0 && run->exit_code != 1)
+    return ChildFailed{shown(fixtures), platform::utf8_lossy(run->errors)};
+  auto report = platform::json::parse_json(run->output);
+  if (!report) return fail(fmt::format("the output for {} is not JSON", shown(fixtures)));
+  const JsonValue* list = report->find("diagnostics");
+  const JsonArray* diagnostics = list ? list->get_if<JsonArray>() : nullptr;
+  if (diagnostics == nullptr) return fail("the report has no `diagnostics` list");
+  std::vector<ExpectedDiagnostic> findings;
+  for (const JsonValue& item : *diagnostics) {
+    const JsonValue* rule = item.find("rule");
+    const auto* name = rule ? rule->get_if<std::string>() : nullptr;
+    if (name == nullptr || *name != rule_id) continue;
+    auto finding = read_expected_diagnostic(item);
+    if (!finding) return std::unexpected(finding.error());
+    findings.push_back(std::move(*finding));
+  }
+  return ChildOutcome(std::move(findings));
+}
+
+std::expected<std::optional<std::vector<ExpectedDiagnostic>>, ChainedError> read_expected_findings(
+    const fs::path& path) {
+  if (!is_regular_file_followed(path)) return std::nullopt;
+  auto text = platform::read_whole_file(path);
+  if (!text) return read_error(path, text.error());
+  auto document = platform::json::parse_json(*text);
+  if (!document) return fail(fmt::format("{} is not JSON", shown(path)));
+  const JsonValue* found = document->find("diagnostics");
+  const JsonArray* list = found ? found->get_if<JsonArray>() : nullptr;
+  if (list == nullptr) return fail(fmt::format("{} has no `diagnostics` list", shown(path)));
+  std::vector<ExpectedDiagnostic> expected;
+  for (const JsonValue& item : *list) {
+    auto finding = read_expected_diagnostic(item);
+    if (!finding) return std::unexpected(finding.error());
+    expected.push_back(std::move(*finding));
+  }
+  return expected;
+}
+
+std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& context, const std::string& rule_id,
+                                                     const fs::path& fixtures) {
+  RuleResult result{rule_id, {}};
+  // Before anything looks inside them: a fixture tree whose links leave the rule's folder or
+  // loop back into themselves would be copied from elsewhere or searched for ever.
+  for (const char* side : {"valid", "invalid"}) {
+    if (auto checked = check_fixture_links(fixtures.parent_path(), fixtures / side); !checked) {
+      return std::unexpected(checked.error());
+    }
+  }
+  const fs::path valid = fixtures / "valid";
+  if (!folder_has_files(valid)) {
+    result.failures.push_back({NoFiles{FixtureSide::Valid}});
+  } else {
+    for (const ConformMode& mode : context.modes) {
+      auto outcome = run_conform_lint(context, rule_id, mode, valid, FixtureSide::Valid);
+      if (!outcome) return std::unexpected(outcome.error());
+      if (auto* failed = std::get_if<ChildFailed>(&*outcome)) {
+        result.failures.push_back({std::move(*failed)});
+        return result;
+      }
+      for (ExpectedDiagnostic& finding : std::get<std::vector<ExpectedDiagnostic>>(*outcome))
+        result.failures.push_back({ValidRaised{mode.name, std::move(finding)}});
+    }
+  }
+  const fs::path invalid = fixtures / "invalid";
+  if (!folder_has_files(invalid)) {
+    result.failures.push_back({NoFiles{FixtureSide::Invalid}});
+    return result;
+  }
+  auto expected = read_expected_findings(fixtures / "expected.json");
+  if (!expected) return std::unexpected(expected.error());
+  if (!*expected) {
+    result.failures.push_back({ExpectedMissing{}});
+    return result;
+  }
+  if ((*expected)->empty()) {
+    result.failures.push_back({ExpectedEmpty{}});
+    return result;
+  }
+  for (const ConformMode& mode : context.modes) {
+    auto outcome = run_conform_lint(context, rule_id, mode, invalid, FixtureSide::Invalid);
+    if (!outcome) return std::unexpected(outcome.error());
+    if (auto* failed = std::get_if<ChildFailed>(&*outcome)) {
+      result.failures.push_back({std::move(*failed)});
+      return result;
+    }
+    auto& findings = std::get<std::vector<ExpectedDiagnostic>>(*outcome);
+    if (findings != **expected)
+      result.failures.push_back({InvalidMismatch{mode.name, **expected, std::move(findings)}});
+  }
+  return result;
+}
+
+std::expected<std::vector<RuleResult>, ChainedError> conform_catalog(const ConformContext& context,
+                                                                     const fs::path& catalog_folder) {
+  auto folders = list_conform_rules(catalog_folder);
+  if (!folders) return std::unexpected(folders.error());
+  std::vector<RuleResult> results;
+  for (const fs::path& folder : *folders) {
+    const std::string name = folder.filename().string();
+    if (!platform::is_valid_utf8(name)) return fail("a rule folder name is not UTF-8");
+    const std::string rule_id = context.catalog_name ? fmt::format("{}/{}", *context.catalog_name, name) : name;
+    auto result = conform_rule(context, rule_id, folder / "fixtures");
+    if (!result) return std::unexpected(result.error());
+    results.push_back(std::move(*result));
+  }
+  return results;
+}
+
+std::expected<std::vector<RuleResult>, ChainedError> conform_project_catalog(ConformContext context,
+                                                                             const fs::path& catalog_folder) {
+  const fs::path last = catalog_folder.has_filename() ? catalog_folder.filename()
+                                                      : catalog_folder.parent_path().filename();
+  const std::string name = last.string();
+  if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name)) {
+    return fail("the folder of a catalog has no UTF-8 name");
+  }
+  context.catalog_name = name;
+  context.catalog_folder = catalog_folder;
+  return conform_catalog(context, catalog_folder);
+}
+
+}  // namespace
+
+std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& args) {
+  std::error_code error;
+  ConformContext context;
+  context.executable = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot find the zarvek binary"));
+  context.modes = conform_modes();
+  auto results = is_regular_file_followed(args.catalog / "catalog.toml")
+                     ? conform_project_catalog(context, args.catalog)
+                     : conform_catalog(context, args.catalog);
+  if (!results) return std::unexpected(results.error());
+  ConformCounts counts;
+  std::string out;
+  for (const RuleResult& result : *results) {
+    ++counts.checked;
+    if (result.failures.empty()) {
+      ++counts.conforming;
+      out += fmt::format("ok   {}\n", result.rule_id);
+      continue;
+    }
+    out += fmt::format("FAIL {}\n", result.rule_id);
+    for (const ConformFailure& failure : result.failures) out += fmt::format("  {}\n", failure.display());
+  }
+  out += fmt::format("{} of {} rules conform\n", counts.conforming, counts.checked);
+  platform::StdoutWriter writer;
+  writer.write(out);
+  if (auto written = writer.finish(); !written)
+    return std::unexpected(zarvek_project::stdout_write_error(written.error()));
+  return counts;
+}
+
+}  // namespace zarvek_authoring

@@ -1,0 +1,275 @@
+// `zarvek rules test`: each judgment rule's fixtures copied into a scratch git repository with
+// a one-rule rubric, the judge's audit of it, and its verdicts compared with expected.json.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/process/run_child.hpp"
+#include "platform/process/standard_output.hpp"
+#include "platform/read_file.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/write_file.hpp"
+#include "zarvek-authoring/catalog_folder.hpp"
+#include "zarvek-authoring/export_files.hpp"
+#include "zarvek-authoring/fixture_copy.hpp"
+#include "zarvek-authoring/judge_verdicts.hpp"
+#include "zarvek-authoring/rubric.hpp"
+#include "zarvek-authoring/rules_commands.hpp"
+#include "zarvek-catalog/readme.hpp"
+#include "zarvek-core/cache/result_cache.hpp"
+#include "zarvek-ext/timeouts.hpp"
+#include "zarvek-project/error_output.hpp"
+#include "zarvek-project/version.hpp"
+
+namespace zarvek_authoring {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ChainedError;
+using zarvek_catalog::ImplementationKind;
+using zarvek_catalog::Rule;
+
+const fs::path kJudgeRoot = ".zarvek/judge";
+constexpr CopyTexts kCopyTexts{"cannot read `{}`", "cannot create `{}`", "cannot copy `{}`"};
+
+std::string shown(const fs::path& path) { return platform::utf8_lossy(path.string()); }
+
+std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
+
+std::unexpected<ChainedError> system_error(const std::error_code& error, std::string context) {
+  return std::unexpected(ChainedError(error.message()).wrap(std::move(context)));
+}
+
+std::expected<void, ChainedError> print(std::string_view text) {
+  platform::StdoutWriter out;
+  out.write(text);
+  if (auto written = out.finish(); !written)
+    return std::unexpected(zarvek_project::stdout_write_error(written.error()));
+  return {};
+}
+
+bool is_judgment(const Rule& rule) {
+  return std::any_of(rule.implementations.begin(), rule.implementations.end(),
+                     [](const auto& implementation) { return implementation.kind == ImplementationKind::Judgment; });
+}
+
+// The rule's folder under the catalog folder: its family's folder (the folder of the linter's
+// own rules when it has none) and the rule's slug, its id without a catalog name.
+std::string rule_folder_of(const Rule& rule) {
+  const std::size_t slash = rule.id.rfind('/');
+  const std::string slug = slash == std::string::npos ? rule.id : rule.id.substr(slash + 1);
+  return fmt::format("{}/{}", rule.family.value_or(std::string(zarvek_catalog::OWN_RULES_FOLDER)), slug);
+}
+
+std::vector<std::string> split_words(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && platform::is_white_space(static_cast<unsigned char>(text[i]))) ++i;
+    std::size_t end = i;
+    while (end < text.size() && !platform::is_white_space(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > i) words.emplace_back(text.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+std::string joined_words(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+std::optional<std::chrono::steady_clock::time_point> child_deadline() {
+  return zarvek_ext::deadline_after(zarvek_ext::read_extension_timeouts().start_limit);
+}
+
+std::string limit_text() { return zarvek_ext::limit_text(zarvek_ext::read_extension_timeouts().start_limit); }
+
+std::expected<std::vector<const Rule*>, ChainedError> chosen_rules(const CatalogFolder& folder,
+                                                                   const std::vector<std::string>& names) {
+  std::vector<const Rule*> rules;
+  if (names.empty()) {
+    for (const Rule& rule : folder.catalog.rules) {
+      if (in_catalog_folder(folder, rule) && is_judgment(rule)) rules.push_back(&rule);
+    }
+    return rules;
+  }
+  for (const std::string& name : names) {
+    const Rule* rule = zarvek_catalog::rule_by_name(folder.catalog, name);
+    if (rule == nullptr || !in_catalog_folder(folder, *rule)) {
+      return fail(fmt::format("`{}` is not a rule of the catalog", name));
+    }
+    if (!is_judgment(*rule)) return fail(fmt::format("`{}` is not a judgment rule", name));
+    rules.push_back(rule);
+  }
+  return rules;
+}
+
+std::expected<std::uint64_t, ChainedError> seconds_since_1970() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  if (since.count() < 0) return fail("the system clock is before 1970-01-01T00:00:00Z");
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+}
+
+std::expected<void, ChainedError> write_one_rule_rubric(const Rule& rule, const std::string& readme_path,
+                                                        const fs::path& scratch) {
+  auto seconds = seconds_since_1970();
+  if (!seconds) return std::unexpected(seconds.error());
+  const auto& implementation = rule.implementations.front();
+  Rubric rubric;
+  rubric.compiled_at = compiled_at_text(*seconds);
+  rubric.compiled_by = fmt::format("zarvek {}", zarvek_project::kVersion);
+  rubric.rules.push_back(RubricRule{RuleSource{readme_path, std::nullopt},
+                                    zarvek_catalog::directive_text(rule),
+                                    {"valid/**", "invalid/**"},
+                                    rule.id,
+                                    "model",
+                                    &implementation,
+                                    implementation.when.value_or(zarvek_catalog::When::Edit)});
+  std::error_code error;
+  fs::create_directories(scratch / ".tolgo", error);
+  if (error) return std::unexpected(ChainedError(error.message()));
+  const fs::path path = scratch / ".tolgo" / "rubric.json";
+  if (auto written = platform::write_whole_file(path, write_rubric_json(rubric)); !written) {
+    return std::unexpected(cannot_write_error(path, written.error()));
+  }
+  return {};
+}
+
+std::expected<void, ChainedError> git_init(const fs::path& scratch) {
+  const platform::ChildCommand command{{"git", "init", "--quiet"}, scratch, false, false, false};
+  auto run = platform::run_child(command, child_deadline());
+  if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
+    return fail(fmt::format("`git init` did not end within {} in `{}`", limit_text(), shown(scratch)));
+  }
+  if (!run) return system_error(run.error().code, "cannot run `git init`");
+  if (run->exit_code != 0) return fail(fmt::format("`git init` failed in `{}`", shown(scratch)));
+  return {};
+}
+
+// The judge's verdicts on the fixtures of one rule, from `{words} audit --json valid invalid`.
+std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<std::string>& words,
+                                                            const fs::path& scratch, std::string_view rule_id) {
+  if (words.empty()) return fail("--tolgo names no command");
+  const std::string shown_words = joined_words(words);
+  platform::ChildCommand command{words, scratch, true, true, true};
+  for (const char* argument : {"audit", "--json", "valid", "invalid"}) command.words.emplace_back(argument);
+  auto run = platform::run_child(command, child_deadline());
+  if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
+    return fail(fmt::format("`{} audit` did not end within {}", shown_words, limit_text()));
+  }
+  if (!run && run.error().kind == platform::ChildRunError::Kind::TooMuchOutput) {
+    return fail(fmt::format("`{} audit` {} and was stopped", shown_words, platform::too_much_output_text(run.error())));
+  }
+  if (!run) return system_error(run.error().code, fmt::format("cannot run `{}`", shown_words));
+  if (run->exit_code != 0 && run->exit_code != 1) {
+    const std::string errors = platform::utf8_lossy(run->errors);
+    return fail(fmt::format("`{} audit` failed: {}", shown_words, platform::trim_white_space(errors)));
+  }
+  auto judged = read_judged_verdicts(run->output, rule_id);
+  if (!judged) {
+    return std::unexpected(
+        ChainedError(judged.error()).wrap(fmt::format("`{} audit --json` printed no report", shown_words)));
+  }
+  return std::move(*judged);
+}
+
+struct TestCounts {
+  std::size_t total = 0;
+  std::size_t ok = 0;
+  bool failed = false;
+};
+
+std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& catalog_folder,
+                                            const std::vector<std::string>& words, TestCounts& counts) {
+  const auto when = rule.implementations.empty() ? std::nullopt : rule.implementations.front().when;
+  if (rule.implementations.empty() || when.value_or(zarvek_catalog::When::Edit) != zarvek_catalog::When::Edit) {
+    return print(fmt::format("skip {}: tolgo audit judges the rules with `when = \"edit\"` only\n", rule.id));
+  }
+  const std::string rule_folder = rule_folder_of(rule);
+  const fs::path folder = catalog_folder / rule_folder;
+  const fs::path expected_path = folder / "fixtures" / "expected.json";
+  auto text = platform::read_whole_file(expected_path);
+  if (!text) return system_error(text.error(), fmt::format("cannot read `{}`", shown(expected_path)));
+  auto expected = read_expected_verdicts(*text);
+  if (!expected) {
+    counts.failed = true;
+    return print(fmt::format("FAIL {}: expected.json: {}\n", rule.id, expected.error()));
+  }
+
+  if (auto made = zarvek_core::ensure_cache_dir({{}, kJudgeRoot}); !made)
+    return std::unexpected(std::move(made.error()));
+  const fs::path scratch = kJudgeRoot / rule.id;
+  if (auto removed = remove_scratch(kJudgeRoot, scratch); !removed) {
+    return system_error(removed.error(), fmt::format("cannot empty `{}`", shown(scratch)));
+  }
+
+  std::vector<std::string> fixtures;
+  for (const char* side : {"valid", "invalid"}) {
+    if (auto checked = check_fixture_links(folder, folder / "fixtures" / side); !checked) return checked;
+  }
+  for (const char* side : {"valid", "invalid"}) {
+    if (auto copied = copy_fixture_tree(folder / "fixtures" / side, scratch / side, side, &fixtures, kCopyTexts);
+        !copied) {
+      return copied;
+    }
+  }
+  std::sort(fixtures.begin(), fixtures.end());
+
+  if (auto written = write_one_rule_rubric(rule, rule_folder + "/README.md", scratch); !written) return written;
+  if (auto initialised = git_init(scratch); !initialised) return initialised;
+
+  const std::vector<std::string> problems = expected_verdict_problems(*expected, fixtures);
+  if (!problems.empty()) {
+    counts.failed = true;
+    std::string lines;
+    for (const std::string& problem : problems) lines += fmt::format("FAIL {}: {}\n", rule.id, problem);
+    return print(lines);
+  }
+
+  auto judged = run_judge_audit(words, scratch, rule.id);
+  if (!judged) return std::unexpected(judged.error());
+  for (const ExpectedVerdict& verdict : expected->verdicts) {
+    ++counts.total;
+    const auto found = judged->find(verdict.file);
+    std::string line;
+    if (found == judged->end()) {
+      counts.failed = true;
+      line = fmt::format("FAIL {} {}: tolgo gave no verdict\n", rule.id, verdict.file);
+    } else if (const VerdictComparison compared = compare_verdict(verdict, found->second); compared.as_expected) {
+      ++counts.ok;
+      line = fmt::format("ok   {} {}: {}\n", rule.id, verdict.file, compared.text);
+    } else {
+      counts.failed = true;
+      line = fmt::format("FAIL {} {}: {}\n", rule.id, verdict.file, compared.text);
+    }
+    if (auto printed = print(line); !printed) return printed;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<int, ChainedError> run_rules_test(const TestArgs& args) {
+  auto folder = load_catalog_folder(args.catalog);
+  if (!folder) return std::unexpected(folder.error());
+  auto rules = chosen_rules(*folder, args.rules);
+  if (!rules) return std::unexpected(rules.error());
+  const std::vector<std::string> words = split_words(args.tolgo);
+  TestCounts counts;
+  for (const Rule* rule : *rules) {
+    if (auto tested = test_rule(*rule, args.catalog, words, counts); !tested) return std::unexpected(tested.error());
+  }
+  if (auto printed = print(fmt::format("{} of {} fixtures as expected\n", counts.ok, counts.total)); !printed) {
+    return std::unexpected(printed.error());
+  }
+  return counts.failed ? 1 : 0;
+}
+
+}  // namespace zarvek_authoring

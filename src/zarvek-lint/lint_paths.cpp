@@ -1,0 +1,101 @@
+// Turning the PATHS of `zarvek lint` into the files of the run.
+#include "zarvek-lint/lint_paths.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+
+#include "zarvek-core/file_walk.hpp"
+#include "zarvek-core/paths.hpp"
+
+namespace zarvek_lint {
+
+namespace {
+
+using zarvek_core::LintEngine;
+
+// Whether `--force-exclude` leaves the argument out: the configuration excludes it, or it lies
+// in a tool folder that `extend-include` does not bring back. The working folder itself stays.
+bool force_excluded(const LintEngine& engine, std::string_view shown) {
+  if (shown.empty()) return false;
+  if (engine.is_excluded_or_under && engine.is_excluded_or_under(shown)) return true;
+  return zarvek_core::in_skipped_dir(shown) && !(engine.is_included && engine.is_included(shown));
+}
+
+// Opens the argument for reading and closes it at once; the error text when it does not open.
+// A FIFO, socket or device is opened without blocking, so no such argument stalls the run.
+std::optional<std::string> open_error(const std::string& argument) {
+  if (argument.find('\0') != std::string::npos) return "file name contained an unexpected NUL byte";
+  const int fd = ::open(argument.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string(std::strerror(errno));
+  ::close(fd);
+  return std::nullopt;
+}
+
+template <class T>
+void append(std::vector<T>& to, std::vector<T>&& from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+void add_walked(LintTargets& targets, std::vector<std::string> files) {
+  for (auto& file : files) targets.files.push_back(zarvek_core::LintPath{std::move(file), false});
+}
+
+}  // namespace
+
+zarvek_core::Diagnostic argument_io_error(std::string_view base, std::string_view argument, std::string message) {
+  std::string shown = zarvek_core::display_path(base, argument);
+  if (argument.ends_with('/') && !shown.ends_with('/')) shown += '/';
+  return zarvek_core::file_level_diagnostic(std::move(shown), "io-error", zarvek_core::DiagnosticSeverity::Error,
+                                            std::move(message));
+}
+
+LintTargets collect_lint_paths(const LintArgs& args, const LintSession& session, std::string_view base,
+                               bool lint_while_walking) {
+  const LintEngine& engine = session.engine;
+  std::vector<std::string> arguments;
+  for (const auto& path : args.paths) arguments.push_back(path.string());
+  if (arguments.empty()) arguments.emplace_back(".");
+
+  LintTargets targets;
+  for (const auto& argument : arguments) {
+    if (args.force_exclude && force_excluded(engine, zarvek_core::display_path(base, argument))) continue;
+    struct stat metadata {};
+    if (::stat(argument.c_str(), &metadata) == 0 && S_ISDIR(metadata.st_mode)) {
+      std::vector<std::string> included;
+      if (lint_while_walking) {
+        auto walked = zarvek_core::walk_and_lint(engine, base, argument);
+        append(targets.walk_findings, std::move(walked.diagnostics));
+        append(targets.issues, std::move(walked.issues));
+        targets.files_checked += walked.files_checked;
+        included = std::move(walked.included);
+      } else {
+        auto walked = zarvek_core::walk_lint_targets(argument, base, engine);
+        add_walked(targets, std::move(walked.files));
+        append(targets.issues, std::move(walked.issues));
+        included = std::move(walked.included);
+      }
+      if (engine.is_included) {
+        const std::unordered_set<std::string> found(included.begin(), included.end());
+        auto extra = zarvek_core::walk_lint_targets_except(argument, base, engine, found);
+        add_walked(targets, std::move(extra.files));
+        append(targets.issues, std::move(extra.issues));
+      }
+      continue;
+    }
+    if (auto error = open_error(argument)) {
+      if (session.io_error_active) {
+        targets.argument_findings.push_back(argument_io_error(base, argument, std::move(*error)));
+      }
+      continue;
+    }
+    targets.files.push_back(zarvek_core::LintPath{argument, true});
+  }
+  return targets;
+}
+
+}  // namespace zarvek_lint

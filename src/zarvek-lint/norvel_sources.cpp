@@ -1,0 +1,132 @@
+// The structural rules of a run: the texts of the norvel implementations of the active rules
+// with their prefilters and of the "*.yml" files of the `--extra-rules` folder, and their
+// loading into compiled rules.
+#include <algorithm>
+#include <iterator>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "platform/read_file.hpp"
+#include "platform/text/utf8.hpp"
+#include "zarvek-core/paths.hpp"
+#include "zarvek-lint/lint_session.hpp"
+#include "zarvek-norvel/rule_loading.hpp"
+
+namespace zarvek_lint {
+
+namespace {
+
+// The name has a "." that is not its first character, and exactly "yml" after its last one.
+bool has_yml_extension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const auto dot = name.rfind('.');
+  return dot != std::string::npos && dot != 0 && name.compare(dot + 1, std::string::npos, "yml") == 0;
+}
+
+// A path as the working folder sees it.
+std::string shown_from_working_folder(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  return zarvek_core::display_path(error ? std::string() : cwd.native(), path.native());
+}
+
+// Where the text of a catalog's structural implementation comes from, for its errors: its file
+// in the rule's folder of a project catalog, or the same place in the built-in catalog.
+std::string source_file(const NorvelSource& source, const zarvek_project::ProjectCatalogs& catalogs) {
+  const zarvek_catalog::Rule& rule = *source.rule;
+  const std::string file = source.implementation->file.value_or("");
+  if (const auto folder = zarvek_project::project_rule_folder(catalogs, rule)) {
+    return fmt::format("`{}`", shown_from_working_folder(*folder / file));
+  }
+  return fmt::format("`{}/{}/{}` of the built-in catalog", rule.family.value_or(""), rule.id, file);
+}
+
+// The loader's error with the file it was loading (and the rule, where known) in front of its
+// text: in place of its bare "invalid norvel rule", or around an error that lacks it.
+platform::ChainedError named_load_error(const platform::ChainedError& error, std::string where) {
+  std::vector<std::string> messages = error.messages();
+  if (messages.front() != "invalid norvel rule") return error.wrap(std::move(where));
+  messages.front() = std::move(where);
+  return platform::ChainedError::from_messages(std::move(messages));
+}
+
+}  // namespace
+
+std::vector<NorvelSource> norvel_rule_sources(const std::vector<zarvek_config::RuleEntry>& entries) {
+  std::vector<NorvelSource> sources;
+  for (const auto& entry : entries) {
+    if (!entry.active) continue;
+    for (const auto& implementation : entry.rule.implementations) {
+      if (implementation.kind != zarvek_catalog::ImplementationKind::Norvel || !implementation.file_text) continue;
+      NorvelSource source{*implementation.file_text, std::nullopt, &entry.rule, &implementation};
+      if (entry.rule.prefilter) source.prefilter = *entry.rule.prefilter;
+      sources.push_back(source);
+    }
+  }
+  return sources;
+}
+
+std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rule_files(
+    const std::optional<std::filesystem::path>& folder) {
+  std::vector<ExtraRuleFile> files;
+  if (!folder) return files;
+  std::error_code error;
+  std::filesystem::directory_iterator listing(*folder, error);
+  if (error) return std::unexpected(platform::ChainedError(error.message()));
+  std::vector<std::filesystem::path> paths;
+  for (const std::filesystem::directory_iterator end; listing != end; listing.increment(error)) {
+    if (error) break;  // an entry that cannot be read ends the listing without a word
+    if (has_yml_extension(listing->path())) paths.push_back(listing->path());
+  }
+  std::sort(paths.begin(), paths.end());
+  for (const auto& path : paths) {
+    const auto cannot_read = [&](std::string reason) {
+      return std::unexpected(platform::ChainedError(std::move(reason))
+                                 .wrap(fmt::format("cannot read `{}`", platform::utf8_lossy(path.string()))));
+    };
+    auto bytes = platform::read_whole_file(path);
+    if (!bytes) return cannot_read(bytes.error().message());
+    if (!platform::is_valid_utf8(*bytes)) return cannot_read("stream did not contain valid UTF-8");
+    files.push_back(ExtraRuleFile{path, std::move(*bytes)});
+  }
+  return files;
+}
+
+std::expected<std::vector<zarvek_norvel::CompiledNorvelRule>, platform::ChainedError> load_run_norvel_rules(
+    const std::vector<zarvek_config::RuleEntry>& entries, const zarvek_project::ProjectCatalogs& catalogs,
+    const std::optional<std::filesystem::path>& extra_rules) {
+  std::vector<zarvek_norvel::CompiledNorvelRule> compiled;
+  const auto append = [&](std::vector<zarvek_norvel::CompiledNorvelRule>& loaded) {
+    compiled.insert(compiled.end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
+  };
+  for (const NorvelSource& source : norvel_rule_sources(entries)) {
+    auto loaded = zarvek_norvel::load_norvel_rules(source.text);
+    if (!loaded) {
+      return std::unexpected(
+          named_load_error(loaded.error(), fmt::format("invalid norvel rule `{}` in {}", source.rule->id,
+                                                       source_file(source, catalogs))));
+    }
+    if (source.prefilter) {
+      // The catalog's own prefilter replaces the derived one of every rule of the text.
+      for (auto& rule : *loaded) {
+        rule.prefilter_override =
+            zarvek_norvel::PrefilterNode{zarvek_norvel::PrefilterNode::Regex{std::string(*source.prefilter)}};
+      }
+    }
+    append(*loaded);
+  }
+  auto extra = list_extra_rule_files(extra_rules);
+  if (!extra) return std::unexpected(std::move(extra.error()));
+  for (const ExtraRuleFile& file : *extra) {
+    auto loaded = zarvek_norvel::load_norvel_rules(file.text);
+    if (!loaded) {
+      return std::unexpected(named_load_error(loaded.error(), fmt::format("invalid norvel rule in `{}`",
+                                                                          shown_from_working_folder(file.path))));
+    }
+    append(*loaded);
+  }
+  return compiled;
+}
+
+}  // namespace zarvek_lint

@@ -1,0 +1,100 @@
+// The lint callback and the extension host of the language server.
+#include "zarvek-lint/server_hooks.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+#include "platform/text/utf8.hpp"
+#include "zarvek-core/document.hpp"
+#include "zarvek-core/suppress/scan_suppressions.hpp"
+#include "zarvek-ext/extension_process.hpp"
+#include "zarvek-lint/extension_rules.hpp"
+#include "zarvek-lint/finish_diagnostics.hpp"
+
+namespace zarvek_lint {
+
+namespace {
+
+// One started implementation: its process, the suppression context of the run and the rule
+// whose findings it may make.
+class SessionRunningExtension : public zarvek_lsp::RunningExtension {
+ public:
+  SessionRunningExtension(zarvek_ext::ExtensionProcess process, const ExtensionContext& context,
+                          const zarvek_catalog::Rule& rule)
+      : process_(std::move(process)),
+        suppressions_(prepare_suppressions(context.rules)),
+        context_(context),
+        rule_(rule) {}
+
+  std::expected<std::vector<zarvek_core::Diagnostic>, std::string> lint_with_extension(
+      const std::string& path, const std::string& text) override {
+    auto reply = diagnostics_from_extension_reply(process_, path, text);
+    if (!reply) return std::unexpected(reply.error().display());
+    auto findings = drop_foreign_extension_findings(rule_.id, std::move(*reply));
+    if (const auto utf8 = platform::Utf8View::validate(text)) {
+      const auto document = zarvek_core::Document::from_text(path, *utf8);
+      zarvek_core::scan_suppressions(suppressions_, document, zarvek_core::every_rule_ran, findings, false);
+    }
+    return finish_diagnostics(std::move(findings), FindingFilter{std::nullopt, *context_.rules, context_.frame});
+  }
+
+  void close_extension() override { (void)zarvek_ext::shutdown_extension(std::move(process_)); }
+
+ private:
+  zarvek_ext::ExtensionProcess process_;
+  zarvek_core::SuppressionContext suppressions_;
+  const ExtensionContext& context_;
+  const zarvek_catalog::Rule& rule_;
+};
+
+// The rule name and implementation index of an id: the text after its last "#" when that is a
+// decimal number, else the whole id and 0.
+std::pair<std::string_view, std::size_t> split_extension_id(std::string_view id) {
+  const auto hash = id.rfind('#');
+  if (hash == std::string_view::npos) return {id, 0};
+  const auto digits = id.substr(hash + 1);
+  std::size_t index = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return {id, 0};
+  return {id.substr(0, hash), index};
+}
+
+}  // namespace
+
+zarvek_lsp::LintCallback session_lint_callback(const LintSession& session) {
+  return [&session](const std::string& path, const std::string& text,
+                    zarvek_core::BufferMemory& memory) -> std::vector<zarvek_core::Diagnostic> {
+    const auto utf8 = platform::Utf8View::validate(text);
+    if (!utf8) return {};
+    return zarvek_core::lint_buffer(session.engine, path, *utf8, &memory);
+  };
+}
+
+std::vector<std::string> SessionExtensionHost::list_extension_ids(const std::string& path) const {
+  std::vector<std::string> ids;
+  for (const auto& impl : extension_impls_for_path(*context_.rules, context_.frame, path)) {
+    if (impl.rule->scope == zarvek_catalog::Scope::Project) continue;
+    const auto index = static_cast<std::size_t>(impl.implementation - impl.rule->implementations.data());
+    ids.push_back(index == 0 ? impl.rule->id : fmt::format("{}#{}", impl.rule->id, index));
+  }
+  return ids;
+}
+
+std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> SessionExtensionHost::open_extension(
+    const std::string& id) const {
+  const auto [name, index] = split_extension_id(id);
+  const auto* entry = zarvek_config::entry_of_rule(*context_.rules, name);
+  if (entry == nullptr) return std::unexpected(fmt::format("`{}` is not a rule of the project", name));
+  const auto& rule = entry->rule;
+  if (index >= rule.implementations.size()) {
+    return std::unexpected(fmt::format("`{}` has no implementation {}", name, index));
+  }
+  auto words = extension_command(context_.catalog_dirs, rule, rule.implementations[index]);
+  if (!words) return std::unexpected(std::move(words.error()));
+  auto started = zarvek_ext::start_extension(*words, context_.root);
+  if (!started) return std::unexpected(started.error().display());
+  return std::make_unique<SessionRunningExtension>(std::move(started->process), context_, rule);
+}
+
+}  // namespace zarvek_lint

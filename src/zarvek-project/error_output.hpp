@@ -1,0 +1,29 @@
+// The one place that writes the program's errors and warnings on standard error: a failed command as "zarvek: " and its
+// whole cause chain, a warning as "zarvek: warning: ", a usage error with the usage of its command. Each is written
+// with one call, so lines of different threads never mix.
+#pragma once
+
+#include <string_view>
+#include <system_error>
+
+#include "platform/chained_error.hpp"
+#include "platform/cli/usage.hpp"
+
+namespace zarvek_project {
+
+// "zarvek: {messages joined by ": "}\n"; line breaks inside a message are kept.
+void print_error(const platform::ChainedError& error);
+
+// "zarvek: warning: {message}\n".
+void print_warning(std::string_view message);
+
+// "zarvek: {message}\n\nUsage: {usage}\n\nFor more information, try `{help command}`.\n".
+void print_usage_error(const platform::cli::UsageError& error);
+
+// "cannot write to standard output", wrapping the system's error.
+platform::ChainedError stdout_write_error(const std::error_code& error);
+
+// Writes `text` as it is (a help text printed as an error).
+void print_text(std::string_view text);
+
+}  // namespace zarvek_project
