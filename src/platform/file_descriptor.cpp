@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <string>
+
 namespace platform {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -16,6 +18,23 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 void FileDescriptor::reset() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+std::optional<std::filesystem::path> location_of(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    target.resize(target.size() * 2);
+  }
+  // an anonymous file ("pipe:[…]", "anon_inode:…") names no place
+  if (!target.starts_with('/')) return std::nullopt;
+  return std::filesystem::path(std::move(target));
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // An owned POSIX file descriptor, closed when dropped: the one handle of files and pipes.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -25,5 +27,10 @@ class FileDescriptor {
  private:
   int fd_ = -1;
 };
+
+// Where the file or folder open at `fd` lies, every symbolic link resolved, as the system
+// names the open descriptor itself (not a path looked up again, which another process could
+// have changed meanwhile); none when the system cannot say.
+std::optional<std::filesystem::path> location_of(int fd);
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -56,6 +57,8 @@ class RegularFile {
   std::uint64_t size_at_open() const { return size_at_open_; }
   // The user who owns the file.
   uid_t owner() const { return owner_; }
+  // Where the open file lies, links resolved (see `location_of`).
+  std::optional<std::filesystem::path> location() const { return location_of(fd_.get()); }
 
   // Reads on from byte `length`, which `bytes` holds already, until at least `until` bytes
   // are held or the file ends; `bytes` grows as needed and may end longer than the bytes

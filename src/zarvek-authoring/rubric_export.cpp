@@ -128,7 +128,8 @@ std::expected<void, platform::ChainedError> export_rubric(const ExportArgs& args
   const std::filesystem::path root = project->config.root;
   const zarvek_lint::SharedRules rules =
       std::make_shared<const zarvek_config::ResolvedRules>(std::move(project->rules));
-  const std::vector<std::string> files = zarvek_core::walk_all_files(root.string(), walk_filters(rules));
+  const std::vector<std::string> files =
+      zarvek_core::walk_all_files(root.string(), walk_filters(rules), zarvek_project::ancestor_trust(*project));
 
   const std::string agents_path = shown(args.agents_md);
   const auto agents_text = read_text_file(args.agents_md);

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+
+#include "platform/io/found_entry.hpp"
 #include "platform/io/resolved_path.hpp"
 #include "platform/read_file.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace zarvek_catalog {
@@ -48,14 +52,8 @@ IoResult<std::vector<fs::path>> sorted_dir_entries(const fs::path& folder) {
   return entries;
 }
 
-IoResult<std::string> read_text_file(const fs::path& path) {
-  auto text = platform::read_whole_file(path);
-  if (!text) return std::unexpected(system_error(text.error()));
-  if (!platform::is_valid_utf8(*text)) {
-    return std::unexpected(
-        IoError{std::make_error_code(std::errc::illegal_byte_sequence), "stream did not contain valid UTF-8"});
-  }
-  return std::move(*text);
+IoError not_utf8() {
+  return IoError{std::make_error_code(std::errc::illegal_byte_sequence), "stream did not contain valid UTF-8"};
 }
 
 // A place of the walk: its path on disk and its path relative to the catalog folder.
@@ -70,23 +68,33 @@ struct WalkPath {
   WalkPath named(std::string_view name) const { return child(disk / name); }
 };
 
-// The files read so far, in the order of the walk, and the folders they must lie in.
+// The files read so far, in the order of the walk, and the folders (links resolved) they must
+// lie in.
 class CatalogFileList {
  public:
   CatalogFileList(const fs::path& folder, std::span<const fs::path> also_within) {
-    within_.push_back(folder);
-    within_.insert(within_.end(), also_within.begin(), also_within.end());
+    const auto keep = [&](const fs::path& edge) {
+      if (auto resolved = platform::resolved_path(edge)) within_.push_back(std::move(*resolved));
+    };
+    keep(folder);
+    for (const fs::path& edge : also_within) keep(edge);
   }
 
+  // The file is opened, links followed, and judged by where the open file lies: a link swapped
+  // in after any check made on its path is still refused.
   std::expected<void, IoError> add(const WalkPath& file) {
-    if (!platform::resolves_under(file.disk, within_)) {
+    auto opened = platform::RegularFile::open(AT_FDCWD, file.disk.c_str(), true);
+    if (!opened) return std::unexpected(system_error(opened.error()));
+    const auto place = opened->location();
+    if (!place || !platform::lies_in_any(*place, within_)) {
       return std::unexpected(IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels),
-                                     fmt::format("`{}` leads outside the catalog and the project through a symbolic "
-                                                 "link, so it is not read",
-                                                 file.relative)});
+                                     fmt::format("`{}` leads outside the catalog and the project through a "
+                                                 "symbolic link, so it is not read",
+                                                 platform::reader::escaped(file.relative))});
     }
-    auto text = read_text_file(file.disk);
-    if (!text) return std::unexpected(std::move(text.error()));
+    auto text = opened->read_all();
+    if (!text) return std::unexpected(system_error(text.error()));
+    if (!platform::is_valid_utf8(*text)) return std::unexpected(not_utf8());
     std::string relative = file.relative;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     files_.push_back(CatalogFile{std::move(relative), std::move(*text)});

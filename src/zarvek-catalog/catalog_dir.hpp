@@ -33,8 +33,10 @@ struct CatalogDirEntry {
 // files of config/ by name. Paths are relative to `folder`, with "/" between parts.
 //
 // A file is read only where its symbolic links, and those of the folders above it, keep it in
-// `folder` or in one of `also_within` (the project root): a link planted in a catalog cannot
-// bring another file's bytes into an error message. Such a file fails the reading, naming it.
+// `folder` or in one of `also_within` (the repository of the project): a link planted in a
+// catalog cannot bring another file's bytes into an error message. The file is judged by where
+// the opened file lies, so a link swapped in meanwhile changes nothing. Such a file fails the
+// reading, naming it.
 std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(
     const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {});
 

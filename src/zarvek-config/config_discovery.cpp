@@ -1,9 +1,14 @@
 // The upward search for a project's configuration and the loading of a named file.
 #include "zarvek-config/config_discovery.hpp"
 
+#include <fmt/format.h>
+
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "platform/io/folder_at.hpp"
+#include "platform/io/found_entry.hpp"
 #include "zarvek-config/config_files.hpp"
 
 namespace zarvek_config {
@@ -14,21 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kZarvekToml = "zarvek.toml";
 constexpr const char* kPyprojectToml = "pyproject.toml";
-
-// Present: metadata read through symbolic links says a regular file. A missing entry, a
-// dangling link, an entry that cannot be looked at or one of another kind is absent.
-bool is_regular_file_through_links(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  return !error && status.type() == fs::file_type::regular;
-}
-
-// Any entry at all whose metadata can be read through symbolic links.
-bool exists_through_links(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  return !error && fs::exists(status);
-}
 
 // The folder above `folder`; none at the root of the file system or at the first component
 // of a relative path.
@@ -42,19 +32,53 @@ LoadedConfig loaded_from(ConfigDocument document, fs::path root, fs::path file) 
   return LoadedConfig{std::move(document.config), std::move(root), std::move(document.table), std::move(file)};
 }
 
+ConfigError file_issue(const fs::path& path, std::string message) {
+  return ConfigError{{ConfigIssue{path, "", std::move(message)}}};
+}
+
+// The text of a candidate: none when it is absent or passed over. It is opened before it is
+// judged; a link is followed only into the repository that holds its folder.
+std::expected<std::optional<std::string>, ConfigError> candidate_text(int folder_fd, const fs::path& folder,
+                                                                      const char* name,
+                                                                      const platform::SearchTrust& trust) {
+  const fs::path path = folder / name;
+  const platform::LinkEdges edges = [&]() -> std::vector<fs::path> {
+    if (auto repository = platform::repository_of(folder, trust)) return {std::move(*repository)};
+    return {};
+  };
+  auto file = platform::open_found_file(folder_fd, name, path, trust, edges);
+  if (!file) {
+    if (file.error().leads_out) {
+      return std::unexpected(file_issue(path,
+                                        "the file is a symbolic link that leads outside the repository that holds it, "
+                                        "so it is not read (name the file it leads to with --config to use it)"));
+    }
+    return std::unexpected(file_issue(path, fmt::format("cannot read the file: {}", file.error().code.message())));
+  }
+  if (!*file) return std::nullopt;
+  auto text = config_text_of(**file, path);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::move(*text);
+}
+
 // What one folder says: an error, a configuration, or nothing.
-std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(const fs::path& folder) {
+std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(int folder_fd, const fs::path& folder,
+                                                                         const platform::SearchTrust& trust) {
   const fs::path zarvek_toml = folder / kZarvekToml;
   const fs::path pyproject_toml = folder / kPyprojectToml;
   std::optional<ConfigDocument> from_zarvek_toml;
-  if (is_regular_file_through_links(zarvek_toml)) {
-    auto document = load_zarvek_toml(zarvek_toml, ConfigOrigin::Found);
+  auto text = candidate_text(folder_fd, folder, kZarvekToml, trust);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (*text) {
+    auto document = zarvek_toml_of_text(zarvek_toml, **text);
     if (!document) return std::unexpected(std::move(document.error()));
     from_zarvek_toml = std::move(*document);
   }
   std::optional<ConfigDocument> from_pyproject;
-  if (is_regular_file_through_links(pyproject_toml)) {
-    auto document = load_pyproject_config(pyproject_toml, ConfigOrigin::Found);
+  text = candidate_text(folder_fd, folder, kPyprojectToml, trust);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (*text) {
+    auto document = pyproject_config_of_text(pyproject_toml, **text);
     if (!document) return std::unexpected(std::move(document.error()));
     from_pyproject = std::move(*document);
   }
@@ -69,9 +93,23 @@ std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(const f
   return std::nullopt;
 }
 
+// The nearest of `folders` (start folder first) holding a trusted ".git"; only the ".git"s
+// passed over on the way there are reported.
+std::optional<fs::path> nearest_repository(const std::vector<fs::path>& folders, const platform::SearchTrust& trust) {
+  for (const fs::path& folder : folders) {
+    const auto fd = platform::open_folder(folder, platform::FolderAccess::Search);
+    if (fd && platform::holds_trusted_git(fd->get(), folder, trust)) return folder;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<LoadedConfig, ConfigError> discover_config(const fs::path& start) {
+  return discover_config(start, platform::SearchTrust(start, {}));
+}
+
+std::expected<LoadedConfig, ConfigError> discover_config(const fs::path& start, const platform::SearchTrust& trust) {
   fs::path folder = start;
   // A relative start goes on upwards past the working folder, which only its absolute form
   // shows; the folders found are then written in that form.
@@ -82,18 +120,21 @@ std::expected<LoadedConfig, ConfigError> discover_config(const fs::path& start) 
   }
   // "a/b/" names the same folder as "a/b"
   if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
-  std::optional<fs::path> git_root;
-  const fs::path first = folder;
+  std::vector<fs::path> searched;
   for (;;) {
-    auto found = config_in_folder(folder);
-    if (!found) return std::unexpected(std::move(found.error()));
-    if (*found) return std::move(**found);
-    if (!git_root && exists_through_links(folder / ".git")) git_root = folder;
+    // a folder that cannot be opened holds nothing the search can see
+    if (const auto fd = platform::open_folder(folder, platform::FolderAccess::Search)) {
+      auto found = config_in_folder(fd->get(), folder, trust);
+      if (!found) return std::unexpected(std::move(found.error()));
+      if (*found) return std::move(**found);
+    }
+    searched.push_back(folder);
     auto parent = parent_of(folder);
     if (!parent) break;
     folder = std::move(*parent);
   }
-  return LoadedConfig{default_config(), git_root.value_or(first), {}, std::nullopt};
+  fs::path root = nearest_repository(searched, trust).value_or(searched.front());
+  return LoadedConfig{default_config(), std::move(root), {}, std::nullopt};
 }
 
 std::expected<LoadedConfig, ConfigError> load_config_file(const fs::path& path) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/io/search_trust.hpp"
 #include "platform/toml/value.hpp"
 #include "zarvek-config/config_error.hpp"
 #include "zarvek-config/config_records.hpp"
@@ -29,6 +30,16 @@ struct LoadedConfig {
 // is the root. Both in one folder is refused. A file that cannot be read or parsed on the way
 // stops the search with its error. A relative start is taken from the working folder and the
 // folders of the result are absolute.
+//
+// The search climbs into folders that others may write to: every file it finds, and the
+// ".git" that makes a folder the root, is used only when `trust` admits its owner, and is
+// passed over unread otherwise (`trust` warns). A configuration file that is a symbolic link
+// is followed only into the repository that holds its folder (its git work tree, else the
+// folder itself); one that leads out is refused unread.
+std::expected<LoadedConfig, ConfigError> discover_config(const std::filesystem::path& start,
+                                                         const platform::SearchTrust& trust);
+
+// The same, trusting the runner, root and the owner of `start`, passing over without a word.
 std::expected<LoadedConfig, ConfigError> discover_config(const std::filesystem::path& start);
 
 // Loads the file named on the command line: a last name of exactly "pyproject.toml" is read

@@ -7,28 +7,31 @@
 #include <optional>
 #include <string>
 
+#include "platform/read_file.hpp"
 #include "zarvek-config/config_error.hpp"
 #include "zarvek-config/config_parse.hpp"
 
 namespace zarvek_config {
 
-// Where a configuration file comes from. One named on the command line is taken as it is. One
-// found by the search upwards from the working folder, which may climb into folders that other
-// users can write to (a shared temporary folder), is refused unread when it is a symbolic link
-// that leads outside its folder, and refused before it is used when it configures zarvek and
-// belongs to another user than the one running zarvek (root's files are taken).
-enum class ConfigOrigin { Named, Found };
-
 // The whole file as UTF-8 text, or "cannot read the file: {}" with the system's error (or
 // the statement that the content is not valid UTF-8).
 std::expected<std::string, ConfigError> read_config_text(const std::filesystem::path& path);
 
+// The rest of an open file as UTF-8 text, failing as `read_config_text` does.
+std::expected<std::string, ConfigError> config_text_of(platform::RegularFile& file, const std::filesystem::path& path);
+
+// The text read as a whole configuration document; issues name `path`.
+std::expected<ConfigDocument, ConfigError> zarvek_toml_of_text(const std::filesystem::path& path,
+                                                               const std::string& text);
+
+// The `[tool.zarvek]` table of the text; none when it has no such table; issues name `path`.
+std::expected<std::optional<ConfigDocument>, ConfigError> pyproject_config_of_text(const std::filesystem::path& path,
+                                                                                   const std::string& text);
+
 // The file read as a whole configuration document, whatever its name.
-std::expected<ConfigDocument, ConfigError> load_zarvek_toml(const std::filesystem::path& path,
-                                                            ConfigOrigin origin = ConfigOrigin::Named);
+std::expected<ConfigDocument, ConfigError> load_zarvek_toml(const std::filesystem::path& path);
 
 // The `[tool.zarvek]` table of the file; none when it has no such table.
-std::expected<std::optional<ConfigDocument>, ConfigError> load_pyproject_config(
-    const std::filesystem::path& path, ConfigOrigin origin = ConfigOrigin::Named);
+std::expected<std::optional<ConfigDocument>, ConfigError> load_pyproject_config(const std::filesystem::path& path);
 
 }  // namespace zarvek_config

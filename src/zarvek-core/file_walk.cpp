@@ -269,7 +269,9 @@ void sort_by_components(std::vector<std::string>& paths) {
 }
 
 WalkOutput walk_lint_targets(const std::string& folder, std::string_view base, const LintEngine& engine) {
-  return run_walk<TargetVisitor, TargetLists>(folder, {}, engine, base).output();
+  platform::walk::WalkOptions options;
+  options.ancestors = engine.ancestor_trust;
+  return run_walk<TargetVisitor, TargetLists>(folder, options, engine, base).output();
 }
 
 LintOutput walk_and_lint(const LintEngine& engine, std::string_view base, const std::string& folder,
@@ -279,6 +281,7 @@ LintOutput walk_and_lint(const LintEngine& engine, std::string_view base, const 
   std::jthread walker([&] {
     platform::walk::WalkOptions options;
     options.threads = pool.thread_count();
+    options.ancestors = engine.ancestor_trust;
     found = run_walk<FindingVisitor, FoundLists>(folder, options, engine, base, queue);
     queue.close();
   });
@@ -312,8 +315,11 @@ WalkOutput walk_lint_targets_except(const std::string& folder, std::string_view 
   return std::move(lists).output();
 }
 
-std::vector<std::string> walk_all_files(const std::string& folder, const std::optional<AllFilesFilters>& filters) {
-  auto paths = run_walk<AllFilesVisitor, AllFilesLists>(folder, {}, folder, filters).paths;
+std::vector<std::string> walk_all_files(const std::string& folder, const std::optional<AllFilesFilters>& filters,
+                                        const platform::walk::AncestorTrust& ancestors) {
+  platform::walk::WalkOptions options;
+  options.ancestors = ancestors;
+  auto paths = run_walk<AllFilesVisitor, AllFilesLists>(folder, options, folder, filters).paths;
   std::sort(paths.begin(), paths.end());
   return paths;
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/walk/directory_walk.hpp"
 #include "zarvek-core/diagnostic.hpp"
 #include "zarvek-core/document.hpp"
 #include "zarvek-core/native/native_rule.hpp"
@@ -91,6 +92,9 @@ struct LintEngine {
   // globs are matched against, as the catalog's globs are, so that a run from a subfolder
   // finds what a run from the root finds (absent: the path as given).
   std::function<std::string(std::string_view path)> root_relative_path;
+  // Which ignore files above a walked folder count (the project's own, and above the project
+  // only those of trusted owners), and where the ones passed over are told.
+  platform::walk::AncestorTrust ancestor_trust;
 };
 
 // What runs on `path`; none when nothing does (the file is then not read).

@@ -104,6 +104,7 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
     return native_rules_of_path(*rules, frame, native_index, path);
   };
   session.engine.root_relative_path = [frame](std::string_view path) { return root_relative(frame, path); };
+  session.engine.ancestor_trust = zarvek_project::ancestor_trust(*project);
   if (auto filters = rule_set_path_filters(rules, frame)) {
     session.engine.is_excluded = std::move(filters->excluded);
     session.engine.is_excluded_or_under = std::move(filters->excluded_with_parents);

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/io/file_owner.hpp"
+#include "platform/io/resolved_path.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
@@ -16,6 +16,7 @@
 #include "zarvek-catalog/project_catalogs.hpp"
 #include "zarvek-config/cli_selection.hpp"
 #include "zarvek-config/config_settings.hpp"
+#include "zarvek-project/catalog_folders.hpp"
 #include "zarvek-project/error_output.hpp"
 
 namespace zarvek_project {
@@ -34,7 +35,8 @@ bool names_config_file(const ProjectArgs& args) {
 
 // The configuration named with `--config`, or the one found from the working folder upwards,
 // with the settings merged in.
-std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(const ProjectArgs& args) {
+std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(const ProjectArgs& args,
+                                                                            const platform::SearchTrust& trust) {
   std::vector<const std::string*> files;
   std::vector<platform::toml::TomlTable> settings;
   for (const auto& value : args.config) {
@@ -49,10 +51,7 @@ std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(cons
   }
   std::expected<zarvek_config::LoadedConfig, zarvek_config::ConfigError> loaded;
   if (files.empty()) {
-    std::error_code error;
-    const auto cwd = std::filesystem::current_path(error);
-    if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot read the working directory"));
-    loaded = zarvek_config::discover_config(cwd);
+    loaded = zarvek_config::discover_config(trust.start(), trust);
   } else {
     loaded = zarvek_config::load_config_file(*files.front());
   }
@@ -62,50 +61,13 @@ std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(cons
   return std::move(*merged);
 }
 
-// The catalogs of the `rule-dirs` folders and of the `catalogs` table, and the folder prefixes
-// that the lint walk leaves alone.
-std::expected<void, ChainedError> find_project_catalogs(const zarvek_config::LoadedConfig& loaded,
-                                                        ProjectCatalogs& catalogs, std::vector<std::string>& prefixes) {
-  for (const auto& dir : loaded.config.rule_dirs) {
-    const auto joined = loaded.root / dir;
-    auto listed = zarvek_catalog::list_catalog_dirs(joined);
-    if (!listed) {
-      return std::unexpected(ChainedError(listed.error().display())
-                                 .wrap(fmt::format("cannot read the catalogs of the project in `{}`", dir)));
-    }
-    if (auto prefix = catalog_dir_prefix(loaded.root, joined)) prefixes.push_back(std::move(*prefix));
-    for (const auto& entry : *listed) {
-      if (auto added = add_project_catalog(catalogs, entry.name, entry.path); !added) {
-        return std::unexpected(added.error());
-      }
-    }
-  }
-  for (const auto& [name, source] : loaded.config.catalogs) {
-    const auto joined = loaded.root / source.path;
-    std::error_code error;
-    if (!std::filesystem::is_directory(joined, error)) {
-      return std::unexpected(
-          ChainedError(fmt::format("the catalog `{}` is declared at `{}`, which is not a folder", name, source.path)));
-    }
-    if (auto prefix = catalog_dir_prefix(loaded.root, joined)) prefixes.push_back(std::move(*prefix));
-    if (auto added = add_project_catalog(catalogs, name, joined); !added) return std::unexpected(added.error());
-  }
-  return {};
-}
-
-// The catalogs of a configuration that the search found may lie in folders that other users
-// can write to; a catalog folder of another user's (not root's) is refused before any of it
-// is read: its extension rules would run that user's programs.
-std::expected<void, ChainedError> check_catalog_owners(const ProjectCatalogs& catalogs) {
-  for (const auto& [name, folder] : catalogs) {
-    const auto owner = platform::owner_of(folder);
-    if (!owner || platform::is_trusted_owner(*owner)) continue;
-    return std::unexpected(ChainedError(fmt::format(
-        "the catalog `{}` in `{}` belongs to {}, not to you or root, so it is not used (name the configuration with "
-        "--config to use it)",
-        name, shown(folder), platform::owner_text(*owner))));
-  }
-  return {};
+// The search's trust: the runner, root and the owner of the working folder, where the search
+// for the configuration starts; what it passes over is told as a warning.
+std::expected<platform::SearchTrust, ChainedError> working_folder_trust() {
+  std::error_code error;
+  const auto cwd = std::filesystem::current_path(error);
+  if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot read the working directory"));
+  return platform::SearchTrust(cwd, [](std::string_view message) { print_warning(message); });
 }
 
 std::optional<bool> preview_choice(const ProjectArgs& args) {
@@ -172,22 +134,21 @@ bool is_layout_rule(std::string_view rule_id) {
 }
 
 std::expected<Project, ChainedError> load_project(const ProjectArgs& args) {
-  auto loaded = load_configuration(args);
+  auto trust = working_folder_trust();
+  if (!trust) return std::unexpected(trust.error());
+  auto loaded = load_configuration(args, *trust);
   if (!loaded) return std::unexpected(loaded.error());
 
   auto builtin = zarvek_catalog::builtin_catalog();
   if (!builtin) return std::unexpected(platform::chain(builtin.error()));
 
-  ProjectCatalogs catalogs;
-  std::vector<std::string> prefixes;
-  if (auto found = find_project_catalogs(*loaded, catalogs, prefixes); !found) return std::unexpected(found.error());
-  if (!names_config_file(args)) {
-    if (auto owned = check_catalog_owners(catalogs); !owned) return std::unexpected(owned.error());
-  }
+  auto found = find_catalog_folders(*loaded, *trust, names_config_file(args));
+  if (!found) return std::unexpected(found.error());
+  auto& catalogs = found->catalogs;
 
   std::vector<zarvek_catalog::CatalogFile> files;
   for (const auto& [name, folder] : catalogs) {
-    auto read = zarvek_catalog::read_project_catalog(name, folder, std::span(&loaded->root, 1));
+    auto read = zarvek_catalog::read_project_catalog(name, found->places.at(name), found->within);
     if (!read) {
       return std::unexpected(ChainedError(read.error().display())
                                  .wrap(fmt::format("cannot read the catalog `{}` in `{}`", name, shown(folder))));
@@ -195,7 +156,7 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args) {
     std::move(read->begin(), read->end(), std::back_inserter(files));
   }
   auto& extend_exclude = loaded->config.extend_exclude;
-  extend_exclude.insert(extend_exclude.end(), prefixes.begin(), prefixes.end());
+  extend_exclude.insert(extend_exclude.end(), found->prefixes.begin(), found->prefixes.end());
 
   auto catalog = zarvek_catalog::add_project_catalogs(*builtin, files);
   if (!catalog)
@@ -224,7 +185,12 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args) {
   project.rules = zarvek_config::apply_scope(std::move(*resolved), scope_of(args.scope));
   project.catalog_text = std::move(catalog_text);
   project.catalogs = std::move(catalogs);
+  project.trust = std::move(*trust);
   return project;
+}
+
+platform::walk::AncestorTrust ancestor_trust(const Project& project) {
+  return {project.trust, platform::resolved_path(project.config.root).value_or(std::filesystem::path())};
 }
 
 const std::vector<CodeDir>& project_code_dirs(const Project& project) {

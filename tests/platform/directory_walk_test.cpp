@@ -129,6 +129,49 @@ TEST_F(Walk, FilesOfFoldersAboveTheWalkedFolder) {
   EXPECT_EQ(walk((tree_.root() / "pkg").string()), (std::vector<std::string>{"a.py", "keep.log"}));
 }
 
+// Another user's ignore files and ".git" above the project are passed over, with one warning
+// each; at or below the project's root they are the checkout's own and count.
+TEST_F(Walk, FilesAboveTheProjectCountOnlyWhenTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kOther = 12345;
+  tree_.file("shared/.ignore", "*.py\n");
+  tree_.folder("shared/.git/info");
+  tree_.file("shared/.git/info/exclude", "*.log\n");
+  tree_.file("shared/.gitignore", "*.txt\n");
+  tree_.file("shared/proj/.ignore", "*.tmp\n");
+  tree_.file("shared/proj/pkg/a.py", "");
+  tree_.file("shared/proj/pkg/a.log", "");
+  tree_.file("shared/proj/pkg/a.txt", "");
+  tree_.file("shared/proj/pkg/a.tmp", "");
+  for (const char* entry : {"shared/.ignore", "shared/.git", "shared/.gitignore", "shared/proj/.ignore"}) {
+    ASSERT_EQ(::chown((tree_.root() / entry).c_str(), kOther, kOther), 0);
+  }
+  std::vector<std::string> warnings;
+  WalkOptions options;
+  options.ancestors.trust =
+      platform::SearchTrust(tree_.root(), [&](std::string_view message) { warnings.emplace_back(message); });
+  options.ancestors.project_root = tree_.root() / "shared/proj";
+  const std::string pkg = (tree_.root() / "shared/proj/pkg").string();
+  // the project's own .ignore counts whoever owns it; nothing of the shared folder does
+  EXPECT_EQ(walk(pkg, options), (std::vector<std::string>{"a.log", "a.py", "a.txt"}));
+  ASSERT_EQ(warnings.size(), 3u);
+  for (const char* entry : {".ignore", ".gitignore", ".git"}) {
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        fmt::format("`{}/shared/{}` belongs to uid 12345, not to you or to root, so it is passed over",
+                                    tree_.root().string(), entry)),
+              warnings.end())
+        << entry;
+  }
+  // a second walk of the same run warns no more
+  (void)walk(pkg, options);
+  EXPECT_EQ(warnings.size(), 3u);
+  // given back to root, the shared folder's files count again
+  for (const char* entry : {"shared/.ignore", "shared/.git", "shared/.gitignore"}) {
+    ASSERT_EQ(::chown((tree_.root() / entry).c_str(), 0, 0), 0);
+  }
+  EXPECT_EQ(walk(pkg, options), (std::vector<std::string>{}));
+}
+
 TEST_F(Walk, GlobalExcludesFromGitConfiguration) {
   home_.tree().file(".gitconfig", "[user]\n  name = x\n[core]\n\texcludesFile = ~/global-ignore\n");
   home_.tree().file("global-ignore", "*.swp\n");

@@ -1,6 +1,7 @@
 // Configuration discovery: the nearest configuration and its root, conflicts, pyproject tables, --config files.
 #include "zarvek-config/config_discovery.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,28 +187,44 @@ TEST(ConfigDiscovery, FindsTheNearestConfigurationAndItsRoot) {
        "a",
        "a/zarvek.toml",
        "[\"below\"]"},
-      {"a link named zarvek.toml that leads outside its folder is not read",
+      {"without a repository, a link named zarvek.toml that leads outside its folder is not read",
        {{"elsewhere.toml", "select = [\"elsewhere\"]\n"}, {"a/zarvek.toml", "-> ../elsewhere.toml"}},
        "a",
        "",
        "",
        "",
-       "{}/a/zarvek.toml: the file is a symbolic link that leads outside its folder, so it is not read (name the "
-       "file it leads to with --config to use it)"},
+       "{}/a/zarvek.toml: the file is a symbolic link that leads outside the repository that holds it, so it is not "
+       "read (name the file it leads to with --config to use it)"},
       {"a link to the environment is not read",
-       {{"a/zarvek.toml", "-> /proc/self/environ"}},
+       {{".git", "/"}, {"a/zarvek.toml", "-> /proc/self/environ"}},
        "a",
        "",
        "",
        "",
-       "{}/a/zarvek.toml: the file is a symbolic link that leads outside its folder"},
-      {"a linked pyproject.toml that leads outside its folder is not read either",
-       {{"zarvek.toml", ""}, {"a/pyproject.toml", "-> /proc/self/environ"}},
-       "a",
+       "{}/a/zarvek.toml: the file is a symbolic link that leads outside the repository that holds it"},
+      {"a linked pyproject.toml that leads outside the repository is not read either",
+       {{"repo/.git", "/"}, {"outside.toml", kOtherTools}, {"repo/a/pyproject.toml", "-> ../../outside.toml"}},
+       "repo/a",
        "",
        "",
        "",
-       "{}/a/pyproject.toml: the file is a symbolic link that leads outside its folder"},
+       "{}/repo/a/pyproject.toml: the file is a symbolic link that leads outside the repository that holds it"},
+      {"a linked pyproject.toml into another folder of the same repository is read",
+       {{"zarvek.toml", ""},
+        {"repo/.git", "/"},
+        {"repo/shared/pyproject.toml", kOtherTools},
+        {"repo/pkg/pyproject.toml", "-> ../shared/pyproject.toml"}},
+       "repo/pkg",
+       "",
+       "zarvek.toml"},
+      {"a linked zarvek.toml into another folder of the same repository configures",
+       {{"repo/.git", "gitdir: elsewhere\n"},
+        {"repo/shared/base.toml", "select = [\"shared\"]\n"},
+        {"repo/pkg/zarvek.toml", "-> ../shared/base.toml"}},
+       "repo/pkg",
+       "repo/pkg",
+       "repo/pkg/zarvek.toml",
+       "[\"shared\"]"},
       {"a start folder written with a trailing slash", {{"a/zarvek.toml", ""}}, "a/", "a", "a/zarvek.toml"},
   };
   for (const auto& c : cases) {
@@ -283,54 +300,114 @@ TEST(ConfigDiscovery, ARelativeStartWalksOnAboveTheWorkingFolder) {
   }
 }
 
-// Owners of found configurations: the user running and root are taken, anyone else is not,
-// unless the file is named with --config. Files are given away with chown, so this runs as root.
-TEST(ConfigDiscovery, AFoundConfigurationOfAnotherUserIsRefused) {
+// What the search finds and another user owns is passed over as if absent, with one warning;
+// the runner's, root's and those of the start folder's owner are taken. Files are given away
+// with chown, so this runs as root.
+TEST(ConfigDiscovery, WhatAnotherUserOwnsIsPassedOverWithAWarning) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
   constexpr uid_t kOther = 12345;
-  const std::string refused =
-      "the file belongs to uid 12345, not to you or root, so it is not used (name it with "
-      "--config to use it)";
+  constexpr uid_t kCheckout = 1000;
   struct Case {
     std::string name;
     std::vector<Entry> tree;
-    std::string given_away;  // the file chowned to kOther
-    std::string outcome;     // the file found, or the error
-    std::string named;       // a file that --config takes all the same; empty for none
+    std::vector<std::pair<std::string, uid_t>> owners;  // entries given away, in order
+    std::string start;
+    std::string outcome;  // "file <path>" or "root <path>" (no file), or the error
+    std::vector<std::string> warned;
   };
   const std::vector<Case> cases = {
-      {"a zarvek.toml above the project",
-       {{"zarvek.toml", ""}, {"a/b", "/"}},
-       "zarvek.toml",
-       "{}/zarvek.toml: " + refused,
-       "zarvek.toml"},
-      {"a pyproject.toml with the table",
+      {"another user's zarvek.toml above: the one further up is found",
+       {{"zarvek.toml", "select = [\"top\"]\n"}, {"shared/zarvek.toml", ""}, {"shared/a", "/"}},
+       {{"shared/zarvek.toml", kOther}},
+       "shared/a",
+       "file zarvek.toml",
+       {"shared/zarvek.toml"}},
+      {"another user's pyproject.toml with the table",
        {{"a/pyproject.toml", kZarvekTable}},
-       "a/pyproject.toml",
-       "{}/a/pyproject.toml: " + refused,
-       "a/pyproject.toml"},
-      {"a pyproject.toml without the table is passed over as before",
-       {{"zarvek.toml", ""}, {"a/pyproject.toml", kOtherTools}},
-       "a/pyproject.toml",
-       "found {}/zarvek.toml",
-       ""},
-      {"a linked zarvek.toml whose target belongs to another user",
-       {{"a/real.toml", ""}, {"a/zarvek.toml", "-> real.toml"}},
-       "a/real.toml",
-       "{}/a/zarvek.toml: " + refused,
-       "a/zarvek.toml"},
+       {{"a/pyproject.toml", kOther}},
+       "a",
+       "root a",
+       {"a/pyproject.toml"}},
+      {"another user's broken pyproject.toml is not read",
+       {{"zarvek.toml", ""}, {"shared/pyproject.toml", "[tool\n"}, {"shared/a", "/"}},
+       {{"shared/pyproject.toml", kOther}},
+       "shared/a",
+       "file zarvek.toml",
+       {"shared/pyproject.toml"}},
+      {"another user's .git does not make its folder the root",
+       {{"shared/.git", "/"}, {"shared/a/b", "/"}},
+       {{"shared/.git", kOther}},
+       "shared/a/b",
+       "root shared/a/b",
+       {"shared/.git"}},
+      {"a .git passed over on the way to a trusted one",
+       {{"repo/.git", "/"}, {"repo/sub/.git", "/"}, {"repo/sub/a", "/"}},
+       {{"repo/sub/.git", kOther}},
+       "repo/sub/a",
+       "root repo",
+       {"repo/sub/.git"}},
+      {"a .git of another user below a configuration is not judged",
+       {{"zarvek.toml", ""}, {"sub/.git", "/"}, {"sub/a", "/"}},
+       {{"sub/.git", kOther}},
+       "sub/a",
+       "file zarvek.toml",
+       {}},
+      {"a link of another user to a file of root's is passed over",
+       {{"zarvek.toml", ""}, {"a/real.toml", "select = [\"x\"]\n"}, {"a/zarvek.toml", "-> real.toml"}},
+       {{"a/zarvek.toml", kOther}},
+       "a",
+       "file zarvek.toml",
+       {"a/zarvek.toml"}},
+      {"a link of root's to another user's file is passed over",
+       {{"zarvek.toml", ""}, {"a/real.toml", "select = [\"x\"]\n"}, {"a/zarvek.toml", "-> real.toml"}},
+       {{"a/real.toml", kOther}},
+       "a",
+       "file zarvek.toml",
+       {"a/zarvek.toml"}},
+      {"a checkout of another user, searched from inside it, uses its own configuration",
+       {{"co/zarvek.toml", "select = [\"co\"]\n"}, {"co/.git", "/"}, {"co/src", "/"}},
+       {{"co", kCheckout}, {"co/src", kCheckout}, {"co/zarvek.toml", kCheckout}, {"co/.git", kCheckout}},
+       "co/src",
+       "file co/zarvek.toml",
+       {}},
+      {"a catalog-only checkout of another user keeps its .git as the root",
+       {{"co/.git", "/"}, {"co/src", "/"}},
+       {{"co/src", kCheckout}, {"co/.git", kCheckout}},
+       "co/src",
+       "root co",
+       {}},
+      {"the checkout's owner is trusted, a third user is not",
+       {{"co/pyproject.toml", kZarvekTable}, {"co/src", "/"}},
+       {{"co/src", kCheckout}, {"co/pyproject.toml", kOther}},
+       "co/src",
+       "root co/src",
+       {"co/pyproject.toml"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TempTree tree;
     expect_clean_ancestors(tree.root());
     build(tree, c.tree);
-    ASSERT_EQ(::chown((tree.root() / c.given_away).c_str(), kOther, kOther), 0);
-    const auto loaded = discover_config(tree.root() / "a");
-    const std::string seen = loaded ? "found " + loaded->file->string() : loaded.error().display();
-    EXPECT_EQ(seen, filled(c.outcome, tree.root()));
-    if (!c.named.empty()) {
-      EXPECT_TRUE(load_config_file(tree.root() / c.named).has_value());
+    for (const auto& [entry, owner] : c.owners) {
+      ASSERT_EQ(::lchown((tree.root() / entry).c_str(), owner, owner), 0) << entry;
+    }
+    std::vector<std::string> warnings;
+    const fs::path start = tree.root() / c.start;
+    const platform::SearchTrust trust(start, [&](std::string_view message) { warnings.emplace_back(message); });
+    const auto loaded = discover_config(start, trust);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
+    const auto relative = [&](const fs::path& path) { return path.lexically_relative(tree.root()).string(); };
+    EXPECT_EQ(loaded->file ? "file " + relative(*loaded->file) : "root " + relative(loaded->root), c.outcome);
+    // the start folder's owner is named when it is neither the runner nor root
+    struct stat start_info {};
+    ASSERT_EQ(::stat(start.c_str(), &start_info), 0);
+    const std::string whose = start_info.st_uid == kCheckout
+                                  ? fmt::format("to you, to root or to the owner of `{}`", start.string())
+                                  : std::string("to you or to root");
+    ASSERT_EQ(warnings.size(), c.warned.size());
+    for (std::size_t at = 0; at < warnings.size(); ++at) {
+      EXPECT_EQ(warnings[at], fmt::format("`{}` belongs to uid 12345, not {}, so it is passed over",
+                                          (tree.root() / c.warned[at]).string(), whose));
     }
   }
 }
@@ -350,10 +427,11 @@ TEST(ConfigDiscovery, RootsFilesAndTheRunnersOwnAreTaken) {
     ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
     const auto seen = test_support::run_unprivileged([&] {
       const auto loaded = discover_config(tree.root() / c.folder);
-      return std::string(loaded ? "taken" : loaded.error().display());
+      if (!loaded) return loaded.error().display();
+      return std::string(loaded->file ? "taken" : "passed over");
     });
     ASSERT_TRUE(seen.has_value()) << c.folder;
-    EXPECT_EQ(*seen == "taken", c.taken) << c.folder << ": " << *seen;
+    EXPECT_EQ(*seen, c.taken ? "taken" : "passed over") << c.folder;
   }
 }
 

@@ -46,11 +46,12 @@ std::error_code component_error(int at, const std::string& name) {
 
 }  // namespace
 
-std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem::path& path) {
+std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem::path& path, FolderAccess access) {
   const std::filesystem::path& named = path.empty() ? std::filesystem::path(".") : path;
+  const int flags = O_DIRECTORY | O_CLOEXEC | (access == FolderAccess::List ? O_RDONLY : O_PATH);
   int fd;
   do {
-    fd = ::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = ::open(named.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(last_error());
   return FileDescriptor(fd);

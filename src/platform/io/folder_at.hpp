@@ -26,9 +26,14 @@ struct OpenedFolder {
 // process is fine). An empty path is refused (ENOENT): it names no folder.
 std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path, bool create);
 
+// What a folder is opened for: to list its entries, or only to open and look at what it holds
+// (which needs only the right to pass through it).
+enum class FolderAccess { List, Search };
+
 // Opens the folder at `path` as the system resolves it, links followed: a folder that the user
 // named, whose path is theirs to choose.
-std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem::path& path);
+std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem::path& path,
+                                                           FolderAccess access = FolderAccess::List);
 
 // Why a folder below another did not open: the error and how many leading components of the
 // relative path did open (the one that failed is the next).

@@ -18,13 +18,4 @@ bool lies_under(const std::filesystem::path& path, const std::filesystem::path& 
   return end == folder.end();
 }
 
-bool resolves_under(const std::filesystem::path& path, std::span<const std::filesystem::path> folders) {
-  const auto resolved = resolved_path(path);
-  if (!resolved) return false;
-  return std::any_of(folders.begin(), folders.end(), [&](const std::filesystem::path& folder) {
-    const auto resolved_folder = resolved_path(folder);
-    return resolved_folder && lies_under(*resolved, *resolved_folder);
-  });
-}
-
 }  // namespace platform

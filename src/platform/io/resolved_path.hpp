@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <span>
 
 namespace platform {
 
@@ -17,9 +16,5 @@ std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& 
 // Whether the parts of `folder` begin the parts of `path` (the folder itself counts), both
 // compared as written.
 bool lies_under(const std::filesystem::path& path, const std::filesystem::path& folder);
-
-// Whether `path`, resolved, lies under one of `folders`, each resolved too; a path or a folder
-// that cannot be resolved holds nothing.
-bool resolves_under(const std::filesystem::path& path, std::span<const std::filesystem::path> folders);
 
 }  // namespace platform

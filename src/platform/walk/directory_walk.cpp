@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/io/found_entry.hpp"
+#include "platform/io/resolved_path.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/read_file.hpp"
 #include "platform/walk/git_excludes.hpp"
@@ -58,9 +60,12 @@ struct FolderWork {
 };
 
 // The whole text of a small file `name` in the open folder (through a link only with
-// `follow`); none when it is absent or not a regular file, an error when it cannot be read.
-std::optional<std::string> read_small_file(int folder_fd, const char* name, bool follow, std::error_code& error) {
+// `follow`); none when it is absent or not a regular file, or when `trust` is given and does
+// not admit its owner (`path` naming it); an error when it cannot be read.
+std::optional<std::string> read_small_file(int folder_fd, const char* name, bool follow, std::error_code& error,
+                                           const SearchTrust* trust = nullptr, const std::string& path = {}) {
   auto file = RegularFile::open(folder_fd, name, follow);
+  if (file && trust != nullptr && !trust->admits(path, file->owner())) return std::nullopt;
   const auto absent = [](const std::error_code& code) {
     return code == std::errc::no_such_file_or_directory || code == std::errc::too_many_symbolic_link_levels ||
            code == std::errc::not_a_directory || code == std::errc::is_a_directory ||
@@ -190,8 +195,10 @@ struct Walk {
 };
 
 // The stack of the folders above the walked one, from "/" down: their ".ignore" files always,
-// git's files from the nearest repository root down.
-IgnoreStack ancestor_ignores(const std::string& root, const std::shared_ptr<const glob::IgnoreList>& global) {
+// git's files from the nearest repository root down; above the project's root only what
+// `ancestors` trusts.
+IgnoreStack ancestor_ignores(const std::string& root, const std::shared_ptr<const glob::IgnoreList>& global,
+                             const AncestorTrust& ancestors) {
   char* resolved = ::realpath(root.c_str(), nullptr);
   if (resolved == nullptr) return {};
   const std::string absolute(resolved);
@@ -209,11 +216,16 @@ IgnoreStack ancestor_ignores(const std::string& root, const std::shared_ptr<cons
     if (fd < 0) continue;
     const FolderHandle closer(fd);
     std::error_code ignored;
+    const bool own = !ancestors.project_root.empty() && lies_under(folder, ancestors.project_root);
+    const SearchTrust* trust = own ? nullptr : &ancestors.trust;
+    const auto read = [&](const char* name) {
+      return read_small_file(fd, name, false, ignored, trust, (std::filesystem::path(folder) / name).native());
+    };
     IgnoreStack::FolderFiles files;
-    files.ignore_text = read_small_file(fd, ".ignore", false, ignored);
-    files.gitignore_text = read_small_file(fd, ".gitignore", false, ignored);
-    files.repository = exists_no_follow(fd, ".git");
-    if (files.repository) files.exclude_text = read_small_file(fd, ".git/info/exclude", false, ignored);
+    files.ignore_text = read(".ignore");
+    files.gitignore_text = read(".gitignore");
+    files.repository = own ? exists_no_follow(fd, ".git") : holds_trusted_git(fd, folder, ancestors.trust);
+    if (files.repository) files.exclude_text = read(".git/info/exclude");
     stack = stack.below("", prefix, files, global);
   }
   return stack;
@@ -374,7 +386,7 @@ void walk_directory(const std::string& root, const WalkOptions& options,
         walk.global = ignore_list_of_text(*text);
       }
     }
-    walk.root_ignores = ancestor_ignores(root, walk.global);
+    walk.root_ignores = ancestor_ignores(root, walk.global, options.ancestors);
   }
   walk.queues.push(0, FolderWork{nullptr, root, 0, 0, walk.root_ignores});
   const auto run = [&](std::size_t self) {

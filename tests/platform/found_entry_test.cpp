@@ -1,0 +1,172 @@
+// What a search finds, judged on the opened entry: its owner, its kind, and for a link where the
+// opened target lies. A link is followed only into the folders it may lead into; another user's
+// entry is passed over with one warning.
+#include "platform/io/found_entry.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/io/folder_at.hpp"
+#include "support/temp_tree.hpp"
+#include "support/unprivileged.hpp"
+
+namespace {
+
+using test_support::TempTree;
+namespace fs = std::filesystem;
+
+constexpr uid_t kOther = 12345;
+
+struct Entry {
+  std::string path;
+  std::string content;  // a file's text, "/" for a folder, "-> target" for a link, "|" for a pipe
+  uid_t owner = 0;
+};
+
+void build(const TempTree& tree, const std::vector<Entry>& entries) {
+  for (const auto& entry : entries) {
+    const fs::path path = tree.root() / entry.path;
+    if (entry.content == "/") {
+      tree.folder(entry.path);
+    } else if (entry.content.starts_with("-> ")) {
+      tree.link(entry.path, entry.content.substr(3));
+    } else if (entry.content == "|") {
+      fs::create_directories(path.parent_path());
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      tree.file(entry.path, entry.content);
+    }
+    if (entry.owner != 0) {
+      ASSERT_EQ(::lchown(path.c_str(), entry.owner, entry.owner), 0) << entry.path;
+    }
+  }
+}
+
+// "text …", "absent", "leads out" or "error …", and the warnings given.
+struct Seen {
+  std::string outcome;
+  std::vector<std::string> warnings;
+};
+
+Seen open_in(const TempTree& tree, const std::string& folder, const std::string& name, const std::string& edge) {
+  Seen seen;
+  const platform::SearchTrust trust(tree.root() / folder,
+                                    [&](std::string_view message) { seen.warnings.emplace_back(message); });
+  const auto fd = platform::open_folder(tree.root() / folder, platform::FolderAccess::Search);
+  if (!fd) return {"error opening the folder", {}};
+  const platform::LinkEdges edges = [&]() -> std::vector<fs::path> { return {fs::canonical(tree.root() / edge)}; };
+  auto file = platform::open_found_file(fd->get(), name, tree.root() / folder / name, trust, edges);
+  if (!file) {
+    seen.outcome = file.error().leads_out ? "leads out" : "error " + file.error().code.message();
+  } else if (!*file) {
+    seen.outcome = "absent";
+  } else {
+    seen.outcome = "text " + (*file)->read_all().value_or("(unreadable)");
+  }
+  return seen;
+}
+
+TEST(FoundEntry, AFileIsJudgedOnWhatWasOpened) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  struct Case {
+    std::string name;
+    std::vector<Entry> tree;
+    std::string edge;  // the folder links may lead into
+    std::string outcome;
+    std::size_t warnings = 0;
+  };
+  const std::vector<Case> cases = {
+      {"a regular file", {{"a/f", "x"}}, "a", "text x"},
+      {"missing", {{"a", "/"}}, "a", "absent"},
+      {"a folder of that name", {{"a/f", "/"}}, "a", "absent"},
+      {"a named pipe", {{"a/f", "|"}}, "a", "absent"},
+      {"a link that leads nowhere", {{"a/f", "-> missing"}}, "a", "absent"},
+      {"a link inside its folder", {{"a/g", "y"}, {"a/f", "-> g"}}, "a", "text y"},
+      {"a link to a sibling folder inside the edge", {{"b/g", "z"}, {"a/f", "-> ../b/g"}}, "", "text z"},
+      {"a link to a sibling folder outside the edge", {{"b/g", "z"}, {"a/f", "-> ../b/g"}}, "a", "leads out"},
+      {"a link through a linked folder out of the edge",
+       {{"b/g", "z"}, {"a/in", "-> ../b"}, {"a/f", "-> in/g"}},
+       "a",
+       "leads out"},
+      {"a link to the environment", {{"a/f", "-> /proc/self/environ"}}, "a", "leads out"},
+      {"another user's file", {{"a/f", "x", kOther}}, "a", "absent", 1},
+      {"another user's link to a trusted file", {{"a/g", "y"}, {"a/f", "-> g", kOther}}, "a", "absent", 1},
+      {"a trusted link to another user's file", {{"a/g", "y", kOther}, {"a/f", "-> g"}}, "a", "absent", 1},
+      {"another user's link out is passed over before it is followed",
+       {{"a/f", "-> /proc/self/environ", kOther}},
+       "a",
+       "absent",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempTree tree;
+    build(tree, c.tree);
+    const Seen seen = open_in(tree, "a", "f", c.edge);
+    EXPECT_EQ(seen.outcome, c.outcome);
+    EXPECT_EQ(seen.warnings.size(), c.warnings);
+  }
+}
+
+TEST(FoundEntry, AnotherUsersUnreadableFileIsPassedOverNotAnError) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const TempTree tree;
+  ::chmod(tree.root().c_str(), 0755);
+  build(tree, {{"a/theirs", "x", kOther}, {"a/roots", "y"}});
+  ::chmod(tree.root().c_str(), 0755);
+  ::chmod((tree.root() / "a").c_str(), 0755);
+  ::chmod((tree.root() / "a/theirs").c_str(), 0600);
+  ::chmod((tree.root() / "a/roots").c_str(), 0600);
+  const auto seen = test_support::run_unprivileged(
+      [&] { return open_in(tree, "a", "theirs", "a").outcome + " | " + open_in(tree, "a", "roots", "a").outcome; });
+  ASSERT_TRUE(seen.has_value());
+  // root's file is trusted, so failing to read it is an error; the other user's is passed over
+  EXPECT_EQ(*seen, "absent | error Permission denied");
+}
+
+TEST(FoundEntry, AWarningIsGivenOncePerEntry) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const TempTree tree;
+  build(tree, {{"a/f", "x", kOther}});
+  std::vector<std::string> warnings;
+  const platform::SearchTrust trust(tree.root(), [&](std::string_view message) { warnings.emplace_back(message); });
+  const platform::SearchTrust copy = trust;  // copies share the record
+  EXPECT_FALSE(trust.admits(tree.root() / "a/f", kOther));
+  EXPECT_FALSE(copy.admits(tree.root() / "a/f", kOther));
+  EXPECT_TRUE(copy.admits(tree.root() / "a/f", 0));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], fmt::format("`{}` belongs to uid 12345, not to you or to root, so it is passed over",
+                                     (tree.root() / "a/f").string()));
+}
+
+TEST(FoundEntry, TheRepositoryIsTheNearestTrustedWorkTree) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const TempTree tree;
+  build(tree, {{"repo/.git", "/"}, {"repo/pkg/sub/.git", "/", kOther}, {"repo/pkg/sub/deep", "/"}, {"alone/x", "/"}});
+  const platform::SearchTrust trust;
+  EXPECT_EQ(platform::repository_of(tree.root() / "repo/pkg/sub/deep", trust), tree.root() / "repo");
+  EXPECT_EQ(platform::repository_of(tree.root() / "alone/x", trust), tree.root() / "alone/x");
+  EXPECT_EQ(platform::repository_of(tree.root() / "missing", trust), std::nullopt);
+}
+
+TEST(FoundEntry, TheLocationOfAnOpenDescriptorIsWhereItLies) {
+  const TempTree tree;
+  tree.file("real/f", "x");
+  tree.link("linked", "real");
+  const platform::FileDescriptor fd(::open((tree.root() / "linked/f").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd.valid());
+  EXPECT_EQ(platform::location_of(fd.get()), tree.root() / "real/f");
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const platform::FileDescriptor reading(pipe_fds[0]), writing(pipe_fds[1]);
+  EXPECT_EQ(platform::location_of(reading.get()), std::nullopt);
+}
+
+}  // namespace
