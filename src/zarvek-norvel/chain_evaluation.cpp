@@ -6,88 +6,12 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/text/utf8.hpp"
 #include "zarvek-norvel/text_occurrences.hpp"
+#include "zarvek-norvel/token_characters.hpp"
 
 namespace zarvek_norvel {
 
 namespace {
-
-bool is_ascii_word_byte(unsigned char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_';
-}
-
-bool is_ascii_white(unsigned char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
-}
-
-// A character outside ASCII that some grammar skips between tokens: the Unicode white space,
-// and the zero-width marks that the JavaScript family and Python skip as well (a byte-order
-// mark anywhere, the zero-width space, the word joiner, the old Mongolian vowel separator).
-bool is_wide_gap(char32_t code_point) {
-  return platform::is_white_space(code_point) || code_point == 0x180E || code_point == 0x200B || code_point == 0x2060 ||
-         code_point == 0xFEFF;
-}
-
-// The start of the character that ends at `end` (> 0) of valid UTF-8 text.
-std::size_t character_start_before(std::string_view text, std::size_t end) {
-  std::size_t start = end - 1;
-  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return start;
-}
-
-// The length of the gap character starting at `at` (< size), 0 when the character there is none.
-std::size_t gap_character_at(std::string_view text, std::size_t at) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  if (byte < 0x80) return is_ascii_white(byte) ? 1 : 0;
-  std::size_t next = at;
-  return is_wide_gap(platform::next_code_point(text, next)) ? next - at : 0;
-}
-
-// The length of the gap character ending at `end` (> 0), 0 when the character there is none.
-std::size_t gap_character_before(std::string_view text, std::size_t end) {
-  const auto byte = static_cast<unsigned char>(text[end - 1]);
-  if (byte < 0x80) return is_ascii_white(byte) ? 1 : 0;
-  const std::size_t start = character_start_before(text, end);
-  std::size_t next = start;
-  return is_wide_gap(platform::next_code_point(text, next)) && next == end ? end - start : 0;
-}
-
-// Whether the character starting at `at` (< size) is part of a word: an ASCII letter or digit,
-// "_", or any character outside ASCII but the gap characters.
-bool word_character_at(std::string_view text, std::size_t at) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  if (byte < 0x80) return is_ascii_word_byte(byte);
-  return gap_character_at(text, at) == 0;
-}
-
-// The same for the character ending at `end` (> 0).
-bool word_character_before(std::string_view text, std::size_t end) {
-  const auto byte = static_cast<unsigned char>(text[end - 1]);
-  if (byte < 0x80) return is_ascii_word_byte(byte);
-  return gap_character_before(text, end) == 0;
-}
-
-// The length of the run of gap characters starting at `at`, and of the run ending at `end`.
-std::size_t gap_run_from(std::string_view text, std::size_t at) {
-  std::size_t q = at;
-  while (q < text.size()) {
-    const std::size_t length = gap_character_at(text, q);
-    if (length == 0) break;
-    q += length;
-  }
-  return q - at;
-}
-
-std::size_t gap_run_before(std::string_view text, std::size_t end) {
-  std::size_t p = end;
-  while (p > 0) {
-    const std::size_t length = gap_character_before(text, p);
-    if (length == 0) break;
-    p -= length;
-  }
-  return end - p;
-}
 
 // A backslash that the grammars skip with what follows it: a line continuation (before a line
 // feed, or a carriage return and a line feed), or in Bash an escaped blank. The length of the
@@ -196,11 +120,17 @@ class Verifier {
     const std::size_t q = state.offset;
     const std::string& link = chain.links[chain.links.size() - state.need];
     const std::string_view rest = text_.substr(q);
-    if (rest.starts_with(link) && is_word_bounded(text_, q, q + link.size())) {
+    const TokenCharacters& characters = matcher_.token_characters;
+    if (rest.starts_with(link) && characters.is_word_bounded(text_, q, q + link.size())) {
       arena_.push_back(State{state.need - 1, q + link.size()});
     }
     if (rest.empty()) return true;
-    if (const std::size_t white = gap_run_from(text_, q); white > 0) arena_.push_back(State{state.need, q + white});
+    if (const std::size_t white = characters.white_run_from(text_, q); white > 0) {
+      arena_.push_back(State{state.need, q + white});
+    }
+    if (const std::size_t skipped = characters.skipped_at(text_, q); skipped > 0) {
+      arena_.push_back(State{state.need, q + skipped});
+    }
     if (const std::size_t continuation = continuation_from(rest); continuation > 0) {
       arena_.push_back(State{state.need, q + continuation});
     }
@@ -219,11 +149,17 @@ class Verifier {
     const std::size_t p = state.offset;
     const std::string& link = chain.links[state.need - 1];
     const std::string_view before = text_.substr(0, p);
-    if (before.ends_with(link) && is_word_bounded(text_, p - link.size(), p)) {
+    const TokenCharacters& characters = matcher_.token_characters;
+    if (before.ends_with(link) && characters.is_word_bounded(text_, p - link.size(), p)) {
       arena_.push_back(State{state.need - 1, p - link.size()});
     }
     if (p == 0) return true;
-    if (const std::size_t white = gap_run_before(text_, p); white > 0) arena_.push_back(State{state.need, p - white});
+    if (const std::size_t white = characters.white_run_before(text_, p); white > 0) {
+      arena_.push_back(State{state.need, p - white});
+    }
+    if (const std::size_t skipped = characters.skipped_before(text_, p); skipped > 0) {
+      arena_.push_back(State{state.need, p - skipped});
+    }
     if (const std::size_t continuation = continuation_before(before); continuation > 0) {
       arena_.push_back(State{state.need, p - continuation});
     }
@@ -250,19 +186,13 @@ class Verifier {
 
 }  // namespace
 
-bool is_word_bounded(std::string_view text, std::size_t start, std::size_t end) {
-  if (start > 0 && word_character_at(text, start) && word_character_before(text, start)) return false;
-  if (end < text.size() && word_character_before(text, end) && word_character_at(text, end)) return false;
-  return true;
-}
-
 ChainEvaluation evaluate_chains(const ChainMatcher& matcher, std::string_view text) {
   ChainEvaluation evaluation;
   evaluation.satisfied.assign(matcher.chains.size(), false);
   if (!matcher.anchor_automaton) return evaluation;
   Verifier verifier(matcher, text);
   matcher.anchor_automaton->for_each_overlapping(text, [&](const platform::regex::LiteralAutomaton::Match& match) {
-    if (!is_word_bounded(text, match.start, match.end)) return;
+    if (!matcher.token_characters.is_word_bounded(text, match.start, match.end)) return;
     if (!verifier.verify(match.pattern, match.start, match.end)) return;
     evaluation.satisfied[match.pattern] = true;
     evaluation.anchor_hits.emplace_back(match.pattern, match.start);

@@ -100,6 +100,7 @@ ChainMatcher start_chain_matcher(SupportLang lang) {
     matcher.tokens_by_first_byte[static_cast<unsigned char>(name.front())].push_back(name);
   }
   matcher.comment_syntax = comment_syntax_of(lang);
+  matcher.token_characters = TokenCharacters::of(lang);
   matcher.pattern_language = lang;
   return matcher;
 }

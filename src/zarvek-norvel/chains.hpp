@@ -3,7 +3,7 @@
 // line continuations and anonymous tokens of the grammar. A token that the parser may insert as
 // missing (closing brackets, ";" and the like: missing_tokens.hpp) is never required. `ChainMatcher` keeps the chains
 // of one language group with the tables that settle them on a file: the grammar's anonymous tokens by first and last
-// byte, the comment forms, and the automaton over every chain's anchor token.
+// byte, the comment forms, the gap and word characters, and the automaton over every chain's anchor token.
 //
 // A matcher is filled while the rule set is built (one thread), then finished and only read:
 // any number of threads may evaluate files with it at once (`evaluate_chains`, chain_evaluation.hpp).
@@ -22,6 +22,7 @@
 #include "platform/regex/literal_automaton.hpp"
 #include "zarvek-norvel/comment_syntax.hpp"
 #include "zarvek-norvel/missing_tokens.hpp"
+#include "zarvek-norvel/token_characters.hpp"
 
 struct TSLanguage;
 
@@ -41,6 +42,7 @@ struct ChainMatcher {
   // One pattern per chain (its anchor link), pattern id = chain index; set by `finish_chain_matcher`.
   std::optional<platform::regex::LiteralAutomaton> anchor_automaton;
   CommentSyntax comment_syntax;
+  TokenCharacters token_characters;  // the gaps of the grammar, and where a link cannot be a whole token
   norvel_language::SupportLang pattern_language = norvel_language::SupportLang::JavaScript;
   // While chains are cut: which of the grammar's tokens may be missing, settled per token (shared
   // by copies of the matcher under construction, dropped when it is finished).

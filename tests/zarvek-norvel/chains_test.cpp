@@ -154,7 +154,21 @@ TEST(EvaluateChains, GapsBetweenLinks) {
        ")\xc2\xa0\xc3\xa9"
        "b",
        false},
-      {SupportLang::Bash, foo_call, "foo\\ (x)", true},  // an escaped blank
+      // a character that cannot begin a Python name is no part of the word after it
+      {SupportLang::Python, foo_call,
+       "\xc2\xb7"
+       "foo(x)",
+       true},  // middle dot
+      {SupportLang::Python, foo_call,
+       "\xef\xbf\xbd"
+       "foo(x)",
+       true},  // replacement character
+      {SupportLang::Python, foo_call,
+       "\xc3\xa9"
+       "foo(x)",
+       false},                                              // a letter begins a longer name
+      {SupportLang::Python, foo_call, "0x1ffoo(x)", true},  // a number ends before "foo"
+      {SupportLang::Bash, foo_call, "foo\\ (x)", true},     // an escaped blank
       // a line comment ends where the grammar ends it, wherever that is
       {SupportLang::JavaScript, foo_call, "foo // c\r(x)", true},
       {SupportLang::JavaScript, foo_call, "foo // c\xE2\x80\xA8(x)", true},
@@ -180,37 +194,6 @@ TEST(EvaluateChains, ChoosesAnyPlacementOfALink) {
   // the first ")" after "x" leads nowhere; the second one is followed by "b"
   const ChainMatcher matcher = matcher_of(SupportLang::JavaScript, {Chain{{"x", ")", "b"}, 0}});
   EXPECT_TRUE(zarvek_norvel::evaluate_chains(matcher, "x ) ) b").satisfied.at(0));
-}
-
-TEST(IsWordBounded, Table) {
-  struct Case {
-    std::string text;
-    std::size_t start, end;
-    bool bounded;
-  };
-  const std::vector<Case> cases = {
-      {"foo", 0, 3, true},
-      {"xfoo", 1, 4, false},
-      {"foox", 0, 3, false},
-      {"a.foo", 2, 5, true},
-      {"_foo", 1, 4, false},
-      {"\xc3\xa9"
-       "foo",
-       2, 5, false},
-      {"(x", 0, 1, true},
-      {"a(", 1, 2, true},
-      {"\xc2\xa0"
-       "foo",
-       2, 5, true},
-      {"foo\xc2\xa0", 0, 3, true},
-      {"\xef\xbb\xbf"
-       "foo",
-       3, 6, true},
-      {"foo\xe3\x80\x80x", 0, 3, true},
-      {"foo\x0bx", 0, 3, true},
-      {"foo\xc3\xa9", 0, 3, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(zarvek_norvel::is_word_bounded(c.text, c.start, c.end), c.bounded) << c.text;
 }
 
 // A megabyte of anchor words that each reach far over gap tokens: every state of the search is

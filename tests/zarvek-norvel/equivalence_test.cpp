@@ -382,4 +382,108 @@ TEST(ScanEquivalence, AKeptTreeGivesTheFindingsOfAFreshScan) {
   EXPECT_GE(reparsed, edits / 2) << "most versions should have been parsed as edits of a kept tree";
 }
 
+// ---- Characters outside ASCII next to the rule words ----------------------------------------
+// Whether such a character runs into the word beside it is each grammar's own question: a
+// Python name may begin with "é" but not with "·" or U+FFFD, and go on with "·" or a combining
+// mark; a JavaScript name takes every character but white space. Bytes that are not UTF-8 are
+// not among them: a file that holds one is never scanned.
+
+// Letters (Latin, Greek, CJK), the middle dot, the replacement character, a combining mark, the
+// zero-width joiner, an Arabic-Indic digit (it may only go on in a name) and the cent sign (it
+// goes on in a Java name).
+std::vector<std::string> word_neighbours() {
+  std::vector<std::string> characters;
+  for (const char32_t c : {0xE9, 0x3B1, 0x4E2D, 0xB7, 0xFFFD, 0x301, 0x200D, 0x660, 0xA2}) {
+    characters.push_back(platform::utf8_encode(c));
+  }
+  return characters;
+}
+
+// The words of the equivalence rules' texts (their patterns' names and keywords among them).
+std::vector<std::string> rule_words() {
+  std::vector<std::string> words;
+  for (const RuleSpec& spec : equivalence_rules()) {
+    for (std::size_t i = 0; i < spec.rule.size();) {
+      if (!std::isalpha(static_cast<unsigned char>(spec.rule[i])) && spec.rule[i] != '_') {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < spec.rule.size() && is_word_char(spec.rule[end])) ++end;
+      words.push_back(spec.rule.substr(i, end - i));
+      i = end;
+    }
+  }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
+// `text` with `character` next to every whole occurrence of a rule word: before the even ones
+// and after the odd ones, or the other way round with `swapped`.
+std::string with_word_neighbour(const std::string& text, const std::vector<std::string>& words,
+                                const std::string& character, bool swapped) {
+  std::string out;
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && is_word_char(text[end])) ++end;
+    if (end == i) {
+      out += text[i++];
+      continue;
+    }
+    const std::string word = text.substr(i, end - i);
+    const bool whole = i == 0 || !is_word_char(text[i - 1]);
+    if (whole && std::binary_search(words.begin(), words.end(), word)) {
+      const bool before = (seen++ % 2 == 0) != swapped;
+      out += before ? character + word : word + character;
+    } else {
+      out += word;
+    }
+    i = end;
+  }
+  return out;
+}
+
+std::vector<Fixture> with_word_neighbours(const std::vector<Fixture>& fixtures) {
+  const std::vector<std::string> words = rule_words();
+  std::vector<Fixture> out;
+  for (const Fixture& fixture : fixtures) {
+    for (const std::string& character : word_neighbours()) {
+      for (const bool swapped : {false, true}) {
+        out.push_back(Fixture{fixture.path, with_word_neighbour(fixture.text, words, character, swapped)});
+      }
+    }
+  }
+  return out;
+}
+
+TEST(ScanEquivalence, CharactersNextToRuleWordsGiveTheSameFindingsUnderEverySwitch) {
+  std::vector<zarvek_norvel::NorvelRuleSet> sets;
+  for (const ScanSwitches& switches : switch_combinations()) {
+    sets.push_back(zarvek_norvel::testing::rule_set(equivalence_rules(), switches));
+  }
+  const std::vector<Fixture> fixtures = with_word_neighbours(fixture_files());
+  const std::vector<std::string> references = expect_same_findings(sets, fixtures);
+  std::size_t with_findings = 0;
+  for (const std::string& reference : references) with_findings += reference.empty() ? 0 : 1;
+  EXPECT_GT(with_findings, fixtures.size() / 2);
+}
+
+TEST(ScanEquivalence, BuiltinRulesWithCharactersNextToRuleWordsGiveTheSameFindingsUnderEverySwitch) {
+  std::vector<Fixture> python_and_typescript;
+  for (const Fixture& fixture : fixture_files()) {
+    const auto extension = std::filesystem::path(fixture.path).extension();
+    if (extension == ".py" || extension == ".ts" || extension == ".tsx" || extension == ".js") {
+      python_and_typescript.push_back(fixture);
+    }
+  }
+  const std::vector<std::string> references =
+      expect_same_findings(builtin_sets(), placed_for_builtin_rules(with_word_neighbours(python_and_typescript)));
+  std::string all;
+  for (const std::string& reference : references) all += reference;
+  EXPECT_NE(all.find("log-no-print "), std::string::npos) << "log-no-print should find something:\n" << all;
+}
+// ---- end of the characters next to rule words -----------------------------------------------
+
 }  // namespace

@@ -139,6 +139,14 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
 
 bool is_white_space(char32_t code_point) { return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0; }
 
+bool is_xid_start(char32_t code_point) {
+  return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_XID_START) != 0;
+}
+
+bool is_xid_continue(char32_t code_point) {
+  return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_XID_CONTINUE) != 0;
+}
+
 std::string_view trim_white_space_start(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {

@@ -35,6 +35,11 @@ char32_t next_code_point(std::string_view text, std::size_t& i);
 // Whether the code point has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 
+// Whether the code point has the Unicode XID_Start property (it may begin an identifier), and
+// the XID_Continue property (it may stand in an identifier after its first character).
+bool is_xid_start(char32_t code_point);
+bool is_xid_continue(char32_t code_point);
+
 // `text` without the code points of the Unicode White_Space property at its start, its end,
 // or both ends.
 std::string_view trim_white_space_start(std::string_view text);
