@@ -116,7 +116,8 @@ TEST(BuiltinCatalog, FileSizeGuardOptionsAndIgnores) {
 }
 
 TEST(BuiltinCatalog, PrefilterIsByteExact) {
-  EXPECT_EQ(rule("no-dict-literal-return").prefilter, std::string(R"((?-u)\breturn[\s\\]*\{)"));
+  EXPECT_EQ(rule("no-dict-literal-return").prefilter,
+            std::string(R"(return(?:[\s\\$?!`]|[^\x00-\x7F\p{XID_Start}])*\{)"));
   for (const Rule& r : builtin().rules) {
     if (r.id != "no-dict-literal-return") {
       EXPECT_FALSE(r.prefilter.has_value()) << r.id;
