@@ -50,7 +50,7 @@ void set_scan_flags(CompiledNorvelRule& rule, const JsonValue& view) {
   const auto* util_map = utils != nullptr ? utils->get_if<platform::json::JsonObject>() : nullptr;
   const bool has_utils = utils != nullptr && !utils->is_null() && !(util_map != nullptr && util_map->empty());
   rule.anchors_usable = !has_utils && rule_allows_anchors(*found);
-  rule.needs_whole_regions = rule_uses_key(*found, "has") || inside_needs_whole_regions(*found, rule.language());
+  rule.needs_whole_regions = rule_needs_whole_regions(*found, rule.language());
   rule.uses_inside = rule_uses_inside(*found);
 }
 

@@ -7,17 +7,19 @@
 #include <utility>
 #include <vector>
 
+#include "zarvek-norvel/token_gaps.hpp"
+
 namespace zarvek_norvel {
 
 namespace {
 
 using Body = std::optional<std::pair<std::size_t, std::size_t>>;
 
-enum class Mode { Code, String, Template, LineComment, BlockComment, RegularExpression };
+// A hash-bang line ends only at a line feed; a line comment also at a carriage return and at the
+// line and paragraph separators U+2028 and U+2029, where the grammars end it.
+enum class Mode { Code, String, Template, HashBang, LineComment, BlockComment, RegularExpression };
 
-bool is_white(unsigned char byte) {
-  return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
-}
+bool is_white(unsigned char byte) { return is_ascii_gap(byte); }
 
 bool one_of(std::string_view set, char byte) { return set.find(byte) != std::string_view::npos; }
 
@@ -36,6 +38,7 @@ constexpr std::array<std::string_view, 14> kRegexAfterWords = {"do",     "in",  
 constexpr std::array<std::string_view, 9> kNestedContinuationWords = {"in",      "as",        "of",
                                                                       "else",    "catch",     "while",
                                                                       "finally", "satisfies", "instanceof"};
+constexpr std::array<std::string_view, 2> kSwitchLabels = {"case", "default"};
 constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async", "abstract"};
 
 class JsScanner {
@@ -43,7 +46,7 @@ class JsScanner {
   JsScanner(std::string_view text, std::size_t start, std::size_t end, std::size_t start_row, bool nested)
       : text_(text), start_(start), end_(end), row_(start_row), nested_(nested) {
     starts_.push_back(StatementStart{start, start_row, std::nullopt});
-    if (start == 0 && text.starts_with("#!")) mode_ = Mode::LineComment;
+    if (start == 0 && text.starts_with("#!")) mode_ = Mode::HashBang;
   }
 
   // Makes the pass look for the outermost block whose lines hold [first, last].
@@ -66,7 +69,7 @@ class JsScanner {
     }
     RegionScan scan;
     scan.suspect = unmatched_ || depth_ != 0 || !template_stack_.empty() || mode_ == Mode::Template ||
-                   mode_ == Mode::BlockComment;
+                   mode_ == Mode::BlockComment || html_comment_;
     scan.regions = regions_from_starts(starts_, end_, row_);
     if (!nested_) {
       bodies_.push_back(finished_body());
@@ -142,10 +145,16 @@ class JsScanner {
     } else {
       word = leading_word(text_.substr(first, end_ - first));
     }
-    if (pos_ > start_ && seen_ && (text_[last_] == ';' || text_[last_] == '}') && word &&
-        !word_in(*word, kNestedContinuationWords)) {
-      starts_.push_back(StatementStart{pos_, row_, std::nullopt});
-    }
+    const bool label = word && word_in(*word, kSwitchLabels);
+    in_switch_ = in_switch_ || label;
+    const bool after_statement = seen_ && (text_[last_] == ';' || text_[last_] == '}');
+    // In a switch body the statements after a label belong to it, so that a statement kept
+    // without its label would fall under the label before: there a region runs from one label
+    // to the next. A member named "case" or "default" of a class or a type only makes the
+    // regions after it wider.
+    const bool starts = in_switch_ ? label && (after_statement || (seen_ && text_[last_] == ':'))
+                                   : after_statement && word && !word_in(*word, kNestedContinuationWords);
+    if (pos_ > start_ && starts) starts_.push_back(StatementStart{pos_, row_, std::nullopt});
   }
 
   // The "/" at the current position opens a regular expression rather than dividing.
@@ -201,9 +210,17 @@ class JsScanner {
     switch (byte) {
       case '\t':
       case '\n':
+      case '\v':
       case '\f':
       case '\r':
       case ' ': return;
+      case '<':
+      case '-':
+        // "<!--" and "-->" open a comment to the end of the line where the grammars' scanner
+        // expects one, and are operators elsewhere: which, only the parser knows
+        if (text_.substr(pos_).starts_with(byte == '<' ? "<!--" : "-->")) html_comment_ = true;
+        count();
+        return;
       case '"':
       case '\'':
         mode_ = Mode::String;
@@ -237,8 +254,21 @@ class JsScanner {
       case ')':
       case ']':
       case '}': close_bracket(byte); return;
-      default: count(); return;
+      default:
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+          if (const std::size_t gap = gap_character_at(text_, pos_); gap > 0) {
+            pos_ += gap - 1;
+            return;
+          }
+        }
+        count();
+        return;
     }
+  }
+
+  // The line or paragraph separator U+2028 or U+2029 starts at the current position.
+  bool at_line_separator() const {
+    return text_.substr(pos_).starts_with("\xE2\x80\xA8") || text_.substr(pos_).starts_with("\xE2\x80\xA9");
   }
 
   void handle_byte() {
@@ -248,6 +278,8 @@ class JsScanner {
       case Mode::String:
         if (byte == '\\') {
           ++pos_;
+          // a backslash before a carriage return and a line feed continues the string
+          if (pos_ + 1 < text_.size() && text_[pos_] == '\r' && text_[pos_ + 1] == '\n') ++pos_;
         } else if (byte == quote_ || byte == '\n') {
           mode_ = Mode::Code;
           count();
@@ -267,8 +299,16 @@ class JsScanner {
           count();
         }
         return;
-      case Mode::LineComment:
+      case Mode::HashBang:
         if (byte == '\n') mode_ = Mode::Code;
+        return;
+      case Mode::LineComment:
+        if (byte == '\n' || byte == '\r') {
+          mode_ = Mode::Code;
+        } else if (at_line_separator()) {
+          mode_ = Mode::Code;
+          pos_ += 2;
+        }
         return;
       case Mode::BlockComment:
         if (byte == '*' && next() == '/') {
@@ -278,7 +318,8 @@ class JsScanner {
         return;
       case Mode::RegularExpression:
         if (byte == '\\') {
-          ++pos_;
+          // an escape takes any character but a line feed, which ends the expression
+          if (next() != '\n') ++pos_;
         } else if (byte == '\n') {
           mode_ = Mode::Code;
         } else if (in_class_) {
@@ -315,6 +356,8 @@ class JsScanner {
   bool declaration_ = false;
   bool kind_known_ = false;
   bool after_decorator_ = false;
+  bool in_switch_ = false;     // nested scans: a line beginning with a switch label was met
+  bool html_comment_ = false;  // "<!--" or "-->" met in code
   std::vector<StatementStart> starts_;
   std::vector<Body> bodies_;
   std::optional<std::pair<std::size_t, std::size_t>> wanted_;  // the offsets a block is looked for around

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "zarvek-norvel/token_gaps.hpp"
+
 namespace zarvek_norvel {
 
 namespace {
@@ -80,11 +82,41 @@ class PythonScanner {
     after_decorator_ = false;
   }
 
+  // The first byte of a line after the white space that the grammar skips at the text's start
+  // (a byte-order mark, say), where it measures no indentation.
+  std::size_t after_leading_gaps(std::size_t at) const {
+    while (at < end_ && text_[at] != '\n') {
+      const std::size_t gap = gap_character_at(text_, at);
+      if (gap == 0) break;
+      at += gap;
+    }
+    return at;
+  }
+
   void line_start_step() {
-    std::size_t first = pos_;
-    while (first < end_ && (text_[first] == ' ' || text_[first] == '\t')) ++first;
-    if (first >= end_ || text_[first] == '\n' || text_[first] == '\r' || text_[first] == '#') return;
-    const std::size_t indent = first - pos_;
+    // The line's indentation as the grammar measures it: a space counts one, a tab eight, and a
+    // form feed or a carriage return starts the count again.
+    std::size_t first = pos_ == 0 ? after_leading_gaps(0) : pos_;
+    std::size_t indent = 0;
+    for (; first < end_; ++first) {
+      const char byte = text_[first];
+      if (byte == ' ') {
+        ++indent;
+      } else if (byte == '\t') {
+        indent += 8;
+      } else if (byte == '\f' || byte == '\r') {
+        indent = 0;
+      } else {
+        break;
+      }
+    }
+    if (first >= end_ || text_[first] == '\n' || text_[first] == '#') return;
+    // Other white space (a vertical tab, a Unicode space) ends the grammar's measure but is then
+    // skipped before the line's first token: what that makes of the line is not followed here.
+    if (gap_character_at(text_, first) > 0) {
+      bad_ = true;
+      return;
+    }
     const std::string_view rest = text_.substr(first, end_ - first);
     if (base_ == 0) check_indentation(indent);
     if (awaiting_block_ && indent > base_ && !starts_.back().block_indent) starts_.back().block_indent = indent;
@@ -148,10 +180,19 @@ class PythonScanner {
         return;
       case '\t':
       case '\n':
+      case '\v':
       case '\f':
       case '\r':
       case ' ': return;
-      default: significant(byte); return;
+      default:
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+          if (const std::size_t gap = gap_character_at(text_, pos_); gap > 0) {
+            pos_ += gap - 1;
+            return;
+          }
+        }
+        significant(byte);
+        return;
     }
   }
 

@@ -70,6 +70,10 @@ bool rule_uses_inside(const JsonValue& value) {
   return any_child(value, rule_uses_inside);
 }
 
+bool rule_needs_whole_regions(const JsonValue& value, norvel_language::SupportLang lang) {
+  return rule_uses_key(value, "has") || rule_uses_key(value, "regex") || inside_needs_whole_regions(value, lang);
+}
+
 bool inside_needs_whole_regions(const JsonValue& value, norvel_language::SupportLang lang) {
   if (const auto* object = value.get_if<JsonObject>()) {
     for (const platform::json::JsonMember& member : *object) {

@@ -126,9 +126,10 @@ struct Fixture {
   std::string text;
 };
 
-std::vector<Fixture> fixture_files() {
+// The files of a folder of the test data: data/equivalence by default.
+std::vector<Fixture> fixture_files(const std::string& folder_name = "equivalence") {
   std::vector<Fixture> fixtures;
-  const std::filesystem::path folder = std::filesystem::path(ZARVEK_TEST_DATA) / "equivalence";
+  const std::filesystem::path folder = std::filesystem::path(ZARVEK_TEST_DATA) / folder_name;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
     fixtures.push_back(Fixture{entry.path().filename().string(),
@@ -320,6 +321,180 @@ TEST(ScanEquivalence, BuiltinRulesOnMutatedFilesGiveTheSameFindingsUnderEverySwi
     EXPECT_NE(all.find(id + " "), std::string::npos) << id << " should find something:\n" << all;
   }
 }
+
+// ---- Region shapes: line starts, indentation, line comments and switch bodies ----
+// The region scanners cut a file at line starts by reading it as the grammar does; these
+// mutations and rules aim at the places where the two could read a text differently.
+
+constexpr SupportLang js = SupportLang::JavaScript;
+constexpr SupportLang ts = SupportLang::TypeScript;
+constexpr SupportLang py = SupportLang::Python;
+
+// Rules whose matches stand inside each kind of node that narrowing cuts a block at: switch
+// cases and defaults, blocks of statements, class bodies and methods, Python definitions.
+// Narrowing is tried only when no enabled rule needs whole regions, so these go alone.
+std::vector<RuleSpec> narrowing_context_rules() {
+  const auto inside = [](SupportLang lang, std::string id, std::string pattern, std::string kind) {
+    return RuleSpec{lang, std::move(id),
+                    fmt::format(R"j({{"pattern": "{}", "inside": {{"kind": "{}", "stopBy": "end"}}}})j", pattern, kind),
+                    "at $A"};
+  };
+  std::vector<RuleSpec> rules;
+  for (const std::string kind :
+       {"switch_case", "switch_default", "if_statement", "else_clause", "statement_block", "method_definition",
+        "class_body", "arrow_function", "for_in_statement", "labeled_statement", "function_declaration"}) {
+    rules.push_back(inside(js, "js-console-in-" + kind, "console.$A($$$)", kind));
+  }
+  for (const std::string kind : {"switch_case", "switch_default", "method_definition", "class_static_block",
+                                 "else_clause", "function_declaration"}) {
+    rules.push_back(inside(ts, "ts-console-in-" + kind, "console.$A($$$)", kind));
+  }
+  for (const std::string kind :
+       {"function_definition", "decorated_definition", "class_definition", "block", "if_statement"}) {
+    rules.push_back(inside(py, "py-print-in-" + kind, "print($A)", kind));
+  }
+  return rules;
+}
+
+// Rules that match the node around their hit, which must keep its last statements: by its text
+// (kept apart from those below, which turn narrowing off for the whole file)...
+std::vector<RuleSpec> enclosing_text_rules() {
+  const auto text = [](SupportLang lang, std::string id, std::string kind, std::string regex) {
+    return RuleSpec{lang, std::move(id), fmt::format(R"j({{"kind": "{}", "regex": "{}"}})j", kind, regex), "text"};
+  };
+  return {text(js, "js-case-text", "switch_case", "console"),
+          text(ts, "ts-method-text", "method_definition", "console"),
+          text(py, "py-def-text", "function_definition", "print"),
+          text(py, "py-class-text", "class_definition", "print")};
+}
+
+// ... and by what it holds.
+std::vector<RuleSpec> enclosing_content_rules() {
+  const auto holds = [](SupportLang lang, std::string id, std::string kind, std::string pattern) {
+    return RuleSpec{lang, std::move(id),
+                    fmt::format(R"j({{"kind": "{}", "has": {{"pattern": "{}", "stopBy": "end"}}}})j", kind, pattern),
+                    "holds"};
+  };
+  return {holds(js, "js-case-holds-console", "switch_case", "console.$A($$$)"),
+          holds(ts, "ts-default-holds-console", "switch_default", "console.$A($$$)"),
+          holds(py, "py-def-holds-print", "function_definition", "print($A)")};
+}
+
+// `text` with `inserted` at the start of every line whose number is `phase` modulo `every`.
+std::string at_line_starts(const std::string& text, const std::string& inserted, std::size_t every, std::size_t phase) {
+  std::string out;
+  std::size_t line = 0;
+  bool line_start = true;
+  for (const char c : text) {
+    if (line_start && line++ % every == phase) out += inserted;
+    out += c;
+    line_start = c == '\n';
+  }
+  return out;
+}
+
+// `text` with each step of four spaces of indentation written as a tab; with `mixed`, as a tab
+// on even lines and as one space on odd lines, which a scanner counting bytes reads as one
+// level and the grammar (a tab counts eight) does not.
+std::string with_tab_indentation(const std::string& text, bool mixed) {
+  std::string out;
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t spaces = 0;
+    while (i + spaces < text.size() && text[i + spaces] == ' ') ++spaces;
+    const char step = mixed && line % 2 == 1 ? ' ' : '\t';
+    out += std::string(spaces / 4, step) + std::string(spaces % 4, ' ');
+    const std::size_t feed = text.find('\n', i + spaces);
+    const std::size_t next = feed == std::string::npos ? text.size() : feed + 1;
+    out += text.substr(i + spaces, next - i - spaces);
+    i = next;
+    ++line;
+  }
+  return out;
+}
+
+// `text` with `marker` (a line comment ended by a carriage return or a Unicode line or paragraph
+// separator) in front of every line that opens a block or closes one: the grammar reads the
+// line's code after the comment; a scanner waiting for a line feed would not see its braces.
+std::string comments_before_block_lines(const std::string& text, const std::string& marker) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t feed = text.find('\n', i);
+    const std::size_t next = feed == std::string::npos ? text.size() : feed + 1;
+    const std::string line = text.substr(i, next - i);
+    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t last = line.find_last_not_of(" \t\r\n");
+    const bool block_line = first != std::string::npos && (line[first] == '}' || line[last] == '{');
+    out += (block_line ? marker : "") + line;
+    i = next;
+  }
+  return out;
+}
+
+// Every fixture mutated at its line starts: a form feed in front of each line alone (a form
+// feed starts the indentation again, so the file still means the same; one in front of many
+// lines makes most scanners give up on the file), form feeds and vertical tabs in front of all
+// lines or every third one, tabs and mixed tabs and spaces for indentation, and (JavaScript
+// family) line comments ended by a carriage return, U+2028 or U+2029 before the lines of braces.
+std::vector<Fixture> line_start_mutations(const std::vector<Fixture>& fixtures) {
+  std::vector<Fixture> out;
+  for (const Fixture& fixture : fixtures) {
+    const auto lines = static_cast<std::size_t>(std::count(fixture.text.begin(), fixture.text.end(), '\n'));
+    for (std::size_t line = 0; line < lines; ++line) {
+      out.push_back(Fixture{fixture.path, at_line_starts(fixture.text, "\f", lines, line)});
+    }
+    for (const std::string mark : {"\f", "\v"}) {
+      out.push_back(Fixture{fixture.path, at_line_starts(fixture.text, mark, 1, 0)});
+      for (std::size_t phase = 0; phase < 3; ++phase) {
+        out.push_back(Fixture{fixture.path, at_line_starts(fixture.text, mark, 3, phase)});
+      }
+    }
+    for (const bool mixed : {false, true})
+      out.push_back(Fixture{fixture.path, with_tab_indentation(fixture.text, mixed)});
+    const auto extension = std::filesystem::path(fixture.path).extension();
+    if (extension == ".js" || extension == ".ts" || extension == ".tsx") {
+      for (const std::string marker : {"//\r", "// \xE2\x80\xA8", "//\xE2\x80\xA9"}) {
+        out.push_back(Fixture{fixture.path, comments_before_block_lines(fixture.text, marker)});
+      }
+    }
+  }
+  return out;
+}
+
+// The fixtures of the JavaScript family and Python, the languages with region scanners, and
+// those of data/region-shapes: switch bodies, decorated definitions, methods and static blocks.
+std::vector<Fixture> region_language_fixtures() {
+  std::vector<Fixture> fixtures = fixture_files("region-shapes");
+  for (const Fixture& fixture : fixture_files()) {
+    const auto extension = std::filesystem::path(fixture.path).extension();
+    if (extension == ".py" || extension == ".js" || extension == ".ts" || extension == ".tsx") {
+      fixtures.push_back(fixture);
+    }
+  }
+  return fixtures;
+}
+
+TEST(ScanEquivalence, RegionShapesGiveTheSameFindingsUnderEverySwitch) {
+  std::vector<Fixture> fixtures = region_language_fixtures();
+  for (Fixture& fixture : line_start_mutations(region_language_fixtures())) fixtures.push_back(std::move(fixture));
+  for (const std::vector<RuleSpec>& rules :
+       {narrowing_context_rules(), enclosing_text_rules(), enclosing_content_rules()}) {
+    std::vector<zarvek_norvel::NorvelRuleSet> sets;
+    for (const ScanSwitches& switches : switch_combinations()) {
+      sets.push_back(zarvek_norvel::testing::rule_set(rules, switches));
+    }
+    const std::vector<std::string> references = expect_same_findings(sets, fixtures);
+    // every rule finds something, so a lost finding would show
+    std::string all;
+    for (const std::string& reference : references) all += reference;
+    for (const RuleSpec& rule : rules) {
+      EXPECT_NE(all.find(rule.id + " "), std::string::npos) << rule.id << " should find something";
+    }
+    // and the shortcut was taken: regions parsed
+    EXPECT_GT(sets[7].counters().region_files.load(), 0u);
+  }
+}
+// ---- end of region shapes ----
 
 // One random edit of a text as an editor makes it while typing: an insertion of a token, a line
 // feed or a bracket, a deletion of a few characters, or both at one place; never inside a

@@ -83,6 +83,34 @@ TEST(JsRegions, TopLevelStatements) {
        false},
       {"statement words only at the line start", "f(); let a;\nlet b;\n", {"f(); let a;\n", "let b;\n"}, false},
       {"a let inside braces is no statement", "let o = {\nlet: 1\n};\n", {"let o = {\nlet: 1\n};\n"}, false},
+      // what the grammars read as a line's end, as white space, as a comment
+      {"a line comment ends at a carriage return",
+       "// \rfunction g() {\nvar b;\n// \r}\nlet c;\n",
+       {"// \rfunction g() {\nvar b;\n// \r}\n", "let c;\n"},
+       false},
+      {"a line comment ends at a line separator",
+       "// \xE2\x80\xA8"
+       "function g() {\nvar b;\n//\xE2\x80\xA9}\nlet c;\n",
+       {"// \xE2\x80\xA8"
+        "function g() {\nvar b;\n//\xE2\x80\xA9}\n",
+        "let c;\n"},
+       false},
+      {"a hash-bang line goes on past a carriage return", "#!node\r{\nlet a;\n", {"#!node\r{\n", "let a;\n"}, false},
+      {"a vertical tab is white space", "x =\v\nfunction f() {\n}\n", {"x =\v\nfunction f() {\n}\n"}, false},
+      {"a no-break space is white space",
+       "x =\xC2\xA0\nfunction f() {\n}\n",
+       {"x =\xC2\xA0\nfunction f() {\n}\n"},
+       false},
+      {"a backslash before a carriage return and a line feed continues a string",
+       "let a = '\\\r\n{';\nlet b;\n",
+       {"let a = '\\\r\n{';\n", "let b;\n"},
+       false},
+      {"an escape in a regular expression does not take the line feed",
+       "let a = /x\\\n}/;\nlet b;\n",
+       {"let a = /x\\\n}/;\n", "let b;\n"},
+       true},
+      {"an HTML comment opener is suspect", "let a;\n<!-- {\nlet b;\n", {"let a;\n<!-- {\nlet b;\n"}, true},
+      {"an HTML comment closer is suspect", "let a = b-->c;\nlet b;\n", {"let a = b-->c;\n", "let b;\n"}, true},
   };
   for (const RegionCase& c : cases) {
     const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false);
@@ -119,6 +147,15 @@ TEST(JsRegions, NestedStatements) {
       {"parenthesis line", "  a();\n  (b)();\n", {"  a();\n  (b)();\n"}, false},
       {"quote line", "  a();\n  'use strict';\n", {"  a();\n  'use strict';\n"}, false},
       {"private name line", "  a;\n  #b = 1;\n", {"  a;\n", "  #b = 1;\n"}, false},
+      {"a switch body: a region from one label to the next",
+       "  case 1:\n    a();\n    break;\n  default:\n    b();\n    c();\n",
+       {"  case 1:\n    a();\n    break;\n", "  default:\n    b();\n    c();\n"},
+       false},
+      {"a label after a label", "  case 1:\n  case 2:\n    a();\n", {"  case 1:\n", "  case 2:\n    a();\n"}, false},
+      {"a member named default widens the regions after it",
+       "  a() {\n  }\n  default() {\n  }\n  b() {\n  }\n",
+       {"  a() {\n  }\n", "  default() {\n  }\n  b() {\n  }\n"},
+       false},
   };
   for (const RegionCase& c : cases) {
     const RegionScan scan = js_regions(c.text, 0, c.text.size(), 5, true);
@@ -188,6 +225,26 @@ TEST(PythonRegions, TopLevelStatements) {
        false},
       {"brackets across lines", "a = [\n1,\n]\nb\n", {"a = [\n1,\n]\n", "b\n"}, false},
       {"closing bracket first", ")\n", {")\n"}, true},
+      // indentation as the grammar measures it
+      {"a form feed starts the indentation again",
+       "def f():\n    a = 1\n\f    b = 2\nx\n",
+       {"def f():\n    a = 1\n\f    b = 2\n", "x\n"},
+       false},
+      {"a form feed before a decorator", "x\n\f@c\ndef m():\n    pass\n", {"x\n", "\f@c\ndef m():\n    pass\n"}, false},
+      {"a tab counts eight, a space one", "def f():\n\tx = 1\n print(1)\n", {"def f():\n\tx = 1\n print(1)\n"}, true},
+      {"a tab and eight spaces are one level",
+       "def f():\n\tx = 1\n        y = 2\nz\n",
+       {"def f():\n\tx = 1\n        y = 2\n", "z\n"},
+       false},
+      {"a vertical tab after the indentation", "def f():\n    a\n\v    b\n", {"def f():\n    a\n\v    b\n"}, true},
+      {"a carriage return alone in the indentation",
+       "def f():\n    a\n  \r    b\nc\n",
+       {"def f():\n    a\n  \r    b\n", "c\n"},
+       false},
+      {"a byte-order mark before the first line",
+       "\xEF\xBB\xBF@d\ndef f():\n    pass\nx\n",
+       {"\xEF\xBB\xBF@d\ndef f():\n    pass\n", "x\n"},
+       false},
   };
   for (const RegionCase& c : cases) {
     const RegionScan scan = python_regions(c.text, 0, c.text.size(), 0, 0);
@@ -202,7 +259,7 @@ TEST(PythonRegions, BlockIndentOfDefinitions) {
   const RegionScan scan = python_regions(text, 0, text.size(), 0, 0);
   ASSERT_EQ(scan.regions.size(), 3u);
   EXPECT_EQ(scan.regions[0].block_indent, 4u);
-  EXPECT_EQ(scan.regions[1].block_indent, 1u);
+  EXPECT_EQ(scan.regions[1].block_indent, 8u);  // a tab counts eight, as in the grammar
   EXPECT_FALSE(scan.regions[2].block_indent);
   EXPECT_EQ(scan.regions[2].start_row, 4u);
 }

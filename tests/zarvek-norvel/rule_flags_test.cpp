@@ -17,8 +17,8 @@ platform::json::JsonValue json(const std::string& text) {
   return value ? std::move(*value) : platform::json::JsonValue{};
 }
 
-// One rule, its language, and the three answers: anchors allowed, "has" or an inside that needs
-// whole regions, inside used.
+// One rule, its language, and the three answers: anchors allowed, whole regions needed, inside
+// used.
 struct FlagCase {
   std::string rule;
   SupportLang lang;
@@ -52,13 +52,14 @@ TEST(RuleFlags, Table) {
       {R"j({"inside": {"regex": "x"}})j", SupportLang::Python, true, true, true},
       {R"j({"inside": {"kind": "f", "has": {"kind": "x"}}})j", SupportLang::Python, true, true, true},
       {R"j({"not": {"inside": {"regex": "x"}}})j", SupportLang::Python, true, true, false},
+      // a node's text may hold its hit in a statement that narrowing leaves out of the node
+      {R"j({"kind": "function_definition", "regex": "print"})j", SupportLang::Python, true, true, false},
+      {R"j({"any": [{"kind": "switch_case", "regex": "log"}]})j", SupportLang::JavaScript, true, true, false},
   };
   for (const FlagCase& c : cases) {
     const platform::json::JsonValue rule = json(c.rule);
     EXPECT_EQ(zarvek_norvel::rule_allows_anchors(rule), c.anchors) << c.rule;
-    const bool whole = zarvek_norvel::rule_uses_key(rule, "has") ||
-                       zarvek_norvel::inside_needs_whole_regions(rule, c.lang);
-    EXPECT_EQ(whole, c.whole_regions) << c.rule;
+    EXPECT_EQ(zarvek_norvel::rule_needs_whole_regions(rule, c.lang), c.whole_regions) << c.rule;
     EXPECT_EQ(zarvek_norvel::rule_uses_inside(rule), c.inside) << c.rule;
   }
 }
