@@ -16,8 +16,6 @@
 //
 // Usage: bench-norvel_scan [THREADS...]   (default: 1 and every available processor)
 // Env: ROUNDS (default 3), LEGS (comma-separated leg names; default all)
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +29,8 @@
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "clock_seconds.hpp"
 
 #include "norvel-core/node_iteration.hpp"
 #include "norvel-language/support_lang.hpp"
@@ -138,11 +138,7 @@ double seconds_since(Clock::time_point started) {
 
 // The processor time of every thread of the process: on a busy machine it moves less than the
 // wall clock with what else runs, so a ratio of two of them compares the work itself.
-double processor_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+double processor_seconds() { return bench_clock::clock_seconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // A span measured both ways.
 struct Took {

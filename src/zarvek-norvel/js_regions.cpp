@@ -49,14 +49,21 @@ class JsScanner {
     if (start == 0 && text.starts_with("#!")) mode_ = Mode::HashBang;
   }
 
-  // Makes the pass look for the outermost block whose lines hold [first, last].
-  void look_for_block(std::size_t first, std::size_t last) { wanted_ = std::pair{first, last}; }
-  const std::optional<BraceBlock>& block() const { return block_; }
+  // Makes the pass record the range's blocks, their statement starts (in the order met, with
+  // the index of their block) and the innermost block open at each of `hits`, instead of the
+  // range's own statements.
+  void record_blocks(std::vector<JsBlocks::Block>& blocks, std::vector<std::pair<std::size_t, StatementStart>>& starts,
+                     std::span<const std::size_t> hits, std::vector<std::size_t>& innermost_at_hit) {
+    recording_ = Recording{&blocks, &starts, hits, &innermost_at_hit};
+  }
 
   RegionScan run() {
     bool line_start = true;
     for (pos_ = start_; pos_ < end_; ++pos_) {
-      if (line_start && mode_ == Mode::Code && depth_ == 0 && template_stack_.empty()) {
+      if (recording_) {
+        record_hits();
+        if (line_start && mode_ == Mode::Code) record_line_start();
+      } else if (line_start && mode_ == Mode::Code && depth_ == 0 && template_stack_.empty()) {
         if (nested_) {
           nested_line_start();
         } else {
@@ -137,6 +144,15 @@ class JsScanner {
   }
 
   void nested_line_start() {
+    if (nested_statement_starts(start_, seen_, in_switch_)) {
+      starts_.push_back(StatementStart{pos_, row_, std::nullopt});
+    }
+  }
+
+  // Whether the line at the current position starts a statement of a nested scan over the lines
+  // from `lines_start`, where `seen` says whether a byte counted since then; a switch label met
+  // sets `in_switch`.
+  bool nested_statement_starts(std::size_t lines_start, bool seen, bool& in_switch) const {
     std::size_t first = pos_;
     while (first < end_ && (text_[first] == ' ' || text_[first] == '\t')) ++first;
     std::optional<std::string_view> word;
@@ -146,15 +162,76 @@ class JsScanner {
       word = leading_word(text_.substr(first, end_ - first));
     }
     const bool label = word && word_in(*word, kSwitchLabels);
-    in_switch_ = in_switch_ || label;
-    const bool after_statement = seen_ && (text_[last_] == ';' || text_[last_] == '}');
+    in_switch = in_switch || label;
+    if (pos_ <= lines_start) return false;
+    const bool after_statement = seen && (text_[last_] == ';' || text_[last_] == '}');
     // In a switch body the statements after a label belong to it, so that a statement kept
     // without its label would fall under the label before: there a region runs from one label
     // to the next. A member named "case" or "default" of a class or a type only makes the
     // regions after it wider.
-    const bool starts = in_switch_ ? label && (after_statement || (seen_ && text_[last_] == ':'))
-                                   : after_statement && word && !word_in(*word, kNestedContinuationWords);
-    if (pos_ > start_ && starts) starts_.push_back(StatementStart{pos_, row_, std::nullopt});
+    return in_switch ? label && (after_statement || (seen && text_[last_] == ':'))
+                     : after_statement && word && !word_in(*word, kNestedContinuationWords);
+  }
+
+  // The innermost block open at the current position, or none.
+  std::size_t innermost_block() const { return brackets_.empty() ? JsBlocks::kNone : brackets_.back().block; }
+
+  void record_hits() {
+    while (next_hit_ < recording_->hits.size() && recording_->hits[next_hit_] <= pos_) {
+      recording_->innermost_at_hit->push_back(innermost_block());
+      ++next_hit_;
+    }
+  }
+
+  // A line start at the level of a block's statements (no bracket open inside the block) is a
+  // line start of the nested scan of that block's lines.
+  void record_line_start() {
+    if (brackets_.empty() || !brackets_.back().is_block) return;
+    const std::size_t index = brackets_.back().block;
+    JsBlocks::Block& block = (*recording_->blocks)[index];
+    if (block.first_line == JsBlocks::kNone || pos_ < block.first_line) return;
+    const bool seen = seen_ && last_ >= block.first_line;
+    bool in_switch = in_switch_blocks_[index];
+    if (nested_statement_starts(block.first_line, seen, in_switch)) {
+      recording_->starts->emplace_back(index, StatementStart{pos_, row_, std::nullopt});
+    }
+    in_switch_blocks_[index] = in_switch;
+  }
+
+  void record_open(bool is_block) {
+    if (!recording_) return;
+    std::size_t block = innermost_block();
+    if (is_block) {
+      std::vector<JsBlocks::Block>& blocks = *recording_->blocks;
+      JsBlocks::Block opened;
+      opened.open = pos_;
+      opened.parent = block;
+      std::size_t after = pos_ + 1;
+      while (after < end_ && (text_[after] == ' ' || text_[after] == '\t' || text_[after] == '\r')) ++after;
+      if (after < end_ && text_[after] == '\n') {
+        opened.first_line = after + 1;
+        opened.first_row = row_ + 1;
+      }
+      block = blocks.size();
+      blocks.push_back(opened);
+      in_switch_blocks_.push_back(false);
+    }
+    brackets_.push_back(Bracket{block, is_block});
+  }
+
+  void record_close(char byte) {
+    if (!recording_ || brackets_.empty()) return;
+    const Bracket closed = brackets_.back();
+    brackets_.pop_back();
+    if (!closed.is_block || byte != '}') return;
+    JsBlocks::Block& block = (*recording_->blocks)[closed.block];
+    block.close = pos_;
+    std::size_t line = pos_;
+    while (line > block.open && (text_[line - 1] == ' ' || text_[line - 1] == '\t')) --line;
+    if (block.first_line != JsBlocks::kNone && line > block.first_line && text_[line - 1] == '\n') {
+      block.last_line = line;
+      block.last_row = row_;
+    }
   }
 
   // The "/" at the current position opens a regular expression rather than dividing.
@@ -169,6 +246,7 @@ class JsScanner {
 
   void close_bracket(char byte) {
     if (depth_ == 0) unmatched_ = true;
+    if (depth_ > 0) record_close(byte);
     const std::size_t old_depth = depth_;
     depth_ = depth_ == 0 ? 0 : depth_ - 1;
     if (byte == '}' && !template_stack_.empty() && depth_ == template_stack_.back()) {
@@ -180,29 +258,8 @@ class JsScanner {
         block_open_ = top_open_;
         block_close_ = pos_;
       }
-      close_brace();
     }
     count();
-  }
-
-  // Blocks close inside out, so the last one found that holds the wanted offsets is the
-  // outermost.
-  void close_brace() {
-    if (!wanted_ || open_braces_.empty()) return;
-    const std::size_t open = open_braces_.back();
-    open_braces_.pop_back();
-    if (open < wanted_->first && pos_ > wanted_->second && lines_hold_wanted(open, pos_)) {
-      block_ = BraceBlock{open, pos_};
-    }
-  }
-
-  bool lines_hold_wanted(std::size_t open, std::size_t close) const {
-    std::size_t after = open + 1;
-    while (after < close && (text_[after] == ' ' || text_[after] == '\t' || text_[after] == '\r')) ++after;
-    if (after >= close || text_[after] != '\n' || wanted_->first <= after) return false;
-    std::size_t line = close;
-    while (line > after && (text_[line - 1] == ' ' || text_[line - 1] == '\t')) --line;
-    return text_[line - 1] == '\n' && wanted_->second < line;
   }
 
   void handle_code() {
@@ -242,12 +299,13 @@ class JsScanner {
         return;
       case '(':
       case '[':
+        record_open(false);
         ++depth_;
         count();
         return;
       case '{':
         if (depth_ == 0) top_open_ = pos_;
-        if (wanted_) open_braces_.push_back(pos_);
+        record_open(true);
         ++depth_;
         count();
         return;
@@ -287,6 +345,7 @@ class JsScanner {
         return;
       case Mode::Template:
         if (byte == '$' && next() == '{') {
+          record_open(false);
           template_stack_.push_back(depth_);
           ++depth_;
           mode_ = Mode::Code;
@@ -360,9 +419,22 @@ class JsScanner {
   bool html_comment_ = false;  // "<!--" or "-->" met in code
   std::vector<StatementStart> starts_;
   std::vector<Body> bodies_;
-  std::optional<std::pair<std::size_t, std::size_t>> wanted_;  // the offsets a block is looked for around
-  std::vector<std::size_t> open_braces_;                       // when looking: the open "{" of code
-  std::optional<BraceBlock> block_;
+
+  // Recording the blocks of the range (`record_blocks`).
+  struct Recording {
+    std::vector<JsBlocks::Block>* blocks;
+    std::vector<std::pair<std::size_t, StatementStart>>* starts;
+    std::span<const std::size_t> hits;
+    std::vector<std::size_t>* innermost_at_hit;
+  };
+  struct Bracket {
+    std::size_t block;  // this "{" when `is_block`, else the innermost block around the bracket
+    bool is_block;
+  };
+  std::optional<Recording> recording_;
+  std::vector<Bracket> brackets_;       // when recording: the open brackets of code and substitutions
+  std::vector<bool> in_switch_blocks_;  // when recording: per block, a switch label was met in its lines
+  std::size_t next_hit_ = 0;
 };
 
 }  // namespace
@@ -374,14 +446,62 @@ RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_
   return JsScanner(text, range_start, range_end, start_row, nested).run();
 }
 
-std::optional<BraceBlock> js_enclosing_block(std::string_view text, std::size_t range_start, std::size_t range_end,
-                                             std::size_t first, std::size_t last) {
+JsBlocks::JsBlocks(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
+                   std::span<const std::size_t> hits) {
   range_end = std::min(range_end, text.size());
-  if (range_start >= range_end || first > last) return std::nullopt;
-  JsScanner scanner(text, range_start, range_end, 0, true);
-  scanner.look_for_block(first, last);
-  if (scanner.run().suspect) return std::nullopt;
-  return scanner.block();
+  const std::span<const std::size_t> within = hits_within(hits, range_start, range_end);
+  hits_.assign(within.begin(), within.end());
+  std::vector<std::pair<std::size_t, StatementStart>> starts;
+  if (range_start < range_end) {
+    JsScanner scanner(text, range_start, range_end, start_row, true);
+    scanner.record_blocks(blocks_, starts, hits_, innermost_at_hit_);
+    scanner.run();
+  }
+  innermost_at_hit_.resize(hits_.size(), kNone);
+  // the starts grouped block by block, each block's in text order
+  starts_begin_.assign(blocks_.size() + 1, 0);
+  for (const auto& [block, start] : starts) ++starts_begin_[block + 1];
+  for (std::size_t i = 1; i < starts_begin_.size(); ++i) starts_begin_[i] += starts_begin_[i - 1];
+  starts_.resize(starts.size());
+  std::vector<std::size_t> filled(starts_begin_.begin(), starts_begin_.end() - 1);
+  for (const auto& [block, start] : starts) starts_[filled[block]++] = start;
+}
+
+std::optional<std::size_t> JsBlocks::block_opening_at(std::size_t open) const {
+  const auto found = std::lower_bound(blocks_.begin(), blocks_.end(), open,
+                                      [](const Block& block, std::size_t offset) { return block.open < offset; });
+  if (found == blocks_.end() || found->open != open) return std::nullopt;
+  return static_cast<std::size_t>(found - blocks_.begin());
+}
+
+std::optional<std::size_t> JsBlocks::enclosing_block(std::size_t start, std::size_t end, std::size_t first,
+                                                     std::size_t last) const {
+  const auto hit = std::lower_bound(hits_.begin(), hits_.end(), first);
+  if (hit == hits_.end() || *hit != first || first > last) return std::nullopt;
+  std::optional<std::size_t> outermost;
+  // the blocks around the hit, innermost first; those that hold every offset and lie within
+  // the range are nested in each other, so the last one found is the outermost
+  for (std::size_t index = innermost_at_hit_[static_cast<std::size_t>(hit - hits_.begin())]; index != kNone;
+       index = blocks_[index].parent) {
+    const Block& block = blocks_[index];
+    if (block.open < start) break;
+    if (block.close == kNone || block.close >= end || block.close <= last) continue;
+    if (block.first_line == kNone || block.last_line == kNone || first < block.first_line || last >= block.last_line) {
+      continue;
+    }
+    outermost = index;
+  }
+  return outermost;
+}
+
+std::optional<std::vector<ParseRegion>> JsBlocks::statements(std::size_t index) const {
+  const Block& block = blocks_[index];
+  if (block.first_line == kNone || block.last_line == kNone) return std::nullopt;
+  std::vector<StatementStart> starts{StatementStart{block.first_line, block.first_row, std::nullopt}};
+  for (std::size_t i = starts_begin_[index]; i < starts_begin_[index + 1]; ++i) {
+    if (starts_[i].position < block.last_line) starts.push_back(starts_[i]);
+  }
+  return regions_from_starts(starts, block.last_line, block.last_row);
 }
 
 }  // namespace zarvek_norvel

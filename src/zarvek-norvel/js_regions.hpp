@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "zarvek-norvel/parse_region.hpp"
 
@@ -18,18 +20,52 @@ namespace zarvek_norvel {
 RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
                       bool nested);
 
-// A block "{" ... "}": the offsets of its two braces.
-struct BraceBlock {
-  std::size_t open = 0;
-  std::size_t close = 0;
-};
+// The blocks of a range, read in one pass of the same scanner, so that narrowing into blocks
+// within blocks never scans a level again: every "{" of code with its "}", the block around it,
+// and, for a block whose "{" ends its line and whose "}" begins its own, the statements of the
+// lines in between as a nested scan of those lines cuts them. Made for one range and the hits
+// within it; read-only afterwards.
+class JsBlocks {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The outermost block within [range_start, range_end) whose lines hold every offset from `first`
-// to `last`: its "{" ends a line (only spaces, tabs and a carriage return after it), its "}"
-// begins one (only spaces and tabs before it), and the offsets lie on the lines in between.
-// Found with the same byte pass as `js_regions`; none when there is no such block or the pass
-// is suspect.
-std::optional<BraceBlock> js_enclosing_block(std::string_view text, std::size_t range_start, std::size_t range_end,
-                                             std::size_t first, std::size_t last);
+  struct Block {
+    std::size_t open = 0;
+    std::size_t close = kNone;       // the "}", kNone when the range ends first
+    std::size_t parent = kNone;      // the block around it
+    std::size_t first_line = kNone;  // after the line feed that ends the "{" line, when only
+                                     // spaces, tabs and a carriage return follow the "{"
+    std::size_t last_line = kNone;   // the start of the "}" line, when only spaces and tabs
+                                     // precede the "}" and it lies after the first line
+    std::size_t first_row = 0;
+    std::size_t last_row = 0;
+  };
+
+  // `hits` ascending; those within the range are the ones `enclosing_block` can be asked about.
+  JsBlocks(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
+           std::span<const std::size_t> hits);
+
+  std::size_t size() const { return blocks_.size(); }
+  const Block& block(std::size_t index) const { return blocks_[index]; }
+
+  // The block whose "{" is at `open`, if any.
+  std::optional<std::size_t> block_opening_at(std::size_t open) const;
+
+  // The outermost block within [start, end) whose lines (strictly between the "{" line and the
+  // "}" line) hold every offset from `first` to `last`; `first` must be one of the hits.
+  std::optional<std::size_t> enclosing_block(std::size_t start, std::size_t end, std::size_t first,
+                                             std::size_t last) const;
+
+  // The statement regions of a block's lines, as `js_regions` of them with `nested` true gives
+  // them; none unless the block has both a first and a last line.
+  std::optional<std::vector<ParseRegion>> statements(std::size_t block) const;
+
+ private:
+  std::vector<Block> blocks_;                  // in the order of their "{"
+  std::vector<StatementStart> starts_;         // the blocks' statement starts, block by block
+  std::vector<std::size_t> starts_begin_;      // per block, its first entry in `starts_`; one more at the end
+  std::vector<std::size_t> hits_;              // the hits within the range
+  std::vector<std::size_t> innermost_at_hit_;  // per hit, the innermost block open there, or kNone
+};
 
 }  // namespace zarvek_norvel

@@ -22,12 +22,23 @@ bool starts_with_word(std::string_view rest, std::string_view word) {
            after == '_');
 }
 
+bool opens_block(std::string_view rest) {
+  return starts_with_word(rest, "class") || starts_with_word(rest, "def") || starts_with_word(rest, "async");
+}
+
 class PythonScanner {
  public:
   PythonScanner(std::string_view text, std::size_t start, std::size_t end, std::size_t start_row,
                 std::size_t base_indent)
       : text_(text), start_(start), end_(end), row_(start_row), base_(base_indent) {
     starts_.push_back(StatementStart{start, start_row, std::nullopt});
+  }
+
+  // Makes the pass record its lines and where it meets text it cannot follow, instead of the
+  // range's statements.
+  void record_lines(std::vector<PythonLines::Line>& lines, std::vector<std::size_t>& unreadable) {
+    lines_ = &lines;
+    unreadable_ = &unreadable;
   }
 
   RegionScan run() {
@@ -51,6 +62,11 @@ class PythonScanner {
   }
 
  private:
+  void set_bad() {
+    bad_ = true;
+    if (unreadable_ != nullptr) unreadable_->push_back(pos_);
+  }
+
   void significant(char byte) {
     seen_ = true;
     last_byte_ = byte;
@@ -76,8 +92,7 @@ class PythonScanner {
   }
 
   void settle_kind(std::string_view rest) {
-    awaiting_block_ = starts_with_word(rest, "class") || starts_with_word(rest, "def") ||
-                      starts_with_word(rest, "async");
+    awaiting_block_ = opens_block(rest);
     kind_known_ = true;
     after_decorator_ = false;
   }
@@ -114,15 +129,19 @@ class PythonScanner {
     // Other white space (a vertical tab, a Unicode space) ends the grammar's measure but is then
     // skipped before the line's first token: what that makes of the line is not followed here.
     if (gap_character_at(text_, first) > 0) {
-      bad_ = true;
+      set_bad();
       return;
     }
     const std::string_view rest = text_.substr(first, end_ - first);
+    const bool continues = starts_with_word(rest, "else") || starts_with_word(rest, "elif") ||
+                           starts_with_word(rest, "except") || starts_with_word(rest, "finally");
+    if (lines_ != nullptr) {
+      lines_->push_back(PythonLines::Line{pos_, row_, indent, rest.front() == '@', continues, opens_block(rest)});
+      return;
+    }
     if (base_ == 0) check_indentation(indent);
     if (awaiting_block_ && indent > base_ && !starts_.back().block_indent) starts_.back().block_indent = indent;
     if (indent != base_) return;
-    const bool continues = starts_with_word(rest, "else") || starts_with_word(rest, "elif") ||
-                           starts_with_word(rest, "except") || starts_with_word(rest, "finally");
     if (!continues && pos_ > start_ && !after_decorator_) {
       starts_.push_back(StatementStart{pos_, row_, std::nullopt});
       if (rest.front() == '@') {
@@ -151,7 +170,7 @@ class PythonScanner {
       case ')':
       case ']':
       case '}':
-        if (depth_ == 0) bad_ = true;
+        if (depth_ == 0) set_bad();
         depth_ = depth_ == 0 ? 0 : depth_ - 1;
         significant(byte);
         return;
@@ -206,7 +225,7 @@ class PythonScanner {
       ++pos_;
     } else if (mode_ == Mode::String && (byte == quote_ || byte == '\n')) {
       if (byte == '\n')
-        bad_ = true;
+        set_bad();
       else
         significant(byte);
       mode_ = Mode::Code;
@@ -236,6 +255,8 @@ class PythonScanner {
   bool awaiting_block_ = false;
   std::vector<std::size_t> indent_stack_{0};
   std::vector<StatementStart> starts_;
+  std::vector<PythonLines::Line>* lines_ = nullptr;  // when recording
+  std::vector<std::size_t>* unreadable_ = nullptr;   // when recording
 };
 
 }  // namespace
@@ -245,6 +266,63 @@ RegionScan python_regions(std::string_view text, std::size_t range_start, std::s
   range_end = std::min(range_end, text.size());
   if (range_start >= range_end) return empty_range_scan(range_start, range_end, start_row);
   return PythonScanner(text, range_start, range_end, start_row, base_indent).run();
+}
+
+PythonLines::PythonLines(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row) {
+  range_end = std::min(range_end, text.size());
+  if (range_start < range_end) {
+    PythonScanner scanner(text, range_start, range_end, start_row, 0);
+    scanner.record_lines(lines_, unreadable_);
+    scanner.run();
+  }
+  by_indent_.resize(lines_.size());
+  for (std::size_t i = 0; i < lines_.size(); ++i) by_indent_[i] = i;
+  std::stable_sort(by_indent_.begin(), by_indent_.end(),
+                   [&](std::size_t a, std::size_t b) { return lines_[a].indent < lines_[b].indent; });
+}
+
+RegionScan PythonLines::statements(const ParseRegion& region, std::size_t base) const {
+  RegionScan scan;
+  const auto unreadable = std::lower_bound(unreadable_.begin(), unreadable_.end(), region.start);
+  scan.suspect = unreadable != unreadable_.end() && *unreadable < region.end;
+  std::vector<StatementStart> starts{StatementStart{region.start, region.start_row, std::nullopt}};
+  // the lines of the region at the base indentation, in text order
+  const auto key = [&](std::size_t index) { return std::pair{lines_[index].indent, lines_[index].position}; };
+  const auto first = std::lower_bound(by_indent_.begin(), by_indent_.end(), std::pair{base, region.start},
+                                      [&](std::size_t index, const auto& wanted) { return key(index) < wanted; });
+  const auto past = std::lower_bound(first, by_indent_.end(), std::pair{base, region.end},
+                                     [&](std::size_t index, const auto& wanted) { return key(index) < wanted; });
+  bool after_decorator = false;
+  bool kind_known = false;
+  bool awaiting_block = false;
+  const auto settle_kind = [&](const Line& line) {
+    awaiting_block = line.opens_block;
+    kind_known = true;
+    after_decorator = false;
+  };
+  for (auto it = first; it != past; ++it) {
+    const Line& line = lines_[*it];
+    if (!line.continues && line.position > region.start && !after_decorator) {
+      starts.push_back(StatementStart{line.position, line.row, std::nullopt});
+      if (line.decorator) {
+        after_decorator = true;
+        awaiting_block = false;
+        kind_known = false;
+      } else {
+        settle_kind(line);
+      }
+    } else {
+      after_decorator = line.decorator;
+      if (!after_decorator && !kind_known) settle_kind(line);
+    }
+    const std::size_t next = *it + 1;
+    if (awaiting_block && !starts.back().block_indent && next < lines_.size() && lines_[next].position < region.end &&
+        lines_[next].indent > base) {
+      starts.back().block_indent = lines_[next].indent;
+    }
+  }
+  scan.regions = regions_from_starts(starts, region.end, region.end_row);
+  return scan;
 }
 
 }  // namespace zarvek_norvel

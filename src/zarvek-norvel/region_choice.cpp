@@ -18,103 +18,82 @@ bool is_js_family(SupportLang lang) {
 }
 
 // How deep narrowing goes into blocks within blocks: it ends long before deeply nested code
-// could exhaust the stack, and real code rarely nests blocks that hold hits deeper.
-constexpr std::size_t kMostNarrowingLevels = 48;
+// could exhaust the stack (a level takes two small frames), and even generated code rarely
+// nests blocks that hold hits deeper.
+constexpr std::size_t kMostNarrowingLevels = 128;
 
-// The lines of a block strictly between its braces, and the row of the first.
-struct BlockLines {
-  std::size_t first_line = 0;  // just after the line feed that ends the "{" line
-  std::size_t last_line = 0;   // the start of the "}" line
-  std::size_t first_row = 0;
-};
-
-// None unless the "{" ends its line (only spaces, tabs and a carriage return after it) and the
-// "}" begins its own (only spaces and tabs before it) after at least one line between.
-std::optional<BlockLines> block_lines(std::string_view text, const ParseRegion& region, BraceBlock block) {
-  const std::size_t first_feed = text.find('\n', block.open + 1);
-  if (first_feed == std::string_view::npos || first_feed >= block.close) return std::nullopt;
-  for (std::size_t i = block.open + 1; i < first_feed; ++i) {
-    if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r') return std::nullopt;
-  }
-  const std::size_t first_line = first_feed + 1;
-  const std::size_t last_feed = block.close == 0 ? std::string_view::npos : text.rfind('\n', block.close - 1);
-  if (last_feed == std::string_view::npos || last_feed < first_line) return std::nullopt;
-  const std::size_t last_line = last_feed + 1;
-  for (std::size_t i = last_line; i < block.close; ++i) {
-    if (text[i] != ' ' && text[i] != '\t') return std::nullopt;
-  }
-  const std::size_t first_row =
-      region.start_row +
-      static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(region.start),
-                                          text.begin() + static_cast<std::ptrdiff_t>(first_line), '\n'));
-  return BlockLines{first_line, last_line, first_row};
-}
-
-void narrow_js(std::string_view text, const ParseRegion& region, std::span<const std::size_t> hits,
+void narrow_js(const JsBlocks& blocks, const ParseRegion& region, std::span<const std::size_t> hits,
                std::vector<ParseRegion>& out, std::size_t level);
 
 // Narrows `region` into the lines of `block`: the header up to its first line, the inner
 // statements that hold hits (each narrowed in turn), the footer from its last line. False, with
-// nothing appended, when the block's lines do not hold every hit of the region.
-bool narrow_js_into(std::string_view text, const ParseRegion& region, BraceBlock block,
+// nothing appended, when the block has no such lines or they do not hold every hit of the region.
+bool narrow_js_into(const JsBlocks& blocks, const ParseRegion& region, std::size_t block,
                     std::span<const std::size_t> considered, std::vector<ParseRegion>& out, std::size_t level) {
-  const std::optional<BlockLines> lines = block_lines(text, region, block);
-  if (!lines) return false;
-  const RegionScan inner = js_regions(text, lines->first_line, lines->last_line, lines->first_row, true);
-  if (inner.suspect) return false;
-  const auto holding = regions_holding(inner.regions, considered);
+  const std::optional<std::vector<ParseRegion>> inner = blocks.statements(block);
+  if (!inner) return false;
+  const auto holding = regions_holding(*inner, considered);
   if (!holding) return false;
-  out.push_back(ParseRegion{region.start, lines->first_line, region.start_row, lines->first_row, std::nullopt,
+  const JsBlocks::Block& lines = blocks.block(block);
+  out.push_back(ParseRegion{region.start, lines.first_line, region.start_row, lines.first_row, std::nullopt,
                             region.block_indent});
-  for (const std::size_t index : *holding) narrow_js(text, inner.regions[index], considered, out, level + 1);
-  const std::size_t footer_row = inner.regions.empty() ? lines->first_row : inner.regions.back().end_row;
-  out.push_back(
-      ParseRegion{lines->last_line, region.end, footer_row, region.end_row, std::nullopt, region.block_indent});
+  for (const std::size_t index : *holding) narrow_js(blocks, (*inner)[index], considered, out, level + 1);
+  out.push_back(ParseRegion{lines.last_line, region.end, inner->back().end_row, region.end_row, std::nullopt,
+                            region.block_indent});
   return true;
 }
 
 // A statement's last top-level block when its lines hold every hit (top-level statements have
 // it), else the outermost block whose lines do; the statements of that block that hold hits,
 // each narrowed the same way in turn, with the lines before and after the block.
-void narrow_js(std::string_view text, const ParseRegion& region, std::span<const std::size_t> hits,
+void narrow_js(const JsBlocks& blocks, const ParseRegion& region, std::span<const std::size_t> hits,
                std::vector<ParseRegion>& out, std::size_t level) {
   const std::span<const std::size_t> considered = hits_within(hits, region.start, region.end);
   if (considered.empty() || level >= kMostNarrowingLevels) return out.push_back(region);
-  if (region.body &&
-      narrow_js_into(text, region, BraceBlock{region.body->first, region.body->second}, considered, out, level)) {
-    return;
+  if (region.body) {
+    const std::optional<std::size_t> body = blocks.block_opening_at(region.body->first);
+    if (body && narrow_js_into(blocks, region, *body, considered, out, level)) return;
   }
-  const std::optional<BraceBlock> block =
-      js_enclosing_block(text, region.start, region.end, considered.front(), considered.back());
-  if (block && narrow_js_into(text, region, *block, considered, out, level)) return;
+  const std::optional<std::size_t> block =
+      blocks.enclosing_block(region.start, region.end, considered.front(), considered.back());
+  if (block && narrow_js_into(blocks, region, *block, considered, out, level)) return;
   out.push_back(region);
 }
 
 // A definition's body: its first statement (the header), then the statements that hold hits,
 // each a definition narrowed the same way in turn.
-void narrow_python(std::string_view text, const ParseRegion& region, std::span<const std::size_t> hits,
+void narrow_python(const PythonLines& lines, const ParseRegion& region, std::span<const std::size_t> hits,
                    std::vector<ParseRegion>& out, std::size_t level) {
   const std::span<const std::size_t> considered = hits_within(hits, region.start, region.end);
   if (!region.block_indent || considered.empty() || level >= kMostNarrowingLevels) return out.push_back(region);
-  const RegionScan inner = python_regions(text, region.start, region.end, region.start_row, *region.block_indent);
+  const RegionScan inner = lines.statements(region, *region.block_indent);
   if (inner.suspect || inner.regions.size() < 2) return out.push_back(region);
   const std::span<const ParseRegion> statements = std::span<const ParseRegion>(inner.regions).subspan(1);
   const auto holding = regions_holding(statements, considered);
   if (!holding) return out.push_back(region);
   out.push_back(inner.regions.front());
-  for (const std::size_t index : *holding) narrow_python(text, statements[index], considered, out, level + 1);
+  for (const std::size_t index : *holding) narrow_python(lines, statements[index], considered, out, level + 1);
+}
+
+// The regions that narrowing one kept region gives (the region itself when it stays whole).
+// Each level of narrowing looks into the blocks of the level above; the region is read once for
+// all of them, so narrowing reads each kept region once more whatever the depth of its blocks,
+// and never more than the text's length over the whole file.
+void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegion& region,
+                        std::span<const std::size_t> hits, std::vector<ParseRegion>& out) {
+  if (hits_within(hits, region.start, region.end).empty()) return out.push_back(region);
+  if (is_js_family(lang)) {
+    return narrow_js(JsBlocks(text, region.start, region.end, region.start_row, hits), region, hits, out, 0);
+  }
+  if (lang == SupportLang::Python && region.block_indent) {
+    return narrow_python(PythonLines(text, region.start, region.end, region.start_row), region, hits, out, 0);
+  }
+  out.push_back(region);
 }
 
 }  // namespace
 
 bool has_regions(SupportLang lang) { return is_js_family(lang) || lang == SupportLang::Python; }
-
-void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegion& region,
-                        std::span<const std::size_t> hits, std::vector<ParseRegion>& out) {
-  if (is_js_family(lang)) return narrow_js(text, region, hits, out, 0);
-  if (lang == SupportLang::Python) return narrow_python(text, region, hits, out, 0);
-  out.push_back(region);
-}
 
 RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits,
                             bool narrowing_allowed) {

@@ -30,10 +30,6 @@ bool has_regions(norvel_language::SupportLang lang);
 RegionChoice choose_regions(std::string_view text, norvel_language::SupportLang lang, std::span<const std::size_t> hits,
                             bool narrowing_allowed);
 
-// The regions that narrowing one kept region gives (the region itself when it stays whole).
-void narrow_kept_region(std::string_view text, norvel_language::SupportLang lang, const ParseRegion& region,
-                        std::span<const std::size_t> hits, std::vector<ParseRegion>& out);
-
 // The parser's included ranges of the regions: rows from the regions, column 0 except at the
 // end of the text.
 std::vector<TSRange> included_ranges(std::string_view text, std::span<const ParseRegion> regions);

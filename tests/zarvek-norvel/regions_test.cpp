@@ -11,6 +11,7 @@
 namespace {
 
 using zarvek_norvel::js_regions;
+using zarvek_norvel::JsBlocks;
 using zarvek_norvel::ParseRegion;
 using zarvek_norvel::python_regions;
 using zarvek_norvel::RegionScan;
@@ -187,14 +188,83 @@ TEST(JsRegions, EnclosingBlockOfHits) {
       {"a hit on the line of the opening brace", "f(() => { @x\n  a;\n});\n", ""},
       {"a hit on the line of the closing brace", "f(() => {\n  a;\n}, @x);\n", ""},
       {"no block at all", "let @x = 1;\n", ""},
-      {"a suspect text", "f(() => {\n  @x;\n", ""},
+      {"a block that does not close", "f(() => {\n  @x;\n", ""},
   };
-  for (const Case& c : cases) {
-    const std::size_t first = c.text.find('@');
-    const std::size_t last = c.text.rfind('@');
-    const auto block = zarvek_norvel::js_enclosing_block(c.text, 0, c.text.size(), first, last);
-    EXPECT_EQ(block ? c.text.substr(block->open, block->close + 1 - block->open) : "", c.block) << c.what;
+  const auto found_text = [](const std::string& text, std::size_t start, std::size_t end) {
+    const std::size_t first = text.find('@');
+    const std::size_t last = text.rfind('@');
+    const JsBlocks blocks(text, 0, text.size(), 0, std::vector<std::size_t>{first, last});
+    const auto found = blocks.enclosing_block(start, end, first, last);
+    if (!found) return std::string();
+    const auto& block = blocks.block(*found);
+    return text.substr(block.open, block.close + 1 - block.open);
+  };
+  for (const Case& c : cases) EXPECT_EQ(found_text(c.text, 0, c.text.size()), c.block) << c.what;
+  // within a range that leaves out the outer block, or ends before it closes, the inner one
+  const std::string text = "f(() => {\n  g(() => {\n    @x;\n  });\n});\n";
+  const std::string inner = "{\n    @x;\n  }";
+  EXPECT_EQ(found_text(text, text.find("  g"), text.size()), inner);
+  EXPECT_EQ(found_text(text, 0, text.rfind("});")), inner);
+}
+
+// Random texts made of code the scanner cares about: for a text whose top-level scan it can
+// follow, the statements that the block map gives for every block with lines are those of a
+// nested scan of the block's lines, which it can follow too.
+TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
+  // a piece of code, and the one that closes what it opens
+  const std::vector<std::pair<std::string, std::string>> pieces = {{"{\n", "}\n"},
+                                                                   {"if (x) {\n", "} else {\n"},
+                                                                   {"f(() => {\n", "});\n"},
+                                                                   {"`${ {\n", "}}`;\n"},
+                                                                   {"x = {\n", "};\n"},
+                                                                   {"class C {\n", "}\n"},
+                                                                   {"m() {\n", "  }\n"},
+                                                                   {"switch (v) {\n", "}\n"},
+                                                                   {"  a();\n", ""},
+                                                                   {"b;", ""},
+                                                                   {"case 1:\n", ""},
+                                                                   {"default:\n", ""},
+                                                                   {"// }\r{\n", "}\n"},
+                                                                   {"/* { */", ""},
+                                                                   {"'}'", ""},
+                                                                   {"/}/;\n", ""},
+                                                                   {"  #p;\n", ""},
+                                                                   {"let v;\n", ""},
+                                                                   {"\xC2\xA0", ""},
+                                                                   {"else\n", ""},
+                                                                   {"  x = y +\n", ""},
+                                                                   {"  return `a\n${b}`;\n", ""}};
+  std::mt19937 random(2026);
+  std::size_t compared = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    std::vector<std::string> closers;
+    const std::size_t count = random() % 24;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!closers.empty() && random() % 3 == 0) {
+        text += closers.back();
+        closers.pop_back();
+        continue;
+      }
+      const auto& [piece, closer] = pieces[random() % pieces.size()];
+      text += piece;
+      if (!closer.empty()) closers.push_back(closer);
+    }
+    for (; !closers.empty(); closers.pop_back()) text += closers.back();
+    if (js_regions(text, 0, text.size(), 0, false).suspect) continue;
+    const zarvek_norvel::JsBlocks blocks(text, 0, text.size(), 0, {});
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+      const auto& block = blocks.block(index);
+      const auto statements = blocks.statements(index);
+      ASSERT_EQ(statements.has_value(), block.first_line != JsBlocks::kNone && block.last_line != JsBlocks::kNone);
+      if (!statements) continue;
+      const RegionScan nested = js_regions(text, block.first_line, block.last_line, block.first_row, true);
+      EXPECT_FALSE(nested.suspect) << text;
+      EXPECT_EQ(*statements, nested.regions) << text;
+      ++compared;
+    }
   }
+  EXPECT_GT(compared, 100u);
 }
 
 TEST(PythonRegions, TopLevelStatements) {
@@ -271,6 +341,61 @@ TEST(PythonRegions, InnerStatementsOfABlock) {
             (std::vector<std::string>{"def f():\n", "    a = 1\n", "    if a:\n        b\n    else:\n        c\n",
                                       "    return a\n"}));
   EXPECT_EQ(scan.regions[1].start_row, 8u);
+}
+
+// Random Python texts of definitions within definitions: for a text whose top-level scan the
+// scanner can follow, the statements that the recorded lines give for each definition, and in
+// turn for each definition among them, are those of a scan of its range at its block's
+// indentation; where the two differ at all, the lines give no block indent where the scan finds
+// one (a wider choice: the definition stays whole) and nothing else.
+TEST(PythonRegions, RecordedLinesGiveTheStatementsOfAScanOfTheBlock) {
+  const std::vector<std::string> lines = {
+      "def f():", "class A(B):", "async def g():", "x = 1", "@d",        "@e(1)",     "else:",   "if a:",
+      "print(1)", "return x",    "# comment",      "",      "s = '''a",  "b'''",      "y = (1,", "2)",
+      "z = 1 \\", "  + 2",       "\fw = 3",        "try:",  "except E:", "elif_ = 4", "\vv = 5", "pass"};
+  std::mt19937 random(4242);
+  std::size_t compared = 0;
+  std::size_t widened = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    std::size_t depth = 0;
+    const std::size_t count = 2 + random() % 16;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& line = lines[random() % lines.size()];
+      depth = random() % 3 == 0 && depth > 0 ? depth - 1 : depth;
+      text += std::string(random() % 5 == 0 ? depth : 4 * depth, random() % 5 == 0 ? '\t' : ' ') + line + "\n";
+      if (line.ends_with(":")) ++depth;
+    }
+    const RegionScan top = python_regions(text, 0, text.size(), 0, 0);
+    if (top.suspect) continue;
+    for (const ParseRegion& region : top.regions) {
+      if (!region.block_indent) continue;
+      const zarvek_norvel::PythonLines recorded(text, region.start, region.end, region.start_row);
+      std::vector<ParseRegion> pending{region};
+      while (!pending.empty()) {
+        const ParseRegion current = pending.back();
+        pending.pop_back();
+        const RegionScan scanned =
+            python_regions(text, current.start, current.end, current.start_row, *current.block_indent);
+        const RegionScan from_lines = recorded.statements(current, *current.block_indent);
+        ASSERT_EQ(from_lines.suspect, scanned.suspect) << text;
+        if (scanned.suspect) continue;
+        ASSERT_EQ(from_lines.regions.size(), scanned.regions.size()) << text;
+        for (std::size_t i = 0; i < scanned.regions.size(); ++i) {
+          ParseRegion expected = scanned.regions[i];
+          if (!from_lines.regions[i].block_indent && expected.block_indent) {
+            expected.block_indent.reset();
+            ++widened;
+          }
+          EXPECT_EQ(from_lines.regions[i], expected) << text;
+          if (i > 0 && from_lines.regions[i].block_indent) pending.push_back(from_lines.regions[i]);
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 400u);
+  EXPECT_LT(widened * 20, compared) << "only indentation that is an error anyway is read differently";
 }
 
 TEST(Regions, EmptyRange) {
