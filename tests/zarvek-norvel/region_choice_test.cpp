@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -169,6 +174,46 @@ TEST(ChooseRegions, Table) {
     EXPECT_EQ(choice.outcome, c.outcome) << c.what;
     if (c.outcome == RegionChoice::Outcome::Suspect) continue;
     EXPECT_EQ(texts_of(c.text, choice.regions), c.regions) << c.what;
+  }
+}
+
+// Sixty functions nested in each other, each with a statement before and after the next: the
+// regions are the lines that open and close each function and the hit's statement, and the
+// region parse finds the call inside all sixty.
+TEST(ChooseRegions, DeepNestingIsNarrowedToTheHitsStatement) {
+  for (const SupportLang lang : {SupportLang::JavaScript, SupportLang::Python}) {
+    const bool python = lang == SupportLang::Python;
+    std::string text;
+    const std::size_t levels = 60;
+    for (std::size_t i = 0; i < levels; ++i) {
+      const std::string indent(python ? 4 * i : 0, ' ');
+      text += python ? indent + fmt::format("def f{}():\n", i) + indent + "    a = 1\n"
+                     : fmt::format("function f{}() {{\n", i) + "let a = 1;\n";
+    }
+    const std::string hit = python ? std::string(4 * levels, ' ') + "print(1)\n" : "console.log(1);\n";
+    text += hit;
+    for (std::size_t i = levels; i > 0; --i) {
+      text += python ? std::string(4 * i, ' ') + "b = 2\n" : "let b = 2;\n}\n";
+    }
+    const std::vector<std::size_t> hits = {text.find(python ? "print" : "console")};
+    const RegionChoice choice = zarvek_norvel::choose_regions(text, lang, hits, true);
+    ASSERT_EQ(choice.outcome, RegionChoice::Outcome::Regions);
+    const std::vector<std::string> regions = texts_of(text, choice.regions);
+    EXPECT_NE(std::find(regions.begin(), regions.end(), hit), regions.end())
+        << fmt::format("{}", fmt::join(regions, "|"));
+    for (const std::string& region : regions) EXPECT_EQ(region.find("a = 1"), std::string::npos) << region;
+    const auto parsed = zarvek_norvel::parse_source(lang, *platform::Utf8View::validate(text),
+                                                    zarvek_norvel::included_ranges(text, choice.regions));
+    ASSERT_TRUE(parsed);
+    EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(parsed->root.tree())));
+    std::size_t functions_around = 0;
+    for (const norvel_core::Node node : norvel_core::pre_order(parsed->root.root())) {
+      const std::string_view kind = ts_node_type(node.raw());
+      const bool function = kind == "function_declaration" || kind == "function_definition";
+      functions_around += function && ts_node_start_byte(node.raw()) < hits[0] &&
+                          ts_node_end_byte(node.raw()) > hits[0];
+    }
+    EXPECT_EQ(functions_around, levels);
   }
 }
 
