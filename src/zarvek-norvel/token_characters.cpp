@@ -2,6 +2,7 @@
 #include "zarvek-norvel/token_characters.hpp"
 
 #include "platform/text/utf8.hpp"
+#include "zarvek-norvel/token_gaps.hpp"
 
 namespace zarvek_norvel {
 
@@ -13,19 +14,9 @@ namespace {
 // front of it begins; a longer word is not trusted to run into the span.
 constexpr std::size_t kLookBack = 64;
 
-bool is_ascii_white(unsigned char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
-}
-
 bool is_ascii_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
 bool is_ascii_letter(unsigned char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
-
-// White space outside ASCII that some grammar skips between tokens.
-bool is_wide_white(char32_t code_point) {
-  return platform::is_white_space(code_point) || code_point == 0x180E || code_point == 0x200B || code_point == 0x2060 ||
-         code_point == 0xFEFF;
-}
 
 // One character of the text: its code point and its length in bytes. A byte that begins no
 // well-formed UTF-8 sequence is a character of its own that is not valid.
@@ -91,8 +82,8 @@ bool TokenCharacters::begins_identifier(char32_t code_point) const {
   switch (identifiers_) {
     case Identifiers::Xid:
     case Identifiers::Java: return platform::is_xid_start(code_point);
-    case Identifiers::JavaScript: return !is_wide_white(code_point);
-    case Identifiers::Lua: return !is_wide_white(code_point) && code_point > 0x9F;  // no C1 control
+    case Identifiers::JavaScript: return !is_wide_gap(code_point);
+    case Identifiers::Lua: return !is_wide_gap(code_point) && code_point > 0x9F;  // no C1 control
     case Identifiers::None:
     case Identifiers::AsciiOnly: return false;
   }
@@ -118,12 +109,12 @@ bool TokenCharacters::goes_on_in_identifier(char32_t code_point) const {
 std::size_t TokenCharacters::white_run_from(std::string_view text, std::size_t at) const {
   std::size_t q = at;
   while (q < text.size()) {
-    if (is_ascii_white(static_cast<unsigned char>(text[q]))) {
+    if (is_ascii_gap(static_cast<unsigned char>(text[q]))) {
       ++q;
       continue;
     }
     const Character character = character_at(text, q);
-    if (character.code_point < 0x80 || !character.valid || !is_wide_white(character.code_point)) break;
+    if (character.code_point < 0x80 || !character.valid || !is_wide_gap(character.code_point)) break;
     q += character.length;
   }
   return q - at;
@@ -132,12 +123,12 @@ std::size_t TokenCharacters::white_run_from(std::string_view text, std::size_t a
 std::size_t TokenCharacters::white_run_before(std::string_view text, std::size_t end) const {
   std::size_t p = end;
   while (p > 0) {
-    if (is_ascii_white(static_cast<unsigned char>(text[p - 1]))) {
+    if (is_ascii_gap(static_cast<unsigned char>(text[p - 1]))) {
       --p;
       continue;
     }
     const Character character = character_before(text, p);
-    if (character.code_point < 0x80 || !character.valid || !is_wide_white(character.code_point)) break;
+    if (character.code_point < 0x80 || !character.valid || !is_wide_gap(character.code_point)) break;
     p -= character.length;
   }
   return end - p;
@@ -147,14 +138,14 @@ std::size_t TokenCharacters::skipped_at(std::string_view text, std::size_t at) c
   if (static_cast<unsigned char>(text[at]) < 0x80) return 0;
   const Character character = character_at(text, at);
   if (!character.valid) return character.length;
-  return !is_wide_white(character.code_point) && is_skipped(character.code_point) ? character.length : 0;
+  return !is_wide_gap(character.code_point) && is_skipped(character.code_point) ? character.length : 0;
 }
 
 std::size_t TokenCharacters::skipped_before(std::string_view text, std::size_t end) const {
   if (static_cast<unsigned char>(text[end - 1]) < 0x80) return 0;
   const Character character = character_before(text, end);
   if (!character.valid) return character.length;
-  return !is_wide_white(character.code_point) && is_skipped(character.code_point) ? character.length : 0;
+  return !is_wide_gap(character.code_point) && is_skipped(character.code_point) ? character.length : 0;
 }
 
 // Whether the character before `start` surely runs into the one at `start`.

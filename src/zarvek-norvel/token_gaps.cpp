@@ -7,11 +7,6 @@ namespace zarvek_norvel {
 
 namespace {
 
-bool is_wide_gap(char32_t code_point) {
-  return platform::is_white_space(code_point) || code_point == 0x180E || code_point == 0x200B || code_point == 0x2060 ||
-         code_point == 0xFEFF;
-}
-
 // The start of the character that ends at `end` (> 0) of valid UTF-8 text.
 std::size_t character_start_before(std::string_view text, std::size_t end) {
   std::size_t start = end - 1;
@@ -20,6 +15,11 @@ std::size_t character_start_before(std::string_view text, std::size_t end) {
 }
 
 }  // namespace
+
+bool is_wide_gap(char32_t code_point) {
+  return platform::is_white_space(code_point) || code_point == 0x180E || code_point == 0x200B || code_point == 0x2060 ||
+         code_point == 0xFEFF;
+}
 
 std::size_t gap_character_at(std::string_view text, std::size_t at) {
   const auto byte = static_cast<unsigned char>(text[at]);

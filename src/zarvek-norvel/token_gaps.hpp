@@ -15,6 +15,9 @@ inline bool is_ascii_gap(unsigned char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
 }
 
+// White space outside ASCII that some grammar skips between tokens, and the zero-width marks.
+bool is_wide_gap(char32_t code_point);
+
 // The length of the gap character starting at `at` (< size), 0 when the character there is none.
 std::size_t gap_character_at(std::string_view text, std::size_t at);
 
