@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -124,6 +125,7 @@ std::string name_of(const ScanSwitches& switches) {
 struct Fixture {
   std::string path;  // as the scan sees it
   std::string text;
+  std::string mutation;  // what was changed in the file, shown when its findings differ
 };
 
 // The files of a folder of the test data: data/equivalence by default.
@@ -133,7 +135,8 @@ std::vector<Fixture> fixture_files(const std::string& folder_name = "equivalence
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
     fixtures.push_back(Fixture{entry.path().filename().string(),
-                               std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
+                               std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                               ""});
   }
   std::sort(fixtures.begin(), fixtures.end(), [](const Fixture& a, const Fixture& b) { return a.path < b.path; });
   return fixtures;
@@ -192,13 +195,14 @@ std::vector<Fixture> mutated(const std::vector<Fixture>& fixtures) {
   std::vector<Fixture> out;
   const std::vector<std::string> gaps = gap_characters();
   for (const Fixture& fixture : fixtures) {
-    out.push_back(Fixture{fixture.path, "\xEF\xBB\xBF" + fixture.text});
-    for (const std::string& gap : gaps) out.push_back(Fixture{fixture.path, with_gaps(fixture.text, gap)});
+    out.push_back(Fixture{fixture.path, "\xEF\xBB\xBF" + fixture.text, "a byte-order mark"});
+    for (const std::string& gap : gaps) out.push_back(Fixture{fixture.path, with_gaps(fixture.text, gap), "gaps"});
     for (std::size_t phase = 0; phase < 3; ++phase) {
-      out.push_back(Fixture{fixture.path, without_closers(fixture.text, phase)});
+      out.push_back(Fixture{fixture.path, without_closers(fixture.text, phase), "closers left out"});
     }
     for (std::size_t at = 0; at < fixture.text.size(); ++at) {
-      if (is_closer(fixture.text[at])) out.push_back(Fixture{fixture.path, std::string(fixture.text).erase(at, 1)});
+      if (is_closer(fixture.text[at]))
+        out.push_back(Fixture{fixture.path, std::string(fixture.text).erase(at, 1), "a closer left out"});
     }
   }
   return out;
@@ -214,7 +218,8 @@ std::vector<std::string> expect_same_findings(const std::vector<zarvek_norvel::N
     references.push_back(describe(zarvek_norvel::testing::scan(sets[0], fixture.path, fixture.text)));
     for (std::size_t i = 1; i < sets.size(); ++i) {
       EXPECT_EQ(describe(zarvek_norvel::testing::scan(sets[i], fixture.path, fixture.text)), references.back())
-          << fixture.path << " with " << name_of(combinations[i]);
+          << fixture.path << (fixture.mutation.empty() ? "" : " (" + fixture.mutation + ")") << " with "
+          << name_of(combinations[i]);
     }
   }
   return references;
@@ -271,10 +276,10 @@ std::vector<zarvek_norvel::NorvelRuleSet> builtin_sets() {
 std::vector<Fixture> placed_for_builtin_rules(const std::vector<Fixture>& fixtures) {
   std::vector<Fixture> placed;
   for (const Fixture& fixture : fixtures) {
-    if (fixture.path == "service.ts") placed.push_back(Fixture{"src/service.test.ts", fixture.text});
+    if (fixture.path == "service.ts") placed.push_back(Fixture{"src/service.test.ts", fixture.text, fixture.mutation});
     for (const std::string folder_name : {"", "pkg/core/", "pkg/api/v1/routers/", "pkg/api/schemas/requests/",
                                           "pkg/api/schemas/responses/", "pkg/tests/"}) {
-      placed.push_back(Fixture{folder_name + fixture.path, fixture.text});
+      placed.push_back(Fixture{folder_name + fixture.path, fixture.text, fixture.mutation});
     }
   }
   return placed;
@@ -431,6 +436,16 @@ std::string comments_before_block_lines(const std::string& text, const std::stri
   return out;
 }
 
+// How a mutation's marker reads in a message.
+std::string name_of_mark(const std::string& mark) {
+  if (mark == "\f") return "a form feed";
+  if (mark == "\v") return "a vertical tab";
+  if (mark.find('\r') != std::string::npos) return "a carriage return";
+  if (mark.find("\xE2\x80\xA8") != std::string::npos) return "U+2028";
+  if (mark.find("\xE2\x80\xA9") != std::string::npos) return "U+2029";
+  return mark;
+}
+
 // Every fixture mutated at its line starts: a form feed in front of each line alone (a form
 // feed starts the indentation again, so the file still means the same; one in front of many
 // lines makes most scanners give up on the file), form feeds and vertical tabs in front of all
@@ -441,20 +456,26 @@ std::vector<Fixture> line_start_mutations(const std::vector<Fixture>& fixtures) 
   for (const Fixture& fixture : fixtures) {
     const auto lines = static_cast<std::size_t>(std::count(fixture.text.begin(), fixture.text.end(), '\n'));
     for (std::size_t line = 0; line < lines; ++line) {
-      out.push_back(Fixture{fixture.path, at_line_starts(fixture.text, "\f", lines, line)});
+      out.push_back(Fixture{fixture.path, at_line_starts(fixture.text, "\f", lines, line),
+                            fmt::format("a form feed before line {}", line + 1)});
     }
     for (const std::string mark : {"\f", "\v"}) {
-      out.push_back(Fixture{fixture.path, at_line_starts(fixture.text, mark, 1, 0)});
+      out.push_back(Fixture{fixture.path, at_line_starts(fixture.text, mark, 1, 0),
+                            fmt::format("{} before every line", name_of_mark(mark))});
       for (std::size_t phase = 0; phase < 3; ++phase) {
-        out.push_back(Fixture{fixture.path, at_line_starts(fixture.text, mark, 3, phase)});
+        out.push_back(Fixture{fixture.path, at_line_starts(fixture.text, mark, 3, phase),
+                              fmt::format("{} before every third line from line {}", name_of_mark(mark), phase + 1)});
       }
     }
     for (const bool mixed : {false, true})
-      out.push_back(Fixture{fixture.path, with_tab_indentation(fixture.text, mixed)});
+      out.push_back(Fixture{fixture.path, with_tab_indentation(fixture.text, mixed),
+                            mixed ? "indentation of tabs and spaces by turns" : "indentation of tabs"});
     const auto extension = std::filesystem::path(fixture.path).extension();
     if (extension == ".js" || extension == ".ts" || extension == ".tsx") {
       for (const std::string marker : {"//\r", "// \xE2\x80\xA8", "//\xE2\x80\xA9"}) {
-        out.push_back(Fixture{fixture.path, comments_before_block_lines(fixture.text, marker)});
+        out.push_back(
+            Fixture{fixture.path, comments_before_block_lines(fixture.text, marker),
+                    fmt::format("line comments ended by {} before the lines of braces", name_of_mark(marker))});
       }
     }
   }
@@ -531,7 +552,8 @@ TEST(ScanEquivalence, AKeptTreeGivesTheFindingsOfAFreshScan) {
        {std::pair{"tests/lsp-client/client.js", "client.js"}, std::pair{"tests/cli/run_cases.py", "run_cases.py"},
         std::pair{"tests/zarvek-lint/data/fake_extension.mjs", "fake_extension.js"}}) {
     std::ifstream in(std::filesystem::path(ZARVEK_SOURCE_DIR) / source, std::ios::binary);
-    files.push_back(Fixture{as, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
+    files.push_back(
+        Fixture{as, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), ""});
     ASSERT_FALSE(files.back().text.empty()) << source;
   }
   std::mt19937 random(31);
@@ -620,13 +642,19 @@ std::string with_word_neighbour(const std::string& text, const std::vector<std::
   return out;
 }
 
+std::uint32_t code_point_of(const std::string& character) {
+  std::size_t next = 0;
+  return static_cast<std::uint32_t>(platform::next_code_point(character, next));
+}
+
 std::vector<Fixture> with_word_neighbours(const std::vector<Fixture>& fixtures) {
   const std::vector<std::string> words = rule_words();
   std::vector<Fixture> out;
   for (const Fixture& fixture : fixtures) {
     for (const std::string& character : word_neighbours()) {
       for (const bool swapped : {false, true}) {
-        out.push_back(Fixture{fixture.path, with_word_neighbour(fixture.text, words, character, swapped)});
+        out.push_back(Fixture{fixture.path, with_word_neighbour(fixture.text, words, character, swapped),
+                              fmt::format("U+{:04X} next to the rule words", code_point_of(character))});
       }
     }
   }
