@@ -436,6 +436,50 @@ std::string comments_before_block_lines(const std::string& text, const std::stri
   return out;
 }
 
+// `text` with the labels of its switch bodies rearranged. With `joined`, each line that is a
+// label alone ("case 1:", "default:") is joined to the line after it; otherwise a "case 0:" or a
+// "default:" line (by turns) goes before every statement line of a switch body that does not
+// follow a label, so that statements move from one label to another. Braces are counted per
+// line, which the fixtures' switch bodies allow.
+std::string with_switch_labels(const std::string& text, bool joined) {
+  std::string out;
+  std::vector<std::size_t> switch_bodies;  // the brace depths inside which lines are a switch's
+  std::size_t depth = 0;
+  std::size_t inserted = 0;
+  bool after_label = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t feed = text.find('\n', i);
+    const std::size_t next = feed == std::string::npos ? text.size() : feed + 1;
+    const std::string line = text.substr(i, next - i);
+    i = next;
+    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t last = line.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+      out += line;
+      continue;
+    }
+    const std::string_view code = std::string_view(line).substr(first, last + 1 - first);
+    const bool label = (code.starts_with("case ") || code.starts_with("default")) && code.ends_with(":");
+    const bool in_switch = !switch_bodies.empty() && switch_bodies.back() == depth;
+    if (in_switch && label && joined && line.ends_with('\n')) {
+      out += line.substr(0, line.size() - 1) + " ";
+    } else {
+      if (in_switch && !label && !after_label && !joined && code.front() != '}') {
+        out += inserted++ % 2 == 0 ? "case 0:\n" : "default:\n";
+      }
+      out += line;
+    }
+    after_label = in_switch && label;
+    for (const char c : code) {
+      if (c == '{') ++depth;
+      if (c == '}' && depth > 0) --depth;
+      while (!switch_bodies.empty() && switch_bodies.back() > depth) switch_bodies.pop_back();
+    }
+    if (code.starts_with("switch") && code.ends_with("{")) switch_bodies.push_back(depth);
+  }
+  return out;
+}
+
 // How a mutation's marker reads in a message.
 std::string name_of_mark(const std::string& mark) {
   if (mark == "\f") return "a form feed";
@@ -450,7 +494,8 @@ std::string name_of_mark(const std::string& mark) {
 // feed starts the indentation again, so the file still means the same; one in front of many
 // lines makes most scanners give up on the file), form feeds and vertical tabs in front of all
 // lines or every third one, tabs and mixed tabs and spaces for indentation, and (JavaScript
-// family) line comments ended by a carriage return, U+2028 or U+2029 before the lines of braces.
+// family) line comments ended by a carriage return, U+2028 or U+2029 before the lines of braces
+// and switch bodies with their labels rearranged.
 std::vector<Fixture> line_start_mutations(const std::vector<Fixture>& fixtures) {
   std::vector<Fixture> out;
   for (const Fixture& fixture : fixtures) {
@@ -476,6 +521,12 @@ std::vector<Fixture> line_start_mutations(const std::vector<Fixture>& fixtures) 
         out.push_back(
             Fixture{fixture.path, comments_before_block_lines(fixture.text, marker),
                     fmt::format("line comments ended by {} before the lines of braces", name_of_mark(marker))});
+      }
+      for (const bool joined : {false, true}) {
+        std::string labelled = with_switch_labels(fixture.text, joined);
+        if (labelled == fixture.text) continue;
+        out.push_back(Fixture{fixture.path, std::move(labelled),
+                              joined ? "switch labels joined to their statements" : "switch labels added"});
       }
     }
   }
