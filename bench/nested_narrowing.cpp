@@ -1,22 +1,26 @@
 // Region narrowing on deeply nested code against the whole parse it means to avoid: one rule
-// (`console.$M($$$)`, or `print($$$A)` for Python) over a generated file of 60 function blocks
-// nested in each other with one hit at the bottom, scanned with regions and without them
-// (`--no-regions`), the two legs alternated round by round in one run. Narrowing reads a kept
-// region once for all the levels of blocks in it, so a file nested this deep must cost no more
-// with regions than without.
+// (`console.$M($$$)`, or `print($$$A)` for Python) over a generated file of blocks nested in
+// each other with one hit at the bottom, scanned with regions and without them (`--no-regions`).
+// Each iteration scans the file both ways, alternating which goes first, and the benchmark
+// reports the processor time of each and their ratio, regions over no regions: narrowing reads
+// a kept region once for all the levels of blocks in it, and its work is bounded by the file's
+// size, so the ratio must stay at or below 1.
 //
-// Shapes: "spread" puts ordinary statements before and after the inner function at every level
-// and the hit in the innermost one; "deepest" puts all of them in the innermost function and the
-// hit after them, at the bottom of the nest; "python" is the spread shape with `def`.
+// Shapes (the argument is the file's size in MB; LEVELS, default 60, the number of functions):
+// - Spread: ordinary statements before and after the inner function at every level, the hit in
+//   the innermost one.
+// - Deepest: all the statements in the innermost function and the hit after them.
+// - Python: the spread shape with `def`.
+// - BareBlocks: 100,000 bare blocks nested in each other, each "{" and "}" on a line of its own,
+//   the hit in the innermost: far deeper than narrowing follows.
 //
-// Usage: bench-nested_narrowing   Env: SIZE_MB (default 32), LEVELS (default 60), ROUNDS (default 5)
-#include <algorithm>
-#include <cstdio>
+// Usage: bench-nested_narrowing [google-benchmark flags]   Env: LEVELS (default 60)
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <string>
-#include <vector>
-
-#include <fmt/format.h>
+#include <utility>
 
 #include "clock_seconds.hpp"
 
@@ -27,18 +31,10 @@
 
 namespace {
 
-using norvel_language::SupportLang;
-
-std::size_t env_number(const char* name, std::size_t fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::strtoull(value, nullptr, 10) : fallback;
+std::size_t levels() {
+  const char* value = std::getenv("LEVELS");
+  return value != nullptr ? std::strtoull(value, nullptr, 10) : 60;
 }
-
-struct Shape {
-  std::string name;
-  std::string path;
-  std::string text;
-};
 
 std::string repeated(std::string_view line, std::size_t count) {
   std::string out;
@@ -78,6 +74,11 @@ std::string nested_python(std::size_t levels, std::size_t size) {
   return text;
 }
 
+// `depth` bare blocks nested in each other inside one function, the hit in the innermost.
+std::string bare_blocks(std::size_t depth) {
+  return "function f() {\n" + repeated("{\n", depth) + "console.log(1);\n" + repeated("}\n", depth) + "}\n";
+}
+
 zarvek_norvel::NorvelRuleSet rule_set(bool regions) {
   const std::string texts =
       "id: js-console\nlanguage: javascript\nmessage: console\nrule: {pattern: 'console.$M($$$)'}\n---\n"
@@ -98,60 +99,64 @@ struct Scanned {
   std::size_t findings = 0;
 };
 
-Scanned scan(const zarvek_norvel::NorvelRuleSet& set, const Shape& shape) {
+Scanned scan(const zarvek_norvel::NorvelRuleSet& set, const std::string& path, const std::string& text) {
   const double started = thread_seconds();
-  const auto findings = zarvek_norvel::scan_file(set, shape.path, *platform::Utf8View::validate(shape.text));
+  const auto findings = zarvek_norvel::scan_file(set, path, *platform::Utf8View::validate(text));
   return Scanned{thread_seconds() - started, findings.size()};
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+// Scans `text` with regions and without in each iteration, alternating which goes first.
+void with_and_without_regions(benchmark::State& state, const std::string& path, const std::string& text) {
+  const auto regions_set = rule_set(true);
+  const auto whole_set = rule_set(false);
+  double with = 0, without = 0;
+  std::size_t round = 0;
+  for (auto _ : state) {
+    const bool regions_first = round++ % 2 == 0;
+    Scanned a = scan(regions_first ? regions_set : whole_set, path, text);
+    Scanned b = scan(regions_first ? whole_set : regions_set, path, text);
+    if (!regions_first) std::swap(a, b);
+    if (a.findings != b.findings || a.findings != 1) {
+      fmt::print(stderr, "bench-nested_narrowing: {}: {} findings with regions, {} without\n", path, a.findings,
+                 b.findings);
+      state.SkipWithError("the findings differ with and without regions");
+      return;
+    }
+    with += a.seconds;
+    without += b.seconds;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+  state.counters["regions_s"] = with / runs;
+  state.counters["no_regions_s"] = without / runs;
+  state.counters["regions_over_no_regions"] = with / without;
+  state.counters["parsed_share"] =
+      static_cast<double>(regions_set.counters().bytes_parsed.load()) / static_cast<double>(text.size() * round);
+}
+
+std::size_t megabytes(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)) << 20; }
+
+void BM_Spread(benchmark::State& state) {
+  with_and_without_regions(state, "nested.js", nested_javascript(levels(), megabytes(state), true));
+}
+
+void BM_Deepest(benchmark::State& state) {
+  with_and_without_regions(state, "nested.js", nested_javascript(levels(), megabytes(state), false));
+}
+
+void BM_Python(benchmark::State& state) {
+  with_and_without_regions(state, "nested.py", nested_python(levels(), megabytes(state)));
+}
+
+void BM_BareBlocks(benchmark::State& state) {
+  with_and_without_regions(state, "blocks.js", bare_blocks(static_cast<std::size_t>(state.range(0))));
 }
 
 }  // namespace
 
-int main() {
-  const std::size_t size = env_number("SIZE_MB", 32) << 20;
-  const std::size_t levels = env_number("LEVELS", 60);
-  const std::size_t rounds = std::max<std::size_t>(1, env_number("ROUNDS", 5));
-  const std::vector<Shape> shapes = {
-      {"spread", "nested.js", nested_javascript(levels, size, true)},
-      {"deepest", "nested.js", nested_javascript(levels, size, false)},
-      {"python", "nested.py", nested_python(levels, size)},
-  };
-  fmt::print("{} levels, {} rounds, processor seconds of the scanning thread (medians)\n", levels, rounds);
-  fmt::print("{:<8} {:>8} {:>10} {:>12} {:>7} {:>14} {:>9}\n", "shape", "MB", "regions s", "no-regions s", "ratio",
-             "parsed/size", "findings");
-  for (const Shape& shape : shapes) {
-    std::vector<double> with, without, ratios;
-    std::size_t findings_with = 0, findings_without = 0;
-    double parsed_share = 0;
-    for (std::size_t round = 0; round < rounds; ++round) {
-      const auto regions_set = rule_set(true);
-      const auto whole_set = rule_set(false);
-      // alternate which leg goes first, so neither always meets a warmer machine
-      const bool regions_first = round % 2 == 0;
-      Scanned a = scan(regions_first ? regions_set : whole_set, shape);
-      Scanned b = scan(regions_first ? whole_set : regions_set, shape);
-      if (!regions_first) std::swap(a, b);
-      with.push_back(a.seconds);
-      without.push_back(b.seconds);
-      ratios.push_back(a.seconds / b.seconds);
-      findings_with = a.findings;
-      findings_without = b.findings;
-      parsed_share = static_cast<double>(regions_set.counters().bytes_parsed.load()) / shape.text.size();
-    }
-    if (findings_with != findings_without) {
-      fmt::print(stderr, "bench-nested_narrowing: {}: {} findings with regions, {} without\n", shape.name,
-                 findings_with, findings_without);
-      return 1;
-    }
-    fmt::print("{:<8} {:>8.1f} {:>10.3f} {:>12.3f} {:>7.3f} {:>14.3f} {:>9}\n", shape.name, shape.text.size() / 1e6,
-               median(with), median(without), median(ratios), parsed_share, findings_with);
-  }
-  fmt::print(
-      "\nratio: with regions / without, median of the rounds' ratios; parsed/size: bytes the region leg "
-      "parsed / the file's size\n");
-  return 0;
-}
+BENCHMARK(BM_Spread)->Arg(4)->Arg(32)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Deepest)->Arg(32)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Python)->Arg(32)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BareBlocks)->Arg(100000)->Iterations(5)->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();

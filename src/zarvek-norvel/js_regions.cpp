@@ -475,7 +475,7 @@ std::optional<std::size_t> JsBlocks::block_opening_at(std::size_t open) const {
 }
 
 std::optional<std::size_t> JsBlocks::enclosing_block(std::size_t start, std::size_t end, std::size_t first,
-                                                     std::size_t last) const {
+                                                     std::size_t last, std::size_t& steps_left) const {
   const auto hit = std::lower_bound(hits_.begin(), hits_.end(), first);
   if (hit == hits_.end() || *hit != first || first > last) return std::nullopt;
   std::optional<std::size_t> outermost;
@@ -483,6 +483,8 @@ std::optional<std::size_t> JsBlocks::enclosing_block(std::size_t start, std::siz
   // the range are nested in each other, so the last one found is the outermost
   for (std::size_t index = innermost_at_hit_[static_cast<std::size_t>(hit - hits_.begin())]; index != kNone;
        index = blocks_[index].parent) {
+    if (steps_left == 0) return std::nullopt;
+    --steps_left;
     const Block& block = blocks_[index];
     if (block.open < start) break;
     if (block.close == kNone || block.close >= end || block.close <= last) continue;

@@ -52,9 +52,11 @@ class JsBlocks {
   std::optional<std::size_t> block_opening_at(std::size_t open) const;
 
   // The outermost block within [start, end) whose lines (strictly between the "{" line and the
-  // "}" line) hold every offset from `first` to `last`; `first` must be one of the hits.
-  std::optional<std::size_t> enclosing_block(std::size_t start, std::size_t end, std::size_t first,
-                                             std::size_t last) const;
+  // "}" line) hold every offset from `first` to `last`; `first` must be one of the hits. Each
+  // block passed on the way out from the hit takes one of `steps_left`: none when they run out
+  // first.
+  std::optional<std::size_t> enclosing_block(std::size_t start, std::size_t end, std::size_t first, std::size_t last,
+                                             std::size_t& steps_left) const;
 
   // The statement regions of a block's lines, as `js_regions` of them with `nested` true gives
   // them; none unless the block has both a first and a last line.

@@ -22,22 +22,43 @@ bool is_js_family(SupportLang lang) {
 // nests blocks that hold hits deeper.
 constexpr std::size_t kMostNarrowingLevels = 128;
 
+// The work of narrowing one kept region, counted in steps (a statement looked at, a block passed
+// on the way out from a hit), is at most this many steps a byte of the region: blocks nested
+// far deeper than narrowing goes would otherwise have it walk their depth again at every level.
+// Past it, the region being narrowed stays whole, as wide as the level above left it. Counted,
+// never timed, so the regions do not depend on the machine.
+constexpr std::size_t kNarrowingStepsPerByte = 2;
+
+// Takes `steps` from those left; false, leaving none, when fewer are left.
+bool take_steps(std::size_t& steps_left, std::size_t steps) {
+  if (steps > steps_left) {
+    steps_left = 0;
+    return false;
+  }
+  steps_left -= steps;
+  return true;
+}
+
 void narrow_js(const JsBlocks& blocks, const ParseRegion& region, std::span<const std::size_t> hits,
-               std::vector<ParseRegion>& out, std::size_t level);
+               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left);
 
 // Narrows `region` into the lines of `block`: the header up to its first line, the inner
 // statements that hold hits (each narrowed in turn), the footer from its last line. False, with
-// nothing appended, when the block has no such lines or they do not hold every hit of the region.
+// nothing appended, when the block has no such lines or they do not hold every hit of the region,
+// or when the steps run out.
 bool narrow_js_into(const JsBlocks& blocks, const ParseRegion& region, std::size_t block,
-                    std::span<const std::size_t> considered, std::vector<ParseRegion>& out, std::size_t level) {
+                    std::span<const std::size_t> considered, std::vector<ParseRegion>& out, std::size_t level,
+                    std::size_t& steps_left) {
   const std::optional<std::vector<ParseRegion>> inner = blocks.statements(block);
-  if (!inner) return false;
+  if (!inner || !take_steps(steps_left, inner->size())) return false;
   const auto holding = regions_holding(*inner, considered);
   if (!holding) return false;
   const JsBlocks::Block& lines = blocks.block(block);
   out.push_back(ParseRegion{region.start, lines.first_line, region.start_row, lines.first_row, std::nullopt,
                             region.block_indent});
-  for (const std::size_t index : *holding) narrow_js(blocks, (*inner)[index], considered, out, level + 1);
+  for (const std::size_t index : *holding) {
+    narrow_js(blocks, (*inner)[index], considered, out, level + 1, steps_left);
+  }
   out.push_back(ParseRegion{lines.last_line, region.end, inner->back().end_row, region.end_row, std::nullopt,
                             region.block_indent});
   return true;
@@ -47,46 +68,54 @@ bool narrow_js_into(const JsBlocks& blocks, const ParseRegion& region, std::size
 // it), else the outermost block whose lines do; the statements of that block that hold hits,
 // each narrowed the same way in turn, with the lines before and after the block.
 void narrow_js(const JsBlocks& blocks, const ParseRegion& region, std::span<const std::size_t> hits,
-               std::vector<ParseRegion>& out, std::size_t level) {
+               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left) {
   const std::span<const std::size_t> considered = hits_within(hits, region.start, region.end);
   if (considered.empty() || level >= kMostNarrowingLevels) return out.push_back(region);
   if (region.body) {
     const std::optional<std::size_t> body = blocks.block_opening_at(region.body->first);
-    if (body && narrow_js_into(blocks, region, *body, considered, out, level)) return;
+    if (body && narrow_js_into(blocks, region, *body, considered, out, level, steps_left)) return;
   }
   const std::optional<std::size_t> block =
-      blocks.enclosing_block(region.start, region.end, considered.front(), considered.back());
-  if (block && narrow_js_into(blocks, region, *block, considered, out, level)) return;
+      blocks.enclosing_block(region.start, region.end, considered.front(), considered.back(), steps_left);
+  if (block && narrow_js_into(blocks, region, *block, considered, out, level, steps_left)) return;
   out.push_back(region);
 }
 
 // A definition's body: its first statement (the header), then the statements that hold hits,
 // each a definition narrowed the same way in turn.
 void narrow_python(const PythonLines& lines, const ParseRegion& region, std::span<const std::size_t> hits,
-                   std::vector<ParseRegion>& out, std::size_t level) {
+                   std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left) {
   const std::span<const std::size_t> considered = hits_within(hits, region.start, region.end);
   if (!region.block_indent || considered.empty() || level >= kMostNarrowingLevels) return out.push_back(region);
   const RegionScan inner = lines.statements(region, *region.block_indent);
-  if (inner.suspect || inner.regions.size() < 2) return out.push_back(region);
+  if (inner.suspect || inner.regions.size() < 2 || !take_steps(steps_left, inner.regions.size())) {
+    return out.push_back(region);
+  }
   const std::span<const ParseRegion> statements = std::span<const ParseRegion>(inner.regions).subspan(1);
   const auto holding = regions_holding(statements, considered);
   if (!holding) return out.push_back(region);
   out.push_back(inner.regions.front());
-  for (const std::size_t index : *holding) narrow_python(lines, statements[index], considered, out, level + 1);
+  for (const std::size_t index : *holding) {
+    narrow_python(lines, statements[index], considered, out, level + 1, steps_left);
+  }
 }
 
 // The regions that narrowing one kept region gives (the region itself when it stays whole).
 // Each level of narrowing looks into the blocks of the level above; the region is read once for
 // all of them, so narrowing reads each kept region once more whatever the depth of its blocks,
-// and never more than the text's length over the whole file.
+// and never more than the text's length over the whole file; the steps of the levels are
+// bounded by the region's size as well.
 void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegion& region,
                         std::span<const std::size_t> hits, std::vector<ParseRegion>& out) {
   if (hits_within(hits, region.start, region.end).empty()) return out.push_back(region);
+  std::size_t steps_left = kNarrowingStepsPerByte * (region.end - region.start);
   if (is_js_family(lang)) {
-    return narrow_js(JsBlocks(text, region.start, region.end, region.start_row, hits), region, hits, out, 0);
+    return narrow_js(JsBlocks(text, region.start, region.end, region.start_row, hits), region, hits, out, 0,
+                     steps_left);
   }
   if (lang == SupportLang::Python && region.block_indent) {
-    return narrow_python(PythonLines(text, region.start, region.end, region.start_row), region, hits, out, 0);
+    return narrow_python(PythonLines(text, region.start, region.end, region.start_row), region, hits, out, 0,
+                         steps_left);
   }
   out.push_back(region);
 }

@@ -194,7 +194,8 @@ TEST(JsRegions, EnclosingBlockOfHits) {
     const std::size_t first = text.find('@');
     const std::size_t last = text.rfind('@');
     const JsBlocks blocks(text, 0, text.size(), 0, std::vector<std::size_t>{first, last});
-    const auto found = blocks.enclosing_block(start, end, first, last);
+    std::size_t steps_left = text.size();
+    const auto found = blocks.enclosing_block(start, end, first, last, steps_left);
     if (!found) return std::string();
     const auto& block = blocks.block(*found);
     return text.substr(block.open, block.close + 1 - block.open);
@@ -205,6 +206,16 @@ TEST(JsRegions, EnclosingBlockOfHits) {
   const std::string inner = "{\n    @x;\n  }";
   EXPECT_EQ(found_text(text, text.find("  g"), text.size()), inner);
   EXPECT_EQ(found_text(text, 0, text.rfind("});")), inner);
+  // each block passed on the way out from the hit takes a step: with fewer steps than blocks
+  // around the hit, none is found and none are left
+  const std::string deep = "f(() => {\n{\n{\n@x;\n}\n}\n});\n";
+  const std::size_t hit = deep.find('@');
+  const JsBlocks blocks(deep, 0, deep.size(), 0, std::vector<std::size_t>{hit});
+  for (const auto& [steps, found] : std::vector<std::pair<std::size_t, bool>>{{3, true}, {2, false}, {0, false}}) {
+    std::size_t steps_left = steps;
+    EXPECT_EQ(blocks.enclosing_block(0, deep.size(), hit, hit, steps_left).has_value(), found) << steps;
+    EXPECT_EQ(steps_left, 0u) << steps;
+  }
 }
 
 // Random texts made of code the scanner cares about: for a text whose top-level scan it can
