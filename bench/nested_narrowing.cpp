@@ -3,8 +3,8 @@
 // each other with one hit at the bottom, scanned with regions and without them (`--no-regions`).
 // Each iteration scans the file both ways, alternating which goes first, and the benchmark
 // reports the processor time of each and their ratio, regions over no regions: narrowing reads
-// a kept region once for all the levels of blocks in it, and its work is bounded by the file's
-// size, so the ratio must stay at or below 1.
+// a kept region once for all the levels of blocks in it, and its steps are bounded by the file's
+// size, so for the nested functions the ratio must stay at or below 1.
 //
 // Shapes (the argument is the file's size in MB; LEVELS, default 60, the number of functions):
 // - Spread: ordinary statements before and after the inner function at every level, the hit in
@@ -12,7 +12,8 @@
 // - Deepest: all the statements in the innermost function and the hit after them.
 // - Python: the spread shape with `def`.
 // - BareBlocks: 100,000 bare blocks nested in each other, each "{" and "}" on a line of its own,
-//   the hit in the innermost: far deeper than narrowing follows.
+//   the hit in the innermost: far deeper than narrowing follows, so the file is parsed whole and
+//   the ratio shows what reading its blocks costs beside that parse.
 //
 // Usage: bench-nested_narrowing [google-benchmark flags]   Env: LEVELS (default 60)
 #include <benchmark/benchmark.h>
@@ -58,12 +59,15 @@ std::string nested_javascript(std::size_t levels, std::size_t size, bool spread)
   return text;
 }
 
-// The same in Python: each level a `def` indented one more step.
+// The same in Python: each level a `def` indented one more step, about `size` bytes.
 std::string nested_python(std::size_t levels, std::size_t size) {
-  const std::size_t per_level_lines = size / levels / 2 / 40;
+  constexpr std::string_view kStatement = "v = a + b * 2 - (c / d)\n";
+  std::size_t bytes_per_round = 0;  // one line before and one after the inner def at every level
+  for (std::size_t depth = 1; depth <= levels; ++depth) bytes_per_round += 2 * (4 * depth + kStatement.size());
+  const std::size_t per_level_lines = size / bytes_per_round;
   std::string text;
   const auto statements = [&](std::size_t depth) {
-    const std::string line = std::string(4 * depth, ' ') + "v = a + b * 2 - (c / d)\n";
+    const std::string line = std::string(4 * depth, ' ') + std::string(kStatement);
     return repeated(line, per_level_lines);
   };
   for (std::size_t i = 0; i < levels; ++i) {
