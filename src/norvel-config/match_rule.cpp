@@ -1,6 +1,10 @@
-// The matcher of compiled rules. Recursion follows the rule tree (bounded when it is built);
-// every walk over the syntax tree follows the links that `TreeLinks` recorded, so parents,
-// siblings and subtrees cost an array lookup each and nothing recurses over the source.
+// The matcher of compiled rules. Recursion follows the rule tree (bounded when it is built) and,
+// for a utility that reaches itself, the nodes it moves to, as deep as `kSuspendLevel` allows
+// (match_recursion.hpp); every walk over the syntax tree follows the links that `TreeLinks`
+// recorded, so parents, siblings and subtrees cost an array lookup each and nothing recurses
+// over the source. A loop over candidates ends as soon as the links unwind, and no memo learns
+// from a match that ended while they did: it may have failed, or succeeded through a `not`
+// whose inner match failed only because of the unwinding.
 #include "norvel-config/match_rule.hpp"
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 
 #include "norvel-config/parameterized_util.hpp"
 #include "norvel-config/referent_rule.hpp"
+#include "norvel-config/remembered_util.hpp"
 #include "norvel-core/match_node.hpp"
 #include "platform/overloaded.hpp"
 #include "platform/text/utf8.hpp"
@@ -21,7 +26,10 @@ using norvel_core::MetaVarEnv;
 using norvel_core::Node;
 using Found = std::optional<Node>;
 using Site = TreeLinks::Site;
+using Unwind = MatchRecursion::Unwind;
 constexpr std::uint32_t kNone = TreeLinks::kNone;
+
+bool unwinding(const TreeLinks& links) { return links.recursion.unwinding(); }
 
 Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks& links);
 
@@ -40,7 +48,6 @@ bool matches_alone(const NorvelRule& rule, const Site& site, TreeLinks& links) {
 }
 
 bool depends_on_captures(const NorvelRule& rule);
-bool env_is_empty(const MetaVarEnv& env);
 
 // Whether what `rule` matches is the same with the captures of `env` as with none, so that
 // where it matches can be remembered for the whole tree.
@@ -68,7 +75,9 @@ std::uint32_t nearest_on_chain(const Relational& rel, std::uint32_t from, Step s
       found = *known;
       break;
     }
-    if (relation_matches_alone(rel, at, links)) {
+    const bool matched = relation_matches_alone(rel, at, links);
+    if (unwinding(links)) return kNone;
+    if (matched) {
       found = at;
       break;
     }
@@ -92,7 +101,9 @@ std::uint32_t first_in_range(const Relational& rel, std::uint32_t from, std::uin
       at = *known;
       continue;
     }
-    if (relation_matches_alone(rel, at, links)) {
+    const bool matched = relation_matches_alone(rel, at, links);
+    if (unwinding(links)) return kNone;
+    if (matched) {
       memo.set(at, at);
       break;
     }
@@ -155,7 +166,7 @@ Found match_inside(const Relational& rel, const Site& site, EnvView& env, TreeLi
     if (!rel.field || field_child_is(ancestor.node, *rel.field, previous)) {
       if (auto found = match_at(*rel.rule, ancestor, env, links)) return found;
     }
-    if (stop_here) return std::nullopt;
+    if (stop_here || unwinding(links)) return std::nullopt;
     previous = ancestor.node;
   }
   return std::nullopt;
@@ -168,6 +179,7 @@ Found search_range(const NorvelRule& rule, const NorvelRule* stop, std::uint32_t
   for (std::uint32_t at = from; at < to;) {
     const Site current = links.site(at);
     if (auto found = match_at(rule, current, env, links)) return found;
+    if (unwinding(links)) return std::nullopt;
     at = stop != nullptr && matches_alone(*stop, current, links) ? links.subtree_end(at) : at + 1;
   }
   return std::nullopt;
@@ -176,6 +188,7 @@ Found search_range(const NorvelRule& rule, const NorvelRule* stop, std::uint32_t
 Found search_children(const NorvelRule& rule, std::uint32_t parent, EnvView& env, TreeLinks& links) {
   for (std::uint32_t child = links.first_child(parent); child != kNone; child = links.next_sibling(child)) {
     if (auto found = match_at(rule, links.site(child), env, links)) return found;
+    if (unwinding(links)) return std::nullopt;
   }
   return std::nullopt;
 }
@@ -223,14 +236,15 @@ Found match_siblings(const Relational& rel, const Site& site, bool forward, EnvV
     bool stop_here = false;
     if (rel.stop_by.mode == StopBy::Mode::StopRule) stop_here = matches_alone(*rel.stop_by.rule, sibling, links);
     if (auto found = match_at(*rel.rule, sibling, env, links)) return found;
-    if (rel.stop_by.mode == StopBy::Mode::Neighbor || stop_here) return std::nullopt;
+    if (rel.stop_by.mode == StopBy::Mode::Neighbor || stop_here || unwinding(links)) return std::nullopt;
   }
   return std::nullopt;
 }
 
-Found match_matches(const NorvelRule::Matches& matches, const Node& node, EnvView& env, TreeLinks& links) {
+Found match_matches(const NorvelRule::Matches& matches, const Site& site, EnvView& env, TreeLinks& links) {
+  const Node& node = site.node;
   return std::visit(platform::Overloaded{
-                        [&](const NorvelRule::Matches::Referent& r) { return match_referent(r, node, env, links); },
+                        [&](const NorvelRule::Matches::Referent& r) { return match_referent(r, site, env, links); },
                         [&](const NorvelRule::Matches::Call& c) { return match_util_call(c, node, env, links); },
                         [&](const NorvelRule::Matches::ParamRef& p) { return match_param_ref(p, node, env, links); },
                     },
@@ -245,13 +259,7 @@ bool depends_on_captures(const NorvelRule& rule) {
     return std::any_of(rules.begin(), rules.end(), [](const NorvelRule& r) { return depends_on_captures(r); });
   };
   return std::visit(platform::Overloaded{
-                        [](const NorvelRule::Pattern& p) {
-                          const auto nodes = p.pattern.nodes();
-                          return std::any_of(nodes.begin(), nodes.end(), [](const norvel_core::PatternNode& node) {
-                            const norvel_core::MetaVariable* var = node.meta_var();
-                            return var != nullptr && var->captured_name().has_value();
-                          });
-                        },
+                        [](const NorvelRule::Pattern& p) { return pattern_captures(p.pattern); },
                         [](const NorvelRule::Kind&) { return false; },
                         [](const NorvelRule::Regex&) { return false; },
                         [](const NorvelRule::Range&) { return false; },
@@ -269,9 +277,6 @@ bool depends_on_captures(const NorvelRule& rule) {
                     rule.value);
 }
 
-bool env_is_empty(const MetaVarEnv& env) {
-  return env.singles().empty() && env.multis().empty() && env.transformed_vars().empty();
-}
 
 // For every one of the `children` of `parent`, by its place among them, at `positions[start + place]`:
 // its 1-based place in the list of what `ofRule` yields on the named children (reversed for
@@ -287,6 +292,7 @@ void count_positions(const NorvelRule::NthChild& rule, std::uint32_t parent, std
     EnvView trial = env.borrow();
     const Site sibling = links.site(child);
     const Found yielded = match_at(*rule.of_rule, sibling, trial, links);
+    if (unwinding(links)) return;
     if (!yielded) continue;
     ++listed;
     std::uint32_t at = *yielded == sibling.node ? child : links.index_of(*yielded);
@@ -319,6 +325,10 @@ std::uint32_t of_rule_position(const NorvelRule::NthChild& rule, std::uint32_t i
   const auto start = static_cast<std::uint32_t>(memo.values.size());
   memo.values.resize(start + children, 0);
   count_positions(rule, parent, children, env, links, memo.values, start);
+  if (unwinding(links)) {
+    memo.values.resize(start);
+    return 0;
+  }
   memo.set(parent, start);
   return memo.values[start + links.position(index)];
 }
@@ -346,24 +356,24 @@ bool kinds_admit(const std::optional<KindSet>& kinds, std::uint16_t kind) { retu
 // One level of a match's recursion, for as long as it lives.
 class DepthLevel {
  public:
-  explicit DepthLevel(TreeLinks::MatchDepth& depth) : depth_(depth) { ++depth_.level; }
+  explicit DepthLevel(MatchRecursion& recursion) : recursion_(recursion) { ++recursion_.level; }
   DepthLevel(const DepthLevel&) = delete;
   DepthLevel& operator=(const DepthLevel&) = delete;
-  ~DepthLevel() { --depth_.level; }
-  // Past the bound, or after a match on these links was cut short: then the match in progress
-  // ends at once, every search still open failing in one step, however wide it branches.
-  bool too_deep() {
-    if (depth_.level > kMaxMatchDepth) depth_.cut_short = true;
-    return depth_.cut_short;
+  ~DepthLevel() { --recursion_.level; }
+  // Past the bound, or while the links unwind: then the match in progress ends at once, every
+  // search still open failing in one step, however wide it branches.
+  bool ends_here() {
+    if (recursion_.level > kMaxMatchDepth) recursion_.stop(MatchStop::TooDeep);
+    return recursion_.unwinding();
   }
 
  private:
-  TreeLinks::MatchDepth& depth_;
+  MatchRecursion& recursion_;
 };
 
 Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks& links) {
-  DepthLevel level(links.match_depth);
-  if (level.too_deep()) return std::nullopt;
+  DepthLevel level(links.recursion);
+  if (level.ends_here()) return std::nullopt;
   const Node& node = site.node;
   return std::visit(
       platform::Overloaded{
@@ -403,7 +413,7 @@ Found match_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks
             if (match_at(*n.rule, site, view, links)) return std::nullopt;
             return node;
           },
-          [&](const NorvelRule::Matches& m) { return match_matches(m, node, env, links); },
+          [&](const NorvelRule::Matches& m) { return match_matches(m, site, env, links); },
       },
       rule.value);
 }
@@ -418,8 +428,8 @@ class ThreadLinks {
     thread_local Lendable per_thread;
     lent_ = per_thread.taken ? &own_ : &per_thread;
     lent_->taken = true;
-    // a match cut short under an earlier lease, whose mark nobody took, must not fail this one
-    lent_->links.match_depth = {};
+    // a match stopped under an earlier lease, whose reason nobody took, must not show in this one
+    lent_->links.recursion.restart();
   }
   ThreadLinks(const ThreadLinks&) = delete;
   ThreadLinks& operator=(const ThreadLinks&) = delete;
@@ -435,31 +445,64 @@ class ThreadLinks {
   Lendable* lent_;
 };
 
+// A match started on the links. Unless it is part of a driven match already, it is driven: on a
+// view of its own, started over once the outcomes it asked for are remembered, and given up when
+// it stops (the reason stays on the links). Its captures reach `env` only when it ends matching.
+template <class Attempt>
+Found drive(TreeLinks& links, EnvView& env, Attempt attempt) {
+  MatchRecursion& recursion = links.recursion;
+  if (recursion.active) return attempt(env);
+  recursion.active = true;
+  // however the match ends, the next one on the links starts afresh
+  struct Finish {
+    explicit Finish(MatchRecursion& state) : recursion(state) {}
+    Finish(const Finish&) = delete;
+    Finish& operator=(const Finish&) = delete;
+    ~Finish() { recursion.finish(); }
+    MatchRecursion& recursion;
+  } finish(recursion);
+  for (;;) {
+    EnvView view = env.borrow();
+    Found found = attempt(view);
+    if (!recursion.unwinding()) {
+      if (found) env.commit(std::move(view));
+      return found;
+    }
+    if (recursion.unwind == Unwind::Suspend && work_off_goals(links)) continue;
+    recursion.stopped = recursion.reason;
+    return std::nullopt;
+  }
+}
+
+Found drive_at(const NorvelRule& rule, const Site& site, EnvView& env, TreeLinks& links) {
+  return drive(links, env, [&](EnvView& view) { return match_at(rule, site, view, links); });
+}
+
 }  // namespace
 
-bool take_cut_short(TreeLinks& links) { return std::exchange(links.match_depth.cut_short, false); }
+std::optional<MatchStop> take_match_stop(TreeLinks& links) { return std::exchange(links.recursion.stopped, {}); }
 
 std::optional<Node> match_nth_child(const NorvelRule::NthChild& rule, const Node& node, EnvView& env,
                                     TreeLinks& links) {
-  return match_nth(rule, bare(node), env, links);
+  return drive(links, env, [&](EnvView& view) { return match_nth(rule, bare(node), view, links); });
 }
 
 std::optional<Node> match_rule(const NorvelRule& rule, const Node& node, EnvView& env, TreeLinks& links) {
-  return match_at(rule, bare(node), env, links);
+  return drive_at(rule, bare(node), env, links);
 }
 
 std::optional<Node> match_rule(const NorvelRule& rule, const TreeLinks::Site& site, EnvView& env, TreeLinks& links) {
-  return match_at(rule, site, env, links);
+  return drive_at(rule, site, env, links);
 }
 
 std::optional<Node> match_rule(const NorvelRule& rule, const Node& node, EnvView& env) {
   ThreadLinks lease;
-  return match_at(rule, bare(node), env, lease.links());
+  return drive_at(rule, bare(node), env, lease.links());
 }
 
 std::optional<norvel_core::NodeMatch> match_rule_fresh(const NorvelRule& rule, const Node& node, TreeLinks& links) {
   EnvView view = EnvView::owning(MetaVarEnv{});
-  auto found = match_at(rule, bare(node), view, links);
+  auto found = drive_at(rule, bare(node), view, links);
   if (!found) return std::nullopt;
   return norvel_core::NodeMatch{*found, std::move(view).into_owned()};
 }

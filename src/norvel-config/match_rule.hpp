@@ -3,32 +3,27 @@
 // searches walk the tree with cursors and remembered links, never by recursion over the tree.
 //
 // Matching recurses over the rule, one level per rule it enters. A utility that reaches itself
-// through a relational rule recurses once more for each node it moves to, so on deep code (or
-// with a cycle through `has` and `inside`, which comes back to the node) the recursion would
-// outgrow any stack: a match that would nest deeper than `kMaxMatchDepth` levels fails instead,
-// and marks the links as cut short, so that the caller can say the rule stopped there. Until the
-// mark is taken, every match on the links fails at once, so that a cut-short match also ends
-// soon when its searches branch (a cycle through `has` and `inside` would otherwise try every
-// path of the depth bound's length).
+// through a relational rule would recurse once more for each node it moves to; instead its
+// outcomes are remembered per node and a match never nests deeper than a thread's stack allows,
+// however deep or long the code (match_recursion.hpp). A match that would never end (it comes
+// back to a utility on a node where it is already matching it) stops: it fails, and
+// `take_match_stop` says why, so that the caller can report it. Each match started here, not
+// from within another, is one such driven match.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "norvel-config/match_recursion.hpp"
 #include "norvel-config/norvel_rule.hpp"
 #include "norvel-config/tree_links.hpp"
 #include "norvel-core/meta_var_env.hpp"
 
 namespace norvel_config {
 
-// Deeper than any rule whose utilities do not reach themselves (`kMaxRuleNesting` levels of
-// utilities and the document's own rule), and shallow enough for the stack of a scanning thread
-// under the sanitizers.
-inline constexpr std::uint32_t kMaxMatchDepth = 1000;
-
-// Whether a match on `links` was cut short at `kMaxMatchDepth` since the last call; clears the
-// mark. Whoever starts a match on a thread's links takes the mark after it.
-bool take_cut_short(TreeLinks& links);
+// Why the last driven match on `links` stopped, if it did since the last call; clears it.
+// Whoever starts a match on a thread's links takes the reason after it.
+std::optional<MatchStop> take_match_stop(TreeLinks& links);
 
 // `links` holds the recorded links of the node's tree (recording it on first use); a scanning
 // thread keeps one `TreeLinks` for all its files.

@@ -1,6 +1,7 @@
 // Candidate kinds of compiled rules and the composite constructors.
 #include "norvel-config/norvel_rule.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 #include "norvel-config/parameterized_util.hpp"
@@ -89,6 +90,14 @@ NorvelRule make_any(std::vector<NorvelRule> rules) {
     kinds = KindSet::union_of(*kinds, *sub);
   }
   return NorvelRule{NorvelRule::Any{std::move(rules), std::move(kinds)}};
+}
+
+bool pattern_captures(const norvel_core::Pattern& pattern) {
+  const auto nodes = pattern.nodes();
+  return std::any_of(nodes.begin(), nodes.end(), [](const norvel_core::PatternNode& node) {
+    const norvel_core::MetaVariable* var = node.meta_var();
+    return var != nullptr && var->captured_name().has_value();
+  });
 }
 
 std::optional<KindSet> rule_candidate_kinds(const NorvelRule& rule) {

@@ -133,6 +133,10 @@ NorvelRule make_all(std::vector<NorvelRule> rules);
 NorvelRule make_any(std::vector<NorvelRule> rules);
 std::unique_ptr<NorvelRule> boxed(NorvelRule rule);
 
+// Whether the pattern has a meta-variable that captures: matching it then binds, or compares
+// with, the captures of the environment.
+bool pattern_captures(const norvel_core::Pattern& pattern);
+
 // The node kinds the rule can match; absent for any kind.
 std::optional<KindSet> rule_candidate_kinds(const NorvelRule& rule);
 

@@ -68,6 +68,18 @@ class ArgEnvGuard {
   MetaVarEnv& env() { return call_state().arg_envs.back(); }
 };
 
+// Counts a call's `kCallLevels` against the match's bound for the guard's life.
+class CallLevels {
+ public:
+  explicit CallLevels(MatchRecursion& recursion) : recursion_(recursion) { recursion_.level += kCallLevels; }
+  CallLevels(const CallLevels&) = delete;
+  CallLevels& operator=(const CallLevels&) = delete;
+  ~CallLevels() { recursion_.level -= kCallLevels; }
+
+ private:
+  MatchRecursion& recursion_;
+};
+
 // Copies the captures of `names` from `source` into what `target` sees; on a conflict
 // nothing of `target` changes.
 bool merge_into(const MetaVarEnv& source, EnvView& target, const auto& names) {
@@ -129,6 +141,7 @@ std::optional<Node> match_util_call(const Call& call, const Node& node, EnvView&
   std::optional<Node> found;
   MetaVarEnv args;
   {
+    CallLevels levels(links.recursion);
     ArgEnvGuard arg_env;
     FrameGuard frame(std::make_shared<const UtilArgFrame>(UtilArgFrame{call.args, call_state().current}));
     EnvView own = EnvView::owning(MetaVarEnv{});

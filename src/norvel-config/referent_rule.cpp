@@ -10,6 +10,7 @@
 
 #include "norvel-config/match_rule.hpp"
 #include "norvel-config/parameterized_util.hpp"
+#include "norvel-config/remembered_util.hpp"
 #include "norvel-config/rule_core.hpp"
 #include "norvel-config/rule_names.hpp"
 
@@ -143,6 +144,61 @@ std::expected<void, ReferentRuleError> walk_uses(const std::vector<std::string_v
   return {};
 }
 
+// What a utility's own rule holds, without the utilities it uses.
+struct OwnUses {
+  bool captures = false;
+  bool arguments = false;
+};
+
+void collect_own_uses(const NorvelRule& rule, OwnUses& out) {
+  if (const auto* pattern = std::get_if<NorvelRule::Pattern>(&rule.value)) {
+    out.captures = out.captures || pattern_captures(pattern->pattern);
+  } else if (const auto* matches = std::get_if<NorvelRule::Matches>(&rule.value)) {
+    out.arguments = out.arguments || !std::holds_alternative<Referent>(matches->form);
+  }
+  for_each_sub_rule(rule, [&](const NorvelRule& sub) { collect_own_uses(sub, out); });
+}
+
+// Writes into each local utility whether it reaches itself and whether it uses captures or
+// arguments, through the utilities it uses too. `names` are the utilities, `nesting` their uses.
+void learn_util_graph(const LocalUtils& local, const std::vector<std::string_view>& names,
+                      std::unordered_map<std::string_view, Nesting>& nesting) {
+  for (std::string_view name : names) {
+    LocalUtil& util = *local.find(name)->second;
+    OwnUses own;
+    collect_own_uses(util.rule, own);
+    util.uses_captures = own.captures;
+    util.uses_arguments = own.arguments;
+    // whether a walk over the uses from this utility comes back to it
+    std::set<std::string_view> seen;
+    std::vector<std::string_view> pending{name};
+    util.reaches_itself = false;
+    while (!pending.empty() && !util.reaches_itself) {
+      const std::string_view at = pending.back();
+      pending.pop_back();
+      for (const Use& use : nesting[at].uses) {
+        if (use.name == name) util.reaches_itself = true;
+        if (seen.insert(use.name).second) pending.push_back(use.name);
+      }
+    }
+  }
+  // a utility that uses one with captures or arguments has them too: spread until nothing changes
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::string_view name : names) {
+      LocalUtil& util = *local.find(name)->second;
+      for (const Use& use : nesting[name].uses) {
+        const LocalUtil& used = *local.find(use.name)->second;
+        if ((used.uses_captures && !util.uses_captures) || (used.uses_arguments && !util.uses_arguments)) {
+          util.uses_captures = util.uses_captures || used.uses_captures;
+          util.uses_arguments = util.uses_arguments || used.uses_arguments;
+          changed = true;
+        }
+      }
+    }
+  }
+}
+
 std::expected<void, RuleSerializeError> check_references(const NorvelRule& rule,
                                                          std::set<std::string, std::less<>>& callees);
 
@@ -252,7 +308,7 @@ std::expected<void, ReferentRuleError> register_local_util(const RuleRegistratio
   if (local.contains(id)) return std::unexpected(ReferentRuleError{ReferentRuleError::DuplicateRule{id}});
   const bool cyclic = rule_refers_to(rule, id);
   auto kinds = rule_candidate_kinds(rule);
-  local.emplace(id, std::make_shared<const LocalUtil>(LocalUtil{std::move(rule), std::move(kinds)}));
+  local.emplace(id, std::make_shared<LocalUtil>(LocalUtil{std::move(rule), std::move(kinds)}));
   if (cyclic) return std::unexpected(ReferentRuleError{ReferentRuleError::CyclicRule{id}});
   return {};
 }
@@ -267,7 +323,9 @@ std::expected<void, ReferentRuleError> check_local_utils(const RuleRegistration&
   for (std::string_view name : names) measure(local.find(name)->second->rule, 1, false, local, nesting[name]);
   // cycles on one node first, then the nesting of every chain of distinct utilities
   if (auto stationary = walk_uses(names, nesting, false); !stationary) return stationary;
-  return walk_uses(names, nesting, true);
+  if (auto chains = walk_uses(names, nesting, true); !chains) return chains;
+  learn_util_graph(local, names, nesting);
+  return {};
 }
 
 std::expected<NorvelRule, RuleSerializeError> build_matches(SerializableMatches matches, const DeserializeEnv& env) {
@@ -305,12 +363,14 @@ namespace {
 
 }  // namespace
 
-std::optional<Node> match_referent(const Referent& referent, const Node& node, EnvView& env, TreeLinks& links) {
+std::optional<Node> match_referent(const Referent& referent, const TreeLinks::Site& site, EnvView& env,
+                                   TreeLinks& links) {
   const auto local = referent.registration.local_utils();
   if (const auto util = local->find(referent.name); util != local->end()) {
-    return match_rule(util->second->rule, node, env, links);
+    if (util->second->remembered()) return match_remembered(*util->second, site, env, links);
+    return match_rule(util->second->rule, site, env, links);
   }
-  return match_global_util(referent, node, links);
+  return match_global_util(referent, site.node, links);
 }
 
 }  // namespace norvel_config

@@ -4,8 +4,9 @@
 //
 // A utility may not reach itself on the node it matches (through `matches`, `all`, `any`, `not`
 // or the `ofRule` of `nthChild`): matching it would never end. It may reach itself through
-// `inside`, `has`, `precedes` or `follows`, which move to other nodes: matching bounds how deep
-// such a recursion goes (match_rule.hpp). Chains of distinct utilities are bounded when they are
+// `inside`, `has`, `precedes` or `follows`, which move to other nodes: matching remembers such a
+// utility's result on each node and never recurses deeper than a thread's stack allows
+// (match_rule.hpp). Chains of distinct utilities are bounded when they are
 // built, so that matching them always fits the stack of a scanning thread.
 #pragma once
 
@@ -39,6 +40,21 @@ inline constexpr std::size_t kMaxRuleNesting = 256;
 struct LocalUtil {
   NorvelRule rule;
   std::optional<KindSet> kinds;
+  // Set by `check_local_utils`, before any match, from the registration's utilities as one graph:
+  // whether the utility reaches itself (through `inside`, `has`, `precedes` or `follows`);
+  bool reaches_itself = false;
+  // whether what it matches may depend on the captures bound before it or add captures (a
+  // pattern with a named meta-variable, in it or in a utility it uses);
+  bool uses_captures = true;
+  // whether it uses a parameter or calls a parameterized utility, in it or through a utility it
+  // uses: its match then depends on the arguments of the calls in progress.
+  bool uses_arguments = true;
+  // The matcher remembers its results per node and captures bound before it (match_rule.hpp).
+  std::uint64_t memo_id = new_memo_id();
+
+  // Whether its results on a node are remembered for the rest of the tree: the match of a utility
+  // that reaches itself is a chain over the nodes it moves to, walked once this way.
+  bool remembered() const { return reaches_itself && !uses_arguments; }
 };
 
 // The `utils` of a rule core as read: id -> rule object.
@@ -58,7 +74,7 @@ std::expected<void, ReferentRuleError> register_local_util(const RuleRegistratio
 
 // The local utilities of a registration checked as one graph (a utility may name one that a
 // later rewriter registers): no cycle on one node, and no chain of distinct utilities nested
-// deeper than `kMaxRuleNesting`.
+// deeper than `kMaxRuleNesting`. Then sets what each `LocalUtil` says of the graph.
 std::expected<void, ReferentRuleError> check_local_utils(const RuleRegistration& registration);
 
 // A `matches` value: a name (`ParamRef` for a parameter of the utility being built, else
@@ -74,8 +90,9 @@ void local_utils_defined_vars(const RuleRegistration& registration, DefinedVars&
 
 // A local utility is matched with the caller's environment (its captures land there); a
 // global one as a whole rule core with an environment of its own, which is dropped.
+// A local utility that reaches itself has its outcomes remembered (remembered_util.hpp).
 std::optional<norvel_core::Node> match_referent(const NorvelRule::Matches::Referent& referent,
-                                                const norvel_core::Node& node, norvel_core::EnvView& env,
+                                                const TreeLinks::Site& site, norvel_core::EnvView& env,
                                                 TreeLinks& links);
 
 }  // namespace norvel_config

@@ -34,7 +34,9 @@ struct NameHash {
 template <class Value>
 using NameTable = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
 
-using LocalUtils = NameTable<std::shared_ptr<const LocalUtil>>;
+// A local utility's rule is fixed when it is registered; what the utilities checked as one graph
+// learn about it (referent_rule.hpp) is written into it then, before any match.
+using LocalUtils = NameTable<std::shared_ptr<LocalUtil>>;
 using GlobalUtils = NameTable<std::shared_ptr<const RuleCore>>;
 using GlobalParamUtils = NameTable<std::shared_ptr<const ParameterizedUtil>>;
 using Rewriters = NameTable<std::shared_ptr<const RegisteredRewriter>>;

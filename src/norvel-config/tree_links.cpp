@@ -14,6 +14,7 @@ void TreeLinks::use_tree(const Node& node) {
   root_data_ = data;
   ids_known_ = false;
   index_of_id_.clear();
+  recursion.kept.clear();
   if (++stamp_ == 0) {
     // once every 2^32 trees, the old stamps are wiped so none can come back
     for (auto& memo : memos_) {
@@ -36,6 +37,7 @@ void TreeLinks::release_beyond(std::size_t nodes) {
   index_of_id_ = IdMap<std::uint32_t>();
   memos_.clear();
   memo_of_id_ = IdMap<std::uint32_t>();
+  recursion.kept = {};
 }
 
 void TreeLinks::reserve(std::size_t count) {

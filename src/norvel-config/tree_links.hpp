@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "norvel-config/id_map.hpp"
+#include "norvel-config/match_recursion.hpp"
 #include "norvel-core/node_iteration.hpp"
 #include "norvel-core/source.hpp"
 
@@ -101,6 +102,8 @@ class TreeLinks {
       return slot.stamp == stamp_ ? std::optional<std::uint32_t>(slot.value) : std::nullopt;
     }
     void set(std::uint32_t index, std::uint32_t value) { slots_[index] = Slot{stamp_, value}; }
+    // Forgets the fact recorded for the node numbered `index`.
+    void clear(std::uint32_t index) { slots_[index] = Slot{}; }
     // Free room for facts that take more than one number per node; empty for each new tree.
     std::vector<std::uint32_t> values;
 
@@ -120,14 +123,9 @@ class TreeLinks {
   // that number, never by address, so a rule built where a dropped one lay starts afresh.
   Memo& memo_for(std::uint64_t memo_id);
 
-  // How deep the match in progress on these links nests, one level per rule it enters, and
-  // whether a match went past the bound and was cut short since the mark was last taken. The
-  // matcher keeps both (match_rule.hpp); they belong to the thread, not to the recorded tree.
-  struct MatchDepth {
-    std::uint32_t level = 0;
-    bool cut_short = false;
-  };
-  MatchDepth match_depth;
+  // The state of the matches running on these links and the outcomes of utilities that use
+  // captures, remembered for the recorded tree (match_recursion.hpp); emptied with the memos.
+  MatchRecursion recursion;
 
  private:
   // Trivial on purpose: the table is allocated without being cleared, and each recorded node

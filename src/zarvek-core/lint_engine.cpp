@@ -75,18 +75,40 @@ Diagnostic diagnostic_of_finding(const Document& document, zarvek_norvel::Norvel
   return diagnostic;
 }
 
-// The issue of a rule whose match was cut short in the document.
-RunIssue stopped_match_issue(const Document& document, const zarvek_norvel::StoppedMatch& stopped) {
-  const auto at = document.position_of_offset(stopped.start);
-  return RunIssue{
-      .kind = RunIssueKind::Match,
-      .extension = std::nullopt,
-      .path = std::string(document.path()),
-      .message = fmt::format("rule `{}` stopped at {}:{}: its match nests deeper than {} rule levels there (a utility "
-                             "that reaches itself through `inside`, `has`, `precedes` or `follows`); it was not "
-                             "matched on the rest of the file",
-                             stopped.rule_id, at.line, at.column, norvel_config::kMaxMatchDepth),
-  };
+// The issues of the rules whose matches stopped in the document: one per rule and reason,
+// naming the first place and how many more there were.
+std::vector<RunIssue> stopped_match_issues(const Document& document,
+                                           const std::vector<zarvek_norvel::StoppedMatch>& stopped) {
+  std::vector<RunIssue> issues;
+  std::vector<bool> told(stopped.size(), false);
+  for (std::size_t i = 0; i < stopped.size(); ++i) {
+    if (told[i]) continue;
+    std::size_t more = 0;
+    for (std::size_t j = i + 1; j < stopped.size(); ++j) {
+      if (!told[j] && stopped[j].rule_id == stopped[i].rule_id && stopped[j].reason == stopped[i].reason) {
+        told[j] = true;
+        ++more;
+      }
+    }
+    const auto at = document.position_of_offset(stopped[i].start);
+    const std::string places = more == 0 ? fmt::format("{}:{}", at.line, at.column)
+                                         : fmt::format("{}:{} and {} more places", at.line, at.column, more);
+    const std::string why =
+        stopped[i].reason == norvel_config::MatchStop::Cycle
+            ? std::string(
+                  "its match comes back to a utility on a node where it is already matching that utility, "
+                  "so it would never end (a utility that reaches itself through `has` and `inside`, or "
+                  "`precedes` and `follows`, in a circle)")
+            : fmt::format("its match nests deeper than {} rule levels there", norvel_config::kMaxMatchDepth);
+    issues.push_back(RunIssue{
+        .kind = RunIssueKind::Match,
+        .extension = std::nullopt,
+        .path = std::string(document.path()),
+        .message = fmt::format("rule `{}` was not matched at {}: {}; the rest of the file was matched",
+                               stopped[i].rule_id, places, why),
+    });
+  }
+  return issues;
 }
 
 }  // namespace
@@ -141,11 +163,7 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
                                                   memory != nullptr ? &memory->tree : nullptr)) {
       findings.push_back(diagnostic_of_finding(document, std::move(finding)));
     }
-    if (!stopped.empty()) {
-      std::vector<RunIssue> issues;
-      for (const auto& stop : stopped) issues.push_back(stopped_match_issue(document, stop));
-      engine.scan_issues->add(std::move(issues));
-    }
+    if (!stopped.empty()) engine.scan_issues->add(stopped_match_issues(document, stopped));
   }
   if (document.text() && engine.suppressions) {
     timed(engine, engine.native_rules.size(), [&] {

@@ -112,9 +112,6 @@ struct NodeScan {
   std::vector<std::uint64_t>* local_nanos;  // none without timing
   norvel_config::TreeLinks& links;          // the thread's
   std::vector<StoppedMatch>* stopped;       // none when the caller does not ask
-  // Per rule index: its match was cut short, and it is not tried again in this file (every later
-  // try would recurse as deep again, which on deep code adds up to far too much work).
-  std::vector<bool> cut_short;
   std::vector<NorvelFinding> findings;
 };
 
@@ -128,7 +125,7 @@ void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
   const std::uint16_t kind = site.kind;
   if (kind >= scan.group.rules_by_kind.size()) return;
   for (const std::size_t i : scan.group.rules_by_kind[kind]) {
-    if (!scan.enabled[i] || scan.cut_short[i]) continue;
+    if (!scan.enabled[i]) continue;
     const norvel_config::NorvelRuleConfig& document = scan.set.rules[i].config;
     std::optional<norvel_core::NodeMatch> match;
     if (scan.local_nanos != nullptr) {
@@ -138,10 +135,10 @@ void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
     } else {
       match = match_rule_document(document, site, scan.links);
     }
-    if (norvel_config::take_cut_short(scan.links)) {
-      scan.cut_short[i] = true;
+    if (const auto stop = norvel_config::take_match_stop(scan.links)) {
       if (scan.stopped != nullptr) {
-        scan.stopped->push_back(StoppedMatch{scan.set.rules[i].id(), norvel_core::node_byte_range(site.node).first});
+        scan.stopped->push_back(
+            StoppedMatch{scan.set.rules[i].id(), norvel_core::node_byte_range(site.node).first, *stop});
       }
       continue;
     }
@@ -210,14 +207,7 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
   // Kept from file to file: its tables only grow up to room for `kKeptLinkNodes` nodes, so
   // recording a tree of ordinary size allocates nothing once the thread has met its largest one.
   thread_local norvel_config::TreeLinks thread_links;
-  NodeScan scan{set,
-                *group,
-                enabled,
-                timing != nullptr ? &local_nanos : nullptr,
-                thread_links,
-                stopped,
-                std::vector<bool>(set.rules.size(), false),
-                {}};
+  NodeScan scan{set, *group, enabled, timing != nullptr ? &local_nanos : nullptr, thread_links, stopped, {}};
   const norvel_core::Node root = parsed->root.root();
   if (skipping) {
     walk_skipping(root.raw(), hits->offsets, [&](TSNode node) {

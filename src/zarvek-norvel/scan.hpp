@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "norvel-config/match_recursion.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-norvel/language.hpp"
 #include "zarvek-norvel/rule_set.hpp"
@@ -27,20 +28,21 @@ struct NorvelFinding {
   friend bool operator==(const NorvelFinding&, const NorvelFinding&) = default;
 };
 
-// A rule whose match on a node was cut short: it nested deeper than matching allows there (a
-// utility that reaches itself through a relational rule, on very deep code). The rule gives no
-// finding for that node and is not tried on the rest of the file; the caller should say so.
+// A rule whose match on a node stopped (a utility that reaches itself through a relational rule
+// and comes back to where it is already matching, match_rule.hpp). The rule gives no finding for
+// that node and goes on with the rest of the file; the caller should say so.
 struct StoppedMatch {
   std::string rule_id;
   std::size_t start = 0;  // byte offset of the node
+  norvel_config::MatchStop reason = norvel_config::MatchStop::Cycle;
   friend bool operator==(const StoppedMatch&, const StoppedMatch&) = default;
 };
 
 // `path` selects the language by its extension and is matched unchanged against the rules'
 // `files` and `ignores` globs. The lint engine passes the path relative to the project root (the
 // path its catalog globs see), so a run started in a subfolder gives the same findings. Findings
-// come in walk order of their nodes, then rule index. Matches cut short (at most one per rule)
-// are appended to `stopped` in the same order, when it is given.
+// come in walk order of their nodes, then rule index. Matches that stopped are appended to
+// `stopped` in the same order, when it is given.
 // With `kept` (an editor buffer's tree), a whole tree of an earlier version of the buffer is
 // edited into the tree of `text` instead of parsing anew, and a whole tree of `text` is kept
 // there for the next version; the findings are the same as without.

@@ -8,7 +8,10 @@
 
 #include <string>
 
+#include "norvel-config/match_rule.hpp"
 #include "norvel-core/node_iteration.hpp"
+#include "norvel-core/source.hpp"
+#include "support/small_stack.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -137,6 +140,44 @@ TEST_F(UtilityCalls, AParameterOutsideAnyCallNeverMatches) {
   auto core = norvel_config::build_rule_core(core_from_yaml("rule: {matches: p}"), body);
   ASSERT_TRUE(core);
   EXPECT_EQ(first_match_captures(*core, "a; b;"), "-");
+}
+
+// A local utility that reaches itself and calls a parameterized utility matches by recursion
+// (what it matches depends on the arguments of the calls in progress, so nothing is remembered):
+// up to the bound it gives every match; past it only the match at that node stops, on the stack
+// of a scanning worker (under the sanitizers too), and the shallow code after it still matches.
+TEST_F(UtilityCalls, ASelfReachingUtilityThatCallsOneStopsOnlyWhereItNestsPastTheBound) {
+  declare(*params_, "through", {"arg"}, "rule: {matches: arg}");
+  auto core = norvel_config::build_rule_core(
+      core_from_yaml("utils: {a: {any: [{kind: program}, {inside: {matches: {through: {arg: {matches: a}}}}}]}}\n"
+                     "rule: {kind: number, matches: a}"),
+      env());
+  ASSERT_TRUE(core) << core.error().display();
+  const auto nested = [](int depth, const std::string& leaf) {
+    return std::string(static_cast<std::size_t>(depth), '[') + leaf + std::string(static_cast<std::size_t>(depth), ']');
+  };
+  // the texts of the matches, and where and why matches stopped
+  const auto outcome = [&](const std::string& source) {
+    const auto root = norvel_config::testing::parse_source(source, kJs);
+    norvel_config::TreeLinks links;
+    links.use_tree(root.root());
+    std::string out;
+    for (std::uint32_t i = 0; i < links.size(); ++i) {
+      if (auto match = norvel_config::match_rule_core(*core, links.site(i), links)) {
+        out += std::string(match->node.text()) + " ";
+      }
+      if (const auto stop = norvel_config::take_match_stop(links)) {
+        out += fmt::format("stopped{}@{} ", *stop == norvel_config::MatchStop::TooDeep ? "(too deep)" : "(cycle)",
+                           norvel_core::node_byte_range(links.site(i).node).first);
+      }
+    }
+    return out;
+  };
+  // a scanning worker's stack
+  zarvek_test::run_with_small_stack(8 * zarvek_test::kSmallStack, [&] {
+    EXPECT_EQ(outcome(nested(40, "1") + "; [2];"), "1 2 ");
+    EXPECT_EQ(outcome(nested(2000, "1") + "; [2];"), "stopped(too deep)@2000 2 ");
+  });
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ std::string all_matches(const RuleCore& core, const std::string& source) {
     if (auto match = norvel_config::match_rule_core(core, node, links)) {
       out += (out.empty() ? "" : " | ") + std::string(match->node.text());
     }
-    cut = norvel_config::take_cut_short(links) || cut;
+    cut = norvel_config::take_match_stop(links).has_value() || cut;
   }
   return cut ? out + " (cut short)" : out;
 }
@@ -312,23 +312,102 @@ TEST(RuleCore, UtilitiesReachingThemselvesThroughRelationsMatch) {
   }
 }
 
-// On code deeper than matching may recurse, such a utility's match is cut short within the stack
-// of a scanning thread and says so; a cycle that comes back to the node (through `has` and then
-// `inside`) ends the same way, however widely it branches.
-TEST(RuleCore, SelfReachingUtilitiesOnDeepCodeAreCutShortWithoutOverflow) {
-  const auto nested = [](int depth) {
-    return std::string(static_cast<std::size_t>(depth), '[') + "1" + std::string(static_cast<std::size_t>(depth), ']');
+// How many nodes the core matches in the source and how many matches stopped, with the text of
+// the first match's `$A` when it has one.
+std::string match_summary(const RuleCore& core, const std::string& source) {
+  const auto root = parse_source(source, kJs);
+  norvel_config::TreeLinks links;
+  links.use_tree(root.root());
+  std::size_t matched = 0;
+  std::size_t stopped = 0;
+  std::string first_a;
+  for (std::uint32_t i = 0; i < links.size(); ++i) {
+    if (auto match = norvel_config::match_rule_core(core, links.site(i), links)) {
+      if (matched++ == 0) first_a = std::string(match->env.single("A") ? match->env.single("A")->text() : "");
+    }
+    if (norvel_config::take_match_stop(links)) ++stopped;
+  }
+  return fmt::format("{} matched, {} stopped{}", matched, stopped, first_a.empty() ? "" : ", $A " + first_a);
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// On code of any depth or length such a utility gives every match, within the stack of a scanning
+// worker (under the sanitizers too), whether its chain runs up, down, back or forward, and with
+// captures bound before it or made in it. A match that comes back to where it is already
+// matching would never end: it stops, and only at that node.
+TEST(RuleCore, SelfReachingUtilitiesMatchOnCodeOfAnyDepthAndStopOnlyWhereTheyWouldNeverEnd) {
+  const auto nested = [](int depth, const std::string& leaf) {
+    return std::string(static_cast<std::size_t>(depth), '[') + leaf + std::string(static_cast<std::size_t>(depth), ']');
   };
-  auto inside = build("utils: {a: {any: [{kind: program}, {inside: {matches: a}}]}}\nrule: {kind: number, matches: a}");
-  auto back = build("utils: {a: {has: {inside: {matches: a}}}}\nrule: {kind: array, matches: a}");
-  ASSERT_TRUE(inside);
-  ASSERT_TRUE(back);
-  // a scanning worker's stack
-  zarvek_test::run_with_small_stack(8 * zarvek_test::kSmallStack, [&] {
-    EXPECT_EQ(all_matches(*inside, nested(100)), "1");
-    EXPECT_EQ(all_matches(*inside, nested(100000)), " (cut short)");
-    EXPECT_EQ(all_matches(*back, "[1, 2, 3]"), " (cut short)");
-  });
+  const std::string up =
+      "utils: {a: {any: [{kind: program}, {inside: {matches: a}}]}}\nrule: {kind: number, matches: a}";
+  const std::string down = "utils: {b: {any: [{kind: number}, {has: {matches: b}}]}}\nrule: {kind: array, matches: b}";
+  const std::string back =
+      "utils: {c: {all: [{kind: expression_statement}, {has: {kind: number, stopBy: end}},\n"
+      "  {any: [{not: {follows: {kind: expression_statement}}}, {follows: {matches: c}}]}]}}\nrule: {matches: c}";
+  const std::string forward_capturing =
+      "utils: {e: {any: [{pattern: 'k($A);'}, {all: [{kind: expression_statement}, {precedes: {matches: e}}]}]}}\n"
+      "rule: {kind: expression_statement, matches: e}";
+  const std::string bound_before =
+      "utils: {s: {any: [{pattern: 'g($A);'}, {all: [{kind: expression_statement}, {precedes: {matches: s}}]}]}}\n"
+      "rule: {all: [{pattern: 'f($A);'}, {precedes: {matches: s}}]}";
+  // an array holding a number, through its elements; an identifier comes back up to its array
+  const std::string circle =
+      "utils: {a: {any: [{kind: number}, {all: [{kind: array}, {has: {matches: a}}]},\n"
+      "  {all: [{kind: identifier}, {inside: {matches: a}}]}]}}\nrule: {kind: array, matches: a}";
+  // a chain of utilities as long as building allows, tried on every node a self-reaching one moves
+  // to: the deepest a match nests without calls, on a worker's stack under the sanitizers too
+  std::string chained = "utils:\n  u: {any: [{kind: program}, {all: [{matches: c0}, {inside: {matches: u}}]}]}\n";
+  const int links_in_chain = static_cast<int>(norvel_config::kMaxRuleNesting) - 10;
+  for (int i = 0; i < links_in_chain; ++i) chained += fmt::format("  c{}: {{matches: c{}}}\n", i, i + 1);
+  chained += fmt::format("  c{}: {{not: {{kind: string}}}}\nrule: {{kind: number, matches: u}}\n", links_in_chain);
+  struct Case {
+    std::string yaml;
+    std::string source;
+    std::string summary;
+  };
+  const std::vector<Case> cases = {
+      {up, nested(1000, "1"), "1 matched, 0 stopped"},
+      {up, nested(100000, "1"), "1 matched, 0 stopped"},
+      {down, nested(1000, "1"), "1000 matched, 0 stopped"},
+      {down, nested(100000, "1"), "100000 matched, 0 stopped"},
+      {down, nested(1000, "x"), "0 matched, 0 stopped"},
+      {back, repeated("f(1);\n", 10000), "10000 matched, 0 stopped"},
+      {back, repeated("f(1);\n", 5000) + "h(x);\n" + repeated("f(1);\n", 5000), "5000 matched, 0 stopped"},
+      {forward_capturing, repeated("f(1);\n", 3000) + "k(7);\n", "3001 matched, 0 stopped, $A 7"},
+      {forward_capturing, repeated("f(1);\n", 3000) + "h(7);\n", "0 matched, 0 stopped"},
+      {bound_before, repeated("f(1);\n", 1000) + "g(1);\n", "1000 matched, 0 stopped, $A 1"},
+      {bound_before, repeated("f(1);\n", 1000) + "g(2);\n", "0 matched, 0 stopped"},
+      // the two arrays around the identifier stop; the later shallow one still matches
+      {circle, "[1]; [[y]]; [2];", "2 matched, 2 stopped"},
+      {circle, nested(2000, "1") + "; [y]; " + nested(2000, "2"), "4000 matched, 1 stopped"},
+      // the search up from the number asks for the outcome of `u` deep in the match, so its `not`
+      // fails for a moment on the array above the number; the search must not remember that
+      // array as the nearest ancestor that matches, or it would never reach the assignment
+      {"utils: {u: {any: [{kind: program}, {inside: {matches: u}}]}}\n"
+       "rule: {kind: number, inside: {stopBy: end, any: [{kind: assignment_expression}, {not: {matches: u}}]}}",
+       "x = " + nested(2000, "1") + ";", "1 matched, 0 stopped"},
+      // the same for a search down
+      {"utils: {u: {any: [{kind: number}, {has: {matches: u}}]}}\n"
+       "rule: {kind: program, has: {stopBy: end, any: [{kind: number}, {all: [{kind: array}, {not: {matches: u}}]}]}}",
+       nested(2000, "1") + ";", "1 matched, 0 stopped"},
+      {chained, "x = " + nested(2000, "1") + ";", "1 matched, 0 stopped"},
+      // a utility that matches on every child of an array, which comes back to the array
+      {"utils: {a: {has: {inside: {matches: a}}}}\nrule: {kind: array, matches: a}", "[1, 2, 3]",
+       "0 matched, 1 stopped"},
+  };
+  for (const Case& c : cases) {
+    auto core = build(c.yaml);
+    ASSERT_TRUE(core) << c.yaml << ": " << core.error().display();
+    zarvek_test::run_with_small_stack(8 * zarvek_test::kSmallStack, [&] {
+      EXPECT_EQ(match_summary(*core, c.source), c.summary) << c.yaml << "\n" << c.source.substr(0, 60);
+    });
+  }
 }
 
 }  // namespace

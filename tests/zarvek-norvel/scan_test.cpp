@@ -276,9 +276,10 @@ TEST(ScanFile, ConcurrentScansShareOneSet) {
   EXPECT_EQ(set.counters().region_files.load(), 8u * 20 * 2);
 }
 
-// A rule whose match nests too deep on a deep file is cut short: it is reported once, at the node
-// where it stopped, and not tried on the rest of the file; the other rules find what they find.
-TEST(ScanFile, AMatchCutShortIsReportedAndItsRuleLeftForTheRestOfTheFile) {
+// A utility that reaches itself gives every finding on deep code; a match that would never end
+// (it comes back to where it is already matching) is reported at its node alone, and its rule
+// goes on with the rest of the file.
+TEST(ScanFile, AStoppedMatchIsReportedAtItsNodeAndItsRuleGoesOn) {
   const RuleSpec nested{SupportLang::JavaScript,
                         "in-program",
                         R"j({"kind": "number", "matches": "a"})j",
@@ -288,16 +289,32 @@ TEST(ScanFile, AMatchCutShortIsReportedAndItsRuleLeftForTheRestOfTheFile) {
                         std::nullopt,
                         std::nullopt,
                         R"j({"a": {"any": [{"kind": "program"}, {"inside": {"matches": "a"}}]}})j"};
-  const RuleSpec numbers{SupportLang::JavaScript, "number", R"j({"kind": "number"})j", "number"};
-  const auto set = rule_set({nested, numbers});
-  const std::string deep = "x = 1;\n" + std::string(2000, '[') + "2" + std::string(2000, ']') + ";\ny = 3;\n";
+  const RuleSpec circle{SupportLang::JavaScript,
+                        "circle",
+                        R"j({"kind": "array", "matches": "c"})j",
+                        "circle",
+                        NorvelSeverity::Warning,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        R"j({"c": {"any": [{"kind": "number"}, {"all": [{"kind": "array"}, {"has": {"matches": "c"}}]},
+                              {"all": [{"kind": "identifier"}, {"inside": {"matches": "c"}}]}]}})j"};
+  const auto set = rule_set({nested, circle});
+  const std::string deep = std::string(2000, '[') + "2" + std::string(2000, ']') + ";\n[y];\n[3];\n";
   std::vector<zarvek_norvel::StoppedMatch> stopped;
   const auto findings = zarvek_norvel::scan_file(set, "deep.js", *platform::Utf8View::validate(deep), &stopped);
+  const std::size_t y = deep.find("[y]");
+  EXPECT_EQ(stopped, (std::vector<zarvek_norvel::StoppedMatch>{{"circle", y, norvel_config::MatchStop::Cycle}}));
+  std::size_t circles = 0;
+  for (const auto& finding : findings) circles += finding.rule_id == "circle" ? 1 : 0;
+  EXPECT_EQ(circles, 2001u);  // the 2000 arrays around the 2, and the one around the 3
+  ASSERT_GE(findings.size(), 3u);
   const std::size_t two = deep.find('2');
-  EXPECT_EQ(stopped, (std::vector<zarvek_norvel::StoppedMatch>{{"in-program", two}}));
-  EXPECT_EQ(describe(findings), fmt::format("in-program warning [4,5) nested\nnumber warning [4,5) number\n"
-                                            "number warning [{},{}) number\nnumber warning [{},{}) number\n",
-                                            two, two + 1, deep.size() - 3, deep.size() - 2));
+  const std::size_t three = deep.find('3');
+  EXPECT_EQ(describe({findings[findings.size() - 3], findings[findings.size() - 2], findings.back()}),
+            fmt::format("in-program warning [{},{}) nested\ncircle warning [{},{}) circle\n"
+                        "in-program warning [{},{}) nested\n",
+                        two, two + 1, three - 1, three + 2, three, three + 1));
   // without a list to report to, the same findings
   EXPECT_EQ(scan(set, "deep.js", deep), findings);
 }
