@@ -1,5 +1,7 @@
 // Relational and nthChild rules against the parse of the same text, at two sizes ten times
-// apart: a long JSON array, a long JavaScript file and deeply nested JavaScript brackets.
+// apart: a long JSON array, a long JavaScript file, deeply nested JavaScript brackets, and
+// JavaScript statements in a row under utilities that reach themselves through `follows` and
+// `precedes` (each statement's match goes through all the statements before or after it).
 // Each rule runs as a scan runs it: the thread's links record the new tree, then every node of
 // the rule's candidate kinds is tried in pre-order. Parse and rule legs are timed in rounds
 // after a warm-up round, alternating which leg goes first; the table gives medians, the rule's
@@ -18,7 +20,8 @@
 
 #include "norvel-config/build_rule.hpp"
 #include "norvel-config/match_rule.hpp"
-#include "norvel-config/rule_reader.hpp"
+#include "norvel-config/rule_core.hpp"
+#include "norvel-config/rule_core_reader.hpp"
 #include "norvel-core/tree_sitter.hpp"
 #include "platform/yaml/reader.hpp"
 
@@ -47,15 +50,25 @@ std::string nested_brackets(int depth) {
          ";\n";
 }
 
-norvel_config::NorvelRule compile(const std::string& yaml, SupportLang lang) {
-  auto docs = platform::yaml::read_yaml_documents(yaml);
+// `count` statements in a row, the last one calling `k`.
+std::string statements(int count) {
+  std::string out;
+  for (int i = 1; i < count; ++i) out += "f(1);\n";
+  return out + "k(1);\n";
+}
+
+// A rule object (`{...}`) or a rule core (`utils: ...` and `rule: ...`); the core keeps alive the
+// utilities its rule names.
+norvel_config::RuleCore compile(const std::string& yaml, SupportLang lang) {
+  const std::string text = yaml.starts_with("{") ? "rule: " + yaml : yaml;
+  auto docs = platform::yaml::read_yaml_documents(text);
   auto value = platform::yaml::to_value_tree(docs.at(0)->root, "");
-  auto rule = norvel_config::read_serializable_rule(*value);
-  if (!rule) {
+  auto core = norvel_config::read_serializable_rule_core(*value);
+  if (!core) {
     std::fprintf(stderr, "cannot read rule %s\n", yaml.c_str());
     std::exit(2);
   }
-  auto built = norvel_config::build_rule(std::move(*rule), {lang});
+  auto built = norvel_config::build_rule_core(*core, {lang});
   if (!built) {
     std::fprintf(stderr, "cannot build rule %s\n", yaml.c_str());
     std::exit(2);
@@ -97,6 +110,16 @@ std::vector<Input> inputs() {
         "{kind: array, follows: {regex: '^\\[$'}}", "{kind: array, inside: {kind: program, stopBy: end}}",
         "{kind: array, has: {kind: number, stopBy: end}}",
         "{kind: array, nthChild: {position: 1, ofRule: {kind: array}}}"}},
+      {"chain",
+       SupportLang::JavaScript,
+       statements(1000),
+       statements(10000),
+       {"utils: {c: {all: [{kind: expression_statement}, {has: {kind: number, stopBy: end}}, {any: [{not: {follows: "
+        "{kind: expression_statement}}}, {follows: {matches: c}}]}]}}\nrule: {matches: c}",
+        "utils: {d: {any: [{regex: '^k'}, {all: [{kind: expression_statement}, {precedes: {matches: d}}]}]}}\n"
+        "rule: {kind: expression_statement, matches: d}",
+        "utils: {e: {any: [{pattern: 'k($A);'}, {all: [{kind: expression_statement}, {precedes: {matches: e}}]}]}}\n"
+        "rule: {kind: expression_statement, matches: e}"}},
   };
 }
 
@@ -180,12 +203,15 @@ int main(int argc, char** argv) {
               "vs parse");
   for (const Input& input : inputs()) {
     for (const std::string& yaml : input.rules) {
-      const auto rule = compile(yaml, input.lang);
+      const norvel_config::RuleCore core = compile(yaml, input.lang);
+      const norvel_config::NorvelRule& rule = core.rule;
       const Figures small = measure(rule, input.small, input.lang, rounds, links);
       const Figures large = measure(rule, input.large, input.lang, rounds, links);
       const double growth = (large.rule_ms / small.rule_ms) / (large.parse_ms / small.parse_ms);
-      std::printf("%-74s %9zu %9.2f %9.2f %9.2f %9.2f %8.3f %8.2f\n", (input.name + " " + yaml).c_str(), large.matched,
-                  small.parse_ms, small.rule_ms, large.parse_ms, large.rule_ms, large.rule_ms / large.parse_ms, growth);
+      std::string label = input.name + " " + yaml;
+      std::replace(label.begin(), label.end(), '\n', ' ');
+      std::printf("%-74s %9zu %9.2f %9.2f %9.2f %9.2f %8.3f %8.2f\n", label.c_str(), large.matched, small.parse_ms,
+                  small.rule_ms, large.parse_ms, large.rule_ms, large.rule_ms / large.parse_ms, growth);
       std::fflush(stdout);
     }
   }
