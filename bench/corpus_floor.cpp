@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     bytes.fetch_add(text->size(), std::memory_order_relaxed);
     if (hash) {
       // the first byte of the key, so that the hashing cannot be optimised away
-      checksum.fetch_add(static_cast<unsigned char>(zarvek_core::cache_file_key(listed.path, *text)[0]),
+      checksum.fetch_add(static_cast<unsigned char>(zarvek_core::cache_file_key(listed.path, listed.path, *text)[0]),
                          std::memory_order_relaxed);
       return;
     }

@@ -53,7 +53,7 @@ zarvek_core::CacheEntries make_entries() {
       d.message = "Use the logger instead of `print`";
       findings.push_back(std::move(d));
     }
-    entries.emplace(zarvek_core::cache_file_key(path, path), std::move(findings));
+    entries.emplace(zarvek_core::cache_file_key(path, path, path), std::move(findings));
   }
   return entries;
 }
@@ -114,7 +114,7 @@ void BM_HashOverRead(benchmark::State& state) {
       const auto t0 = Clock::now();
       auto bytes = platform::read_whole_file(file);
       const auto t1 = Clock::now();
-      std::string key = zarvek_core::cache_file_key(file.native(), *bytes);
+      std::string key = zarvek_core::cache_file_key(file.native(), file.native(), *bytes);
       benchmark::DoNotOptimize(key);
       const auto t2 = Clock::now();
       read += t1 - t0;

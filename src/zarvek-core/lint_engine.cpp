@@ -146,6 +146,10 @@ std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, s
   return selection;
 }
 
+std::string rule_path_of(const LintEngine& engine, std::string_view path) {
+  return engine.root_relative_path ? engine.root_relative_path(path) : std::string(path);
+}
+
 std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& document,
                                       const RuleSelection& selection, BufferMemory* memory) {
   std::vector<Diagnostic> findings;
@@ -154,8 +158,7 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
     if (!document.text() && rule.needs() == Needs::Syntax) continue;
     timed(engine, index, [&] { rule.check(document, findings); });
   }
-  const std::string rule_path = engine.root_relative_path ? engine.root_relative_path(document.path())
-                                                          : std::string(document.path());
+  const std::string rule_path = rule_path_of(engine, document.path());
   if (document.text() && selection.has_language_group) {
     std::vector<zarvek_norvel::StoppedMatch> stopped;
     for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text(),

@@ -97,6 +97,10 @@ struct LintEngine {
   platform::walk::AncestorTrust ancestor_trust;
 };
 
+// The path as the rules' globs see it: `root_relative_path` of the path, or the path itself
+// when the engine has none.
+std::string rule_path_of(const LintEngine& engine, std::string_view path);
+
 // What runs on `path`; none when nothing does (the file is then not read).
 std::optional<RuleSelection> rule_selection_for_path(const LintEngine& engine, std::string_view path);
 

@@ -150,7 +150,8 @@ ReadFiles read_files(const LintEngine& engine, std::string_view base, std::span<
     const SourceRead read = read_planned_source(plan_reading_source(engine, base, paths[i].path), AT_FDCWD,
                                                 paths[i].path, paths[i].follow_links, buffers[slot]);
     if (const auto* done = std::get_if<SourceRead::Read>(&read.outcome)) {
-      KeyedFile file{KeptFile{done->path, {}, done->binary}, cache_file_key(done->path, done->bytes, done->binary)};
+      KeyedFile file{KeptFile{done->path, {}, done->binary},
+                     cache_file_key(done->path, rule_path_of(engine, done->path), done->bytes, done->binary)};
       if (keep_bytes(file.key)) {
         auto bytes = copy_of_bytes(*done);
         if (!bytes) {

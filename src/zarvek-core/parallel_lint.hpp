@@ -61,7 +61,8 @@ struct KeptLint {
 KeptLint lint_files_keeping_text(const LintEngine& engine, std::string_view base, std::span<const LintPath> paths,
                                  const platform::WorkerPool& pool = platform::WorkerPool::process());
 
-// A file read for the result cache: its key (`cache_file_key` of its display path, bytes and binary flag),
+// A file read for the result cache: its key (`cache_file_key` of its display path, the path as the rules see it, its
+// bytes and binary flag),
 // and the file, whose bytes are empty unless they were kept.
 struct KeyedFile {
   KeptFile file;

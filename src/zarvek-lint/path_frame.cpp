@@ -22,38 +22,80 @@ std::optional<std::string_view> below(std::string_view path, std::string_view ro
   return std::nullopt;
 }
 
+// `path` spelled from the folder `base` (both lexically normal and absolute): ".." for each
+// part of the base that the path does not share, then the rest of the path.
+std::string spelled_from(std::string_view base, std::string_view path) {
+  std::size_t shared = 0;  // the length of the common folder, its "/" not counted
+  for (std::size_t i = 1; i <= std::min(base.size(), path.size()); ++i) {
+    const bool base_ends = i == base.size() || base[i] == '/';
+    const bool path_ends = i == path.size() || path[i] == '/';
+    if (base_ends && path_ends) shared = i;
+    if (i == base.size() || i == path.size() || base[i] != path[i]) break;
+  }
+  std::string out;
+  for (std::size_t i = shared; i < base.size(); ++i) {
+    if (base[i] == '/') out += out.empty() ? ".." : "/..";
+  }
+  const std::string_view rest = path.substr(std::min(path.size(), shared + 1));
+  if (!rest.empty()) {
+    if (!out.empty()) out += '/';
+    out.append(rest);
+  }
+  return out;
+}
+
+// The root-relative text of a lexically normal absolute path.
+std::string from_absolute(const PathFrame& frame, std::string normal) {
+  for (const std::string& root : frame.roots) {
+    if (const auto rest = below(normal, root)) return std::string(*rest);
+  }
+  if (frame.roots.empty()) return normal;
+  return spelled_from(frame.roots.front(), normal);
+}
+
+std::string normal_absolute(const std::filesystem::path& path) {
+  std::string text = zarvek_core::lexically_normal_path(platform::utf8_lossy(path.native()));
+  return text.starts_with('/') ? text : std::string();
+}
+
 }  // namespace
 
 PathFrame path_frame_of(const std::filesystem::path& root) {
-  PathFrame frame{zarvek_project::cwd_relative_to_root(root), {}};
+  PathFrame frame{zarvek_project::cwd_relative_to_root(root), {}, {}};
   const auto add = [&](const std::filesystem::path& spelling) {
-    std::string text = zarvek_core::lexically_normal_path(platform::utf8_lossy(spelling.native()));
-    if (text.empty() || text.front() != '/') return;
+    std::string text = normal_absolute(spelling);
+    if (text.empty()) return;
     if (std::find(frame.roots.begin(), frame.roots.end(), text) == frame.roots.end()) {
       frame.roots.push_back(std::move(text));
     }
   };
   std::error_code error;
-  if (const auto absolute = std::filesystem::absolute(root, error); !error) add(absolute);
   if (const auto canonical = std::filesystem::canonical(root, error); !error) add(canonical);
+  if (const auto absolute = std::filesystem::absolute(root, error); !error) add(absolute);
+  if (const auto cwd = std::filesystem::current_path(error); !error) frame.cwd = normal_absolute(cwd);
   return frame;
 }
 
 std::string root_relative(const PathFrame& frame, std::string_view path) {
-  if (path.starts_with('/')) {
-    const std::string normal = zarvek_core::lexically_normal_path(path);
-    for (const std::string& root : frame.roots) {
-      if (const auto rest = below(normal, root)) return std::string(*rest);
-    }
-    return normal;
+  if (path.starts_with('/')) return from_absolute(frame, zarvek_core::lexically_normal_path(path));
+  const bool cwd_in_root = frame.cwd_prefix || frame.cwd.empty() ||
+                           (!frame.roots.empty() && frame.cwd == frame.roots.front());
+  // the usual case: a path below a working folder in the root, spelled plainly
+  if (cwd_in_root && !path.empty() && zarvek_core::is_lexically_normal_path(path)) {
+    if (!frame.cwd_prefix) return std::string(path);
+    std::string joined = *frame.cwd_prefix;
+    joined += '/';
+    joined += path;
+    return joined;
   }
-  if (!frame.cwd_prefix) return zarvek_core::lexically_normal_path(path);
-  std::string joined = *frame.cwd_prefix;
-  joined += '/';
+  if (frame.cwd.empty()) {
+    if (!frame.cwd_prefix) return zarvek_core::lexically_normal_path(path);
+    return zarvek_core::lexically_normal_path(*frame.cwd_prefix + "/" + std::string(path));
+  }
+  std::string joined = frame.cwd;
+  if (!joined.ends_with('/')) joined += '/';
   joined += path;
-  // the prefix is normal already, so the join is whenever the path is and does not climb
-  if (!path.empty() && zarvek_core::is_lexically_normal_path(path)) return joined;
-  return zarvek_core::lexically_normal_path(joined);
+  return from_absolute(frame, zarvek_core::lexically_normal_path(joined));
 }
 
 }  // namespace zarvek_lint

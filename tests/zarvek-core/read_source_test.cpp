@@ -223,7 +223,9 @@ TEST(ParallelDrivers, ResultsInListOrderAtEveryThreadCount) {
   ASSERT_EQ(selective.files.size(), read_reference.files.size());
   for (std::size_t i = 0; i < selective.files.size(); ++i) {
     const KeptFile& all = read_reference.files[i].file;
-    EXPECT_EQ(selective.files[i].key, zarvek_core::cache_file_key(all.path, all.bytes, all.binary)) << all.path;
+    EXPECT_EQ(selective.files[i].key,
+              zarvek_core::cache_file_key(all.path, zarvek_core::rule_path_of(lint, all.path), all.bytes, all.binary))
+        << all.path;
     EXPECT_EQ(selective.files[i].file.bytes, selective.files[i].key == wanted ? all.bytes : "") << all.path;
     EXPECT_EQ(selective.files[i].file.binary, all.binary);
   }

@@ -128,18 +128,22 @@ TEST(CacheFile, RefusesAnythingElseAsAWhole) {
   for (const auto& [name, text] : cases) EXPECT_FALSE(read_cache_json(text)) << name;
 }
 
-TEST(CacheKey, IsBlake3OfPathZeroAndBytes) {
+TEST(CacheKey, IsBlake3OfThePathsZerosAndBytes) {
   const std::string bytes = "print('hi')\n";
+  const std::string zero(1, '\0');
   const std::string expected =
-      test_support::run_program({"b3sum", "--no-names"}, "src/a.py" + std::string(1, '\0') + bytes)
+      test_support::run_program({"b3sum", "--no-names"}, "a.py" + zero + "src/a.py" + zero + bytes)
           .output.substr(0, 64);
-  EXPECT_EQ(cache_file_key("src/a.py", bytes), expected);
-  EXPECT_NE(cache_file_key("./src/a.py", bytes), expected);  // paths are not normalised
-  EXPECT_EQ(cache_file_key("x", "").size(), 64u);
+  EXPECT_EQ(cache_file_key("a.py", "src/a.py", bytes), expected);
+  EXPECT_NE(cache_file_key("./a.py", "src/a.py", bytes), expected);  // the path shown is not normalised
+  // the same path shown from another folder is another file, which other rules may judge
+  EXPECT_NE(cache_file_key("a.py", "app/a.py", bytes), expected);
+  EXPECT_EQ(cache_file_key("x", "x", "").size(), 64u);
   // a binary file, whose bytes are not read, is keyed apart from an empty file at its path
-  const std::string binary = test_support::run_program({"b3sum", "--no-names"}, "src/a.py\1").output.substr(0, 64);
-  EXPECT_EQ(cache_file_key("src/a.py", "", true), binary);
-  EXPECT_NE(cache_file_key("src/a.py", "", true), cache_file_key("src/a.py", ""));
+  const std::string binary =
+      test_support::run_program({"b3sum", "--no-names"}, "a.py" + zero + "src/a.py\1").output.substr(0, 64);
+  EXPECT_EQ(cache_file_key("a.py", "src/a.py", "", true), binary);
+  EXPECT_NE(cache_file_key("a.py", "src/a.py", "", true), cache_file_key("a.py", "src/a.py", ""));
 }
 
 TEST(RunFingerprint, PiecesAreDelimitedByTheirLengths) {

@@ -66,7 +66,7 @@ TEST(ResultCacheFingerprint, ChangesWithWhatDecidesTheFindings) {
 
 // A file as the cached way reads it, with its bytes kept.
 zarvek_core::KeyedFile keyed(std::string path, std::string bytes) {
-  std::string key = zarvek_core::cache_file_key(path, bytes);
+  std::string key = zarvek_core::cache_file_key(path, path, bytes);
   return {{std::move(path), std::move(bytes)}, std::move(key)};
 }
 
@@ -133,7 +133,8 @@ TEST(LintFilesCached, ABinaryFileGetsItsPathRulesOnly) {
   args.extra_rules = tree.root() / "rules";
   auto session = build_lint_session(args);
   ASSERT_TRUE(session.has_value()) << session.error().display();
-  zarvek_core::KeyedFile binary{{"pkg/utils.py", "", true}, zarvek_core::cache_file_key("pkg/utils.py", "", true)};
+  zarvek_core::KeyedFile binary{{"pkg/utils.py", "", true},
+                                zarvek_core::cache_file_key("pkg/utils.py", "pkg/utils.py", "", true)};
   zarvek_core::KeyedFile empty = keyed("pkg/utils.py", "");
   auto cache =
       zarvek_core::open_result_cache(zarvek_core::CacheFolder{tree.root() / "cache", {}}, std::string(64, 'a'));

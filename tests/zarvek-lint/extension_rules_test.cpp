@@ -112,7 +112,7 @@ TEST(ExtensionImplsForPath, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.toml + " | " + c.path);
     const auto rules = resolved(c.toml);
-    EXPECT_EQ(pairs(zarvek_lint::extension_impls_for_path(rules, zarvek_lint::PathFrame{c.prefix, {}}, c.path)),
+    EXPECT_EQ(pairs(zarvek_lint::extension_impls_for_path(rules, zarvek_lint::PathFrame{c.prefix, {}, {}}, c.path)),
               c.expected);
   }
 }

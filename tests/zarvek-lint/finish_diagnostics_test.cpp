@@ -119,7 +119,8 @@ TEST(FinishDiagnostics, KeepsTheFindingsWhoseRuleAppliesToTheirPath) {
   for (const FinishCase& c : cases) {
     auto rules = zarvek_config::resolve_rules(config_of(c.toml), catalog());
     ASSERT_TRUE(rules.has_value()) << c.name << "\n" << rules.error().display();
-    const auto finished = finish_diagnostics(c.findings, FindingFilter{std::nullopt, *rules, PathFrame{c.prefix, {}}});
+    const auto finished =
+        finish_diagnostics(c.findings, FindingFilter{std::nullopt, *rules, PathFrame{c.prefix, {}, {}}});
     EXPECT_EQ(summary(finished), c.expected) << c.name;
   }
 }

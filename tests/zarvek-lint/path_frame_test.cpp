@@ -1,5 +1,5 @@
-// Root-relative paths: every spelling of one file gives one text, and a path that leaves the
-// root stays outside.
+// Root-relative paths: every spelling of one file gives one text, from any working folder, and
+// a path that leaves the root stays outside.
 #include "zarvek-lint/path_frame.hpp"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,13 @@ using zarvek_lint::PathFrame;
 using zarvek_lint::root_relative;
 
 TEST(RootRelative, Table) {
-  const PathFrame at_root{std::nullopt, {"/work/repo"}};
-  const PathFrame in_app{"app", {"/work/repo", "/real/repo"}};
-  const PathFrame deep{"a/b", {"/work/repo"}};
-  const PathFrame at_top{std::nullopt, {"/"}};
+  const PathFrame at_root{std::nullopt, {"/work/repo"}, "/work/repo"};
+  // the root was found through a link, the working folder is named with it resolved
+  const PathFrame in_app{"app", {"/real/repo", "/work/repo"}, "/real/repo/app"};
+  const PathFrame deep{"a/b", {"/work/repo"}, "/work/repo/a/b"};
+  const PathFrame at_top{std::nullopt, {"/"}, "/"};
+  const PathFrame outside{std::nullopt, {"/work/repo"}, "/work"};
+  const PathFrame no_cwd{"app", {"/work/repo"}, ""};
   struct Case {
     const PathFrame& frame;
     const char* path;
@@ -34,9 +37,13 @@ TEST(RootRelative, Table) {
       {at_root, "/work/repo", ""},
       {at_root, "", ""},
       {at_root, ".", ""},
-      {at_root, "/work/repository/a.py", "/work/repository/a.py"},  // a longer name is another folder
-      {at_root, "/tmp/../etc/x", "/etc/x"},
+      {at_root, "/work/repository/a.py", "../repository/a.py"},  // a longer name is another folder
+      {at_root, "/tmp/../etc/x", "../../etc/x"},
       {at_root, "../x.py", "../x.py"},
+      // a path that leaves the root and comes back is in the root
+      {at_root, "../repo/gen/a.py", "gen/a.py"},
+      {at_root, "../repo", ""},
+      {at_root, "../../work/repo/gen/../lib/a.py", "lib/a.py"},
       {in_app, "a.py", "app/a.py"},
       {in_app, "../gen/a.py", "gen/a.py"},
       {in_app, "./../gen/./a.py", "gen/a.py"},
@@ -45,9 +52,23 @@ TEST(RootRelative, Table) {
       {in_app, "/real/repo/gen/a.py", "gen/a.py"},  // the root with its links resolved
       {in_app, "", "app"},
       {in_app, "..", ""},
+      {in_app, "../../repo/gen/a.py", "gen/a.py"},  // back through the resolved name
+      {in_app, "../../other/x.py", "../other/x.py"},
+      {in_app, "/work/other/x.py", "../../work/other/x.py"},
       {deep, "../../gen/a.py", "gen/a.py"},
       {deep, "../c/d.py", "a/c/d.py"},
+      {deep, "../../../repo/a/c.py", "a/c.py"},
       {at_top, "/etc/hosts", "etc/hosts"},
+      {at_top, "../etc/hosts", "etc/hosts"},
+      // a working folder outside the root
+      {outside, "repo/gen/a.py", "gen/a.py"},
+      {outside, "./repo/../repo/gen", "gen"},
+      {outside, "repo", ""},
+      {outside, "other/x.py", "../other/x.py"},
+      {outside, "/work/repo/gen/a.py", "gen/a.py"},
+      // without a working folder to join, the prefix stands for it
+      {no_cwd, "a.py", "app/a.py"},
+      {no_cwd, "../gen/a.py", "gen/a.py"},
   };
   for (const auto& c : cases) EXPECT_EQ(root_relative(c.frame, c.path), c.relative) << c.path;
 }
@@ -63,6 +84,19 @@ TEST(PathFrameOf, KnowsTheRootByBothSpellings) {
   EXPECT_EQ(root_relative(frame, (canonical / "linked/gen/a.py").string()), "gen/a.py");
   EXPECT_EQ(root_relative(frame, (canonical / "real/gen/a.py").string()), "gen/a.py");
   EXPECT_EQ(root_relative(frame, "../gen/a.py"), "gen/a.py");
+  EXPECT_EQ(root_relative(frame, "../../linked/gen/a.py"), "gen/a.py");
+  EXPECT_EQ(root_relative(frame, "../../real/gen/a.py"), "gen/a.py");
+}
+
+TEST(PathFrameOf, AWorkingFolderOutsideTheRootStillSeesPathsFromTheRoot) {
+  TempTree tree;
+  tree.folder("proj/gen");
+  WorkingFolder cwd(tree.root());
+  const PathFrame frame = zarvek_lint::path_frame_of(tree.root() / "proj");
+  EXPECT_EQ(frame.cwd_prefix, std::nullopt);
+  EXPECT_EQ(root_relative(frame, "proj/gen/a.py"), "gen/a.py");
+  EXPECT_EQ(root_relative(frame, "proj"), "");
+  EXPECT_EQ(root_relative(frame, "elsewhere/a.py"), "../elsewhere/a.py");
 }
 
 }  // namespace

@@ -11,9 +11,11 @@ namespace {
 constexpr std::string_view kCacheFormat = "zarvek lint-cache 1";
 }  // namespace
 
-std::string cache_file_key(std::string_view path, std::string_view bytes, bool binary) {
+std::string cache_file_key(std::string_view path, std::string_view rule_path, std::string_view bytes, bool binary) {
   platform::Blake3Hasher hasher;
   hasher.update(path);
+  hasher.update(std::string_view("\0", 1));
+  hasher.update(rule_path);
   if (binary) {
     hasher.update(std::string_view("\1", 1));
   } else {
