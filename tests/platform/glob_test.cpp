@@ -1,8 +1,13 @@
 // Gitignore-style lists and rule-document glob sets: the pattern semantics as tables, the
-// errors, layered lists, and a large mixed list checked against its patterns one at a time.
+// errors, layered lists, a large mixed list checked against its patterns one at a time, the
+// direct matcher against the expressions, and random lists against git.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +15,8 @@
 
 #include "platform/glob/glob_set.hpp"
 #include "platform/glob/ignore_list.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_tree.hpp"
 
 namespace {
 
@@ -18,8 +25,12 @@ using platform::glob::IgnoreLayer;
 using platform::glob::IgnoreList;
 using platform::glob::Verdict;
 
-IgnoreList list_of(const std::vector<std::string>& lines) {
-  IgnoreList::Builder builder;
+// Every pattern that no table serves matched directly, or in expression sets only.
+constexpr IgnoreList::Builder::Options kAllDirect{.direct_above_cost = 0};
+constexpr IgnoreList::Builder::Options kAllInSets{.direct_above_cost = SIZE_MAX};
+
+IgnoreList list_of(const std::vector<std::string>& lines, IgnoreList::Builder::Options options = {}) {
+  IgnoreList::Builder builder(options);
   for (const auto& line : lines) {
     auto added = builder.add_line(line);
     EXPECT_TRUE(added.has_value()) << line << ": " << added.error().message;
@@ -136,6 +147,36 @@ TEST(IgnoreList, VerdictOfThePathItself) {
       {{"*.min.js"}, "a/x.js", false, Verdict::None},
       {{"docs/api/**"}, "docs/api/x/y.md", false, Verdict::Matched},
       {{"docs/api/**"}, "docs/apix/y.md", false, Verdict::None},
+      // stars go back as far as the rest needs, within their component
+      {{"a*b*c"}, "axbybzc", false, Verdict::Matched},
+      {{"a*b*c"}, "abcx", false, Verdict::None},
+      {{"*.tar.*"}, "x/a.tar.gz", false, Verdict::Matched},
+      {{"*a*"}, "x/b/y", false, Verdict::None},
+      // several "**", each spanning whole folders
+      {{"**/a/**/b/**"}, "x/a/y/z/b/c", false, Verdict::Matched},
+      {{"**/a/**/b/**"}, "x/a/b", false, Verdict::None},
+      {{"a/**/b/**/c"}, "a/b/c", false, Verdict::Matched},
+      {{"a/**/b/**/c"}, "a/x/b/y/c", false, Verdict::Matched},
+      {{"a/**/b/**/c"}, "a/c", false, Verdict::None},
+      {{"a/**/b/**/c"}, "a/b/x/c/d", false, Verdict::None},
+      {{"**/**/x"}, "a/b/x", false, Verdict::Matched},
+      {{"*/**/x"}, "a/x", false, Verdict::Matched},
+      {{"*/**/x"}, "x", false, Verdict::None},
+      {{"a/*/**"}, "a/b", false, Verdict::None},
+      {{"a/*/**"}, "a/b/c", false, Verdict::Matched},
+      // `?` and classes take one character, however many bytes it has
+      {{"??*"}, "\u00e9", false, Verdict::None},
+      {{"??*"}, "\u00e9\u00e9", false, Verdict::Matched},
+      {{"[\u03b1-\u03b3]?"}, "\u03b2x", false, Verdict::Matched},
+      {{"[\u03b1-\u03b3]?"}, "\u03b4x", false, Verdict::None},
+      {{"[!\u03b1]"}, "\u03b2", false, Verdict::Matched},
+      // an escaped "/" separates folders too
+      {{"a\\/b"}, "a/b", false, Verdict::Matched},
+      {{"a\\/b"}, "x/a/b", false, Verdict::None},
+      // a long run of `?` (matched directly by default)
+      {{"**/" + std::string(200, '?') + "*1"}, "a/" + std::string(199, 'x') + "1", false, Verdict::None},
+      {{"**/" + std::string(200, '?') + "*1"}, "a/" + std::string(200, 'x') + "1", false, Verdict::Matched},
+      {{"**/" + std::string(200, '?') + "*1"}, "a/" + std::string(201, 'x'), false, Verdict::None},
       // paths that are not UTF-8 are still matched
       {{"a?"}, "a\xff", false, Verdict::Matched},
       {{"*.py"}, "\xff.py", false, Verdict::Matched},
@@ -144,10 +185,13 @@ TEST(IgnoreList, VerdictOfThePathItself) {
       {{}, "a", false, Verdict::None},
       {{"", "# only a comment", "!", "/"}, "a", false, Verdict::None},
   };
-  for (const auto& c : cases) {
-    const IgnoreList list = list_of(c.lines);
-    EXPECT_EQ(name_of(list.verdict(c.path, c.is_dir)), name_of(c.expected))
-        << "lines " << testing::PrintToString(c.lines) << ", path " << c.path << (c.is_dir ? " (folder)" : "");
+  for (const auto& options : {kAllInSets, kAllDirect}) {
+    for (const auto& c : cases) {
+      const IgnoreList list = list_of(c.lines, options);
+      EXPECT_EQ(name_of(list.verdict(c.path, c.is_dir)), name_of(c.expected))
+          << "lines " << testing::PrintToString(c.lines) << ", path " << c.path << (c.is_dir ? " (folder)" : "")
+          << (options.direct_above_cost == 0 ? ", matched directly" : "");
+    }
   }
 }
 
@@ -180,10 +224,13 @@ TEST(IgnoreList, VerdictWithParentsTakesTheNearestLevelThatMatches) {
       {{"!only"}, "only/x", Verdict::Negated},
       {{}, "a/b", Verdict::None},
   };
-  for (const auto& c : cases) {
-    const IgnoreList list = list_of(c.lines);
-    EXPECT_EQ(name_of(list.verdict_with_parents(c.path)), name_of(c.expected))
-        << "lines " << testing::PrintToString(c.lines) << ", path " << c.path;
+  for (const auto& options : {kAllInSets, kAllDirect}) {
+    for (const auto& c : cases) {
+      const IgnoreList list = list_of(c.lines, options);
+      EXPECT_EQ(name_of(list.verdict_with_parents(c.path)), name_of(c.expected))
+          << "lines " << testing::PrintToString(c.lines) << ", path " << c.path
+          << (options.direct_above_cost == 0 ? ", matched directly" : "");
+    }
   }
 }
 
@@ -243,7 +290,7 @@ TEST(IgnoreList, AListLongerThanOneExpressionSetKeepsEveryLine) {
       {"src/gone.py/x", Verdict::Matched},   {"w1x2/w3x4", Verdict::None},
   };
   for (const bool prepared : {true, false}) {
-    IgnoreList::Builder builder({.leave_out_too_large = false, .with_parents = prepared});
+    IgnoreList::Builder builder({.with_parents = prepared});
     for (const auto& line : lines) ASSERT_TRUE(builder.add_line(line).has_value()) << line;
     const auto list = std::move(builder).build();
     ASSERT_TRUE(list.has_value()) << list.error().message;
@@ -331,6 +378,189 @@ TEST(IgnoreList, ALargeMixedListAgreesWithItsPatternsOneByOne) {
       is_dir = true;
     }
     EXPECT_EQ(name_of(whole.verdict_with_parents(path)), name_of(expected)) << path;
+  }
+}
+
+// Random lines of every shape against random paths (with characters of one, two and three
+// bytes): matching directly answers as the expressions do, for the path itself and with its
+// parents.
+TEST(IgnoreList, MatchingDirectlyAnswersAsTheExpressionsDo) {
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+  const std::vector<std::string> atoms = {"a",   "b",       "\u00e9",         ".",     "?",
+                                          "*",   "[ab]",    "[!a]",           "[a-c]", "[^b]",
+                                          "\\*", "a\u4e2d", "[\u00e0-\u00ea]"};
+  const auto random_line = [&] {
+    std::string line = pick(5) == 0 ? "!" : "";
+    if (pick(4) == 0) line += '/';
+    const std::size_t components = 1 + pick(3);
+    for (std::size_t c = 0; c < components; ++c) {
+      if (c > 0) line += '/';
+      if (pick(4) == 0) {
+        line += "**";
+        continue;
+      }
+      for (std::size_t n = 1 + pick(4); n > 0; --n) line += atoms[pick(atoms.size())];
+    }
+    if (pick(4) == 0) line += '/';
+    return line;
+  };
+  const std::vector<std::string> letters = {"a", "b", "c", ".", "\u00e9", "\u00ea", "\u4e2d", "*"};
+  const auto random_path = [&] {
+    std::string path;
+    for (std::size_t c = 1 + pick(4); c > 0; --c) {
+      if (!path.empty()) path += '/';
+      for (std::size_t n = 1 + pick(4); n > 0; --n) path += letters[pick(letters.size())];
+    }
+    return path;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> lines;
+    for (std::size_t n = 1 + pick(12); n > 0; --n) lines.push_back(random_line());
+    const IgnoreList in_sets = list_of(lines, kAllInSets);
+    const IgnoreList direct = list_of(lines, kAllDirect);
+    for (int k = 0; k < 40; ++k) {
+      const std::string path = random_path();
+      for (const bool is_dir : {false, true}) {
+        EXPECT_EQ(name_of(direct.verdict(path, is_dir)), name_of(in_sets.verdict(path, is_dir)))
+            << "lines " << testing::PrintToString(lines) << ", path " << path << (is_dir ? " (folder)" : "");
+      }
+      EXPECT_EQ(name_of(direct.verdict_with_parents(path)), name_of(in_sets.verdict_with_parents(path)))
+          << "lines " << testing::PrintToString(lines) << ", path " << path << " with parents";
+    }
+  }
+}
+
+// Ignore lists against git itself: random lines of many shapes (stars, `?` runs, classes, `**`
+// folders, negations, folder-only and anchored lines, and the long `?` runs that are matched
+// directly), asked about a tree of random files and folders, give the answers that
+// `git check-ignore` gives, whichever way each line is matched.
+
+// What git says of a path during a walk: a folder above it that is ignored hides it, whatever
+// the lines say of the path itself (git never looks inside an ignored folder).
+Verdict walk_verdict(const IgnoreList& list, const std::string& path, bool is_dir) {
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (list.verdict(path.substr(0, slash), true) == Verdict::Matched) return Verdict::Matched;
+  }
+  return list.verdict(path, is_dir);
+}
+
+class RandomIgnoreFiles {
+ public:
+  std::string line() {
+    std::string text = pick(6) == 0 ? "!" : "";
+    if (pick(5) == 0) text += '/';
+    const std::size_t components = 1 + pick(3);
+    for (std::size_t c = 0; c < components; ++c) {
+      if (c > 0) text += '/';
+      // not every component `**`: such a line hides all the others
+      if (pick(6) == 0 && (c > 0 || components > 1) && !(c + 1 == components && text.ends_with("**/"))) {
+        text += "**";
+        continue;
+      }
+      if (pick(8) == 0) {
+        // a run of `?` then a star and a tail, the shape whose automaton grows with the run
+        text += std::string(3 + pick(30), '?') + "*" + std::to_string(pick(4));
+        continue;
+      }
+      for (std::size_t n = 2 + pick(4); n > 0; --n) text += kAtoms[pick(kAtoms.size())];
+    }
+    if (pick(5) == 0) text += '/';
+    return text;
+  }
+
+  std::string path() {
+    std::string text;
+    for (std::size_t c = 1 + pick(4); c > 0; --c) {
+      if (!text.empty()) text += '/';
+      const std::size_t length = pick(6) == 0 ? 3 + pick(40) : 1 + pick(6);
+      // a name never starts with "." (no "." or ".." component)
+      for (std::size_t n = 0; n < length; ++n) text += kLetters[pick(kLetters.size() - (n == 0 ? 1 : 0))];
+    }
+    return text;
+  }
+
+ private:
+  std::size_t pick(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_); }
+
+  // letters of the paths' names mostly, so that lines match some paths and not others
+  inline static const std::vector<std::string> kAtoms = {"a", "b", "c",    "x1",   "1",     ".",
+                                                         "?", "*", "[ab]", "[!a]", "[a-c]", "\\*"};
+  static constexpr std::string_view kLetters = "abcx1.";
+  std::mt19937 random_{11};
+};
+
+// The verdict that `git check-ignore -v -n` gives each path, in the order asked.
+std::vector<Verdict> git_verdicts(const std::filesystem::path& repository, const std::vector<std::string>& paths) {
+  std::string input;
+  for (const auto& path : paths) input += path + '\0';
+  const auto run = test_support::run_program({"git", "-C", repository.string(), "-c", "core.excludesFile=/dev/null",
+                                              "check-ignore", "--no-index", "-v", "-n", "-z", "--stdin"},
+                                             input);
+  EXPECT_TRUE(run.started) << "git is needed for this test";
+  // records of four fields: source, line number, pattern, path
+  std::vector<std::string> fields;
+  for (std::size_t start = 0; start < run.output.size();) {
+    const std::size_t end = run.output.find('\0', start);
+    if (end == std::string::npos) break;
+    fields.push_back(run.output.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<Verdict> verdicts;
+  for (std::size_t k = 0; k + 3 < fields.size(); k += 4) {
+    const std::string& pattern = fields[k + 2];
+    verdicts.push_back(pattern.empty() ? Verdict::None : pattern.front() == '!' ? Verdict::Negated : Verdict::Matched);
+  }
+  return verdicts;
+}
+
+TEST(IgnoreListAgainstGit, RandomLinesGiveGitsAnswers) {
+  const test_support::TempTree tree;
+  const auto init = test_support::run_program({"git", "init", "-q", tree.root().string()});
+  ASSERT_EQ(init.exit_code, 0) << "git is needed for this test";
+  RandomIgnoreFiles random;
+  for (int round = 0; round < 30; ++round) {
+    // each round in a folder of its own, with its own .gitignore
+    const std::string folder = fmt::format("r{}", round);
+    std::vector<std::string> lines;
+    for (int n = 0; n < 12; ++n) lines.push_back(random.line());
+    std::string text;
+    for (const auto& line : lines) text += line + '\n';
+    tree.file(folder + "/.gitignore", text);
+
+    // the files, and the folders that hold them; a path that is also a folder is a folder
+    std::set<std::string> folders;
+    std::vector<std::string> files;
+    for (int n = 0; n < 60; ++n) files.push_back(random.path());
+    for (const auto& file : files) {
+      for (std::size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+        folders.insert(file.substr(0, slash));
+      }
+    }
+    std::vector<std::pair<std::string, bool>> asked;
+    for (const auto& held : folders) asked.emplace_back(held, true);
+    for (const auto& file : files) {
+      if (folders.contains(file)) continue;
+      tree.file(folder + "/" + file, "");
+      asked.emplace_back(file, false);
+    }
+    std::vector<std::string> paths;
+    for (const auto& [path, is_dir] : asked) paths.push_back(folder + "/" + path);
+    const std::vector<Verdict> git = git_verdicts(tree.root(), paths);
+    ASSERT_EQ(git.size(), paths.size()) << "git answered " << git.size() << " of " << paths.size() << " paths";
+
+    for (const std::size_t direct_above_cost : {std::size_t{0}, std::size_t{96}, SIZE_MAX}) {
+      IgnoreList::Builder builder({.with_parents = false, .direct_above_cost = direct_above_cost});
+      for (const auto& line : lines) ASSERT_TRUE(builder.add_line(line).has_value()) << line;
+      const auto list = std::move(builder).build();
+      ASSERT_TRUE(list.has_value());
+      for (std::size_t k = 0; k < paths.size(); ++k) {
+        EXPECT_EQ(name_of(walk_verdict(*list, asked[k].first, asked[k].second)), name_of(git[k]))
+            << "path " << paths[k] << (asked[k].second ? " (folder)" : "") << ", direct above cost "
+            << direct_above_cost << ", lines:\n"
+            << text;
+      }
+    }
   }
 }
 

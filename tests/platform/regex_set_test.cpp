@@ -1,11 +1,14 @@
 // Expression sets cut into parts: the answers do not depend on where the cuts fall or on a part
-// being halved to fit its memory, and an expression too large on its own is refused or left out.
+// being halved to fit its memory, and an expression too large on its own is refused, left out,
+// or asked of the owner's matcher.
 #include "platform/regex/regex_set.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,6 +87,34 @@ TEST(RegexSet, AnExpressionTooLargeAloneIsRefusedOrLeftOut) {
   EXPECT_EQ(matching(*set, "a"), std::vector<std::size_t>{0});
   EXPECT_EQ(matching(*set, "b"), std::vector<std::size_t>{2});
   EXPECT_TRUE(matching(*set, std::string(200, 'x')).empty());
+}
+
+// With the owner's matcher, an expression too large for the library is asked through it, and
+// nothing is left out; the expressions that the library compiled are never asked of it.
+TEST(RegexSet, TheOwnersMatcherAnswersForWhatTheLibraryCannotCompile) {
+  const std::vector<std::string> expressions = {"a", "[^/]{200}", "b"};
+  std::vector<std::pair<std::size_t, std::size_t>> asked;
+  const auto ask_each = [&](std::size_t first, std::size_t count, std::string_view text,
+                            std::vector<std::size_t>* out) {
+    asked.emplace_back(first, count);
+    const bool hit = text.size() == 200 && text.find('/') == std::string_view::npos;
+    if (hit && out != nullptr) out->push_back(first);
+    return hit;
+  };
+  auto set =
+      RegexSet::compile(expressions, SetLimits{.memory_in_all = 6 << 10, .memory_per_set_at_least = 6 << 10}, ask_each);
+  ASSERT_TRUE(set.has_value()) << set.error().message;
+  EXPECT_TRUE(set->left_out().empty());
+  EXPECT_EQ(set->size(), 3u);
+  EXPECT_EQ(matching(*set, std::string(200, 'x')), std::vector<std::size_t>{1});
+  EXPECT_EQ(matching(*set, "a"), std::vector<std::size_t>{0});
+  EXPECT_EQ(matching(*set, "b"), std::vector<std::size_t>{2});
+  EXPECT_TRUE(matching(*set, std::string(199, 'x')).empty());
+  for (const auto& [first, count] : asked) {
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(count, 1u);
+  }
+  EXPECT_FALSE(asked.empty());
 }
 
 }  // namespace

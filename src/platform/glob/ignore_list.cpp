@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/glob/direct_glob.hpp"
 #include "platform/glob/literal_table.hpp"
 #include "platform/regex/regex_set.hpp"
 #include "platform/text/utf8.hpp"
@@ -102,9 +103,13 @@ struct IgnoreList::Compiled {
   LiteralTable name_prefixes;                      // floating "prefix*"
   LiteralTable paths;                              // anchored "a/b"
   LiteralTable paths_below;                        // anchored "a/b/**"
+  DirectGlobs globs;                               // every pattern that no table serves
   std::vector<std::uint32_t> expression_patterns;  // the pattern of each expression, ascending
+  std::vector<std::uint32_t> expression_globs;     // ... and its glob
   std::optional<regex::RegexSet> expressions;      // each matches the paths its pattern matches
   std::optional<regex::RegexSet> reach;            // ... or a path below one (folder-only: only below)
+  std::vector<std::uint32_t> direct_patterns;      // the patterns matched directly only, ascending
+  std::vector<std::uint32_t> direct_globs;         // ... and their globs
 
   Verdict verdict_of(std::int64_t pattern) const {
     if (pattern == kNoPattern) return Verdict::None;
@@ -143,6 +148,61 @@ struct IgnoreList::Compiled {
       return pattern;
     }
     return best;
+  }
+
+  // `best`, or the last pattern matched directly only that matches `level` when it comes after
+  // `best`: the patterns are asked from the last one back.
+  std::int64_t last_direct_match(std::string_view level, bool is_dir, std::int64_t best) const {
+    if (direct_patterns.empty()) return best;
+    thread_local SplitPath split;
+    split.assign(level);
+    for (std::size_t k = direct_patterns.size(); k-- > 0;) {
+      const std::int64_t pattern = direct_patterns[k];
+      if (pattern < best) break;
+      if (!is_dir && flags[static_cast<std::size_t>(pattern)].dir_only) continue;
+      if (globs.matches(direct_globs[k], split)) return pattern;
+    }
+    return best;
+  }
+
+  // The set's expressions [first, first + count) asked one by one, for a part whose automaton
+  // gave up: whether one matches `text`; with `out`, the positions of all that do.
+  bool expressions_one_by_one(std::size_t first, std::size_t count, std::string_view text,
+                              std::vector<std::size_t>* out) const {
+    thread_local SplitPath split;
+    split.assign(text);
+    bool any = false;
+    for (std::size_t i = first; i < first + count; ++i) {
+      if (!globs.matches(expression_globs[i], split)) continue;
+      any = true;
+      if (out == nullptr) break;
+      out->push_back(i);
+    }
+    return any;
+  }
+
+  // The same for the reach expressions: whether the pattern matches the text itself (unless it
+  // is folder-only) or a folder above it.
+  bool reach_one_by_one(std::size_t first, std::size_t count, std::string_view text,
+                        std::vector<std::size_t>* out) const {
+    thread_local SplitPath split;
+    bool any = false;
+    for (std::size_t i = first; i < first + count; ++i) {
+      const auto reaches = [&](std::string_view level) {
+        split.assign(level);
+        return globs.matches(expression_globs[i], split);
+      };
+      bool reached = !flags[expression_patterns[i]].dir_only && reaches(text);
+      for (std::size_t slash = text.find('/'); !reached && slash != std::string_view::npos;
+           slash = text.find('/', slash + 1)) {
+        reached = reaches(text.substr(0, slash));
+      }
+      if (!reached) continue;
+      any = true;
+      if (out == nullptr) break;
+      out->push_back(i);
+    }
+    return any;
   }
 };
 
@@ -191,28 +251,41 @@ std::expected<void, GlobError> IgnoreList::Builder::add_line(std::string_view li
   if (!pattern.anchored) {
     pattern.tokens.insert(pattern.tokens.begin(), {GlobToken::of(Kind::AnyDepth), GlobToken::of(Kind::Separator)});
   }
+  const std::uint32_t glob = compiled.globs.add(pattern.tokens);
+  if (expression_cost(pattern.tokens) > options_.direct_above_cost) {
+    compiled.direct_patterns.push_back(position);
+    compiled.direct_globs.push_back(glob);
+    return {};
+  }
   std::string expression = glob_expression(pattern.tokens, GlobDialect::IgnoreLine, false);
   if (options_.with_parents) reach_expressions_.push_back(expression + (pattern.dir_only ? "/.*" : "(?:/.*)?"));
   expressions_.push_back(std::move(expression));
   compiled.expression_patterns.push_back(position);
+  compiled.expression_globs.push_back(glob);
   return {};
 }
 
 std::expected<IgnoreList, GlobError> IgnoreList::Builder::build() && {
+  // the sets ask the globs of a part whose automaton gives up, through the list's own state,
+  // which stays where it is when the list moves
+  const Compiled* compiled = compiled_.get();
   if (!expressions_.empty()) {
-    regex::SetLimits limits;
-    limits.leave_out_too_large = options_.leave_out_too_large;
-    auto set = regex::RegexSet::compile(std::move(expressions_), limits);
+    auto set = regex::RegexSet::compile(std::move(expressions_), {},
+                                        [compiled](std::size_t first, std::size_t count, std::string_view text,
+                                                   std::vector<std::size_t>* out) {
+                                          return compiled->expressions_one_by_one(first, count, text, out);
+                                        });
     if (!set) return std::unexpected(GlobError{set.error().message});
     compiled_->expressions = std::move(*set);
   }
   if (!reach_expressions_.empty()) {
-    // Without a reach that covers every expression, `verdict_with_parents` asks level by level.
-    regex::SetLimits limits;
-    limits.leave_out_too_large = true;
-    auto set = regex::RegexSet::compile(std::move(reach_expressions_), limits);
+    auto set = regex::RegexSet::compile(std::move(reach_expressions_), {},
+                                        [compiled](std::size_t first, std::size_t count, std::string_view text,
+                                                   std::vector<std::size_t>* out) {
+                                          return compiled->reach_one_by_one(first, count, text, out);
+                                        });
     if (!set) return std::unexpected(GlobError{set.error().message});
-    if (set->left_out().empty()) compiled_->reach = std::move(*set);
+    compiled_->reach = std::move(*set);
   }
   return IgnoreList(std::move(compiled_));
 }
@@ -232,9 +305,9 @@ std::string_view last_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The path as expressions can read it: UTF-8, with ill-formed bytes replaced.
-std::string_view readable(std::string_view path, bool needs_expressions, std::string& storage) {
-  if (!needs_expressions || is_valid_utf8(path)) return path;
+// The path as expressions and globs read it: UTF-8, with ill-formed bytes replaced.
+std::string_view readable(std::string_view path, bool needs_utf8, std::string& storage) {
+  if (!needs_utf8 || is_valid_utf8(path)) return path;
   storage = utf8_lossy(path);
   return storage;
 }
@@ -245,15 +318,17 @@ Verdict IgnoreList::verdict(std::string_view path, bool is_dir) const {
   const Compiled& c = *compiled_;
   if (c.flags.empty() || path.empty()) return Verdict::None;
   std::string storage;
-  path = readable(path, c.expressions.has_value(), storage);
-  return c.verdict_of(c.last_expression_match(path, is_dir, c.last_literal_match(path, last_name(path), is_dir)));
+  path = readable(path, c.globs.size() > 0, storage);
+  std::int64_t best = c.last_literal_match(path, last_name(path), is_dir);
+  best = c.last_expression_match(path, is_dir, best);
+  return c.verdict_of(c.last_direct_match(path, is_dir, best));
 }
 
 Verdict IgnoreList::verdict_with_parents(std::string_view path) const {
   const Compiled& c = *compiled_;
   if (c.flags.empty() || path.empty()) return Verdict::None;
   std::string storage;
-  path = readable(path, c.expressions.has_value(), storage);
+  path = readable(path, c.globs.size() > 0, storage);
   // one joint pass says whether any expression matches at some level; most paths meet none
   const bool ask_expressions = !c.reach || c.reach->any_match(path);
   std::string_view level = path;
@@ -261,6 +336,7 @@ Verdict IgnoreList::verdict_with_parents(std::string_view path) const {
   while (true) {
     std::int64_t best = c.last_literal_match(level, last_name(level), is_dir);
     if (ask_expressions) best = c.last_expression_match(level, is_dir, best);
+    best = c.last_direct_match(level, is_dir, best);
     if (best != kNoPattern) return c.verdict_of(best);
     const std::size_t slash = level.rfind('/');
     if (slash == std::string_view::npos || slash == 0) return Verdict::None;

@@ -12,7 +12,12 @@
 // Matching does not run one expression per pattern: literal names, name prefixes and suffixes,
 // literal paths and "everything below a literal folder" are looked up in hashed tables, and the
 // remaining patterns run together as a set of expressions (cut into as many parts as the
-// expression library's limits need, so a list of any length is honoured whole).
+// expression library's limits need, so a list of any length is honoured whole). A pattern
+// whose expression would be large (long runs of `?`, many wildcards) is matched directly
+// instead (direct_glob.hpp), as is every pattern of a part whose automaton gives up on a text:
+// the sets' automata then stay small, and no shape of line makes a list's memory grow past its
+// sets' budgets and a few dozen bytes a line, nor its time past the patterns' own length per
+// path asked.
 #pragma once
 
 #include <cstddef>
@@ -51,14 +56,14 @@ class IgnoreList {
   class Builder {
    public:
     struct Options {
-      // A pattern whose expression is too large to compile even on its own is left out and
-      // matches nothing (a line of an ignore file, where every other line still counts)
-      // instead of failing the build (a configured glob, which is reported).
-      bool leave_out_too_large = false;
       // Also compile the expressions that let `verdict_with_parents` ask all levels of a path
       // in one pass; without them it asks level by level. Lists that are only asked for the
       // path itself (a walk's ignore files) save their compile time and memory.
       bool with_parents = true;
+      // A pattern whose expression would compile to more instructions than this (estimated
+      // by `expression_cost`) is matched directly, not in a set; 0 matches every pattern
+      // that no table serves directly. The answers are the same either way.
+      std::size_t direct_above_cost = 96;
     };
 
     Builder();

@@ -11,12 +11,18 @@
 // the automata grow to their budget only as far as the texts asked need states. Matching costs
 // one automaton pass per part.
 //
+// A part whose automaton gives up on a text (its states outgrow the budget) is asked one
+// expression at a time from then on: by the owner's own matcher when it gives one
+// (`AskEach`), which then also answers for an expression too large to compile; otherwise by
+// one RE2 per expression of the part, made when first needed.
+//
 // Immutable once built; matching is safe from many threads at once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,12 +50,17 @@ struct SetLimits {
   bool leave_out_too_large = false;
 };
 
+// The owner's matcher of the expressions [first, first + count): whether one matches `text`;
+// with `out`, appends the positions of all that do, ascending.
+using AskEach =
+    std::function<bool(std::size_t first, std::size_t count, std::string_view text, std::vector<std::size_t>* out)>;
+
 class RegexSet {
  public:
   // Expressions are read as UTF-8 and anchored at both ends of the text; an empty list gives a
-  // set that matches nothing.
+  // set that matches nothing. With `ask_each`, no expression is left out.
   static std::expected<RegexSet, RegexSetError> compile(std::vector<std::string> expressions,
-                                                        const SetLimits& limits = {});
+                                                        const SetLimits& limits = {}, AskEach ask_each = {});
 
   RegexSet(RegexSet&&) noexcept;
   RegexSet& operator=(RegexSet&&) noexcept;

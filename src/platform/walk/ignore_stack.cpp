@@ -49,7 +49,7 @@ IgnoreLayer::~IgnoreLayer() {
 
 std::shared_ptr<const glob::IgnoreList> ignore_list_of_text(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  glob::IgnoreList::Builder builder({.leave_out_too_large = true, .with_parents = false});
+  glob::IgnoreList::Builder builder({.with_parents = false});
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);

@@ -60,8 +60,7 @@ class IgnoreStack {
 };
 
 // The list of an ignore file's text: lines split at "\n" with a "\r" before it dropped, a
-// byte-order mark at the start dropped; lines that do not read, and lines too large for the
-// expression library, are left out.
+// byte-order mark at the start dropped; lines that do not read are left out.
 std::shared_ptr<const glob::IgnoreList> ignore_list_of_text(std::string_view text);
 
 }  // namespace platform::walk
