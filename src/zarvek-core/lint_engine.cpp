@@ -153,12 +153,12 @@ std::string rule_path_of(const LintEngine& engine, std::string_view path) {
 std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& document,
                                       const RuleSelection& selection, BufferMemory* memory) {
   std::vector<Diagnostic> findings;
+  const std::string rule_path = rule_path_of(engine, document.path());
   for (const std::size_t index : selection.rules) {
     const NativeRule& rule = rule_at(engine, index);
     if (!document.text() && rule.needs() == Needs::Syntax) continue;
-    timed(engine, index, [&] { rule.check(document, findings); });
+    timed(engine, index, [&] { rule.check(document, rule_path, findings); });
   }
-  const std::string rule_path = rule_path_of(engine, document.path());
   if (document.text() && selection.has_language_group) {
     std::vector<zarvek_norvel::StoppedMatch> stopped;
     for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text(),
@@ -196,9 +196,10 @@ std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_vie
                                        const RuleSelection& selection) {
   const auto document = Document::from_text(path, *platform::Utf8View::validate(""));
   std::vector<Diagnostic> findings;
+  const std::string rule_path = rule_path_of(engine, path);
   for (const std::size_t index : selection.rules) {
     const NativeRule& rule = rule_at(engine, index);
-    if (rule.needs() == Needs::Path) rule.check(document, findings);
+    if (rule.needs() == Needs::Path) rule.check(document, rule_path, findings);
   }
   sort_by_start_and_rule(findings);
   return findings;

@@ -89,7 +89,8 @@ struct LintEngine {
   // Whether an extension implementation of an active rule applies to the path.
   std::function<bool(std::string_view path)> has_extension_rules;
   // The path relative to the project root: what the structural rules' `files` and `ignores`
-  // globs are matched against, as the catalog's globs are, so that a run from a subfolder
+  // globs are matched against, as the catalog's globs are, and what the native rules place in
+  // the code directories, so that a run from a subfolder
   // finds what a run from the root finds (absent: the path as given).
   std::function<std::string(std::string_view path)> root_relative_path;
   // Which ignore files above a walked folder count (the project's own, and above the project

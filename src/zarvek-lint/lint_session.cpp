@@ -68,8 +68,7 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
   session.frame = path_frame_of(session.root);
   session.fingerprint = configuration_fingerprint(*project);
 
-  zarvek_core::NativeRuleInputs inputs{zarvek_project::project_code_dirs(*project),
-                                       session.frame.cwd_prefix.value_or("")};
+  const zarvek_core::NativeRuleInputs inputs{zarvek_project::project_code_dirs(*project)};
   NativeIndex native_index;
   for (const auto& entry : project->rules.entries) {
     if (!entry.active) continue;

@@ -236,20 +236,4 @@ std::optional<std::string> cwd_relative_to_root(const std::filesystem::path& roo
   return joined;
 }
 
-std::vector<CodeDir> code_dirs_below(std::vector<CodeDir> code_dirs, std::string_view cwd) {
-  std::vector<CodeDir> kept;
-  for (auto& dir : code_dirs) {
-    const std::string_view path = dir.path;
-    if (path == cwd || (cwd.starts_with(path) && cwd.size() > path.size() && cwd[path.size()] == '/')) {
-      dir.path.clear();
-    } else if (path.starts_with(cwd) && path.size() > cwd.size() && path[cwd.size()] == '/') {
-      dir.path = dir.path.substr(cwd.size() + 1);
-    } else {
-      continue;
-    }
-    kept.push_back(std::move(dir));
-  }
-  return kept;
-}
-
 }  // namespace zarvek_project

@@ -72,9 +72,4 @@ std::vector<CodeDir> find_code_dirs(const zarvek_config::Config& config, const s
 // either cannot be resolved.
 std::optional<std::string> cwd_relative_to_root(const std::filesystem::path& root);
 
-// The code directories re-expressed relative to the working folder `cwd` (below the root): one
-// that holds the working folder becomes the empty path, one below it loses the prefix, and any
-// other is dropped. The order is kept.
-std::vector<CodeDir> code_dirs_below(std::vector<CodeDir> code_dirs, std::string_view cwd);
-
 }  // namespace zarvek_project

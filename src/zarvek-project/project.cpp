@@ -199,9 +199,7 @@ const std::vector<CodeDir>& project_code_dirs(const Project& project) {
     const bool needed = std::any_of(project.rules.entries.begin(), project.rules.entries.end(),
                                     [](const auto& entry) { return entry.active && is_layout_rule(entry.rule.id); });
     if (!needed) return;
-    auto found = find_code_dirs(project.config.config, project.config.root, platform::available_processors());
-    const auto cwd = cwd_relative_to_root(project.config.root);
-    cell.dirs = cwd ? code_dirs_below(std::move(found), *cwd) : std::move(found);
+    cell.dirs = find_code_dirs(project.config.config, project.config.root, platform::available_processors());
   });
   return cell.dirs;
 }

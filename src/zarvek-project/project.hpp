@@ -52,8 +52,8 @@ struct Project {
 
 std::expected<Project, platform::ChainedError> load_project(const ProjectArgs& args);
 
-// The project's code directories as the native rules see them (relative to the working
-// folder), computed once: empty without searching when none of "no-tests-in-package",
+// The project's code directories as the native rules see them (relative to the root, as the
+// paths they judge are), computed once: empty without searching when none of "no-tests-in-package",
 // "no-notebooks" and "no-artifacts-in-package" is active.
 const std::vector<CodeDir>& project_code_dirs(const Project& project);
 

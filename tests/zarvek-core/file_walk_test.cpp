@@ -203,7 +203,7 @@ TEST_F(FileWalk, WholeEngineGivesTheSameSortedOutputAtEveryThreadCount) {
   tree_.folder("pkg1/README.py");  // a folder with a file's name
   LintEngine engine;
   using platform::toml::TomlValue;
-  const NativeRuleInputs inputs{{{"pkg0", zarvek_catalog::Ecosystem::Python}, {"", zarvek_catalog::Ecosystem::Js}}, ""};
+  const NativeRuleInputs inputs{{{"pkg0", zarvek_catalog::Ecosystem::Python}, {"", zarvek_catalog::Ecosystem::Js}}};
   for (const char* id : {"no-utils", "no-notebooks", "no-artifacts-in-package", "no-tests-in-package"}) {
     engine.native_rules.push_back(make_native_rule(id, {}, inputs));
   }

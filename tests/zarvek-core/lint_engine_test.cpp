@@ -23,7 +23,7 @@ class FakeRule final : public NativeRule {
   FakeRule(std::string id, Needs needs, std::uint64_t start = 0) : id_(std::move(id)), needs_(needs), start_(start) {}
   std::string_view id() const override { return id_; }
   Needs needs() const override { return needs_; }
-  void check(const Document& document, std::vector<Diagnostic>& findings) const override {
+  void check(const Document& document, std::string_view, std::vector<Diagnostic>& findings) const override {
     Diagnostic d = file_level_diagnostic(std::string(document.path()), id_, DiagnosticSeverity::Error,
                                          std::to_string(document.bytes().size()));
     d.start = start_;

@@ -1,5 +1,5 @@
-// The five native rules: every message, the path cases that decide them, the factory and the
-// check of a catalog's native rules.
+// The five native rules: every message, the path cases that decide them, the path they judge
+// against the path they show, the factory and the check of a catalog's native rules.
 #include "zarvek-core/native/native_rules.hpp"
 
 #include <gtest/gtest.h>
@@ -16,20 +16,22 @@ using namespace zarvek_core;
 using zarvek_catalog::Ecosystem;
 
 struct PathCase {
-  const char* path;
+  const char* path;                    // as shown
   std::optional<std::string> message;  // none: no finding
+  const char* rule_path = nullptr;     // from the project root; null: the path as shown
 };
 
-std::vector<Diagnostic> check(const NativeRule& rule, std::string_view path, std::string_view bytes = "") {
+std::vector<Diagnostic> check(const NativeRule& rule, std::string_view path, std::string_view bytes = "",
+                              const char* rule_path = nullptr) {
   const auto document = Document::from_bytes(path, bytes);
   std::vector<Diagnostic> findings;
-  rule.check(document, findings);
+  rule.check(document, rule_path != nullptr ? std::string_view(rule_path) : path, findings);
   return findings;
 }
 
 void expect_cases(const NativeRule& rule, std::span<const PathCase> cases) {
   for (const auto& c : cases) {
-    const auto findings = check(rule, c.path);
+    const auto findings = check(rule, c.path, "", c.rule_path);
     if (!c.message) {
       EXPECT_TRUE(findings.empty()) << rule.id() << " " << c.path;
       continue;
@@ -48,7 +50,7 @@ std::string test_message(std::string_view path) {
 
 TEST(NoTestsInPackage, Table) {
   const auto rule =
-      make_native_rule("no-tests-in-package", {}, {{{"web", Ecosystem::Js}, {"src/pkg", Ecosystem::Python}}, ""});
+      make_native_rule("no-tests-in-package", {}, {{{"web", Ecosystem::Js}, {"src/pkg", Ecosystem::Python}}});
   ASSERT_TRUE(rule);
   EXPECT_EQ(rule->needs(), zarvek_catalog::Needs::Path);
   const PathCase cases[] = {
@@ -73,10 +75,10 @@ TEST(NoTestsInPackage, FirstContainingPythonDirectoryDecides) {
   // relative to src, the first one, "pkg/tests" is not a folder named tests at the top but is
   // still a folder name; relative to src/pkg it would be the same: use a name only the first sees
   const auto rule =
-      make_native_rule("no-tests-in-package", {}, {{{"src", Ecosystem::Python}, {"src/tests", Ecosystem::Python}}, ""});
+      make_native_rule("no-tests-in-package", {}, {{{"src", Ecosystem::Python}, {"src/tests", Ecosystem::Python}}});
   expect_cases(*rule, std::vector<PathCase>{{"src/tests/a.py", test_message("src/tests/a.py")}});
   const auto second_only =
-      make_native_rule("no-tests-in-package", {}, {{{"src/tests", Ecosystem::Python}, {"src", Ecosystem::Python}}, ""});
+      make_native_rule("no-tests-in-package", {}, {{{"src/tests", Ecosystem::Python}, {"src", Ecosystem::Python}}});
   expect_cases(*second_only, std::vector<PathCase>{{"src/tests/a.py", std::nullopt}});
 }
 
@@ -86,7 +88,7 @@ std::string notebook_message(std::string_view path) {
 }
 
 TEST(NoNotebooks, Table) {
-  const auto rule = make_native_rule("no-notebooks", {}, {{{"pkg", Ecosystem::Go}}, ""});
+  const auto rule = make_native_rule("no-notebooks", {}, {{{"pkg", Ecosystem::Go}}});
   const PathCase cases[] = {
       {"pkg/nb/analysis.ipynb", notebook_message("pkg/nb/analysis.ipynb")},
       {"pkg/A.IPYNB", notebook_message("pkg/A.IPYNB")},
@@ -96,7 +98,7 @@ TEST(NoNotebooks, Table) {
       {"pkg/analysis.py", std::nullopt},
   };
   expect_cases(*rule, cases);
-  const auto everywhere = make_native_rule("no-notebooks", {}, {{{"", Ecosystem::Python}}, ""});
+  const auto everywhere = make_native_rule("no-notebooks", {}, {{{"", Ecosystem::Python}}});
   expect_cases(*everywhere, std::vector<PathCase>{{"nb/analysis.ipynb", notebook_message("nb/analysis.ipynb")}});
 }
 
@@ -107,7 +109,7 @@ std::string artifact_message(std::string_view path, std::string_view kind) {
 
 TEST(NoArtifactsInPackage, Table) {
   const auto rule =
-      make_native_rule("no-artifacts-in-package", {}, {{{"src/pkg", Ecosystem::Python}, {"web", Ecosystem::Js}}, ""});
+      make_native_rule("no-artifacts-in-package", {}, {{{"src/pkg", Ecosystem::Python}, {"web", Ecosystem::Js}}});
   const PathCase cases[] = {
       {"src/pkg/model.ONNX", artifact_message("src/pkg/model.ONNX", "a data or model file")},
       {"src/pkg/w.safetensors", artifact_message("src/pkg/w.safetensors", "a data or model file")},
@@ -138,7 +140,7 @@ std::string utils_message(std::string_view path) {
 }
 
 TEST(NoUtils, Table) {
-  const auto rule = make_native_rule("no-utils", {}, {{}, "services/api"});
+  const auto rule = make_native_rule("no-utils", {}, {});
   const PathCase cases[] = {
       {"utils.py", utils_message("utils.py")},
       {"pkg/helpers.py", utils_message("pkg/helpers.py")},
@@ -153,12 +155,38 @@ TEST(NoUtils, Table) {
       {"pkg/utils.py.bak", std::nullopt},
   };
   expect_cases(*rule, cases);
-  for (const char* root : {"tests", "a/tests", "tests/b"}) {
-    const auto under_tests = make_native_rule("no-utils", {}, {{}, root});
-    expect_cases(*under_tests, std::vector<PathCase>{{"utils.py", std::nullopt}});
-  }
-  const auto testsuite = make_native_rule("no-utils", {}, {{}, "testsuite"});
-  expect_cases(*testsuite, std::vector<PathCase>{{"utils.py", utils_message("utils.py")}});
+}
+
+// The path rules judge where a file lies by its path from the root and show it as it was given:
+// a run from a tests folder, through the root's parent or from outside the root finds what a
+// run from the root finds.
+TEST(PathRules, JudgeThePathFromTheRootAndShowItAsGiven) {
+  const auto utils = make_native_rule("no-utils", {}, {});
+  expect_cases(*utils, std::vector<PathCase>{
+                           {"utils.py", std::nullopt, "tests/utils.py"},
+                           {"x/utils.py", std::nullopt, "a/tests/x/utils.py"},
+                           {"utils.py", utils_message("utils.py"), "testsuite/utils.py"},
+                           {"../lib/utils.py", utils_message("../lib/utils.py"), "lib/utils.py"},
+                       });
+  const auto tests = make_native_rule("no-tests-in-package", {}, {{{"src/pkg", Ecosystem::Python}}});
+  expect_cases(*tests,
+               std::vector<PathCase>{
+                   {"../proj/src/pkg/test_io.py", test_message("../proj/src/pkg/test_io.py"), "src/pkg/test_io.py"},
+                   {"proj/src/pkg/test_io.py", test_message("proj/src/pkg/test_io.py"), "src/pkg/test_io.py"},
+                   {"src/pkg/test_io.py", std::nullopt, "../other/src/pkg/test_io.py"},
+               });
+  // the root as a code directory holds nothing outside the root
+  const auto notebooks = make_native_rule("no-notebooks", {}, {{{"", Ecosystem::Python}}});
+  expect_cases(*notebooks, std::vector<PathCase>{
+                               {"../nb.ipynb", std::nullopt, "../nb.ipynb"},
+                               {"/elsewhere/nb.ipynb", std::nullopt, "/elsewhere/nb.ipynb"},
+                               {"..nb/a.ipynb", notebook_message("..nb/a.ipynb")},
+                           });
+  const auto artifacts = make_native_rule("no-artifacts-in-package", {}, {{{"web", Ecosystem::Js}}});
+  expect_cases(*artifacts, std::vector<PathCase>{
+                               {"../web/a.csv", artifact_message("../web/a.csv", "a data or model file"), "web/a.csv"},
+                               {"a.csv", std::nullopt, "../web/a.csv"},
+                           });
 }
 
 TEST(FileSizeGuard, LineCounts) {
@@ -222,7 +250,7 @@ TEST(FileSizeGuard, Options) {
   std::vector<Diagnostic> findings;
   const std::string twenty_lines(20, '\n');
   const auto document = Document::from_bytes("f", twenty_lines);
-  odd.check(document, findings);
+  odd.check(document, "f", findings);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].severity, DiagnosticSeverity::Error);
 }

@@ -29,7 +29,7 @@ class SizeRule final : public NativeRule {
   SizeRule(std::string id, Needs needs) : id_(std::move(id)), needs_(needs) {}
   std::string_view id() const override { return id_; }
   Needs needs() const override { return needs_; }
-  void check(const Document& document, std::vector<Diagnostic>& findings) const override {
+  void check(const Document& document, std::string_view, std::vector<Diagnostic>& findings) const override {
     findings.push_back(file_level_diagnostic(std::string(document.path()), id_, DiagnosticSeverity::Error,
                                              std::to_string(document.bytes().size())));
   }

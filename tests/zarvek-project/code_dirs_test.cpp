@@ -1,5 +1,5 @@
 // Code directories: detection on small trees at one and at many threads, the `code-dirs` table,
-// the debug text, and code directories seen from a working folder below the root.
+// the debug text, and the working folder below the root.
 #include "zarvek-project/code_dirs.hpp"
 
 #include <gtest/gtest.h>
@@ -141,16 +141,6 @@ TEST(CodeDirs, OrderAndDebugText) {
   EXPECT_EQ(debug_code_dirs(std::vector<CodeDir>{}), "[]");
   EXPECT_EQ(debug_code_dirs(std::vector<CodeDir>{{"src", Ecosystem::Python}, {"a\"b\\c\td", Ecosystem::Js}}),
             "[CodeDir { path: \"src\", ecosystem: Python }, CodeDir { path: \"a\\\"b\\\\c\\td\", ecosystem: Js }]");
-}
-
-TEST(CodeDirs, SeenFromAWorkingFolderBelowTheRoot) {
-  const std::vector<CodeDir> dirs{
-      {"", Ecosystem::Go},         {"pkg", Ecosystem::Python}, {"pkg/sub", Ecosystem::Python},
-      {"pkgs", Ecosystem::Python}, {"web/src", Ecosystem::Js}, {"pk", Ecosystem::Go}};
-  EXPECT_EQ(code_dirs_below(dirs, "pkg"), (std::vector<CodeDir>{{"", Ecosystem::Python}, {"sub", Ecosystem::Python}}));
-  EXPECT_EQ(code_dirs_below(dirs, "web/src/ui"), (std::vector<CodeDir>{{"", Ecosystem::Js}}));
-  EXPECT_EQ(code_dirs_below(dirs, "web"), (std::vector<CodeDir>{{"src", Ecosystem::Js}}));
-  EXPECT_EQ(code_dirs_below(dirs, "elsewhere"), std::vector<CodeDir>{});
 }
 
 TEST(CodeDirs, WorkingFolderRelativeToTheRoot) {

@@ -140,7 +140,7 @@ TEST(LoadProject, TwoConfigurationFilesFailBeforeAnythingIsRead) {
   EXPECT_EQ(project.error().display(), "more than one configuration file was given with --config: keep only one");
 }
 
-TEST(LoadProject, CodeDirectoriesOnlyForLayoutRulesAndBelowTheWorkingFolder) {
+TEST(LoadProject, CodeDirectoriesOnlyForLayoutRulesAndFromTheRootAtAnyWorkingFolder) {
   const TempTree tree;
   tree.file("zarvek.toml", "");
   tree.file("pyproject.toml", "");
@@ -156,9 +156,11 @@ TEST(LoadProject, CodeDirectoriesOnlyForLayoutRulesAndBelowTheWorkingFolder) {
                                                                  {"src/lib", zarvek_catalog::Ecosystem::Python}}));
   }
   {
+    // the rules judge paths from the root, so the folders stay as the root names them
     WorkingFolder here(tree.root() / "app" / "core");
     const Project project = loaded();
-    EXPECT_EQ(project_code_dirs(project), (std::vector<CodeDir>{{"", zarvek_catalog::Ecosystem::Python}}));
+    EXPECT_EQ(project_code_dirs(project), (std::vector<CodeDir>{{"app", zarvek_catalog::Ecosystem::Python},
+                                                                {"src/lib", zarvek_catalog::Ecosystem::Python}}));
     EXPECT_EQ(&project_code_dirs(project), &project_code_dirs(project));  // computed once
   }
 }

@@ -29,7 +29,8 @@ std::uint64_t count_lines(std::string_view bytes) {
   return bytes.back() == '\n' ? feeds : feeds + 1;
 }
 
-void FileSizeGuard::check(const Document& document, std::vector<Diagnostic>& findings) const {
+void FileSizeGuard::check(const Document& document, std::string_view /*rule_path*/,
+                          std::vector<Diagnostic>& findings) const {
   const std::uint64_t lines = count_lines(document.bytes());
   const std::string_view path = document.path();
   if (lines >= max_) {

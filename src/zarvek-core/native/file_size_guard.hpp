@@ -14,7 +14,7 @@ class FileSizeGuard final : public NativeRule {
   FileSizeGuard(std::uint64_t warn, std::uint64_t max) : warn_(warn), max_(max) {}
   std::string_view id() const override { return "file-size-guard"; }
   zarvek_catalog::Needs needs() const override { return zarvek_catalog::Needs::Bytes; }
-  void check(const Document& document, std::vector<Diagnostic>& findings) const override;
+  void check(const Document& document, std::string_view rule_path, std::vector<Diagnostic>& findings) const override;
 
   std::uint64_t warn() const { return warn_; }
   std::uint64_t max() const { return max_; }

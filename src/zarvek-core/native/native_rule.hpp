@@ -24,13 +24,14 @@ class NativeRule {
   // their bytes, or a syntax tree.
   virtual zarvek_catalog::Needs needs() const = 0;
   // Appends the rule's findings for the document (at most one per document for the rules
-  // built in so far).
-  virtual void check(const Document& document, std::vector<Diagnostic>& findings) const = 0;
+  // built in so far). The rules judge the file by `rule_path`, its path taken from the project
+  // root (lexically normal; outside the root it begins with ".." or "/"), so that every
+  // spelling of one file gets the same findings; the findings show the document's path.
+  virtual void check(const Document& document, std::string_view rule_path, std::vector<Diagnostic>& findings) const = 0;
 };
 
 struct NativeRuleInputs {
-  std::vector<CodeDir> code_dirs;  // the project's, in the project's order
-  std::string root;                // the project root relative to the working directory
+  std::vector<CodeDir> code_dirs;  // the project's, relative to its root, in the project's order
 };
 
 }  // namespace zarvek_core

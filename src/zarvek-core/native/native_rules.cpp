@@ -51,7 +51,7 @@ std::unique_ptr<NativeRule> make_native_rule(std::string_view id,
   if (id == "no-artifacts-in-package") return std::make_unique<NoArtifactsInPackage>(inputs.code_dirs);
   if (id == "no-notebooks") return std::make_unique<NoNotebooks>(inputs.code_dirs);
   if (id == "file-size-guard") return std::make_unique<FileSizeGuard>(file_size_guard_from_options(options));
-  if (id == "no-utils") return std::make_unique<NoUtils>(inputs.root);
+  if (id == "no-utils") return std::make_unique<NoUtils>();
   return nullptr;
 }
 

@@ -41,8 +41,9 @@ std::optional<std::string> artifact_kind(const PathComponents& parts, zarvek_cat
 
 }  // namespace
 
-void NoArtifactsInPackage::check(const Document& document, std::vector<Diagnostic>& findings) const {
-  const auto place = first_code_dir_containing(code_dirs(), document.path());
+void NoArtifactsInPackage::check(const Document& document, std::string_view rule_path,
+                                 std::vector<Diagnostic>& findings) const {
+  const auto place = first_code_dir_containing(code_dirs(), rule_path);
   if (!place) return;
   const PathComponents parts = split_path_components(place->relative);
   if (std::any_of(parts.folders.begin(), parts.folders.end(), is_test_or_doc_dir)) return;

@@ -9,10 +9,10 @@
 
 namespace zarvek_core {
 
-void NoNotebooks::check(const Document& document, std::vector<Diagnostic>& findings) const {
+void NoNotebooks::check(const Document& document, std::string_view rule_path, std::vector<Diagnostic>& findings) const {
   const std::string_view path = document.path();
   if (lowered_extension(path) != "ipynb") return;
-  const auto place = first_code_dir_containing(code_dirs(), path);
+  const auto place = first_code_dir_containing(code_dirs(), rule_path);
   if (!place) return;
   const PathComponents parts = split_path_components(place->relative);
   if (std::any_of(parts.folders.begin(), parts.folders.end(), is_test_or_doc_dir)) return;

@@ -23,8 +23,9 @@ bool is_test_module(std::string_view relative) {
 
 }  // namespace
 
-void NoTestsInPackage::check(const Document& document, std::vector<Diagnostic>& findings) const {
-  const auto place = first_code_dir_containing(code_dirs(), document.path(), zarvek_catalog::Ecosystem::Python);
+void NoTestsInPackage::check(const Document& document, std::string_view rule_path,
+                             std::vector<Diagnostic>& findings) const {
+  const auto place = first_code_dir_containing(code_dirs(), rule_path, zarvek_catalog::Ecosystem::Python);
   if (!place || !is_test_module(place->relative)) return;
   findings.push_back(file_level_diagnostic(
       std::string(document.path()), std::string(id()), DiagnosticSeverity::Error,

@@ -9,7 +9,7 @@ class NoTestsInPackage final : public CodeDirRule {
  public:
   using CodeDirRule::CodeDirRule;
   std::string_view id() const override { return "no-tests-in-package"; }
-  void check(const Document& document, std::vector<Diagnostic>& findings) const override;
+  void check(const Document& document, std::string_view rule_path, std::vector<Diagnostic>& findings) const override;
 };
 
 }  // namespace zarvek_core

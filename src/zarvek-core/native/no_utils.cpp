@@ -1,5 +1,4 @@
-// Finds catch-all module names; nothing under a folder named tests, nor anywhere when the
-// project root itself lies under one.
+// Finds catch-all module names; nothing under a folder named tests below the project root.
 #include "zarvek-core/native/no_utils.hpp"
 
 #include <fmt/format.h>
@@ -26,13 +25,10 @@ bool has_tests_piece(const std::vector<std::string_view>& pieces) {
 
 }  // namespace
 
-void NoUtils::check(const Document& document, std::vector<Diagnostic>& findings) const {
+void NoUtils::check(const Document& document, std::string_view rule_path, std::vector<Diagnostic>& findings) const {
   const std::string_view path = document.path();
-  const PathComponents parts = split_path_components(path);
-  if (!is_catch_all_module(parts.file)) return;
-  // the root's pieces are all of it: split it as the folders of a path with an empty file
-  const std::string root_as_folder = root_ + "/";
-  if (has_tests_piece(split_path_components(root_as_folder).folders) || has_tests_piece(parts.folders)) return;
+  const PathComponents parts = split_path_components(rule_path);
+  if (!is_catch_all_module(parts.file) || has_tests_piece(parts.folders)) return;
   findings.push_back(file_level_diagnostic(
       std::string(path), std::string(id()), DiagnosticSeverity::Error,
       fmt::format("KTQ-63 (no-utils): {} is a catch-all module — name modules for what they hold, not "

@@ -44,6 +44,7 @@ bool is_test_or_doc_dir(std::string_view name) {
 
 std::optional<ContainingCodeDir> first_code_dir_containing(std::span<const CodeDir> code_dirs, std::string_view path,
                                                            std::optional<zarvek_catalog::Ecosystem> ecosystem) {
+  if (path == ".." || path.starts_with("../") || path.starts_with('/')) return std::nullopt;
   for (const CodeDir& code_dir : code_dirs) {
     if (ecosystem && code_dir.ecosystem != *ecosystem) continue;
     if (code_dir.path.empty()) return ContainingCodeDir{&code_dir, path};

@@ -28,9 +28,10 @@ std::optional<std::string> lowered_extension(std::string_view name);
 // "snapshots", and any name of at least six characters ending in "_tests" or "-tests".
 bool is_test_or_doc_dir(std::string_view name);
 
-// The first code directory, in list order, that contains `path` (its path is empty, or `path`
-// begins with it and "/"), taking only those of `ecosystem` when one is given; and `path`
-// relative to it.
+// The first code directory, in list order, that contains `path` (root-relative: its path is
+// empty, or `path` begins with it and "/"), taking only those of `ecosystem` when one is given;
+// and `path` relative to it. A path that leaves the root (one beginning with ".." or "/") lies
+// in none, not even in the root as a code directory.
 struct ContainingCodeDir {
   const CodeDir* code_dir;
   std::string_view relative;
