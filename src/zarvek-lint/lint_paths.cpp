@@ -19,11 +19,14 @@ namespace {
 using zarvek_core::LintEngine;
 
 // Whether `--force-exclude` leaves the argument out: the configuration excludes it, or it lies
-// in a tool folder that `extend-include` does not bring back. The working folder itself stays.
+// in a tool folder of the project (its folders above the root do not count, however the
+// argument reaches it) that `extend-include` does not bring back. The working folder itself
+// stays.
 bool force_excluded(const LintEngine& engine, std::string_view shown) {
   if (shown.empty()) return false;
   if (engine.is_excluded_or_under && engine.is_excluded_or_under(shown)) return true;
-  return zarvek_core::in_skipped_dir(shown) && !(engine.is_included && engine.is_included(shown));
+  return zarvek_core::in_skipped_dir(zarvek_core::rule_path_of(engine, shown)) &&
+         !(engine.is_included && engine.is_included(shown));
 }
 
 // Opens the argument for reading and closes it at once; the error text when it does not open.
