@@ -32,28 +32,17 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 processors=$(nproc)
 
+bench_name=lint_corpora
+# shellcheck source=bench/figures.sh
+source "$root/bench/figures.sh"
+
 # timed THREADS NAME COMMAND...: runs the command pinned to THREADS processors from inside the
 # corpus, appends "NAME seconds peak_kb" to the round's figures; the output goes to a file.
 timed() {
   local threads=$1 name=$2; shift 2
   local last=$((threads - 1))
   ((last < processors)) || last=$((processors - 1))
-  local status=0
-  /usr/bin/time -f '%e %M' -o "$scratch/time" taskset -c "0-$last" "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
-  # lint exits 1 when it finds an error-level finding; anything else is a failed run
-  if ((status > 1)); then
-    echo "lint_corpora: $name failed with $status:" >&2
-    tail -n 5 "$scratch/err" >&2
-    exit 1
-  fi
-  read -r seconds peak <"$scratch/time"
-  echo "$name $seconds $peak" >>"$scratch/figures"
-}
-
-# median NAME COLUMN: the median of one column (2: seconds, 3: peak KB) of a measured command.
-median() {
-  awk -v name="$1" -v col="$2" '$1 == name { print $col }' "$scratch/figures" | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'
+  timed_to "$scratch/out" "$name" taskset -c "0-$last" "$@"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "nan" }'; }

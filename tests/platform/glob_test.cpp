@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -561,6 +562,48 @@ TEST(IgnoreListAgainstGit, RandomLinesGiveGitsAnswers) {
             << text;
       }
     }
+  }
+}
+
+// The shape of line whose expression grows with its run of `?`: ten thousand lines of `**/`, 200
+// `?` and `*N`, then one `!` line of the same shape, asked about names around the run's length
+// (as files, and as folders that hide what they hold) give git's answers.
+TEST(IgnoreListAgainstGit, LongRunsOfQuestionMarksGiveGitsAnswers) {
+  const test_support::TempTree tree;
+  const auto init = test_support::run_program({"git", "init", "-q", tree.root().string()});
+  ASSERT_EQ(init.exit_code, 0) << "git is needed for this test";
+  const std::string run = "**/" + std::string(200, '?');
+  std::vector<std::string> lines;
+  for (int n = 0; n < 10000; ++n) lines.push_back(fmt::format("{}*{}", run, n));
+  lines.push_back("!" + run + "*k42");
+  std::string text;
+  for (const auto& line : lines) text += line + '\n';
+  tree.file(".gitignore", text);
+
+  std::vector<std::pair<std::string, bool>> asked;
+  for (const std::size_t length : {190, 198, 199, 200, 201, 205}) {
+    for (const char* end : {"7", "42", "k42", "9999", "10000", "x", ".py"}) {
+      const std::string name = std::string(length, 'n') + end;
+      tree.file("f/" + name, "");
+      asked.emplace_back("f/" + name, false);
+      tree.file("d/" + name + "/a.py", "");
+      asked.emplace_back("d/" + name, true);
+      asked.emplace_back("d/" + name + "/a.py", false);
+    }
+  }
+  std::vector<std::string> paths;
+  for (const auto& [path, is_dir] : asked) paths.push_back(path);
+  const std::vector<Verdict> git = git_verdicts(tree.root(), paths);
+  ASSERT_EQ(git.size(), paths.size()) << "git answered " << git.size() << " of " << paths.size() << " paths";
+  // the names span every answer, so agreeing means something
+  for (const Verdict verdict : {Verdict::None, Verdict::Matched, Verdict::Negated}) {
+    EXPECT_NE(std::find(git.begin(), git.end(), verdict), git.end()) << name_of(verdict);
+  }
+
+  const IgnoreList list = list_of(lines, {.with_parents = false});
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    EXPECT_EQ(name_of(walk_verdict(list, asked[k].first, asked[k].second)), name_of(git[k]))
+        << "path " << paths[k] << (asked[k].second ? " (folder)" : "");
   }
 }
 
