@@ -15,11 +15,10 @@ using platform::json::JsonValue;
 
 // While a reply is awaited the child is looked at this often: an extension that has ended
 // while a process of its own still holds its output open would otherwise be waited for until
-// the limit.
+// the limit. Once it is seen to have ended, its last line or the end of its output may still
+// take `platform::kChildPipeGrace` to come through the reader; then it is reaped, which stops
+// what is left of its process group.
 constexpr auto kExitPollInterval = std::chrono::milliseconds(50);
-// Once the child is seen to have ended, how long its last line or the end of its output may
-// still take to come through the reader.
-constexpr auto kEndedGrace = std::chrono::seconds(1);
 
 // The exchange of one request, with access to the process's innards.
 struct ExtensionExchange {
@@ -56,15 +55,17 @@ struct ExtensionExchange {
           return std::unexpected(ExtensionError::system(waited.error()));
         return std::unexpected(ExtensionError::not_answered(method, limit_text(limit)));
       }
-      auto ended = process.child_.try_wait();
+      auto ended = process.child_.has_ended();
       if (!ended) return std::unexpected(ExtensionError::system(ended.error()));
       if (!*ended) continue;
-      auto last = process.lines_.receive_until(until(kEndedGrace));
+      auto last = process.lines_.receive_until(until(platform::kChildPipeGrace));
       if (last) return take(*last, method);
+      auto status = process.child_.wait();
+      if (!status) return std::unexpected(ExtensionError::system(status.error()));
       if (last.error() == platform::ReceiveFailure::Disconnected) {
         return std::unexpected(ExtensionError::closed_stdout(method));
       }
-      return std::unexpected(ExtensionError::ended(method, **ended));
+      return std::unexpected(ExtensionError::ended(method, *status));
     }
   }
 

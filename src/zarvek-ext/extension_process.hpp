@@ -22,9 +22,11 @@
 
 namespace zarvek_ext {
 
-// One running extension, owned by one caller at a time (it may move between threads).
-// Releasing it (dropping it, or the end of `shutdown_extension`) kills the child with SIGKILL
-// unless it is known to have ended, reaps it, stops the reader thread at once (even in the
+// One running extension, owned by one caller at a time (it may move between threads). Its
+// child leads a process group of its own, and whenever the child is reaped (it ended, or it
+// was killed) what is left of that group is killed too: an extension that ends takes what it
+// started with it. Releasing it (dropping it, or the end of `shutdown_extension`) kills the
+// child with SIGKILL unless it is known to have ended, reaps it, stops the reader thread at once (even in the
 // middle of a line, even when something else holds the extension's output open) and closes
 // both channels, which ends the writer thread.
 // A failed exchange discards the process the same way but keeps the child's status: what the

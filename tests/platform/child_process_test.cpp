@@ -92,6 +92,47 @@ TEST_F(ChildProcessTest, PollKillAndWait) {
   EXPECT_EQ(*polled, std::optional<int>(*status));
 }
 
+// The child leads a group of its own, and what it started in that group is stopped with it:
+// when it ends by itself and is reaped, and when it is killed or dropped.
+TEST_F(ChildProcessTest, WhatAChildStartedIsStoppedWithIt) {
+  enum class End { Ends, Killed, Dropped };
+  for (const End end : {End::Ends, End::Killed, End::Dropped}) {
+    const std::string rest = end == End::Ends ? "exit 0" : "exec sleep 30 >/dev/null";
+    auto child = ChildProcess::spawn(
+        ChildCommand{{"/bin/sh", "-c", "sleep 30 >/dev/null 2>&1 & echo $!; " + rest}, std::nullopt, false, true});
+    ASSERT_TRUE(child.has_value());
+    EXPECT_EQ(::getpgid(child->id()), child->id());
+    const pid_t started = std::stoi(read_all(*child->take_stdout()));
+    EXPECT_EQ(::getpgid(started), child->id());
+    if (end == End::Killed) {
+      ASSERT_TRUE(child->kill().has_value());
+    }
+    if (end == End::Dropped) {
+      *child = ChildProcess();
+    } else {
+      ASSERT_TRUE(child->wait().has_value());
+    }
+    EXPECT_TRUE(test_support::stops_running(started)) << static_cast<int>(end);
+  }
+}
+
+// Whether a child has ended is known without reaping it, so its group can still be stopped.
+TEST_F(ChildProcessTest, HasEndedLeavesTheChildToBeReaped) {
+  auto child = ChildProcess::spawn(ChildCommand{{"/bin/sh", "-c", "read x; exit 5"}, std::nullopt, true, false});
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ(child->has_ended(), false);
+  child->take_stdin().reset();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (child->has_ended() != true && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(child->has_ended(), true);
+  EXPECT_THAT(test_support::live_children(), testing::ElementsAre(child->id()));  // a zombie, not reaped
+  auto status = child->try_wait();
+  ASSERT_TRUE(status.has_value() && status->has_value());
+  EXPECT_EQ(WEXITSTATUS(**status), 5);
+}
+
 TEST_F(ChildProcessTest, DroppingARunningChildKillsAndReapsIt) {
   const auto start = std::chrono::steady_clock::now();
   {

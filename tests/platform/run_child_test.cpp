@@ -1,15 +1,18 @@
 // Children run to their end: both output streams read together, exit codes and signals, an
-// empty standard input, the deadline that kills a child, and a program that cannot start.
+// empty standard input, the deadline that kills a child with what it started, a child that
+// ends while what it started holds its pipes, and a program that cannot start.
 #include "platform/process/run_child.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "support/live_children.hpp"
+#include "support/temp_tree.hpp"
 
 namespace {
 
@@ -99,12 +102,34 @@ TEST_F(RunChildTest, OutputPastTheLimitStopsTheChild) {
   EXPECT_EQ(platform::too_much_output_text(default_limit), "wrote more than 16 MiB to its standard output");
 }
 
+// The deadline stops the child and what it started.
 TEST_F(RunChildTest, DeadlineKillsAChildThatHangs) {
+  const test_support::TempTree temp;
+  const auto pid_file = temp.root() / "started.pid";
   const auto start = std::chrono::steady_clock::now();
-  auto finished = run_child(shell("printf started; exec sleep 30"), in(200ms));
+  auto finished =
+      run_child(shell("sleep 30 >/dev/null 2>&1 & echo $! >" + pid_file.string() + "; printf started; exec sleep 30"),
+                in(200ms));
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TimedOut);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  std::ifstream pid_text(pid_file);
+  pid_t started = 0;
+  ASSERT_TRUE(pid_text >> started);
+  EXPECT_TRUE(test_support::stops_running(started));
+}
+
+// A child that ends has ended, even when what it started keeps both its pipes open: what it
+// wrote is taken after a short grace, its exit code kept, and what it started is stopped.
+TEST_F(RunChildTest, AChildThatEndsIsNotWaitedForWhatItStarted) {
+  const auto start = std::chrono::steady_clock::now();
+  auto finished = run_child(shell("sleep 30 & echo $! >&2; printf report; exit 4"), in(20s));
+  ASSERT_TRUE(finished);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_EQ(finished->exit_code, 4);
+  EXPECT_EQ(finished->output, "report");
+  const pid_t started = std::stoi(finished->errors);
+  EXPECT_TRUE(test_support::stops_running(started));
 }
 
 TEST_F(RunChildTest, DeadlineAlsoHoldsWhenNothingIsPiped) {

@@ -1,15 +1,17 @@
 // Test helpers that look at processes through /proc: the children of this test process,
-// zombies included, so that a test can check that every child it caused was reaped; and what
-// a process's descriptor refers to ("pipe:[1234]").
+// zombies included, so that a test can check that every child it caused was reaped; whether a
+// process runs; and what a process's descriptor refers to ("pipe:[1234]").
 #pragma once
 
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test_support {
@@ -43,6 +45,27 @@ inline std::vector<pid_t> live_children() {
     if (fields >> state >> parent && parent == self) children.push_back(std::stoi(name));
   }
   return children;
+}
+
+// Whether the process runs: it exists and is not a zombie (a process killed after its parent
+// ended may wait as a zombie for a reaper that never comes).
+inline bool process_runs(pid_t pid) {
+  const std::string text = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 >= text.size()) return false;
+  const char state = text[close + 2];
+  return state != 'Z' && state != 'X';
+}
+
+// Waits up to `limit` for the process to stop running (a SIGKILL takes effect a moment after
+// it is sent); whether it did.
+inline bool stops_running(pid_t pid, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (process_runs(pid)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 inline std::string descriptor_target(pid_t pid, int fd) {

@@ -392,7 +392,8 @@ for raw, req in requests():
 )PY";
 
 // The extension has ended but what it left behind keeps its output open: the exchange says so
-// at once instead of waiting the whole limit and blaming a silent extension.
+// at once instead of waiting the whole limit and blaming a silent extension, and what it left
+// is stopped.
 TEST_F(ExtensionProcessTest, AnExtensionThatEndedIsNotWaitedForWhileItsOutputStaysOpen) {
   const auto pid_file = scratch_.path() / "left.pid";
   KillsLeftover leftover(pid_file);
@@ -405,6 +406,8 @@ TEST_F(ExtensionProcessTest, AnExtensionThatEndedIsNotWaitedForWhileItsOutputSta
   ASSERT_FALSE(linted.has_value());
   EXPECT_EQ(linted.error().display(), "extension ended with exit status 3 during `lint/files`");
   EXPECT_LT(Clock::now() - start, 10s);  // the limit is 20 s
+  // what it left behind was in its process group, and is stopped with it
+  EXPECT_TRUE(test_support::stops_running(static_cast<pid_t>(std::stol(file_text(pid_file)))));
 }
 
 // Releasing a process stops its reader at once, in the middle of a line that something else
@@ -421,6 +424,7 @@ TEST_F(ExtensionProcessTest, ReleasingStopsTheReaderInTheMiddleOfALine) {
     auto linted = zarvek_ext::extension_lint_files(*process, {});
     ASSERT_FALSE(linted.has_value());
     EXPECT_EQ(linted.error().display(), "extension did not answer `lint/files` within 1s and was killed");
+    EXPECT_TRUE(test_support::stops_running(static_cast<pid_t>(std::stol(file_text(pid_file)))));
   }
   EXPECT_TRUE(eventually([&] { return open_descriptors() <= before; }))
       << open_descriptors() << " descriptors open, " << before << " before";

@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/io/remove_on_signal.hpp"
+#include "platform/process/ending_signals.hpp"
 
 namespace platform {
 

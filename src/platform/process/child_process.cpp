@@ -1,5 +1,5 @@
-// Starting, polling, waiting for and killing child processes with posix_spawn, and the
-// interrupt-safe pipe reads and writes.
+// Starting, polling, waiting for and killing child processes and their groups with
+// posix_spawn, and the interrupt-safe pipe reads and writes.
 #include "platform/process/child_process.hpp"
 
 #include <fcntl.h>
@@ -54,15 +54,17 @@ std::expected<FileDescriptor, std::error_code> above_standard_streams(FileDescri
 
 
 // Every signal back to its default disposition and none blocked in the child: an ignored
-// SIGPIPE, say, would otherwise be inherited across exec.
-std::error_code reset_signals(posix_spawnattr_t* attributes) {
+// SIGPIPE, say, would otherwise be inherited across exec. The child leads a new process group.
+std::error_code set_attributes(posix_spawnattr_t* attributes) {
   sigset_t all;
   sigset_t none;
   sigfillset(&all);
   sigemptyset(&none);
   if (int rc = posix_spawnattr_setsigdefault(attributes, &all)) return spawn_error(rc);
   if (int rc = posix_spawnattr_setsigmask(attributes, &none)) return spawn_error(rc);
-  if (int rc = posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)) {
+  if (int rc = posix_spawnattr_setpgroup(attributes, 0)) return spawn_error(rc);
+  if (int rc = posix_spawnattr_setflags(attributes,
+                                        POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP)) {
     return spawn_error(rc);
   }
   return {};
@@ -117,7 +119,8 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       status_(std::exchange(other.status_, std::nullopt)),
       stdin_(std::exchange(other.stdin_, std::nullopt)),
       stdout_(std::exchange(other.stdout_, std::nullopt)),
-      stderr_(std::exchange(other.stderr_, std::nullopt)) {}
+      stderr_(std::exchange(other.stderr_, std::nullopt)),
+      group_(std::move(other.group_)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
@@ -127,6 +130,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     stdin_ = std::exchange(other.stdin_, std::nullopt);
     stdout_ = std::exchange(other.stdout_, std::nullopt);
     stderr_ = std::exchange(other.stderr_, std::nullopt);
+    group_ = std::move(other.group_);
   }
   return *this;
 }
@@ -145,7 +149,7 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   if (command.words.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   SpawnSetup setup;
   if (!setup.ok()) return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
-  if (auto error = reset_signals(setup.attributes())) return std::unexpected(error);
+  if (auto error = set_attributes(setup.attributes())) return std::unexpected(error);
 
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
   std::optional<PipeEnds> input;
@@ -185,6 +189,7 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   }
   ChildProcess child;
   child.pid_ = pid;
+  child.group_ = SignalledGroup(pid);
   if (input) child.stdin_ = std::move(input->write);
   if (output) child.stdout_ = std::move(output->read);
   if (errors) child.stderr_ = std::move(errors->read);
@@ -198,13 +203,16 @@ std::optional<FileDescriptor> ChildProcess::take_stderr() { return std::exchange
 std::expected<void, std::error_code> ChildProcess::kill() {
   if (status_) return {};
   if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_such_process));
+  // The group may be gone (nothing left in it but the child, which may have left it).
+  (void)::kill(-pid_, SIGKILL);
   if (::kill(pid_, SIGKILL) != 0) return std::unexpected(last_error());
   return {};
 }
 
-std::expected<int, std::error_code> ChildProcess::wait() {
-  if (status_) return *status_;
-  if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
+std::expected<int, std::error_code> ChildProcess::reap_ended() {
+  // The child is ended but not reaped, so its id still names its group and no other.
+  group_.reset();
+  (void)::kill(-pid_, SIGKILL);
   int status = 0;
   for (;;) {
     const pid_t reaped = ::waitpid(pid_, &status, 0);
@@ -215,18 +223,34 @@ std::expected<int, std::error_code> ChildProcess::wait() {
   return status;
 }
 
+std::expected<int, std::error_code> ChildProcess::wait() {
+  if (status_) return *status_;
+  if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+  return reap_ended();
+}
+
+std::expected<bool, std::error_code> ChildProcess::has_ended() {
+  if (status_) return true;
+  if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid == pid_;
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+}
+
 std::expected<std::optional<int>, std::error_code> ChildProcess::try_wait() {
   if (status_) return status_;
-  if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
-  int status = 0;
-  for (;;) {
-    const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
-    if (reaped == 0) return std::optional<int>();
-    if (reaped == pid_) break;
-    if (reaped < 0 && errno != EINTR) return std::unexpected(last_error());
-  }
-  status_ = status;
-  return status_;
+  auto ended = has_ended();
+  if (!ended) return std::unexpected(ended.error());
+  if (!*ended) return std::optional<int>();
+  auto status = reap_ended();
+  if (!status) return std::unexpected(status.error());
+  return std::optional<int>(*status);
 }
 
 }  // namespace platform

@@ -1,10 +1,11 @@
 // Child processes: starting a program from its argument words (no shell) with piped standard
-// input and output, polling, waiting for, and killing it; the owned pipe ends and the
-// interrupt-safe reads and writes on them.
+// input and output, in a process group of its own; polling, waiting for, and killing it with
+// what it started; the owned pipe ends and the interrupt-safe reads and writes on them.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/file_descriptor.hpp"
+#include "platform/process/ending_signals.hpp"
 
 namespace platform {
 
@@ -55,9 +57,17 @@ struct ChildCommand {
   bool pipe_stderr = false;
 };
 
+// How long the pipes of a child that has ended are still read: what it wrote before it ended
+// is there at once, but something it started may hold them open without end.
+inline constexpr std::chrono::milliseconds kChildPipeGrace{1000};
+
 // A started child. Pipes are created close-on-exec, so no other child ever inherits them;
-// the child starts with every signal at its default disposition and none blocked. A child
-// that has not been waited for when its handle is dropped is killed with SIGKILL and reaped.
+// the child starts with every signal at its default disposition and none blocked, as the
+// leader of a new process group, so that what it starts can be stopped with it: whenever the
+// child is reaped, what is left of its group is killed with SIGKILL first (the group is
+// addressed while the child's id still names it), and an ending signal of this process is
+// passed on to the group (`SignalledGroup`). A child that has not been waited for when its
+// handle is dropped is killed with its group and reaped.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -82,21 +92,29 @@ class ChildProcess {
   // The wait status (as `waitpid` gives it) once the child has been reaped.
   std::optional<int> exit_status() const { return status_; }
 
-  // Sends SIGKILL, unless the child has already been reaped (then nothing is sent).
+  // Sends SIGKILL to the child and to its group, unless the child has already been reaped
+  // (then nothing is sent). Fails only when the child itself cannot be signalled.
   std::expected<void, std::error_code> kill();
-  // Blocks until the child ends and reaps it; the known status at once when it was reaped.
+  // Blocks until the child ends, stops what is left of its group and reaps it; the known
+  // status at once when it was reaped.
   std::expected<int, std::error_code> wait();
-  // Reaps the child if it has ended, without blocking; none while it still runs.
+  // When the child has ended: stops what is left of its group and reaps it; none while it
+  // still runs. Does not block.
   std::expected<std::optional<int>, std::error_code> try_wait();
+  // Whether the child has ended, without reaping it: its group can still be addressed.
+  std::expected<bool, std::error_code> has_ended();
 
  private:
   void kill_and_reap() noexcept;
+  // The child has ended: stops its group and reaps it.
+  std::expected<int, std::error_code> reap_ended();
 
   pid_t pid_ = -1;
   std::optional<int> status_;
   std::optional<FileDescriptor> stdin_;
   std::optional<FileDescriptor> stdout_;
   std::optional<FileDescriptor> stderr_;
+  SignalledGroup group_;
 };
 
 }  // namespace platform

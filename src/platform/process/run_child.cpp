@@ -1,9 +1,11 @@
-// A child run to its end: poll(2) over its output pipes, then a wait that checks the clock.
+// A child run to its end: poll(2) over its output pipes while looking at whether the child has
+// ended, then a wait that checks the clock.
 #include "platform/process/run_child.hpp"
 
 #include <poll.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <thread>
@@ -15,6 +17,10 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How often, in milliseconds, a child whose pipes are open is looked at: one that has ended
+// while something it started holds its output open is then seen within this time.
+constexpr int kExitCheckMs = 50;
 
 // Milliseconds that poll(2) may wait: -1 without a deadline, 0 once it has passed.
 int poll_timeout(std::optional<Clock::time_point> deadline) {
@@ -71,6 +77,10 @@ std::expected<FinishedChild, ChildRunError> run_child(const ChildCommand& comman
   std::array<Stream, 2> streams{Stream{child.take_stdout(), &finished.output, false},
                                 Stream{child.take_stderr(), &finished.errors, true}};
   std::array<char, 65536> buffer{};
+  // Once the child has ended its pipes are read until they close or this instant passes, and
+  // once more after its group has been stopped: what it started may hold them open.
+  std::optional<Clock::time_point> pipes_until;
+  bool group_stopped = false;
   for (;;) {
     std::array<pollfd, 2> polled{};
     std::array<Stream*, 2> owners{};
@@ -81,16 +91,25 @@ std::expected<FinishedChild, ChildRunError> run_child(const ChildCommand& comman
       owners[count++] = &stream;
     }
     if (count == 0) break;
-    const int ready = ::poll(polled.data(), count, poll_timeout(deadline));
+    if (pipes_until && Clock::now() >= *pipes_until) {
+      if (group_stopped) break;
+      if (auto reaped = child.try_wait(); !reaped) return io_error(reaped.error());
+      group_stopped = true;
+      pipes_until = Clock::now() + kChildPipeGrace;
+      continue;
+    }
+    int timeout = kExitCheckMs;
+    if (pipes_until) {
+      timeout = poll_timeout(pipes_until);
+    } else if (deadline) {
+      timeout = std::min(timeout, poll_timeout(deadline));
+    }
+    const int ready = ::poll(polled.data(), count, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return io_error(std::error_code(errno, std::generic_category()));
     }
-    if (ready == 0) {
-      if (passed(deadline)) return timed_out(child);
-      continue;
-    }
-    for (nfds_t i = 0; i < count; ++i) {
+    for (nfds_t i = 0; ready > 0 && i < count; ++i) {
       if (polled[i].revents == 0) continue;
       auto got = read_some(*owners[i]->fd, buffer);
       if (!got) return io_error(got.error());
@@ -101,6 +120,14 @@ std::expected<FinishedChild, ChildRunError> run_child(const ChildCommand& comman
       } else {
         owners[i]->text->append(buffer.data(), *got);
       }
+    }
+    if (pipes_until) continue;
+    auto ended = child.has_ended();
+    if (!ended) return io_error(ended.error());
+    if (*ended) {
+      pipes_until = Clock::now() + kChildPipeGrace;
+    } else if (passed(deadline)) {
+      return timed_out(child);
     }
   }
 

@@ -1,0 +1,137 @@
+// The one handler of the ending signals, taken over while a file or a child group is registered.
+#include "platform/process/ending_signals.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+
+// What the handler reads. The file's name is written before its folder is published, and the
+// folder is withdrawn before the name can change again. A group slot holds 0 when free.
+std::atomic<int> armed_folder{-1};
+std::array<char, 256> armed_name{};
+std::array<std::atomic<pid_t>, kSignalledGroups> group_slots{};
+
+extern "C" void pass_on_then_end(int signal) {
+  const int saved_errno = errno;
+  for (const auto& slot : group_slots) {
+    if (const pid_t group = slot.load(); group > 0) (void)::kill(-group, signal);
+  }
+  const int folder = armed_folder.load();
+  if (folder >= 0) (void)::unlinkat(folder, armed_name.data(), 0);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  ::sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  // pending until the handler returns, then delivered with the default action
+  ::raise(signal);
+  errno = saved_errno;
+}
+
+// Installs the handler when the first registration begins and puts the previous actions back
+// when the last one ends.
+class HandlerUse {
+ public:
+  void begin() {
+    const std::lock_guard guard(lock_);
+    if (users_++ > 0) return;
+    struct sigaction action {};
+    action.sa_handler = pass_on_then_end;
+    action.sa_flags = SA_RESTART;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals) ::sigaddset(&action.sa_mask, signal);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      struct sigaction current {};
+      if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
+      const bool by_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+      if (!by_default) continue;
+      installed_[i] = ::sigaction(kSignals[i], &action, &previous_[i]) == 0;
+    }
+  }
+  void end() {
+    const std::lock_guard guard(lock_);
+    if (--users_ > 0) return;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      if (installed_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
+      installed_[i] = false;
+    }
+  }
+
+ private:
+  std::mutex lock_;
+  std::size_t users_ = 0;
+  std::array<struct sigaction, kSignals.size()> previous_{};
+  std::array<bool, kSignals.size()> installed_{};
+};
+
+HandlerUse& handler_use() {
+  static HandlerUse use;
+  return use;
+}
+
+// One file guard at a time; the guard holds the lock for its whole life.
+std::mutex& file_guard_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+RemoveOnSignal::RemoveOnSignal(const FileDescriptor& folder, std::string_view name) {
+  file_guard_lock().lock();
+  handler_use().begin();
+  if (name.size() >= armed_name.size() || name.find('/') != std::string_view::npos) return;
+  std::memcpy(armed_name.data(), name.data(), name.size());
+  armed_name[name.size()] = '\0';
+  armed_folder.store(folder.get());
+}
+
+RemoveOnSignal::~RemoveOnSignal() {
+  armed_folder.store(-1);
+  handler_use().end();
+  file_guard_lock().unlock();
+}
+
+SignalledGroup::SignalledGroup(pid_t group) {
+  if (group <= 0) return;
+  handler_use().begin();
+  for (std::size_t i = 0; i < group_slots.size(); ++i) {
+    pid_t free = 0;
+    if (group_slots[i].compare_exchange_strong(free, group)) {
+      slot_ = static_cast<std::ptrdiff_t>(i);
+      return;
+    }
+  }
+  handler_use().end();
+}
+
+SignalledGroup::SignalledGroup(SignalledGroup&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
+
+SignalledGroup& SignalledGroup::operator=(SignalledGroup&& other) noexcept {
+  if (this != &other) {
+    reset();
+    slot_ = std::exchange(other.slot_, -1);
+  }
+  return *this;
+}
+
+void SignalledGroup::reset() noexcept {
+  if (slot_ < 0) return;
+  group_slots[static_cast<std::size_t>(slot_)].store(0);
+  slot_ = -1;
+  handler_use().end();
+}
+
+}  // namespace platform
