@@ -96,11 +96,14 @@ ExtensionRunResult run_extension_worker(const ExtensionWork& work, const std::fi
 }
 
 std::expected<std::vector<zarvek_core::Diagnostic>, platform::ChainedError> diagnostics_from_extension_reply(
-    zarvek_ext::ExtensionProcess& process, std::string_view path, std::string_view text) {
+    zarvek_ext::ExtensionProcess& process, std::string_view name, std::string_view path, std::string_view text) {
   const zarvek_ext::ExtensionFile buffer{std::string(path), std::string(text)};
   auto reply = zarvek_ext::extension_lint_files(process, std::span(&buffer, 1));
   if (!reply) return std::unexpected(std::move(reply.error()));
-  return convert_extension_reply(std::span(&buffer, 1), std::move(*reply)).findings;
+  auto converted = convert_extension_reply(std::span(&buffer, 1), std::move(*reply));
+  report_unsent_paths(name, converted.unsent_paths);
+  report_backward_findings(name, converted.backward_paths);
+  return std::move(converted.findings);
 }
 
 std::vector<zarvek_core::Diagnostic> drop_foreign_extension_findings(std::string_view rule_id,

@@ -7,7 +7,8 @@
 // resolved rules and the kept files outlive every worker). Thread safety: one worker per work,
 // each on its own thread; a worker reads only its work, the root and the catalog folders, and
 // owns its extension process and findings. The functions that write to standard error are for
-// the joining (main) thread.
+// the joining (main) thread, or for the language server's worker that owns the process (each
+// line is written with one call).
 #pragma once
 
 #include <cstddef>
@@ -83,9 +84,11 @@ ExtensionRunResult run_extension_worker(const ExtensionWork& work, const std::fi
                                         const zarvek_project::ProjectCatalogs& catalog_dirs, std::size_t batch);
 
 // One "lint/files" request for one buffer; its findings on the buffer, or the request's error.
-// Findings on another path are left out.
+// Findings on another path, and findings that end before they start, are left out, each path
+// with the line that a lint run writes for it (`report_unsent_paths`,
+// `report_backward_findings`) naming the answering extension `name`.
 std::expected<std::vector<zarvek_core::Diagnostic>, platform::ChainedError> diagnostics_from_extension_reply(
-    zarvek_ext::ExtensionProcess& process, std::string_view path, std::string_view text);
+    zarvek_ext::ExtensionProcess& process, std::string_view name, std::string_view path, std::string_view text);
 
 // The findings of `rule_id`, in order; for every other rule id among them, distinct and in
 // byte order, one line "zarvek: `{rule_id}` answered with a finding of `{other}`: left out"

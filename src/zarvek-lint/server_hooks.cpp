@@ -29,7 +29,7 @@ class SessionRunningExtension : public zarvek_lsp::RunningExtension {
 
   std::expected<std::vector<zarvek_core::Diagnostic>, std::string> lint_with_extension(
       const std::string& path, const std::string& text) override {
-    auto reply = diagnostics_from_extension_reply(process_, path, text);
+    auto reply = diagnostics_from_extension_reply(process_, rule_.id, path, text);
     if (!reply) return std::unexpected(reply.error().display());
     auto findings = drop_foreign_extension_findings(rule_.id, std::move(*reply));
     if (const auto utf8 = platform::Utf8View::validate(text)) {

@@ -278,10 +278,14 @@ TEST_F(ExtensionWorker, ANodeScriptOfTheCatalogRunsInTheProjectRoot) {
   }
 }
 
+// The finding on a file it was not sent is left out with the line a lint run writes.
 TEST_F(ExtensionWorker, OneBufferReplyKeepsTheFindingsOnTheBuffer) {
   auto started = zarvek_ext::start_extension({"node", kExtension, log(), "unsent"}, std::nullopt);
   ASSERT_TRUE(started) << started.error().display();
-  const auto findings = zarvek_lint::diagnostics_from_extension_reply(started->process, "a.py", "x\nbad");
+  testing::internal::CaptureStderr();
+  const auto findings = zarvek_lint::diagnostics_from_extension_reply(started->process, "team/x", "a.py", "x\nbad");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zarvek: `team/x` answered with a finding on `ghost.py`, a file it was not sent: left out\n");
   ASSERT_TRUE(findings) << findings.error().display();
   ASSERT_EQ(findings->size(), 1u);
   EXPECT_EQ((*findings)[0].path, "a.py");
