@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/write_file.hpp"
 #include "zarvek-authoring/export_files.hpp"
@@ -26,7 +27,7 @@ bool has_judgment(const Rule& rule) {
   return false;
 }
 
-std::string shown(const std::filesystem::path& path) { return platform::utf8_lossy(path.string()); }
+using platform::reader::shown_path;
 
 }  // namespace
 
@@ -83,7 +84,7 @@ std::expected<void, platform::ChainedError> export_agents_block(const zarvek_pro
     return std::unexpected(platform::ChainedError(fmt::format(
         "the block of `{}` differs from the catalog and the configuration: run `zarvek rules export --format "
         "agents-md --output {}`",
-        shown(path), shown(path))));
+        shown_path(path), shown_path(path))));
   }
   if (auto written = platform::write_whole_file(path, updated); !written) {
     return std::unexpected(cannot_write_error(path, written.error()));

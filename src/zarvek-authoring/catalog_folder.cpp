@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
 #include "zarvek-catalog/catalog_dir.hpp"
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ChainedError;
 
-std::string shown(const fs::path& path) { return platform::utf8_lossy(path.string()); }
+using platform::reader::shown_path;
 
 std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
 
@@ -37,27 +38,29 @@ std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs:
   const fs::path canonical = fs::canonical(folder, error);
   if (error) {
     return std::unexpected(
-        ChainedError(error.message()).wrap(fmt::format("cannot read the catalog `{}`", shown(folder))));
+        ChainedError(error.message()).wrap(fmt::format("cannot read the catalog `{}`", shown_path(folder))));
   }
   const std::string name = canonical.filename().string();
   if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name) || !canonical.has_parent_path()) {
-    return fail(fmt::format("`{}` has no name of a catalog", shown(canonical)));
+    return fail(fmt::format("`{}` has no name of a catalog", shown_path(canonical)));
   }
   CatalogFolder target{name, {}, {}, canonical.parent_path()};
   const auto working = working_folder();
   if (!working) return std::unexpected(working.error());
   auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder, std::span(&*working, 1));
   if (!files) {
-    return std::unexpected(platform::chain(files.error())
-                               .wrap(fmt::format("cannot read the catalogs in `{}`", shown(target.catalogs_folder))));
+    return std::unexpected(
+        platform::chain(files.error())
+            .wrap(fmt::format("cannot read the catalogs in `{}`", shown_path(target.catalogs_folder))));
   }
   target.files = std::move(*files);
   auto builtin = zarvek_catalog::builtin_catalog();
   if (!builtin) return std::unexpected(platform::chain(builtin.error()));
   auto catalog = zarvek_catalog::add_project_catalogs(*builtin, target.files);
   if (!catalog) {
-    return std::unexpected(platform::chain(catalog.error())
-                               .wrap(fmt::format("the catalogs in `{}` do not load", shown(target.catalogs_folder))));
+    return std::unexpected(
+        platform::chain(catalog.error())
+            .wrap(fmt::format("the catalogs in `{}` do not load", shown_path(target.catalogs_folder))));
   }
   target.catalog = std::move(*catalog);
   return target;
@@ -73,7 +76,7 @@ std::expected<CatalogFolder, ChainedError> load_catalog_folder(const fs::path& f
   auto files = zarvek_catalog::read_catalog_dir(folder, std::span(&*working, 1));
   if (!files) {
     return std::unexpected(
-        platform::chain(files.error()).wrap(fmt::format("cannot read the catalog `{}`", shown(folder))));
+        platform::chain(files.error()).wrap(fmt::format("cannot read the catalog `{}`", shown_path(folder))));
   }
   auto catalog = zarvek_catalog::catalog_from_files(*files);
   if (!catalog) return std::unexpected(platform::chain(catalog.error()));

@@ -5,6 +5,7 @@
 
 #include "platform/io/folder_at.hpp"
 #include "platform/read_file.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-project/value_sets.hpp"
 
@@ -12,14 +13,14 @@ namespace zarvek_authoring {
 
 namespace {
 
-std::string shown(const std::filesystem::path& path) { return platform::utf8_lossy(path.string()); }
+using platform::reader::shown_path;
 
-std::string cannot_read(const std::filesystem::path& path) { return fmt::format("cannot read `{}`", shown(path)); }
+std::string cannot_read(const std::filesystem::path& path) { return fmt::format("cannot read `{}`", shown_path(path)); }
 
 }  // namespace
 
 platform::ChainedError file_error(const std::filesystem::path& path, std::string_view message) {
-  return platform::ChainedError(fmt::format("`{}` {}", shown(path), message));
+  return platform::ChainedError(fmt::format("`{}` {}", shown_path(path), message));
 }
 
 platform::ChainedError missing_output_error(zarvek_project::ExportFormat format) {
@@ -27,11 +28,11 @@ platform::ChainedError missing_output_error(zarvek_project::ExportFormat format)
 }
 
 platform::ChainedError cannot_create_error(const std::filesystem::path& folder, const std::error_code& error) {
-  return platform::ChainedError(error.message()).wrap(fmt::format("cannot create `{}`", shown(folder)));
+  return platform::ChainedError(error.message()).wrap(fmt::format("cannot create `{}`", shown_path(folder)));
 }
 
 platform::ChainedError cannot_write_error(const std::filesystem::path& path, const std::error_code& error) {
-  return platform::ChainedError(error.message()).wrap(fmt::format("cannot write `{}`", shown(path)));
+  return platform::ChainedError(error.message()).wrap(fmt::format("cannot write `{}`", shown_path(path)));
 }
 
 std::expected<std::string, platform::ChainedError> read_text_file(const std::filesystem::path& path) {
@@ -71,8 +72,9 @@ std::expected<void, platform::ChainedError> write_export_files(const std::filesy
       auto part = below.begin();
       for (std::size_t i = 0; i <= folder.error().opened; ++i) link /= *part++;
       return std::unexpected(
-          platform::ChainedError(fmt::format("`{}` is a symbolic link: no file is written through it", shown(link)))
-              .wrap(fmt::format("cannot create `{}`", shown(path.parent_path()))));
+          platform::ChainedError(
+              fmt::format("`{}` is a symbolic link: no file is written through it", shown_path(link)))
+              .wrap(fmt::format("cannot create `{}`", shown_path(path.parent_path()))));
     }
     if (auto written = platform::replace_file_at(folder->fd, relative.filename().string(), file.text); !written) {
       return std::unexpected(cannot_write_error(path, written.error()));

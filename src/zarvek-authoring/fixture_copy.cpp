@@ -9,6 +9,7 @@
 
 #include "platform/io/resolved_path.hpp"
 #include "platform/read_file.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/write_file.hpp"
 
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ChainedError;
 
-std::string shown(const fs::path& path) { return platform::utf8_lossy(path.string()); }
+using platform::reader::shown_path;
 
 std::unexpected<ChainedError> system_error(const std::error_code& error, std::string context) {
   return std::unexpected(ChainedError(error.message()).wrap(std::move(context)));
@@ -28,7 +29,7 @@ std::unexpected<ChainedError> system_error(const std::error_code& error, std::st
 // The system's error, wrapped in the copy's text for it when it has one.
 std::unexpected<ChainedError> copy_error(const std::error_code& error, std::string_view text, const fs::path& path) {
   if (text.empty()) return std::unexpected(ChainedError(error.message()));
-  return system_error(error, fmt::format(fmt::runtime(text), shown(path)));
+  return system_error(error, fmt::format(fmt::runtime(text), shown_path(path)));
 }
 
 // `chain` holds the resolved folders from the tree down to `folder`.
@@ -40,21 +41,21 @@ std::expected<void, ChainedError> check_folder(const fs::path& rule_folder, cons
   // In name order, so that of several faults the same one is reported on every file system.
   std::vector<fs::directory_entry> entries;
   for (; listing != fs::directory_iterator(); listing.increment(error)) entries.push_back(*listing);
-  if (error) return system_error(error, fmt::format("cannot read `{}`", shown(folder)));
+  if (error) return system_error(error, fmt::format("cannot read `{}`", shown_path(folder)));
   std::sort(entries.begin(), entries.end());
   for (const fs::directory_entry& item : entries) {
     const fs::path entry = item.path();
     const bool link = item.is_symlink(error);
-    if (error) return system_error(error, fmt::format("cannot read `{}`", shown(entry)));
+    if (error) return system_error(error, fmt::format("cannot read `{}`", shown_path(entry)));
     fs::path resolved = link ? fs::canonical(entry, error) : fs::weakly_canonical(entry, error);
-    if (error) return system_error(error, fmt::format("`{}` is a link that leads nowhere", shown(entry)));
+    if (error) return system_error(error, fmt::format("`{}` is a link that leads nowhere", shown_path(entry)));
     if (link && !platform::lies_under(resolved, rule_folder)) {
       return std::unexpected(ChainedError(fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied",
-                                                      shown(entry), shown(resolved))));
+                                                      shown_path(entry), shown_path(resolved))));
     }
     if (!fs::is_directory(resolved, error)) continue;
     if (std::find(chain.begin(), chain.end(), resolved) != chain.end()) {
-      return std::unexpected(ChainedError(fmt::format("`{}` links to a folder that holds it", shown(entry))));
+      return std::unexpected(ChainedError(fmt::format("`{}` links to a folder that holds it", shown_path(entry))));
     }
     chain.push_back(resolved);
     if (auto checked = check_folder(rule_folder, entry, chain); !checked) return checked;
@@ -68,12 +69,12 @@ std::expected<void, ChainedError> check_folder(const fs::path& rule_folder, cons
 std::expected<void, ChainedError> check_fixture_links(const fs::path& rule_folder, const fs::path& tree) {
   std::error_code error;
   const fs::path root = fs::canonical(rule_folder, error);
-  if (error) return system_error(error, fmt::format("cannot read `{}`", shown(rule_folder)));
+  if (error) return system_error(error, fmt::format("cannot read `{}`", shown_path(rule_folder)));
   const fs::path start = fs::canonical(tree, error);
   if (error) return {};
   if (!platform::lies_under(start, root)) {
-    return std::unexpected(ChainedError(
-        fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied", shown(tree), shown(start))));
+    return std::unexpected(ChainedError(fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied",
+                                                    shown_path(tree), shown_path(start))));
   }
   std::vector<fs::path> chain{start};
   return check_folder(root, tree, chain);

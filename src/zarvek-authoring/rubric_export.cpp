@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/read_file.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/write_file.hpp"
 #include "zarvek-authoring/export_files.hpp"
@@ -34,7 +35,7 @@ using zarvek_core::Diagnostic;
 
 constexpr std::string_view kDefaultRubricPath = ".tolgo/rubric.json";
 
-std::string shown(const std::filesystem::path& path) { return platform::utf8_lossy(path.string()); }
+using platform::reader::shown_path;
 
 // A rule of the rubric before its scope is known, with its judgment implementation.
 struct SelectedRule {
@@ -131,7 +132,7 @@ std::expected<void, platform::ChainedError> export_rubric(const ExportArgs& args
   const std::vector<std::string> files =
       zarvek_core::walk_all_files(root.string(), walk_filters(rules), zarvek_project::ancestor_trust(*project));
 
-  const std::string agents_path = shown(args.agents_md);
+  const std::string agents_path = platform::utf8_lossy(args.agents_md.string());
   const auto agents_text = read_text_file(args.agents_md);
   if (!agents_text) return std::unexpected(agents_text.error());
   auto compiled_at = compilation_time();
@@ -150,7 +151,7 @@ std::expected<void, platform::ChainedError> export_rubric(const ExportArgs& args
     if (!line) {
       return std::unexpected(platform::ChainedError(
           fmt::format("`{}` has no line for `{}`: run `zarvek rules export --format agents-md --output {}` first",
-                      agents_path, candidate.rule->id, agents_path)));
+                      shown_path(args.agents_md), candidate.rule->id, shown_path(args.agents_md))));
     }
     rubric.rules.push_back(RubricRule{RuleSource{agents_path, line}, zarvek_catalog::directive_text(*candidate.rule),
                                       std::move(scope), candidate.rule->id, "model", candidate.judgment,
@@ -165,7 +166,7 @@ std::expected<void, platform::ChainedError> export_rubric(const ExportArgs& args
     return std::unexpected(platform::ChainedError(
         fmt::format("`{}` differs from the catalog, the configuration or the `ignore-file` comments of the project: "
                     "run `zarvek rules export --format tolgo`",
-                    shown(output))));
+                    shown_path(output))));
   }
   if (auto created = create_folders(output.parent_path()); !created) return created;
   if (auto written = platform::write_whole_file(output, write_rubric_json(rubric)); !written) {

@@ -13,6 +13,8 @@
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/read_file.hpp"
+#include "platform/reader/messages.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/parse.hpp"
 #include "platform/write_file.hpp"
@@ -46,7 +48,7 @@ struct RuleResult {
   std::vector<ConformFailure> failures;
 };
 
-std::string shown(const fs::path& path) { return platform::utf8_lossy(path.string()); }
+using platform::reader::shown_path;
 
 std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
 
@@ -55,7 +57,7 @@ std::unexpected<ChainedError> system_error(const std::error_code& error) {
 }
 
 std::unexpected<ChainedError> read_error(const fs::path& path, const std::error_code& error) {
-  return std::unexpected(ChainedError(error.message()).wrap(fmt::format("read {}", shown(path))));
+  return std::unexpected(ChainedError(error.message()).wrap(fmt::format("read {}", shown_path(path))));
 }
 
 bool is_regular_file_followed(const fs::path& path) {
@@ -103,7 +105,7 @@ std::expected<std::vector<fs::path>, ChainedError> list_conform_rules(const fs::
       auto text = platform::read_whole_file(rule_toml);
       if (!text) return read_error(rule_toml, text.error());
       auto table = platform::toml::parse_toml(*text);
-      if (!table) return fail(fmt::format("{} is not TOML", shown(rule_toml)));
+      if (!table) return fail(fmt::format("{} is not TOML", shown_path(rule_toml)));
       if (has_deterministic_implementation(*table)) rules.push_back(folder);
     }
   }
@@ -193,20 +195,20 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   const auto limit = zarvek_ext::read_extension_timeouts().start_limit;
   auto run = platform::run_child(command, zarvek_ext::deadline_after(limit));
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
-    return fail(fmt::format("zarvek did not end within {} on {}", zarvek_ext::limit_text(limit), shown(fixtures)));
+    return fail(fmt::format("zarvek did not end within {} on {}", zarvek_ext::limit_text(limit), shown_path(fixtures)));
   }
   if (!run && run.error().kind == platform::ChildRunError::Kind::TooMuchOutput) {
-    return fail(
-        fmt::format("zarvek {} on {} and was stopped", platform::too_much_output_text(run.error()), shown(fixtures)));
+    return fail(fmt::format("zarvek {} on {} and was stopped", platform::too_much_output_text(run.error()),
+                            shown_path(fixtures)));
   }
   if (!run)
     return std::unexpected(
-        ChainedError(run.error().code.message()).wrap(fmt::format("run {}", shown(context.executable))));
+        ChainedError(run.error().code.message()).wrap(fmt::format("run {}", shown_path(context.executable))));
   // The child failing on what the rule's folder holds is that rule's failure, not the run's.
   if (run->exit_code != 0 && run->exit_code != 1)
-    return ChildFailed{shown(fixtures), platform::utf8_lossy(run->errors)};
+    return ChildFailed{shown_path(fixtures), platform::utf8_lossy(run->errors)};
   auto report = platform::json::parse_json(run->output);
-  if (!report) return fail(fmt::format("the output for {} is not JSON", shown(fixtures)));
+  if (!report) return fail(fmt::format("the output for {} is not JSON", shown_path(fixtures)));
   const JsonValue* list = report->find("diagnostics");
   const JsonArray* diagnostics = list ? list->get_if<JsonArray>() : nullptr;
   if (diagnostics == nullptr) return fail("the report has no `diagnostics` list");
@@ -228,10 +230,10 @@ std::expected<std::optional<std::vector<ExpectedDiagnostic>>, ChainedError> read
   auto text = platform::read_whole_file(path);
   if (!text) return read_error(path, text.error());
   auto document = platform::json::parse_json(*text);
-  if (!document) return fail(fmt::format("{} is not JSON", shown(path)));
+  if (!document) return fail(fmt::format("{} is not JSON", shown_path(path)));
   const JsonValue* found = document->find("diagnostics");
   const JsonArray* list = found ? found->get_if<JsonArray>() : nullptr;
-  if (list == nullptr) return fail(fmt::format("{} has no `diagnostics` list", shown(path)));
+  if (list == nullptr) return fail(fmt::format("{} has no `diagnostics` list", shown_path(path)));
   std::vector<ExpectedDiagnostic> expected;
   for (const JsonValue& item : *list) {
     auto finding = read_expected_diagnostic(item);
@@ -349,8 +351,10 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
     for (const ConformFailure& failure : result.failures) out += fmt::format("  {}\n", failure.display());
   }
   out += fmt::format("{} of {} rules conform\n", counts.conforming, counts.checked);
+  // The lines quote the rule folders' names and the findings of their fixtures: no control
+  // character of theirs reaches the terminal.
   platform::StdoutWriter writer;
-  writer.write(out);
+  writer.write(platform::reader::terminal_safe(out));
   if (auto written = writer.finish(); !written)
     return std::unexpected(zarvek_project::stdout_write_error(written.error()));
   return counts;

@@ -144,7 +144,7 @@ std::optional<std::string> language_refusal(std::string_view language) {
   return fmt::format(
       "--language `{}` cannot name the rule's files: a language name is 1 to {} letters, digits and `+`, `-`, `_`, "
       "`.`, `#`, beginning with a letter or a digit",
-      platform::utf8_lossy(language), kLongestLanguageName);
+      shown_name(language), kLongestLanguageName);
 }
 
 std::optional<std::string> config_path_refusal(std::string_view config) {
@@ -158,8 +158,7 @@ std::optional<std::string> config_path_refusal(std::string_view config) {
   bad = bad || std::any_of(config.begin(), config.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\'; });
   if (!bad) return std::nullopt;
-  return fmt::format("--config `{}` must be a relative path without `..`, the file of the project",
-                     platform::utf8_lossy(config));
+  return fmt::format("--config `{}` must be a relative path without `..`, the file of the project", shown_name(config));
 }
 
 std::expected<void, ChainedError> run_rules_new(const NewArgs& args) {

@@ -11,6 +11,8 @@
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/read_file.hpp"
+#include "platform/reader/messages.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/write_file.hpp"
 #include "zarvek-authoring/catalog_folder.hpp"
@@ -37,7 +39,7 @@ using zarvek_catalog::Rule;
 const fs::path kJudgeRoot = ".zarvek/judge";
 constexpr CopyTexts kCopyTexts{"cannot read `{}`", "cannot create `{}`", "cannot copy `{}`"};
 
-std::string shown(const fs::path& path) { return platform::utf8_lossy(path.string()); }
+using platform::reader::shown_path;
 
 std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
 
@@ -45,9 +47,11 @@ std::unexpected<ChainedError> system_error(const std::error_code& error, std::st
   return std::unexpected(ChainedError(error.message()).wrap(std::move(context)));
 }
 
+// The lines quote rule ids, fixture paths and the judge's verdicts: no control character of
+// theirs reaches the terminal.
 std::expected<void, ChainedError> print(std::string_view text) {
   platform::StdoutWriter out;
-  out.write(text);
+  out.write(platform::reader::terminal_safe(text));
   if (auto written = out.finish(); !written)
     return std::unexpected(zarvek_project::stdout_write_error(written.error()));
   return {};
@@ -146,10 +150,10 @@ std::expected<void, ChainedError> git_init(const fs::path& scratch) {
   const platform::ChildCommand command{{"git", "init", "--quiet"}, scratch, false, false, false};
   auto run = platform::run_child(command, child_deadline());
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
-    return fail(fmt::format("`git init` did not end within {} in `{}`", limit_text(), shown(scratch)));
+    return fail(fmt::format("`git init` did not end within {} in `{}`", limit_text(), shown_path(scratch)));
   }
   if (!run) return system_error(run.error().code, "cannot run `git init`");
-  if (run->exit_code != 0) return fail(fmt::format("`git init` failed in `{}`", shown(scratch)));
+  if (run->exit_code != 0) return fail(fmt::format("`git init` failed in `{}`", shown_path(scratch)));
   return {};
 }
 
@@ -196,7 +200,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& ca
   const fs::path folder = catalog_folder / rule_folder;
   const fs::path expected_path = folder / "fixtures" / "expected.json";
   auto text = platform::read_whole_file(expected_path);
-  if (!text) return system_error(text.error(), fmt::format("cannot read `{}`", shown(expected_path)));
+  if (!text) return system_error(text.error(), fmt::format("cannot read `{}`", shown_path(expected_path)));
   auto expected = read_expected_verdicts(*text);
   if (!expected) {
     counts.failed = true;
@@ -207,7 +211,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& ca
     return std::unexpected(std::move(made.error()));
   const fs::path scratch = kJudgeRoot / rule.id;
   if (auto removed = remove_scratch(kJudgeRoot, scratch); !removed) {
-    return system_error(removed.error(), fmt::format("cannot empty `{}`", shown(scratch)));
+    return system_error(removed.error(), fmt::format("cannot empty `{}`", shown_path(scratch)));
   }
 
   std::vector<std::string> fixtures;

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "platform/reader/messages.hpp"
 #include "platform/regex/regex.hpp"
 #include "zarvek-catalog/question_checks.hpp"
 #include "zarvek-catalog/unicode_text.hpp"
@@ -14,6 +15,9 @@
 namespace zarvek_catalog {
 
 namespace {
+
+// The texts of the rule file that messages quote are shown escaped.
+using platform::reader::escaped;
 
 // The option names that every rule already has in the configuration.
 constexpr std::array<std::string_view, 4> kConfigurationKeys{"enabled", "ignores", "severity", "extend-ignores"};
@@ -77,28 +81,30 @@ std::vector<std::string_view> lint_run_keys_present(const Rule& rule) {
 
 void check_names(std::string_view slug, const Rule& rule, const Family* family,
                  const std::optional<CatalogContext>& context, RuleIssues& issues) {
-  if (!is_kebab_case(slug)) issues.add(fmt::format("folder `{}` must be a kebab-case slug", slug));
+  if (!is_kebab_case(slug)) issues.add(fmt::format("folder `{}` must be a kebab-case slug", escaped(slug)));
   if (context) {
     const std::string expected = fmt::format("{}/{}", context->name, slug);
     if (rule.id != expected) {
-      issues.add(
-          fmt::format("id `{}` must equal `{}`: the name of its catalog and its folder name", rule.id, expected));
+      issues.add(fmt::format("id `{}` must equal `{}`: the name of its catalog and its folder name", escaped(rule.id),
+                             escaped(expected)));
     }
   } else if (rule.id != slug) {
-    issues.add(fmt::format("id `{}` must equal its folder name `{}`", rule.id, slug));
+    issues.add(fmt::format("id `{}` must equal its folder name `{}`", escaped(rule.id), escaped(slug)));
   }
   const std::string prefix = fmt::format("{}{}", catalog_code_in_force(context), family ? family->code : "");
   if (!is_code_with_prefix(rule.code, prefix)) {
-    issues.add(fmt::format("code `{}` must be `{}` followed by exactly 3 digits", rule.code, prefix));
+    issues.add(fmt::format("code `{}` must be `{}` followed by exactly 3 digits", escaped(rule.code), prefix));
   }
   if (rule.standard && !is_standard(*rule.standard)) {
-    issues.add(fmt::format("standard `{}` must look like `KTQ-71`: letters A-Z, a dash and a number", *rule.standard));
+    issues.add(fmt::format("standard `{}` must look like `KTQ-71`: letters A-Z, a dash and a number",
+                           escaped(*rule.standard)));
   }
   for (const auto& [name, spec] : rule.options) {
     if (std::find(kConfigurationKeys.begin(), kConfigurationKeys.end(), name) != kConfigurationKeys.end()) {
-      issues.add(fmt::format("option `{}` is a key every rule has in the configuration: pick another name", name));
+      issues.add(
+          fmt::format("option `{}` is a key every rule has in the configuration: pick another name", escaped(name)));
     } else if (!is_kebab_case(name)) {
-      issues.add(fmt::format("option `{}` must be kebab-case", name));
+      issues.add(fmt::format("option `{}` must be kebab-case", escaped(name)));
     }
   }
 }
@@ -178,7 +184,8 @@ void check_script(std::size_t index, Runtime runtime, const Implementation& impl
   }
   const std::string& file = *implementation.file;
   if (!is_plain_file_name(file)) {
-    issues.add(fmt::format("implementation {}: file `{}` must be a file of the folder of the rule", index, file));
+    issues.add(
+        fmt::format("implementation {}: file `{}` must be a file of the folder of the rule", index, escaped(file)));
     return;
   }
   const std::string_view extension = std::string_view(file).substr(file.rfind('.') + 1);
@@ -186,7 +193,7 @@ void check_script(std::size_t index, Runtime runtime, const Implementation& impl
   const bool fits = python ? extension == "py" : (extension == "js" || extension == "mjs");
   if (!fits) {
     issues.add(fmt::format("implementation {}: the runtime `{}` runs a {} script, not `{}`", index, name_of(runtime),
-                           python ? "`.py`" : "`.js` or `.mjs`", file));
+                           python ? "`.py`" : "`.js` or `.mjs`", escaped(file)));
   }
 }
 
@@ -224,7 +231,7 @@ void check_implementation(std::size_t index, const Implementation& implementatio
     if (!implementation.docs) issues.add("an external implementation needs `docs`");
     if (implementation.config && !is_config_path(*implementation.config)) {
       issues.add(fmt::format("config `{}` must be `config/<file>.toml`, the file of the project it goes into",
-                             *implementation.config));
+                             escaped(*implementation.config)));
     }
   } else {
     const auto refuse = [&](std::string_view key) {

@@ -10,11 +10,13 @@
 #include <memory>
 #include <set>
 
+#include "platform/reader/messages.hpp"
 #include "zarvek-core/document.hpp"
 #include "zarvek-project/error_output.hpp"
 
 namespace zarvek_lint {
 
+using platform::reader::escaped;
 using zarvek_core::Diagnostic;
 using zarvek_core::Document;
 
@@ -123,14 +125,16 @@ ExtensionRun run_extension(const std::vector<std::string>& words,
 void report_unsent_paths(std::string_view name, std::span<const std::string> paths) {
   for (const auto& path : paths) {
     zarvek_project::print_text(
-        fmt::format("zarvek: `{}` answered with a finding on `{}`, a file it was not sent: left out\n", name, path));
+        fmt::format("zarvek: `{}` answered with a finding on `{}`, a file it was not sent: left out\n", escaped(name),
+                    escaped(path)));
   }
 }
 
 void report_backward_findings(std::string_view name, std::span<const std::string> paths) {
   for (const auto& path : paths) {
     zarvek_project::print_text(
-        fmt::format("zarvek: `{}` answered with a finding on `{}` that ends before it starts: left out\n", name, path));
+        fmt::format("zarvek: `{}` answered with a finding on `{}` that ends before it starts: left out\n",
+                    escaped(name), escaped(path)));
   }
 }
 
@@ -146,7 +150,8 @@ std::vector<Diagnostic> keep_findings_of_rules(std::string_view name, std::span<
     }
   }
   for (const auto& rule : foreign) {
-    zarvek_project::print_text(fmt::format("zarvek: `{}` answered with a finding of `{}`: left out\n", name, rule));
+    zarvek_project::print_text(
+        fmt::format("zarvek: `{}` answered with a finding of `{}`: left out\n", escaped(name), escaped(rule)));
   }
   return kept;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/reader/messages.hpp"
 #include "zarvek-project/error_output.hpp"
 
 namespace zarvek_lint {
@@ -33,8 +34,8 @@ std::string cache_counts_line(std::uint64_t hits, std::uint64_t misses) {
 std::string extension_timings_line(std::string_view name, const ExtensionTimes& times) {
   const auto total = times.start + times.lint + times.shutdown;
   return fmt::format("[timing] extension `{}`: start {:.2f} ms, lint {:.2f} ms, shutdown {:.2f} ms, total {:.2f} ms\n",
-                     name, milliseconds(times.start), milliseconds(times.lint), milliseconds(times.shutdown),
-                     milliseconds(total));
+                     platform::reader::escaped(name), milliseconds(times.start), milliseconds(times.lint),
+                     milliseconds(times.shutdown), milliseconds(total));
 }
 
 std::string rule_timings_lines(std::vector<zarvek_core::RuleTiming> timings) {

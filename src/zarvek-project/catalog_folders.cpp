@@ -10,7 +10,7 @@
 
 #include "platform/io/folder_at.hpp"
 #include "platform/io/found_entry.hpp"
-#include "platform/reader/messages.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace zarvek_project {
@@ -19,10 +19,7 @@ namespace {
 
 using platform::ChainedError;
 
-// A path as a message shows it, its control characters escaped.
-std::string shown(const std::filesystem::path& path) {
-  return platform::reader::escaped(platform::utf8_lossy(path.string()));
-}
+using platform::reader::shown_path;
 
 // Opens the catalog folder `name` of the folder `parent_fd` (at `parent`) as the search judges
 // what it finds: none when it is absent or passed over; its place when it is used. A catalog
@@ -46,15 +43,16 @@ std::expected<std::optional<std::filesystem::path>, ChainedError> found_catalog_
       return std::unexpected(ChainedError(fmt::format(
           "the catalog folder `{}` is a symbolic link that leads outside the repository that holds it, so it is not "
           "read",
-          shown(path))));
+          shown_path(path))));
     }
     return std::unexpected(ChainedError(folder.error().code.message())
-                               .wrap(fmt::format("cannot read the catalog folder `{}`", shown(path))));
+                               .wrap(fmt::format("cannot read the catalog folder `{}`", shown_path(path))));
   }
   if (!*folder) return std::nullopt;
   auto place = platform::location_of((*folder)->get());
   if (!place) {
-    return std::unexpected(ChainedError(fmt::format("cannot tell where the catalog folder `{}` lies", shown(path))));
+    return std::unexpected(
+        ChainedError(fmt::format("cannot tell where the catalog folder `{}` lies", shown_path(path))));
   }
   return std::move(*place);
 }

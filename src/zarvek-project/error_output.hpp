@@ -1,6 +1,7 @@
 // The one place that writes the program's errors and warnings on standard error: a failed command as "zarvek: " and its
 // whole cause chain, a warning as "zarvek: warning: ", a usage error with the usage of its command. Each is written
-// with one call, so lines of different threads never mix.
+// with one call, so lines of different threads never mix. A message reaches the terminal without its control
+// characters (`terminal_safe`): the texts it quotes are escaped where it is made, and this catches any that was not.
 #pragma once
 
 #include <string_view>
@@ -11,7 +12,7 @@
 
 namespace zarvek_project {
 
-// "zarvek: {messages joined by ": "}\n"; line breaks inside a message are kept.
+// "zarvek: {messages joined by ": "}\n"; line breaks inside a message are kept, other control characters escaped.
 void print_error(const platform::ChainedError& error);
 
 // "zarvek: warning: {message}\n".
@@ -23,7 +24,7 @@ void print_usage_error(const platform::cli::UsageError& error);
 // "cannot write to standard output", wrapping the system's error.
 platform::ChainedError stdout_write_error(const std::error_code& error);
 
-// Writes `text` as it is (a help text printed as an error).
+// Writes `text` as it is (a help text printed as an error, lines the caller made safe).
 void print_text(std::string_view text);
 
 }  // namespace zarvek_project

@@ -10,6 +10,7 @@
 
 #include "platform/io/resolved_path.hpp"
 #include "platform/pool/worker_pool.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
 #include "zarvek-catalog/catalog_dir.hpp"
@@ -25,7 +26,7 @@ namespace {
 
 using platform::ChainedError;
 
-std::string shown(const std::filesystem::path& path) { return platform::utf8_lossy(path.string()); }
+using platform::reader::shown_path;
 
 bool names_config_file(const ProjectArgs& args) {
   return std::any_of(args.config.begin(), args.config.end(), [](const zarvek_config::ConfigArg& value) {
@@ -92,7 +93,7 @@ std::expected<void, ChainedError> add_project_catalog(ProjectCatalogs& catalogs,
   const auto [place, added] = catalogs.emplace(name, folder);
   if (added) return {};
   return std::unexpected(ChainedError(fmt::format(
-      "the catalog `{}` is in the project more than once: `{}` and another folder", name, shown(place->second))));
+      "the catalog `{}` is in the project more than once: `{}` and another folder", name, shown_path(place->second))));
 }
 
 std::optional<std::filesystem::path> project_rule_folder(const ProjectCatalogs& catalogs,
@@ -151,7 +152,7 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args) {
     auto read = zarvek_catalog::read_project_catalog(name, found->places.at(name), found->within);
     if (!read) {
       return std::unexpected(ChainedError(read.error().display())
-                                 .wrap(fmt::format("cannot read the catalog `{}` in `{}`", name, shown(folder))));
+                                 .wrap(fmt::format("cannot read the catalog `{}` in `{}`", name, shown_path(folder))));
     }
     std::move(read->begin(), read->end(), std::back_inserter(files));
   }

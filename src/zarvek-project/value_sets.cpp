@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-config/config_error.hpp"
 
@@ -142,9 +143,10 @@ std::expected<zarvek_config::ConfigArg, ValueRefusal> parse_config_arg(std::stri
   if (std::filesystem::is_regular_file(std::filesystem::path(raw), error)) {
     return ConfigArg{ConfigArg::File{std::string(raw)}};
   }
-  const std::string sentence = raw.find('=') != std::string_view::npos
-                                   ? zarvek_config::display_config_error(setting.error())
-                                   : fmt::format("`{}` is not a file that exists nor a `key = value` setting", raw);
+  const std::string sentence =
+      raw.find('=') != std::string_view::npos
+          ? zarvek_config::display_config_error(setting.error())
+          : fmt::format("`{}` is not a file that exists nor a `key = value` setting", platform::reader::escaped(raw));
   return std::unexpected(
       ValueRefusal{ValueRefusal::Kind::InvalidValue, fmt::format("{}\n\n  {}", sentence, kConfigTip)});
 }

@@ -22,6 +22,19 @@ TEST(ReaderMessages, Descriptions) {
   EXPECT_EQ(r::escaped("a\x1b[1m\x7f\"\\"), "a\\u{1b}[1m\\u{7f}\\\"\\\\");
 }
 
+// A whole message keeps its own line breaks, quotes and backslashes; every other control
+// character is escaped as a quoted text escapes it.
+TEST(ReaderMessages, TerminalSafeMessages) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain `text` \"quoted\" a\\b", "plain `text` \"quoted\" a\\b"},
+      {"line\n  next\n", "line\n  next\n"},
+      {"\x1b[2J\x1b]0;title\x07", "\\u{1b}[2J\\u{1b}]0;title\\u{7}"},
+      {std::string("tab\there, cr\r, nul\0, del\x7f", 25), "tab\\there, cr\\r, nul\\0, del\\u{7f}"},
+      {"é — ünïcode", "é — ünïcode"},
+  };
+  for (const auto& [message, shown] : cases) EXPECT_EQ(r::terminal_safe(message), shown) << message;
+}
+
 TEST(ReaderMessages, FloatsHaveNoExponentAndADecimalPoint) {
   const std::vector<std::pair<double, std::string>> cases = {
       {1.5, "1.5"},

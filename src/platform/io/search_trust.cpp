@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/reader/messages.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace platform {
@@ -21,9 +22,6 @@ std::optional<uid_t> owner_of(const std::filesystem::path& path) {
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return info.st_uid;
 }
-
-// A path as a message shows it: its control characters escaped.
-std::string shown(const std::filesystem::path& path) { return reader::escaped(utf8_lossy(path.native())); }
 
 }  // namespace
 
@@ -49,9 +47,10 @@ bool SearchTrust::admits(const std::filesystem::path& path, uid_t owner) const {
   if (!record_->warned.insert(path.native()).second || !record_->warn) return false;
   // the owner of the start folder is named only when that is a third user
   const bool third = start_owner_ && *start_owner_ != 0 && *start_owner_ != ::geteuid();
-  const std::string whose = third ? fmt::format("to you, to root or to the owner of `{}`", shown(start_))
+  const std::string whose = third ? fmt::format("to you, to root or to the owner of `{}`", reader::shown_path(start_))
                                   : std::string("to you or to root");
-  record_->warn(fmt::format("`{}` belongs to {}, not {}, so it is passed over", shown(path), owner_text(owner), whose));
+  record_->warn(fmt::format("`{}` belongs to {}, not {}, so it is passed over", reader::shown_path(path),
+                            owner_text(owner), whose));
   return false;
 }
 

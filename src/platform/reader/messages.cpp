@@ -105,22 +105,47 @@ std::string float_text(double value) {
 
 std::string quoted(std::string_view text) { return fmt::format("\"{}\"", escaped(text)); }
 
+namespace {
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// The escape of one control character.
+void append_control_escape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    case '\0': out += "\\0"; break;
+    default: out += fmt::format("\\u{{{:x}}}", c);
+  }
+}
+
+}  // namespace
+
 std::string escaped(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
+    if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (is_control(c)) {
+      append_control_escape(out, c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string terminal_safe(std::string_view message) {
+  std::string out;
+  out.reserve(message.size());
+  for (unsigned char c : message) {
+    if (is_control(c) && c != '\n') {
+      append_control_escape(out, c);
+    } else {
+      out += static_cast<char>(c);
     }
   }
   return out;

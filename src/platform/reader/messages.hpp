@@ -61,8 +61,14 @@ std::string float_text(double value);
 // for other control characters).
 std::string quoted(std::string_view text);
 // The same escapes without the quotes: a text that a message shows between other marks (such
-// as backquotes) and that must not reach a terminal with its control characters.
+// as backquotes) and that must not reach a terminal with its control characters. Every text
+// that a message takes from a file, an argument or another program is shown this way (a path
+// through `shown_path`, platform/reader/shown_path.hpp).
 std::string escaped(std::string_view text);
+// A whole message as it is written to the terminal: its control characters escaped as above,
+// except the line breaks that separate its lines; quotes and backslashes are its own and stay.
+// The last guard for a text that reached a message without `escaped`.
+std::string terminal_safe(std::string_view message);
 // At most the first `max_chars` characters of a text quoted by a message, followed by "…" when
 // there were more: a message about a huge value stays short. Cut on a character boundary.
 std::string excerpt(std::string_view text, std::size_t max_chars = kExcerptChars);
