@@ -139,14 +139,15 @@ TEST_F(CommandLineExtension, ARequestThatFailsLosesEveryFindingOfTheStage) {
 }
 
 TEST_F(CommandLineExtension, ASilentExtensionRunsOutOfTime) {
-  // The limit covers Node's start-up too (it answers `initialize`): three seconds leave room for
-  // a loaded machine, so only the silent `lint/files` can run out of time.
-  ASSERT_EQ(::setenv("ZARVEK_EXTENSION_TIMEOUT", "3", 1), 0);
+  // The limit covers Node's start-up too (it answers `initialize`): ten seconds leave room for a
+  // machine loaded with parallel builds and tests, so only the silent `lint/files` can run out of
+  // time.
+  ASSERT_EQ(::setenv("ZARVEK_EXTENSION_TIMEOUT", "10", 1), 0);
   const auto result = run("silent", {{"a.py", "bad"}});
   ::unsetenv("ZARVEK_EXTENSION_TIMEOUT");
   EXPECT_THAT(result.findings, IsEmpty());
   ASSERT_TRUE(result.issue);
-  EXPECT_EQ(result.issue->message, "extension did not answer `lint/files` within 3s and was killed");
+  EXPECT_EQ(result.issue->message, "extension did not answer `lint/files` within 10s and was killed");
 }
 
 TEST_F(CommandLineExtension, StartFailuresAreOneIssue) {
