@@ -7,60 +7,24 @@
 // Prints the files and bytes handled and the seconds taken to standard output.
 #include <tree_sitter/api.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "corpus_files.hpp"
 #include "norvel-language/parsers.hpp"
 #include "norvel-language/support_lang.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/read_file.hpp"
-#include "platform/walk/directory_walk.hpp"
 #include "zarvek-core/cache/cache_key.hpp"
 
 namespace {
 
 using norvel_language::SupportLang;
-
-struct Listed {
-  std::string path;
-  std::uint64_t size = 0;
-  SupportLang lang = SupportLang::Python;
-};
-
-// Collects the files of one walker thread; the lists are joined under a lock at the end.
-class Collector : public platform::walk::WalkVisitor {
- public:
-  Collector(std::mutex& lock, std::vector<Listed>& all) : lock_(lock), all_(all) {}
-  platform::walk::WalkAction visit(const platform::walk::WalkEntry& entry) override {
-    if (entry.type != platform::walk::EntryType::File) return platform::walk::WalkAction::Continue;
-    Listed listed{std::string(entry.path), 0, SupportLang::Python};
-    std::error_code unsized;
-    listed.size = std::filesystem::file_size(listed.path, unsized);
-    const auto lang = norvel_language::support_lang_from_path(listed.path);
-    if (!lang || !norvel_language::has_grammar(*lang)) return platform::walk::WalkAction::Continue;
-    listed.lang = *lang;
-    mine_.push_back(std::move(listed));
-    return platform::walk::WalkAction::Continue;
-  }
-  void error(const platform::walk::WalkError&) override {}
-  void finish() override {
-    const std::lock_guard guard(lock_);
-    for (Listed& listed : mine_) all_.push_back(std::move(listed));
-  }
-
- private:
-  std::mutex& lock_;
-  std::vector<Listed>& all_;
-  std::vector<Listed> mine_;
-};
 
 // One bare parser per language for one worker.
 class Parsers {
@@ -100,13 +64,8 @@ int main(int argc, char** argv) {
   const bool hash = mode == "hash";
   const auto start = std::chrono::steady_clock::now();
 
-  std::mutex lock;
-  std::vector<Listed> files;
-  platform::walk::WalkOptions options;
-  options.threads = static_cast<std::size_t>(threads);
-  platform::walk::walk_directory(argv[1], options, [&] { return std::make_unique<Collector>(lock, files); });
-
-  std::sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) { return a.size > b.size; });
+  const std::vector<bench_corpus::CorpusFile> files =
+      bench_corpus::corpus_files(argv[1], static_cast<std::size_t>(threads));
   const platform::WorkerPool pool(static_cast<std::size_t>(threads));
   std::vector<std::unique_ptr<Parsers>> parsers(pool.thread_count());
   for (auto& slot : parsers) slot = std::make_unique<Parsers>();
@@ -114,7 +73,7 @@ int main(int argc, char** argv) {
   std::atomic<std::uint64_t> failed{0};
   std::atomic<std::uint64_t> checksum{0};
   pool.for_each_index(files.size(), [&](std::size_t index, std::size_t slot) {
-    const Listed& listed = files[index];
+    const bench_corpus::CorpusFile& listed = files[index];
     const auto text = platform::read_whole_file(listed.path);
     if (!text) {
       failed.fetch_add(1, std::memory_order_relaxed);

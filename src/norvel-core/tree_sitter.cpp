@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
-#include "platform/alloc/parse_allocator.hpp"
 #include "platform/invariant.hpp"
 
 namespace norvel_core {
@@ -15,45 +15,46 @@ std::string_view to_string(ParseError error) {
   switch (error) {
     case ParseError::IncompatibleLanguage: return "incompatible `Language` is assigned to a `Parser`.";
     case ParseError::NoTree: return "general error when tree-sitter fails to parse.";
+    case ParseError::OverBudget: return "the parse stopped: it did more work than its budget allows.";
   }
   return "";
 }
-
-namespace {
-
-// tree-sitter's allocator is process-wide and must not change once it has allocated: it is set
-// before the first parser of the process is made, and every tree comes after a parser.
-void use_parse_allocator() {
-  static const bool installed = [] {
-    const platform::AllocatorFunctions functions = platform::parse_allocator();
-    ts_set_allocator(functions.malloc, functions.calloc, functions.realloc, functions.free);
-    return true;
-  }();
-  (void)installed;
-}
-
-}  // namespace
 
 ParserMap::~ParserMap() {
   for (Entry& entry : entries_) ts_parser_delete(entry.parser);
 }
 
+namespace {
+
+struct ParserDeleter {
+  void operator()(TSParser* parser) const { ts_parser_delete(parser); }
+};
+using OwnedParser = std::unique_ptr<TSParser, ParserDeleter>;
+
+// A parser set to `language`; none when the grammar's ABI is outside what the runtime reads.
+std::expected<OwnedParser, ParseError> new_parser(const TSLanguage* language) {
+  const std::uint32_t abi = ts_language_abi_version(language);
+  if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
+    return std::unexpected(ParseError::IncompatibleLanguage);
+  }
+  // tree-sitter's allocator is process-wide and must not change once it has allocated: it is
+  // set before the first parser of the process is made, and every tree comes after a parser.
+  use_counting_parse_allocator();
+  OwnedParser parser(ts_parser_new());
+  if (!ts_parser_set_language(parser.get(), language)) return std::unexpected(ParseError::IncompatibleLanguage);
+  return parser;
+}
+
+}  // namespace
+
 std::expected<TSParser*, ParseError> ParserMap::parser_for(norvel_language::LanguageHandle language) {
   for (Entry& entry : entries_) {
     if (entry.language.get() == language.get()) return entry.parser;  // `language` is released here
   }
-  const std::uint32_t abi = ts_language_abi_version(language.get());
-  if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
-    return std::unexpected(ParseError::IncompatibleLanguage);
-  }
-  use_parse_allocator();
-  TSParser* parser = ts_parser_new();
-  if (!ts_parser_set_language(parser, language.get())) {
-    ts_parser_delete(parser);
-    return std::unexpected(ParseError::IncompatibleLanguage);
-  }
-  entries_.push_back(Entry{std::move(language), parser});
-  return parser;
+  auto parser = new_parser(language.get());
+  if (!parser) return std::unexpected(parser.error());
+  entries_.push_back(Entry{std::move(language), parser->release()});
+  return entries_.back().parser;
 }
 
 ParserMapLease::ParserMapLease(ParserMap& map) : map_(map) {
@@ -98,35 +99,74 @@ ParserMapLease thread_parser_for() {
 
 namespace {
 
-// `previous`: an edited tree of an earlier version of the text, or null.
-std::expected<SyntaxRoot, ParseError> parse_owned(std::string owned, norvel_language::LanguageHandle language,
-                                                  std::span<const TSRange> ranges, const TSTree* previous = nullptr) {
-  // tree-sitter counts bytes in 32 bits: a longer text cannot be represented in a tree.
-  if (owned.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(ParseError::NoTree);
+TSInput input_of(ReadPayload& payload) {
+  TSInput input{};
+  input.payload = &payload;
+  input.read = read_rest;
+  input.encoding = TSInputEncodingUTF8;
+  input.decode = nullptr;
+  return input;
+}
+
+// tree-sitter counts bytes in 32 bits: a longer text cannot be represented in a tree.
+bool fits_a_tree(const std::string& text) { return text.size() <= std::numeric_limits<std::uint32_t>::max(); }
+
+// A whole parse with the thread's parser of the language.
+std::expected<SyntaxRoot, ParseError> parse_owned(std::string owned, norvel_language::LanguageHandle language) {
+  if (!fits_a_tree(owned)) return std::unexpected(ParseError::NoTree);
   TSTree* tree = nullptr;
   {
     ParserMapLease map = thread_parser_for();
     auto parser = map->parser_for(std::move(language));
     if (!parser) return std::unexpected(parser.error());
     ts_parser_reset(*parser);
-    if (!ranges.empty() &&
-        !ts_parser_set_included_ranges(*parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()))) {
-      return std::unexpected(ParseError::NoTree);
-    }
     ReadPayload payload{owned.data(), static_cast<std::uint32_t>(owned.size())};
-    TSInput input{};
-    input.payload = &payload;
-    input.read = read_rest;
-    input.encoding = TSInputEncodingUTF8;
-    input.decode = nullptr;
-    tree = ts_parser_parse(*parser, previous, input);
-    // the next parse on this thread sees the whole text again
-    if (!ranges.empty() && !ts_parser_set_included_ranges(*parser, nullptr, 0)) {
-      if (tree != nullptr) ts_tree_delete(tree);
-      return std::unexpected(ParseError::NoTree);
-    }
+    tree = ts_parser_parse(*parser, nullptr, input_of(payload));
   }
   if (tree == nullptr) return std::unexpected(ParseError::NoTree);
+  return SyntaxRoot(std::move(owned), tree);
+}
+
+// The progress report of a counted parse: tree-sitter calls it once per hundred operations
+// (the count restarts with each parse, and no report depends on a clock), from the thread that
+// parses; answering true stops the parse.
+struct MeterPayload {
+  ParseMeter& meter;
+  std::uint64_t bytes_before;  // the thread's count of bytes asked when the parse started
+  bool stopped = false;        // a report found the budget spent
+};
+
+bool report_progress(TSParseState* state) {
+  auto* counting = static_cast<MeterPayload*>(state->payload);
+  ParseWork& spent = counting->meter.spent;
+  ++spent.steps;
+  spent.bytes = parse_bytes_asked_on_thread() - counting->bytes_before;
+  counting->stopped = spent.exceeds(counting->meter.budget);
+  return counting->stopped;
+}
+
+// A counted parse on a parser of its own. `previous`: an edited tree of an earlier version of
+// the text, or null.
+std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const norvel_language::LanguageHandle& language,
+                                                    std::span<const TSRange> ranges, const TSTree* previous,
+                                                    ParseMeter& meter) {
+  meter.spent = ParseWork{};
+  if (!fits_a_tree(owned)) return std::unexpected(ParseError::NoTree);
+  auto parser = new_parser(language.get());
+  if (!parser) return std::unexpected(parser.error());
+  if (!ranges.empty() &&
+      !ts_parser_set_included_ranges(parser->get(), ranges.data(), static_cast<std::uint32_t>(ranges.size()))) {
+    return std::unexpected(ParseError::NoTree);
+  }
+  ReadPayload payload{owned.data(), static_cast<std::uint32_t>(owned.size())};
+  MeterPayload counting{meter, parse_bytes_asked_on_thread()};
+  TSParseOptions options{};
+  options.payload = &counting;
+  options.progress_callback = report_progress;
+  TSTree* tree = ts_parser_parse_with_options(parser->get(), previous, input_of(payload), options);
+  // what the last stretch after the last report asked for counts as well
+  meter.spent.bytes = parse_bytes_asked_on_thread() - counting.bytes_before;
+  if (tree == nullptr) return std::unexpected(counting.stopped ? ParseError::OverBudget : ParseError::NoTree);
   return SyntaxRoot(std::move(owned), tree);
 }
 
@@ -193,7 +233,7 @@ TSInputEdit edit_between(std::string_view before, std::string_view after) {
 }
 
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::LanguageHandle language) {
-  return parse_owned(text.release(), std::move(language), {});
+  return parse_owned(text.release(), std::move(language));
 }
 
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norvel_language::SupportLang lang) {
@@ -208,19 +248,19 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel
   return parse_text(platform::Utf8String(text), norvel_language::ts_language_of(lang));
 }
 
-std::expected<SyntaxRoot, ParseError> parse_text_ranges(platform::Utf8View text, norvel_language::SupportLang lang,
-                                                        std::span<const TSRange> ranges) {
-  return parse_owned(std::string(text.str()), norvel_language::ts_language_of(lang), ranges);
+std::expected<SyntaxRoot, ParseError> parse_text_counted(platform::Utf8View text, norvel_language::SupportLang lang,
+                                                         std::span<const TSRange> ranges, ParseMeter& meter) {
+  return parse_counted(std::string(text.str()), norvel_language::ts_language_of(lang), ranges, nullptr, meter);
 }
 
 std::expected<SyntaxRoot, ParseError> reparse_text(platform::Utf8View text, norvel_language::SupportLang lang,
-                                                   const SyntaxRoot& previous) {
-  norvel_language::LanguageHandle language = norvel_language::ts_language_of(lang);
-  if (previous.language() != language.get()) return parse_text(text, std::move(language));
+                                                   const SyntaxRoot& previous, ParseMeter& meter) {
+  const norvel_language::LanguageHandle language = norvel_language::ts_language_of(lang);
+  if (previous.language() != language.get()) return parse_text_counted(text, lang, {}, meter);
   const TSInputEdit edit = edit_between(previous.text(), text.str());
   TSTree* edited = ts_tree_copy(previous.tree());
   ts_tree_edit(edited, &edit);
-  auto parsed = parse_owned(std::string(text.str()), std::move(language), {}, edited);
+  auto parsed = parse_counted(std::string(text.str()), language, {}, edited, meter);
   ts_tree_delete(edited);
   return parsed;
 }

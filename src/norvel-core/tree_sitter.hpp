@@ -1,5 +1,6 @@
 // Parsing for the engine: each thread keeps one tree-sitter parser per grammar in its parser
-// map, and a text is parsed with the parser of its language.
+// map, and a text is parsed with the parser of its language. The parses of files to scan are
+// counted instead: each runs on a parser of its own and stops once its work passes a budget.
 #pragma once
 
 #include <expected>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "norvel-core/parse_work.hpp"
 #include "norvel-core/source.hpp"
 #include "norvel-language/parsers.hpp"
 #include "platform/text/utf8.hpp"
@@ -16,6 +18,7 @@ namespace norvel_core {
 enum class ParseError {
   IncompatibleLanguage,  // "incompatible `Language` is assigned to a `Parser`."
   NoTree,                // "general error when tree-sitter fails to parse."
+  OverBudget,            // "the parse stopped: it did more work than its budget allows."
 };
 
 std::string_view to_string(ParseError error);
@@ -67,21 +70,29 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8String text, norv
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::LanguageHandle language);
 std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel_language::SupportLang lang);
 
+// The bound and the count of a counted parse. A counted parse runs on a parser made for it and
+// deleted after it, never on the thread's own: a parser keeps pools and buffers from one parse
+// to the next, and what a parse allocates would then depend on what the thread parsed before.
+struct ParseMeter {
+  ParseWork budget{UINT64_MAX, UINT64_MAX};  // the parse stops as soon as its work exceeds this
+  ParseWork spent;                           // the parse's work, up to where it stopped
+};
+
+// A counted parse of `text`: the whole text when `ranges` is empty, else only those ranges (in
+// text order, not overlapping; refused ranges give `NoTree`). Past the meter's budget it stops
+// with `OverBudget`.
+std::expected<SyntaxRoot, ParseError> parse_text_counted(platform::Utf8View text, norvel_language::SupportLang lang,
+                                                         std::span<const TSRange> ranges, ParseMeter& meter);
+
 // The edit that turns `before` into `after`: the one byte range between their longest common
 // prefix and suffix (both kept to whole UTF-8 characters), with its rows and byte columns.
 TSInputEdit edit_between(std::string_view before, std::string_view after);
 
-// Parses `text` as the next version of `previous`'s text, a whole parse of the same language:
-// the edit between the two texts is applied to a copy of the previous tree, and tree-sitter
-// reparses only what the edit touches; `previous` is left as it was. A previous tree of another
-// language is ignored (a fresh parse).
+// A counted parse of `text` as the next version of `previous`'s text, a whole parse of the same
+// language: the edit between the two texts is applied to a copy of the previous tree, and
+// tree-sitter reparses only what the edit touches; `previous` is left as it was. A previous tree
+// of another language is ignored (a fresh parse).
 std::expected<SyntaxRoot, ParseError> reparse_text(platform::Utf8View text, norvel_language::SupportLang lang,
-                                                   const SyntaxRoot& previous);
-
-// Parses only `ranges` of `text` (in text order, not overlapping); the root still keeps the whole
-// text, and nodes carry offsets into it. Ranges that the runtime refuses give `NoTree`. Either
-// way the thread's parser parses whole texts again afterwards.
-std::expected<SyntaxRoot, ParseError> parse_text_ranges(platform::Utf8View text, norvel_language::SupportLang lang,
-                                                        std::span<const TSRange> ranges);
+                                                   const SyntaxRoot& previous, ParseMeter& meter);
 
 }  // namespace norvel_core

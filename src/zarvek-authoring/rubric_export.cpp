@@ -91,7 +91,7 @@ std::map<std::string_view, std::set<std::string>> applicable_files(const zarvek_
     }
   }
   const zarvek_core::SuppressionContext context = zarvek_lint::prepare_suppressions(rules);
-  const zarvek_core::RuleRan every_rule_ran = [](std::string_view) { return true; };
+  const zarvek_core::RuleRan every_rule_ran = [](std::string_view) { return zarvek_core::RuleRun::Ran; };
   std::vector<Diagnostic> remaining;
   for (auto& [path, findings] : by_file) {
     if (const auto text = read_project_file(root, path)) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -39,6 +40,12 @@ void timed(const LintEngine& engine, std::size_t slot, Check&& check) {
 const NativeRule& rule_at(const LintEngine& engine, std::size_t index) {
   if (index >= engine.native_rules.size()) platform::invariant_failure("a native rule index past the engine's rules");
   return *engine.native_rules[index];
+}
+
+// Whether `id` is one of the native rules of the selection.
+bool is_native_rule_of(const LintEngine& engine, const RuleSelection& selection, std::string_view id) {
+  return std::any_of(selection.rules.begin(), selection.rules.end(),
+                     [&](std::size_t index) { return rule_at(engine, index).id() == id; });
 }
 
 bool has_comment_style(std::string_view path) { return comment_style_of_path(path).has_value(); }
@@ -111,6 +118,18 @@ std::vector<RunIssue> stopped_match_issues(const Document& document,
   return issues;
 }
 
+// The issue of a document whose parse was stopped past its budget.
+RunIssue stopped_parse_issue(const Document& document) {
+  return RunIssue{
+      .kind = RunIssueKind::Parse,
+      .extension = std::nullopt,
+      .path = std::string(document.path()),
+      .message =
+          "stopped after more work than a file of its size is allowed (a syntax error such as an unclosed "
+          "string or template near its top can cause this); its structural rules were not matched",
+  };
+}
+
 }  // namespace
 
 std::string_view timing_kind_name(TimingKind kind) {
@@ -151,7 +170,8 @@ std::string rule_path_of(const LintEngine& engine, std::string_view path) {
 }
 
 std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& document,
-                                      const RuleSelection& selection, BufferMemory* memory) {
+                                      const RuleSelection& selection, BufferMemory* memory,
+                                      std::vector<RunIssue>* issues) {
   std::vector<Diagnostic> findings;
   const std::string rule_path = rule_path_of(engine, document.path());
   for (const std::size_t index : selection.rules) {
@@ -159,18 +179,34 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
     if (!document.text() && rule.needs() == Needs::Syntax) continue;
     timed(engine, index, [&] { rule.check(document, rule_path, findings); });
   }
+  bool structural_stopped = false;
   if (document.text() && selection.has_language_group) {
-    std::vector<zarvek_norvel::StoppedMatch> stopped;
-    for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text(),
-                                                  engine.scan_issues ? &stopped : nullptr,
+    zarvek_norvel::ScanShortfalls shortfalls;
+    for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text(), &shortfalls,
                                                   memory != nullptr ? &memory->tree : nullptr)) {
       findings.push_back(diagnostic_of_finding(document, std::move(finding)));
     }
-    if (!stopped.empty()) engine.scan_issues->add(stopped_match_issues(document, stopped));
+    structural_stopped = shortfalls.parse_over_budget;
+    std::vector<RunIssue> scan_issues;
+    if (shortfalls.parse_over_budget) scan_issues.push_back(stopped_parse_issue(document));
+    auto stopped = stopped_match_issues(document, shortfalls.stopped_matches);
+    std::move(stopped.begin(), stopped.end(), std::back_inserter(scan_issues));
+    if (!scan_issues.empty()) {
+      if (issues != nullptr) {
+        std::move(scan_issues.begin(), scan_issues.end(), std::back_inserter(*issues));
+      } else if (engine.scan_issues) {
+        engine.scan_issues->add(std::move(scan_issues));
+      }
+    }
   }
   if (document.text() && engine.suppressions) {
     timed(engine, engine.native_rules.size(), [&] {
-      const auto ran = [&](std::string_view id) { return rule_ran_on_file(engine, selection, rule_path, id); };
+      const auto ran = [&](std::string_view id) {
+        if (!rule_ran_on_file(engine, selection, rule_path, id)) return RuleRun::NotRun;
+        // a structural rule that was to run on a file whose parse stopped was not matched there
+        if (structural_stopped && !is_native_rule_of(engine, selection, id)) return RuleRun::Unknown;
+        return RuleRun::Ran;
+      };
       scan_suppressions(*engine.suppressions, document, ran, findings, true);
     });
   }
@@ -185,11 +221,11 @@ std::vector<Diagnostic> lint_bytes(const LintEngine& engine, std::string_view pa
 }
 
 std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view path, platform::Utf8View text,
-                                    BufferMemory* memory) {
+                                    BufferMemory* memory, std::vector<RunIssue>* issues) {
   const auto selection = rule_selection_for_path(engine, path);
   if (!selection) return {};
   const auto document = Document::from_text(path, text);
-  return lint_document(engine, document, *selection, memory);
+  return lint_document(engine, document, *selection, memory, issues);
 }
 
 std::vector<Diagnostic> run_path_rules(const LintEngine& engine, std::string_view path,
@@ -231,8 +267,7 @@ std::vector<RuleTiming> engine_timings(const LintEngine& engine) {
 
 bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, std::string_view path,
                       std::string_view id) {
-  const bool native = std::any_of(selection.rules.begin(), selection.rules.end(),
-                                  [&](std::size_t index) { return rule_at(engine, index).id() == id; });
+  const bool native = is_native_rule_of(engine, selection, id);
   if (native || !selection.has_language_group) return native;
   const zarvek_norvel::LanguageGroup* group = language_group_of(engine, path);
   if (group == nullptr) return false;
@@ -242,6 +277,6 @@ bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, 
   });
 }
 
-bool every_rule_ran(std::string_view) { return true; }
+RuleRun every_rule_ran(std::string_view) { return RuleRun::Ran; }
 
 }  // namespace zarvek_core

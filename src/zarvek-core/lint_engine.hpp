@@ -23,6 +23,7 @@
 #include "zarvek-core/document.hpp"
 #include "zarvek-core/native/native_rule.hpp"
 #include "zarvek-core/scan_issues.hpp"
+#include "zarvek-core/suppress/scan_suppressions.hpp"
 #include "zarvek-core/suppress/suppression_context.hpp"
 #include "zarvek-norvel/language.hpp"
 #include "zarvek-norvel/rule_set.hpp"
@@ -71,7 +72,7 @@ struct LintEngine {
   // Null when timing is off.
   std::unique_ptr<TimingCounters> timings;
   // The run issues of the structural scan, collected for the lint command; null: not collected
-  // (an editor session has no run to report them in).
+  // (an editor session takes each buffer's issues from `lint_buffer` instead).
   std::unique_ptr<ScanIssueLog> scan_issues;
 
   // The path callbacks the lint session installs; an empty function is an absent one. Each
@@ -118,17 +119,23 @@ struct BufferMemory {
 // (stable).
 // With `memory`, the structural scan parses the text as an edit of the buffer's kept tree and
 // keeps the new tree there.
+// The structural scan's run issues (a match cut short, a parse stopped past its budget) go to
+// `issues` when it is given, else to the engine's log when it has one. When the parse stopped,
+// the native rules and the suppression comments still apply; a directive that names a
+// structural rule that was to run is then not reported as unused.
 std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& document,
-                                      const RuleSelection& selection, BufferMemory* memory = nullptr);
+                                      const RuleSelection& selection, BufferMemory* memory = nullptr,
+                                      std::vector<RunIssue>* issues = nullptr);
 
 // `lint_document` of the bytes of a file.
 std::vector<Diagnostic> lint_bytes(const LintEngine& engine, std::string_view path, std::string_view bytes,
                                    const RuleSelection& selection);
 
 // The findings of an editor buffer; empty, without building a document, when nothing runs on
-// the path. `memory` is the buffer's own, kept from its earlier versions (or none).
+// the path. `memory` is the buffer's own, kept from its earlier versions (or none); `issues` as
+// for `lint_document`.
 std::vector<Diagnostic> lint_buffer(const LintEngine& engine, std::string_view path, platform::Utf8View text,
-                                    BufferMemory* memory = nullptr);
+                                    BufferMemory* memory = nullptr, std::vector<RunIssue>* issues = nullptr);
 
 // The findings of the selected rules that need only the path, for a file whose content is not
 // available (a binary file); no timing, no structural scan.
@@ -153,7 +160,7 @@ std::vector<RuleTiming> engine_timings(const LintEngine& engine);
 bool rule_ran_on_file(const LintEngine& engine, const RuleSelection& selection, std::string_view path,
                       std::string_view id);
 
-// Always true: for callers that cannot tell which rules ran.
-bool every_rule_ran(std::string_view id);
+// Always `Ran`: for callers that cannot tell which rules ran.
+RuleRun every_rule_ran(std::string_view id);
 
 }  // namespace zarvek_core

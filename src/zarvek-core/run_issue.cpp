@@ -10,6 +10,7 @@ std::string_view run_issue_kind_name(RunIssueKind kind) {
     case RunIssueKind::Read: return "read";
     case RunIssueKind::Extension: return "extension";
     case RunIssueKind::Match: return "match";
+    case RunIssueKind::Parse: return "parse";
   }
   return "read";
 }

@@ -16,17 +16,19 @@ struct ReadIssue {
   friend bool operator==(const ReadIssue&, const ReadIssue&) = default;
 };
 
-// `Match`: a structural rule whose match was cut short in a file (scan_issues.hpp).
-enum class RunIssueKind { Read, Extension, Match };
+// `Match`: a structural rule whose match was cut short in a file; `Parse`: a file whose parse
+// was stopped past its work budget, so that no structural rule was matched on it
+// (scan_issues.hpp).
+enum class RunIssueKind { Read, Extension, Match, Parse };
 
-// "read", "extension" or "match".
+// "read", "extension", "match" or "parse".
 std::string_view run_issue_kind_name(RunIssueKind kind);
 
 struct RunIssue {
   RunIssueKind kind = RunIssueKind::Read;
   std::optional<std::string> extension;  // the extension whose run failed (kind Extension)
   std::optional<std::string> path;       // the display path that cannot be read (kind Read) or was not
-                                         // wholly matched (kind Match)
+                                         // wholly matched (kinds Match and Parse)
   std::string message;
 
   static RunIssue from_read_issue(ReadIssue issue);

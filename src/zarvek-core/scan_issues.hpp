@@ -1,6 +1,6 @@
 // Run issues that the structural scan meets while files are linted: a rule whose match was cut
-// short on deep code (scan.hpp, `StoppedMatch`). The lint workers add them as they lint; the lint
-// command takes them once the run has ended, and the result cache keeps no entry for a file
+// short on deep code (scan.hpp, `StoppedMatch`), a file whose parse was stopped past its budget. The lint workers add
+// them as they lint; the lint command takes them once the run has ended, and the result cache keeps no entry for a file
 // that has one, so that a warm run reports it again. Thread-safe.
 #pragma once
 

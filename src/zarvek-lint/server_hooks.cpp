@@ -64,10 +64,12 @@ std::pair<std::string_view, std::size_t> split_extension_id(std::string_view id)
 
 zarvek_lsp::LintCallback session_lint_callback(const LintSession& session) {
   return [&session](const std::string& path, const std::string& text,
-                    zarvek_core::BufferMemory& memory) -> std::vector<zarvek_core::Diagnostic> {
+                    zarvek_core::BufferMemory& memory) -> zarvek_lsp::BufferLint {
     const auto utf8 = platform::Utf8View::validate(text);
     if (!utf8) return {};
-    return zarvek_core::lint_buffer(session.engine, path, *utf8, &memory);
+    zarvek_lsp::BufferLint linted;
+    linted.findings = zarvek_core::lint_buffer(session.engine, path, *utf8, &memory, &linted.issues);
+    return linted;
   };
 }
 

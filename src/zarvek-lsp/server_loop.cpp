@@ -139,11 +139,14 @@ class Server {
       }
       return std::nullopt;
     }
-    const auto& warning = std::get<ShowWarning>(event);
-    const JsonValue notification =
-        JsonObject{{"jsonrpc", "2.0"},
-                   {"method", "window/showMessage"},
-                   {"params", JsonObject{{"message", warning.text}, {"type", std::uint64_t{2}}}}};
+    return show_warning(std::get<ShowWarning>(event).text);
+  }
+
+  // "window/showMessage" of type warning.
+  Outcome show_warning(const std::string& text) {
+    const JsonValue notification = JsonObject{{"jsonrpc", "2.0"},
+                                              {"method", "window/showMessage"},
+                                              {"params", JsonObject{{"message", text}, {"type", std::uint64_t{2}}}}};
     if (auto written = write_message(*out_, notification); !written) return failed_write(written.error());
     return std::nullopt;
   }
@@ -201,8 +204,19 @@ class Server {
     const auto previous = documents_.find(uri);
     // a change goes on from what the linting kept of the document; an open starts afresh
     if (change && previous != documents_.end()) entry.memory = std::exchange(previous->second.memory, {});
-    entry.native = callback_(entry.path, text, entry.memory);
+    BufferLint linted = callback_(entry.path, text, entry.memory);
+    entry.native = std::move(linted.findings);
     if (auto written = publish_diagnostics(*out_, uri, entry.native); !written) return failed_write(written.error());
+    // A run issue is shown in the words of `zarvek lint`, once while the document keeps it, not
+    // at every keystroke.
+    for (const auto& issue : linted.issues) entry.issue_warnings.push_back("zarvek: " + issue.display());
+    for (const std::string& warning : entry.issue_warnings) {
+      const bool shown = previous != documents_.end() &&
+                         std::find(previous->second.issue_warnings.begin(), previous->second.issue_warnings.end(),
+                                   warning) != previous->second.issue_warnings.end();
+      if (shown) continue;
+      if (auto failed = show_warning(warning)) return failed;
+    }
     entry.generation = previous == documents_.end() ? 1 : previous->second.generation + 1;
     if (change && extension_rules_on()) entry.deadline = Clock::now() + options_.debounce;
     entry.text = std::move(text);

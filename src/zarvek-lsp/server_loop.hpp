@@ -23,12 +23,22 @@
 
 namespace zarvek_lsp {
 
+// What linting one buffer gives: the findings, and the run issues that a lint run would report
+// for the file (its parse stopped past its budget, a match cut short).
+struct BufferLint {
+  BufferLint() = default;
+  // Findings without issues: a callback may return its findings alone.
+  BufferLint(std::vector<zarvek_core::Diagnostic> findings) : findings(std::move(findings)) {}
+
+  std::vector<zarvek_core::Diagnostic> findings;
+  std::vector<zarvek_core::RunIssue> issues;
+};
+
 // Lints one buffer: the findings of the rules that apply to the path, suppressions applied.
 // `memory` belongs to the open document: what the linting keeps from one version of it to the
 // next (its syntax tree), empty when the document is opened. Called on the loop thread only.
 using LintCallback =
-    std::function<std::vector<zarvek_core::Diagnostic>(const std::string& path, const std::string& text,
-                                                       zarvek_core::BufferMemory& memory)>;
+    std::function<BufferLint(const std::string& path, const std::string& text, zarvek_core::BufferMemory& memory)>;
 
 struct ServerOptions {
   std::chrono::nanoseconds debounce = std::chrono::milliseconds(250);
@@ -45,6 +55,8 @@ struct DocumentEntry {
   std::uint64_t generation = 1;
   std::map<std::string, std::vector<zarvek_core::Diagnostic>> results;  // by extension id
   zarvek_core::BufferMemory memory;                                     // handed to the lint callback at each change
+  // The warnings of the run issues of the current text, each shown when a version first has it.
+  std::vector<std::string> issue_warnings;
 };
 
 // `native`, then each extension's list in the order of the ids.

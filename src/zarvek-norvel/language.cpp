@@ -1,23 +1,53 @@
-// Whole and ranged parses of a file.
+// Whole and ranged parses of a file, within their budget.
 #include "zarvek-norvel/language.hpp"
-
-#include "norvel-core/tree_sitter.hpp"
 
 namespace zarvek_norvel {
 
-std::optional<ParsedSource> parse_source(norvel_language::SupportLang language, platform::Utf8View text,
-                                         std::span<const TSRange> included_ranges) {
-  auto root = included_ranges.empty() ? norvel_core::parse_text(text, language)
-                                      : norvel_core::parse_text_ranges(text, language, included_ranges);
-  if (!root) return std::nullopt;
+namespace {
+
+// The budget of a parse of n bytes: kFixedSteps + n / kBytesPerStep steps, and kFixedBytes +
+// kBytesAskedPerByte × n bytes asked. On the benchmark corpora (bench-parse_work) the most any
+// file needs is about a twentieth of its steps and a twelfth of its bytes; per byte, files of
+// 16 KiB and more need at most 0.03 steps and 107 bytes. The parses that run away need
+// thousands of bytes per byte at 100 KB, and more the longer the file: they reach the budget
+// after a small part of their work. The fixed part lets a small file finish whatever its shape.
+constexpr std::uint64_t kFixedSteps = 50'000;
+constexpr std::uint64_t kBytesPerStep = 4;
+constexpr std::uint64_t kFixedBytes = std::uint64_t{128} << 20;
+constexpr std::uint64_t kBytesAskedPerByte = 512;
+
+std::size_t parsed_bytes(platform::Utf8View text, std::span<const TSRange> ranges) {
+  if (ranges.empty()) return text.size();
+  std::size_t total = 0;
+  for (const TSRange& range : ranges) total += range.end_byte - range.start_byte;
+  return total;
+}
+
+std::expected<ParsedSource, norvel_core::ParseError> parsed(
+    std::expected<norvel_core::SyntaxRoot, norvel_core::ParseError> root, norvel_language::SupportLang language) {
+  if (!root) return std::unexpected(root.error());
   return ParsedSource{std::move(*root), language};
 }
 
-std::optional<ParsedSource> reparse_source(norvel_language::SupportLang language, platform::Utf8View text,
-                                           const ParsedSource& previous) {
-  auto root = norvel_core::reparse_text(text, language, previous.root);
-  if (!root) return std::nullopt;
-  return ParsedSource{std::move(*root), language};
+}  // namespace
+
+norvel_core::ParseWork parse_budget(std::size_t size) {
+  return norvel_core::ParseWork{.steps = kFixedSteps + size / kBytesPerStep,
+                                .bytes = kFixedBytes + kBytesAskedPerByte * size};
+}
+
+std::expected<ParsedSource, norvel_core::ParseError> parse_source(norvel_language::SupportLang language,
+                                                                  platform::Utf8View text,
+                                                                  std::span<const TSRange> included_ranges) {
+  norvel_core::ParseMeter meter{.budget = parse_budget(parsed_bytes(text, included_ranges)), .spent = {}};
+  return parsed(norvel_core::parse_text_counted(text, language, included_ranges, meter), language);
+}
+
+std::expected<ParsedSource, norvel_core::ParseError> reparse_source(norvel_language::SupportLang language,
+                                                                    platform::Utf8View text,
+                                                                    const ParsedSource& previous) {
+  norvel_core::ParseMeter meter{.budget = parse_budget(text.size()), .spent = {}};
+  return parsed(norvel_core::reparse_text(text, language, previous.root, meter), language);
 }
 
 }  // namespace zarvek_norvel

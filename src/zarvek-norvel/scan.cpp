@@ -89,7 +89,8 @@ std::optional<ParsedSource> parse_regions(const NorvelRuleSet& set, SupportLang 
   if (choice.outcome == RegionChoice::Outcome::Suspect) bump(counters.region_suspects);
   if (choice.outcome != RegionChoice::Outcome::Regions) return std::nullopt;
   const std::vector<TSRange> ranges = included_ranges(text.str(), choice.regions);
-  std::optional<ParsedSource> parsed = parse_source(language, text, ranges);
+  auto parsed = parse_source(language, text, ranges);
+  // a region parse stopped past its budget is no answer either: the whole parse gives it
   if (!parsed) return std::nullopt;
   if (parsed->root.root().has_error()) {
     bump(counters.region_fallbacks);
@@ -97,7 +98,19 @@ std::optional<ParsedSource> parse_regions(const NorvelRuleSet& set, SupportLang 
   }
   bump(counters.region_files);
   bump(counters.bytes_parsed, choice.total);
-  return parsed;
+  return std::move(*parsed);
+}
+
+// The whole parse of the file: an edit of the buffer's kept tree when there is one. An edit
+// stopped past the budget is parsed anew, so that the answer is the one a parse without a kept
+// tree gives.
+std::expected<ParsedSource, norvel_core::ParseError> parse_whole(SupportLang language, platform::Utf8View text,
+                                                                 const ParsedSource* previous) {
+  if (previous != nullptr) {
+    auto edited = reparse_source(language, text, *previous);
+    if (edited || edited.error() != norvel_core::ParseError::OverBudget) return edited;
+  }
+  return parse_source(language, text, {});
 }
 
 // The most nodes a thread's recorded tree keeps room for between files: far more than an
@@ -111,7 +124,7 @@ struct NodeScan {
   const std::vector<bool>& enabled;
   std::vector<std::uint64_t>* local_nanos;  // none without timing
   norvel_config::TreeLinks& links;          // the thread's
-  std::vector<StoppedMatch>* stopped;       // none when the caller does not ask
+  ScanShortfalls* shortfalls;               // none when the caller does not ask
   std::vector<NorvelFinding> findings;
 };
 
@@ -136,8 +149,8 @@ void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
       match = match_rule_document(document, site, scan.links);
     }
     if (const auto stop = norvel_config::take_match_stop(scan.links)) {
-      if (scan.stopped != nullptr) {
-        scan.stopped->push_back(
+      if (scan.shortfalls != nullptr) {
+        scan.shortfalls->stopped_matches.push_back(
             StoppedMatch{scan.set.rules[i].id(), norvel_core::node_byte_range(site.node).first, *stop});
       }
       continue;
@@ -155,7 +168,7 @@ void scan_node(NodeScan& scan, const norvel_config::TreeLinks::Site& site) {
 }  // namespace
 
 std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text,
-                                     std::vector<StoppedMatch>* stopped, KeptTree* kept) {
+                                     ScanShortfalls* shortfalls, KeptTree* kept) {
   const std::optional<SupportLang> language = norvel_language::support_lang_from_path(path);
   if (!language || !norvel_language::has_grammar(*language)) return {};
   const LanguageGroup* group = set.group_for_language(*language);
@@ -196,7 +209,15 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
   const bool whole = !parsed;
   if (whole) {
     bump(counters.bytes_parsed, text.size());
-    parsed = previous != nullptr ? reparse_source(*language, text, *previous) : parse_source(*language, text, {});
+    auto whole_parse = parse_whole(*language, text, previous);
+    if (whole_parse) {
+      parsed = std::move(*whole_parse);
+    } else if (whole_parse.error() == norvel_core::ParseError::OverBudget) {
+      if (shortfalls != nullptr) shortfalls->parse_over_budget = true;
+      // the edit of the kept tree was stopped as well: the buffer's next versions are parsed
+      // afresh until one parses, rather than tried twice each
+      if (kept != nullptr) kept->whole.reset();
+    }
   }
   const bool skipping = hits && set.switches.subtree_skipping && hits->skipping_allowed;
   if (skipping) bump(counters.subtree_skip_files);
@@ -207,7 +228,7 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
   // Kept from file to file: its tables only grow up to room for `kKeptLinkNodes` nodes, so
   // recording a tree of ordinary size allocates nothing once the thread has met its largest one.
   thread_local norvel_config::TreeLinks thread_links;
-  NodeScan scan{set, *group, enabled, timing != nullptr ? &local_nanos : nullptr, thread_links, stopped, {}};
+  NodeScan scan{set, *group, enabled, timing != nullptr ? &local_nanos : nullptr, thread_links, shortfalls, {}};
   const norvel_core::Node root = parsed->root.root();
   if (skipping) {
     walk_skipping(root.raw(), hits->offsets, [&](TSNode node) {

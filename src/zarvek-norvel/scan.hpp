@@ -38,15 +38,27 @@ struct StoppedMatch {
   friend bool operator==(const StoppedMatch&, const StoppedMatch&) = default;
 };
 
+// What the scan of a file could not do, for the caller to report.
+struct ScanShortfalls {
+  // The parse of the file did more work than its budget allows and was stopped (a text on which
+  // the parser's error recovery runs away): no rule was matched on the file.
+  bool parse_over_budget = false;
+  // Matches that stopped, in walk order of their nodes.
+  std::vector<StoppedMatch> stopped_matches;
+};
+
 // `path` selects the language by its extension and is matched unchanged against the rules'
 // `files` and `ignores` globs. The lint engine passes the path relative to the project root (the
 // path its catalog globs see), so a run started in a subfolder gives the same findings. Findings
-// come in walk order of their nodes, then rule index. Matches that stopped are appended to
-// `stopped` in the same order, when it is given.
-// With `kept` (an editor buffer's tree), a whole tree of an earlier version of the buffer is
-// edited into the tree of `text` instead of parsing anew, and a whole tree of `text` is kept
-// there for the next version; the findings are the same as without.
+// come in walk order of their nodes, then rule index. What the scan could not do is set in
+// `shortfalls`, when it is given.
+// A parse is bounded by its budget: a region parse stopped past it falls back to the whole
+// parse, and a whole parse stopped past it leaves the file without findings. With `kept` (an
+// editor buffer's tree), a whole tree of an earlier version of the buffer is edited into the
+// tree of `text` instead of parsing anew, and a whole tree of `text` is kept there for the next
+// version; the findings and shortfalls are the same as without (an edit stopped past the budget
+// is parsed anew, as the command line parses it).
 std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text,
-                                     std::vector<StoppedMatch>* stopped = nullptr, KeptTree* kept = nullptr);
+                                     ScanShortfalls* shortfalls = nullptr, KeptTree* kept = nullptr);
 
 }  // namespace zarvek_norvel

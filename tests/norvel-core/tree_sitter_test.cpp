@@ -1,4 +1,5 @@
-// Parsing with tree-sitter: every grammar, owned texts, one parser per thread and grammar, parse errors.
+// Parsing with tree-sitter: every grammar, owned texts, one parser per thread and grammar, parse errors,
+// counted parses and their budget.
 #include "norvel-core/tree_sitter.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,13 @@
 #include <vector>
 
 #include "norvel-core/node_iteration.hpp"
+#include "support/runaway_sources.hpp"
+
+namespace norvel_core {
+void PrintTo(const ParseWork& work, std::ostream* out) {
+  *out << "{steps " << work.steps << ", bytes " << work.bytes << "}";
+}
+}  // namespace norvel_core
 
 namespace {
 
@@ -213,7 +221,8 @@ TEST(Reparse, AnEditedTreeIsTheTreeOfAFreshParse) {
     ASSERT_TRUE(kept.has_value()) << name;
     for (const std::string& version : versions) {
       const std::string previous = sexp(*kept);
-      auto next = norvel_core::reparse_text(utf8(version), s.lang, *kept);
+      norvel_core::ParseMeter meter;
+      auto next = norvel_core::reparse_text(utf8(version), s.lang, *kept, meter);
       ASSERT_TRUE(next.has_value()) << name;
       EXPECT_EQ(sexp(*kept), previous) << name << ": the previous tree is left as it was";
       EXPECT_EQ(next->text(), version) << name;
@@ -223,10 +232,96 @@ TEST(Reparse, AnEditedTreeIsTheTreeOfAFreshParse) {
   }
   // a tree of another grammar is no base: the text is parsed afresh
   const auto python = parse_text(utf8("a = 1\n"), SupportLang::Python);
-  const auto javascript = norvel_core::reparse_text(utf8("a = 1;\n"), SupportLang::JavaScript, *python);
+  norvel_core::ParseMeter meter;
+  const auto javascript = norvel_core::reparse_text(utf8("a = 1;\n"), SupportLang::JavaScript, *python, meter);
   ASSERT_TRUE(javascript.has_value());
   EXPECT_EQ(javascript->root().kind(), "program");
   EXPECT_FALSE(javascript->root().has_error());
+}
+
+}  // namespace
+
+namespace {
+
+using norvel_core::ParseError;
+using norvel_core::ParseMeter;
+using norvel_core::ParseWork;
+
+constexpr std::uint64_t kNoLimit = UINT64_MAX;
+
+// A parse is stopped as soon as a progress report finds either count above its bound, and the
+// counts grow only with the reports: a budget equal to the whole work lets the parse finish,
+// one step or byte less stops it. Whole and ranged parses alike.
+TEST(CountedParse, StopsAsSoonAsItsWorkPassesTheBudget) {
+  const std::string text = test_support::repeated_lines("", "def f@(a):\n    return [a, {a: (a, @)}]\n", 20000, "");
+  const std::vector<TSRange> ranges = {TSRange{{0, 0}, {100, 0}, 0, static_cast<std::uint32_t>(text.find("def f50"))}};
+  for (const std::span<const TSRange> parsed_ranges : {std::span<const TSRange>(), std::span<const TSRange>(ranges)}) {
+    const std::string what = parsed_ranges.empty() ? "whole" : "ranged";
+    ParseMeter unlimited;
+    ASSERT_TRUE(norvel_core::parse_text_counted(utf8(text), SupportLang::Python, parsed_ranges, unlimited)) << what;
+    const ParseWork whole = unlimited.spent;
+    ASSERT_GT(whole.steps, 1u) << what;
+    struct Case {
+      std::string name;
+      ParseWork budget;
+      bool finishes;
+    };
+    const Case cases[] = {
+        {"the whole work", whole, true},
+        {"one step less", {whole.steps - 1, kNoLimit}, false},
+        {"half the bytes", {kNoLimit, whole.bytes / 2}, false},
+        {"no bytes at all", {kNoLimit, 0}, false},
+    };
+    for (const Case& c : cases) {
+      ParseMeter meter{.budget = c.budget, .spent = {}};
+      const auto root = norvel_core::parse_text_counted(utf8(text), SupportLang::Python, parsed_ranges, meter);
+      EXPECT_EQ(root.has_value(), c.finishes) << what << ": " << c.name;
+      if (c.finishes) {
+        EXPECT_EQ(meter.spent, whole) << what << ": " << c.name;
+      } else {
+        EXPECT_EQ(root.error(), ParseError::OverBudget) << what << ": " << c.name;
+        EXPECT_TRUE(meter.spent.exceeds(c.budget)) << what << ": " << c.name;
+      }
+    }
+  }
+}
+
+// Why the bytes asked are counted beside the steps: on a runaway recovery the parser's actions
+// stay as many as on its well-formed twin, but each copies lists that grow with the file.
+TEST(CountedParse, ARunawayRecoveryShowsInTheBytesAskedNotInTheSteps) {
+  struct Case {
+    SupportLang lang;
+    std::string runaway;
+    std::string twin;
+  };
+  const Case cases[] = {
+      {SupportLang::Python, test_support::runaway_python(20000), test_support::runaway_python_twin(20000)},
+      {SupportLang::JavaScript, test_support::runaway_javascript(20000), test_support::runaway_javascript_twin(20000)},
+  };
+  for (const Case& c : cases) {
+    const std::string name(norvel_language::support_lang_name(c.lang));
+    ParseMeter runaway;
+    ParseMeter twin;
+    ASSERT_TRUE(norvel_core::parse_text_counted(utf8(c.runaway), c.lang, {}, runaway)) << name;
+    ASSERT_TRUE(norvel_core::parse_text_counted(utf8(c.twin), c.lang, {}, twin)) << name;
+    EXPECT_LT(runaway.spent.steps, 4 * twin.spent.steps) << name;
+    EXPECT_GT(runaway.spent.bytes, 30 * twin.spent.bytes) << name;
+  }
+}
+
+// An edit of a kept tree is counted and bounded like a fresh parse.
+TEST(CountedParse, AnEditOfAKeptTreeIsCountedAndBounded) {
+  const std::string before = test_support::runaway_python_twin(20000);
+  const std::string after = test_support::runaway_python(20000);
+  const auto kept = parse_text(utf8(before), SupportLang::Python);
+  ASSERT_TRUE(kept.has_value());
+  ParseMeter unlimited;
+  ASSERT_TRUE(norvel_core::reparse_text(utf8(after), SupportLang::Python, *kept, unlimited));
+  EXPECT_GT(unlimited.spent.bytes, 0u);
+  ParseMeter bounded{.budget = {kNoLimit, unlimited.spent.bytes / 2}, .spent = {}};
+  const auto stopped = norvel_core::reparse_text(utf8(after), SupportLang::Python, *kept, bounded);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error(), ParseError::OverBudget);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(RuleRanOnFile, SelectedNativeRulesOnly) {
   EXPECT_TRUE(rule_ran_on_file(engine, selection, "x.py", "b"));
   EXPECT_FALSE(rule_ran_on_file(engine, selection, "x.py", "a"));
   EXPECT_FALSE(rule_ran_on_file(engine, selection, "x.py", "unknown"));
-  EXPECT_TRUE(every_rule_ran("unknown"));
+  EXPECT_EQ(every_rule_ran("unknown"), zarvek_core::RuleRun::Ran);
 }
 
 }  // namespace

@@ -72,7 +72,11 @@ std::vector<std::string> run(const Case& c, const SuppressionContext& context) {
   }
   const std::set<std::string, std::less<>> ran = {"r", "s", "j", "e", "unused-suppression", "invalid-suppression"};
   scan_suppressions(
-      context, document, [&](std::string_view rule) { return ran.contains(rule); }, findings, c.report);
+      context, document,
+      [&](std::string_view rule) {
+        return ran.contains(rule) ? zarvek_core::RuleRun::Ran : zarvek_core::RuleRun::NotRun;
+      },
+      findings, c.report);
   std::vector<std::string> out;
   for (const Diagnostic& d : findings) {
     std::string line = d.rule + "@" + std::to_string(d.line) + ":" + std::to_string(d.column);

@@ -31,7 +31,7 @@ TEST(SessionLintCallback, LintsTheBufferByItsPath) {
   for (const auto& c : cases) {
     std::vector<std::string> rules;
     zarvek_core::BufferMemory memory;
-    for (const auto& finding : lint(c.path, c.text, memory)) rules.push_back(finding.rule);
+    for (const auto& finding : lint(c.path, c.text, memory).findings) rules.push_back(finding.rule);
     EXPECT_EQ(rules, c.rules) << c.path;
   }
 }

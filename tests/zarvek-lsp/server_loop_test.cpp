@@ -127,8 +127,9 @@ TEST(ServerLoop, AChangeIsLintedWithWhatTheDocumentsLastLintingKept) {
   std::vector<std::string> seen;  // per call: the text whose tree was kept, or "-"
   const auto remembering = [&](const std::string&, const std::string& text, zarvek_core::BufferMemory& memory) {
     seen.push_back(memory.tree.whole ? std::string(memory.tree.whole->root.text()) : "-");
-    memory.tree.whole =
+    auto parsed =
         zarvek_norvel::parse_source(norvel_language::SupportLang::Python, *platform::Utf8View::validate(text), {});
+    if (parsed) memory.tree.whole = std::move(*parsed);
     return std::vector<Diagnostic>{};
   };
   const std::string a = "file:///project/a.py";

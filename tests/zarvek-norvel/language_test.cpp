@@ -26,16 +26,25 @@ std::string sexp(const zarvek_norvel::ParsedSource& parsed) {
   return out;
 }
 
-// Each case runs on a fresh thread, so that the thread's parser list starts empty.
-TEST(ParseSource, OneParserPerThreadAndLanguage) {
+// A scan's parse runs on a parser of its own, so that its count of work is the same whatever
+// the thread parsed before: a reused parser keeps pools and buffers, and would ask less of the
+// allocator the second time. Each case runs on a fresh thread, whose parser map starts empty.
+TEST(ParseSource, AParseIsCountedTheSameWhateverTheThreadParsedBefore) {
   std::thread([] {
-    const std::string python = "x = 1\n";
-    ASSERT_TRUE(parse_source(SupportLang::Python, utf8(python), {}));
-    EXPECT_EQ(norvel_core::thread_parser_for()->size(), 1u);
-    ASSERT_TRUE(parse_source(SupportLang::Python, utf8("y = 2\n"), {}));
-    EXPECT_EQ(norvel_core::thread_parser_for()->size(), 1u);
-    ASSERT_TRUE(parse_source(SupportLang::JavaScript, utf8("let a;\n"), {}));
-    EXPECT_EQ(norvel_core::thread_parser_for()->size(), 2u);
+    const std::string text = "def f(a, b):\n    return [a, b, {'k': (a, b)}]\n\nx = f(1, 2)\n";
+    std::string other;
+    for (int i = 0; i < 200; ++i) other += "def g" + std::to_string(i) + "(a):\n    return {a: [a, a]}\n";
+    const auto count = [&](const std::string& parsed) {
+      norvel_core::ParseMeter meter;
+      EXPECT_TRUE(norvel_core::parse_text_counted(utf8(parsed), SupportLang::Python, {}, meter));
+      return meter.spent;
+    };
+    const norvel_core::ParseWork first = count(text);
+    EXPECT_GT(first.bytes, 0u);
+    (void)count(other);
+    EXPECT_EQ(count(text), first);
+    ASSERT_TRUE(parse_source(SupportLang::Python, utf8(text), {}));
+    EXPECT_EQ(norvel_core::thread_parser_for()->size(), 0u) << "the thread's own parsers are left alone";
   }).join();
 }
 

@@ -301,10 +301,12 @@ TEST(ScanFile, AStoppedMatchIsReportedAtItsNodeAndItsRuleGoesOn) {
                               {"all": [{"kind": "identifier"}, {"inside": {"matches": "c"}}]}]}})j"};
   const auto set = rule_set({nested, circle});
   const std::string deep = std::string(2000, '[') + "2" + std::string(2000, ']') + ";\n[y];\n[3];\n";
-  std::vector<zarvek_norvel::StoppedMatch> stopped;
-  const auto findings = zarvek_norvel::scan_file(set, "deep.js", *platform::Utf8View::validate(deep), &stopped);
+  zarvek_norvel::ScanShortfalls shortfalls;
+  const auto findings = zarvek_norvel::scan_file(set, "deep.js", *platform::Utf8View::validate(deep), &shortfalls);
   const std::size_t y = deep.find("[y]");
-  EXPECT_EQ(stopped, (std::vector<zarvek_norvel::StoppedMatch>{{"circle", y, norvel_config::MatchStop::Cycle}}));
+  EXPECT_FALSE(shortfalls.parse_over_budget);
+  EXPECT_EQ(shortfalls.stopped_matches,
+            (std::vector<zarvek_norvel::StoppedMatch>{{"circle", y, norvel_config::MatchStop::Cycle}}));
   std::size_t circles = 0;
   for (const auto& finding : findings) circles += finding.rule_id == "circle" ? 1 : 0;
   EXPECT_EQ(circles, 2001u);  // the 2000 arrays around the 2, and the one around the 3

@@ -104,11 +104,13 @@ void add_unused_findings(const SuppressionContext& context, const Document& docu
           context.extension_rules.contains(id)) {
         continue;
       }
-      if (rule_ran(id)) {
-        unused.push_back(rule.text);
-        if (!directive.file_level && whole_file_rules.contains(id)) whole_file.push_back(rule.text);
-      } else {
-        not_enabled.push_back(rule.text);
+      switch (rule_ran(id)) {
+        case RuleRun::Ran:
+          unused.push_back(rule.text);
+          if (!directive.file_level && whole_file_rules.contains(id)) whole_file.push_back(rule.text);
+          break;
+        case RuleRun::NotRun: not_enabled.push_back(rule.text); break;
+        case RuleRun::Unknown: break;
       }
     }
     if (unused.empty() && not_enabled.empty()) continue;

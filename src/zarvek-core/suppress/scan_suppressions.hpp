@@ -18,8 +18,17 @@
 
 namespace zarvek_core {
 
-// Whether a rule (by canonical id) ran on the document: only asked when reporting.
-using RuleRan = std::function<bool(std::string_view rule)>;
+// What became of a rule on the document, for the report of directives that silenced nothing.
+enum class RuleRun {
+  Ran,     // it ran: a directive naming it that silenced nothing is unused
+  NotRun,  // it does not run there: such a directive names a rule that is not enabled
+  // it was to run but could not (the file's structural scan stopped): whether a directive naming
+  // it would silence anything is not known, so the directive is not reported
+  Unknown,
+};
+
+// What became of a rule (by canonical id) on the document: only asked when reporting.
+using RuleRan = std::function<RuleRun(std::string_view rule)>;
 
 // Filters `findings` in place (their order kept) and, with `report`, appends the problems of
 // the file's directives that are not themselves suppressed.

@@ -1,0 +1,36 @@
+// The work of one parse, counted by the parse itself so that the count is the same on every
+// machine, in every build and at any load: never a clock.
+//
+// Two counts, because neither alone follows the cost of every text. tree-sitter reports its
+// progress once per hundred parse actions (lexing a token, shifting, reducing, and the steps of
+// balancing the finished tree): that is `steps`. But on some malformed texts (an f-string or a
+// template substitution left open near the top of a file) its error recovery redoes work that
+// grows with the whole file at each action: the actions stay proportional to the file while the
+// time grows with its square. That work is copying lists of children, so it shows in the
+// bytes the parser asks its allocator for: that is `bytes`, counted per thread by the allocator
+// this file installs for tree-sitter.
+#pragma once
+
+#include <cstdint>
+
+namespace norvel_core {
+
+struct ParseWork {
+  std::uint64_t steps = 0;  // progress reports of the parser
+  std::uint64_t bytes = 0;  // bytes the parser asked for: new blocks, and the new size of a grown one
+
+  // Whether either count is above the same count of `bound`.
+  bool exceeds(const ParseWork& bound) const { return steps > bound.steps || bytes > bound.bytes; }
+  friend bool operator==(const ParseWork&, const ParseWork&) = default;
+};
+
+// Hands tree-sitter the parse allocator, counting on each thread what is asked of it. Every
+// call after the first does nothing; it must come before tree-sitter's first allocation (that
+// is, before the first parser of the process is made), since a block must be freed by the
+// allocator that made it.
+void use_counting_parse_allocator();
+
+// The bytes that tree-sitter has asked for on the calling thread since it started.
+std::uint64_t parse_bytes_asked_on_thread();
+
+}  // namespace norvel_core
