@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/norvel_rule_specs.hpp"
+#include "support/runaway_sources.hpp"
 #include "zarvek-norvel/rule_set.hpp"
 
 namespace {
@@ -405,6 +406,53 @@ TEST(RuleRanOnFile, StructuralRulesOfTheScannedLanguageThatTheirGlobsLetIn) {
   const auto findings = lint_document(engine, document, RuleSelection{{}, true, true});
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].message, "Unused suppression (unused: `no-eval`; non-enabled: `ts-only`)");
+}
+
+// A file whose parse was stopped past its budget: one run issue of kind parse names it, its
+// native rules and suppression comments still apply, and a directive naming a structural rule
+// that was to run is not reported (whether it would silence a finding is not known), while one
+// naming a native rule still is. The issue goes where the caller asks, else to the engine's log.
+TEST(LintDocument, AParseStoppedPastItsBudgetIsARunIssueAndLeavesTheOtherChecks) {
+  // the text of a call enables the structural rule, though no call is there to match
+  const std::string directives = "w = 'eval(x)'\ny = 2  # zarvek: ignore[a]\nz = 3  # zarvek: ignore[no-eval]\n";
+  const auto unused = [](const std::string& text, const char* directive) {
+    return "unused-suppression@" + std::to_string(text.find(directive));
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"stopped", test_support::runaway_python(30000) + directives, true},
+      {"parsed", test_support::runaway_python_twin(30000) + directives, false},
+  };
+  for (const Case& c : cases) {
+    LintEngine engine = engine_of({{"a", Needs::Bytes, 0}});
+    add_structural_rules(engine, {kPythonEval});
+    SuppressionContext context = reporting_context();
+    add_suppressible_rule(context, "no-eval", {});
+    set_suppressions(engine, std::move(context));
+    engine.scan_issues = std::make_unique<ScanIssueLog>();
+    const auto document = Document::from_bytes("pkg/m.py", c.text);
+    const RuleSelection selection{{0}, true, true};
+    std::vector<RunIssue> issues;
+    const auto findings = lint_document(engine, document, selection, nullptr, &issues);
+    std::vector<std::string> expected = {"a@0", unused(c.text, "zarvek: ignore[a]")};
+    if (!c.stopped) expected.push_back(unused(c.text, "zarvek: ignore[no-eval]"));
+    EXPECT_EQ(ids(findings), expected) << c.name;
+    EXPECT_TRUE(engine.scan_issues->take().empty()) << c.name << ": the caller took the issues";
+    if (!c.stopped) {
+      EXPECT_TRUE(issues.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(issues.size(), 1u) << c.name;
+    EXPECT_EQ(issues[0].display(),
+              "parse `pkg/m.py`: stopped after more work than a file of its size is allowed (a syntax error such as "
+              "an unclosed string or template near its top can cause this); its structural rules were not matched");
+    (void)lint_document(engine, document, selection);
+    EXPECT_EQ(engine.scan_issues->take(), issues) << c.name << ": without a list of its own, in the engine's log";
+  }
 }
 
 }  // namespace

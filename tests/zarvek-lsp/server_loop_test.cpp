@@ -146,6 +146,35 @@ TEST(ServerLoop, AChangeIsLintedWithWhatTheDocumentsLastLintingKept) {
   EXPECT_THAT(seen, ElementsAre("-", "a1", "-", "a2", "b1", "-", "a4", "-"));
 }
 
+// The run issues of a buffer are shown in the words of `zarvek lint`, as warnings: once when a
+// version of the document first has them, not again while the next versions keep them, and
+// again when they come back after a version without them, or after the document was closed.
+TEST(ServerLoop, ARunIssueIsShownOnceWhileTheDocumentKeepsIt) {
+  const auto stuck_parse = [](const std::string& path, const std::string& text,
+                              zarvek_core::BufferMemory&) -> zarvek_lsp::BufferLint {
+    zarvek_lsp::BufferLint linted;
+    if (text.starts_with("stuck")) {
+      linted.issues.push_back(zarvek_core::RunIssue{zarvek_core::RunIssueKind::Parse, std::nullopt, path, "stopped"});
+    }
+    return linted;
+  };
+  const std::string uri = "file:///project/src/a.py";
+  const std::string warning =
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"zarvek: parse `src/a.py`: stopped",)"
+      R"("type":2}})";
+  lsp_test::ServerRun run(stuck_parse, {});
+  for (const std::string& message :
+       {open_message(uri, "stuck"), change_message(uri, R"({"text":"stuck still"})"),
+        change_message(uri, R"({"text":"fine"})"), change_message(uri, R"({"text":"stuck again"})"),
+        R"({"method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uri + R"("}}})",
+        open_message(uri, "stuck")}) {
+    run.send(message);
+  }
+  ASSERT_TRUE(run.finish().has_value());
+  const std::string none = publication(uri, "");
+  EXPECT_THAT(run.messages(), ElementsAre(none, warning, none, none, none, warning, none, none, warning));
+}
+
 TEST(ServerLoop, HowTheLoopEnds) {
   {
     lsp_test::ServerRun run(lint_bad_lines, {});

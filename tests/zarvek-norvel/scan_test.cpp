@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rule_set_fixture.hpp"
+#include "support/runaway_sources.hpp"
 
 namespace {
 
@@ -319,6 +320,52 @@ TEST(ScanFile, AStoppedMatchIsReportedAtItsNodeAndItsRuleGoesOn) {
                         two, two + 1, three - 1, three + 2, three, three + 1));
   // without a list to report to, the same findings
   EXPECT_EQ(scan(set, "deep.js", deep), findings);
+}
+
+// A file whose parse runs away is stopped at its budget and gives no findings, under every
+// switch (a region parse that runs away falls back to the whole parse, which stops too), and
+// says so; its well-formed twin gives its finding.
+TEST(ScanFile, AParsePastItsBudgetLeavesTheFileWithoutFindingsUnderEverySwitch) {
+  const std::string runaway = test_support::runaway_python(30000);
+  const std::string twin = test_support::runaway_python_twin(30000);
+  const std::size_t print_at = twin.rfind("print");
+  const std::string found = fmt::format("print-call warning [{},{}) print of 1\n", print_at, print_at + 8);
+  const ScanSwitches switch_sets[] = {{}, {.regions = false}, {.prefilter = false}};
+  for (const ScanSwitches& switches : switch_sets) {
+    const auto set = rule_set({kPrint}, switches);
+    const std::string name = fmt::format("prefilter {} regions {}", switches.prefilter, switches.regions);
+    zarvek_norvel::ScanShortfalls stopped;
+    EXPECT_EQ(describe(zarvek_norvel::scan_file(set, "a.py", *platform::Utf8View::validate(runaway), &stopped)), "")
+        << name;
+    EXPECT_TRUE(stopped.parse_over_budget) << name;
+    zarvek_norvel::ScanShortfalls none;
+    EXPECT_EQ(describe(zarvek_norvel::scan_file(set, "a.py", *platform::Utf8View::validate(twin), &none)), found)
+        << name;
+    EXPECT_FALSE(none.parse_over_budget) << name;
+  }
+}
+
+// An editor buffer: an edit of its kept tree that runs away is parsed afresh, as the command
+// line parses it, and stops the same way; the next versions start afresh until one parses.
+TEST(ScanFile, ABuffersEditPastItsBudgetStopsAsAFreshParseDoes) {
+  const auto set = rule_set({kPrint}, {.regions = false});  // a tree is kept from whole parses only
+  const std::string runaway = test_support::runaway_python(30000);
+  const std::string twin = test_support::runaway_python_twin(30000);
+  zarvek_norvel::KeptTree kept;
+  const auto scan_buffer = [&](const std::string& text, zarvek_norvel::ScanShortfalls& shortfalls) {
+    return zarvek_norvel::scan_file(set, "a.py", *platform::Utf8View::validate(text), &shortfalls, &kept);
+  };
+  zarvek_norvel::ScanShortfalls first;
+  EXPECT_EQ(scan_buffer(twin, first).size(), 1u);
+  ASSERT_TRUE(kept.whole.has_value());
+  zarvek_norvel::ScanShortfalls second;
+  EXPECT_EQ(scan_buffer(runaway, second).size(), 0u);
+  EXPECT_TRUE(second.parse_over_budget);
+  EXPECT_FALSE(kept.whole.has_value());
+  zarvek_norvel::ScanShortfalls third;
+  EXPECT_EQ(scan_buffer(twin, third).size(), 1u);
+  EXPECT_FALSE(third.parse_over_budget);
+  EXPECT_TRUE(kept.whole.has_value());
 }
 
 }  // namespace
