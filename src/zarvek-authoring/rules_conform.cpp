@@ -21,6 +21,7 @@
 #include "zarvek-authoring/conform_records.hpp"
 #include "zarvek-authoring/fixture_copy.hpp"
 #include "zarvek-authoring/rules_commands.hpp"
+#include "zarvek-core/run_issue.hpp"
 #include "zarvek-ext/timeouts.hpp"
 #include "zarvek-project/error_output.hpp"
 
@@ -157,6 +158,30 @@ std::expected<void, ChainedError> keep_configuration_inside(const fs::path& scra
   return {};
 }
 
+// The run issues of a child's report, one a line as the text report writes them on standard
+// error: a JSON report carries them in its "errors" list instead. Empty for any other output.
+std::string report_issue_lines(std::string_view output) {
+  const auto report = platform::json::parse_json(output);
+  const JsonValue* errors = report ? report->find("errors") : nullptr;
+  const JsonArray* list = errors ? errors->get_if<JsonArray>() : nullptr;
+  if (list == nullptr) return {};
+  const auto text_of = [](const JsonValue& issue, std::string_view key) -> std::optional<std::string> {
+    const JsonValue* value = issue.find(key);
+    const std::string* text = value ? value->get_if<std::string>() : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+  };
+  std::string lines;
+  for (const JsonValue& item : *list) {
+    const auto kind = text_of(item, "kind");
+    const auto message = text_of(item, "message");
+    const auto known = kind ? zarvek_core::run_issue_kind_of_name(*kind) : std::nullopt;
+    if (!known || !message) continue;
+    const zarvek_core::RunIssue issue{*known, text_of(item, "extension"), text_of(item, "path"), *message};
+    lines += "zarvek: " + issue.display() + "\n";
+  }
+  return lines;
+}
+
 // What one child run gave: the rule's findings, or the child's own failure on the fixtures.
 using ChildOutcome = std::variant<std::vector<ExpectedDiagnostic>, ChildFailed>;
 
@@ -204,9 +229,13 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   if (!run)
     return std::unexpected(
         ChainedError(run.error().code.message()).wrap(fmt::format("run {}", shown_path(context.executable))));
-  // The child failing on what the rule's folder holds is that rule's failure, not the run's.
-  if (run->exit_code != 0 && run->exit_code != 1)
-    return ChildFailed{shown_path(fixtures), platform::utf8_lossy(run->errors)};
+  // The child failing on what the rule's folder holds is that rule's failure, not the run's:
+  // what it says on standard error, and the run issues of its report (a file whose parse was
+  // stopped, a match cut short), which a JSON report does not write there.
+  if (run->exit_code != 0 && run->exit_code != 1) {
+    return ChildFailed{shown_path(fixtures),
+                       platform::utf8_lossy(run->errors) + report_issue_lines(platform::utf8_lossy(run->output))};
+  }
   auto report = platform::json::parse_json(run->output);
   if (!report) return fail(fmt::format("the output for {} is not JSON", shown_path(fixtures)));
   const JsonValue* list = report->find("diagnostics");

@@ -15,6 +15,14 @@ std::string_view run_issue_kind_name(RunIssueKind kind) {
   return "read";
 }
 
+std::optional<RunIssueKind> run_issue_kind_of_name(std::string_view name) {
+  for (const RunIssueKind kind :
+       {RunIssueKind::Read, RunIssueKind::Extension, RunIssueKind::Match, RunIssueKind::Parse}) {
+    if (run_issue_kind_name(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
 RunIssue RunIssue::from_read_issue(ReadIssue issue) {
   return RunIssue{RunIssueKind::Read, std::nullopt, std::move(issue.path), std::move(issue.message)};
 }

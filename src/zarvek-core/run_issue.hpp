@@ -24,6 +24,9 @@ enum class RunIssueKind { Read, Extension, Match, Parse };
 // "read", "extension", "match" or "parse".
 std::string_view run_issue_kind_name(RunIssueKind kind);
 
+// The kind of one of those names; none for any other text.
+std::optional<RunIssueKind> run_issue_kind_of_name(std::string_view name);
+
 struct RunIssue {
   RunIssueKind kind = RunIssueKind::Read;
   std::optional<std::string> extension;  // the extension whose run failed (kind Extension)

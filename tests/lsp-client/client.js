@@ -1,6 +1,7 @@
 // Drives `zarvek server` with an independent Language Server Protocol client (the JSON-RPC
 // library editors use) over stdio: opens, changes and closes a document in a small project and
-// checks the diagnostics the server publishes for each step, then shuts the server down.
+// checks the diagnostics the server publishes for each step, and the warning it shows for a
+// buffer whose parse runs away, then shuts the server down.
 //
 // Usage: node client.js <zarvek binary> <scratch folder>
 'use strict';
@@ -46,6 +47,10 @@ connection.onNotification(lsp.PublishDiagnosticsNotification.type, (params) => {
   if (waiter) waiter(params);
   else published.push(params);
 });
+// Every message the server shows, in arrival order.
+const shown = [];
+connection.onNotification(lsp.ShowMessageNotification.type, (params) => shown.push(params));
+
 function nextDiagnostics() {
   if (published.length) return Promise.resolve(published.shift());
   return new Promise((resolve, reject) => {
@@ -113,6 +118,49 @@ async function main() {
   assert.equal(structural.diagnostics[0].code, 'log-no-print');
   assert.deepEqual(structural.diagnostics[0].range, { start: { line: 1, character: 4 }, end: { line: 1, character: 14 } });
   await connection.sendNotification(lsp.DidCloseTextDocumentNotification.type, { textDocument: { uri: libraryUri } });
+  assert.deepEqual((await nextDiagnostics()).diagnostics, []);
+
+  // A buffer on which the parser's error recovery runs away (an f-string left open near its top,
+  // then 100 KB of ordinary lines): its parse stops at its budget, the server answers at once and
+  // shows the run issue in the words of `zarvek lint`, once while the buffer keeps it; without
+  // the error the same lines get their finding.
+  const lines = (head) => {
+    let text = head;
+    for (let i = 0; text.length < 100000; i++) text += `x${i} = ${i}\n`;
+    return text + 'print(1)\n';
+  };
+  const stuck = lines("s = f'{\n");
+  const stuckUri = 'file://' + path.join(project, 'stuck.py').split(path.sep).map(encodeURIComponent).join('/');
+  const started = Date.now();
+  await connection.sendNotification(lsp.DidOpenTextDocumentNotification.type, {
+    textDocument: { uri: stuckUri, languageId: 'python', version: 1, text: stuck },
+  });
+  assert.deepEqual((await nextDiagnostics()).diagnostics, []);
+  await connection.sendNotification(lsp.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri: stuckUri, version: 2 },
+    contentChanges: [{ text: stuck + 'y = 1\n' }],
+  });
+  assert.deepEqual((await nextDiagnostics()).diagnostics, []);
+  const fixed = lines("s = f'{1}'\n");
+  await connection.sendNotification(lsp.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri: stuckUri, version: 3 },
+    contentChanges: [{ text: fixed }],
+  });
+  const linted = await nextDiagnostics();
+  assert.deepEqual(
+    linted.diagnostics.map((d) => [d.code, d.range.start.line]),
+    [['log-no-print', fixed.split('\n').length - 2]],
+  );
+  assert.ok(Date.now() - started < 15000, 'three versions of the buffer took ' + (Date.now() - started) + ' ms');
+  assert.deepEqual(shown, [
+    {
+      type: lsp.MessageType.Warning,
+      message:
+        'zarvek: parse `stuck.py`: stopped after more work than a file of its size is allowed (a syntax error such as ' +
+        'an unclosed string or template near its top can cause this); its structural rules were not matched',
+    },
+  ]);
+  await connection.sendNotification(lsp.DidCloseTextDocumentNotification.type, { textDocument: { uri: stuckUri } });
   assert.deepEqual((await nextDiagnostics()).diagnostics, []);
 
   // A request the server does not handle is answered with "method not found".
