@@ -5,10 +5,16 @@
 // at least 1 KiB: on smaller ones the fixed cost of a parse dominates), the files that need
 // most per byte, and the largest share of its budget that any file needs. A budget set wide
 // enough leaves every share far below 1.
-// Usage: bench-parse_work <threads> <folder>...
+// A file named on the command line (not a folder) is parsed the way a scan parses it, within its
+// budget: for each, whether it stopped, its counts against the budget and the processor time
+// of its parse (on the malformed files whose parse runs away: how long the budget lets them run).
+// Usage: bench-parse_work <threads> <folder or file>...
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,19 +73,55 @@ double bytes_share(const Measured& m) {
   return static_cast<double>(m.spent.bytes) / static_cast<double>(zarvek_norvel::parse_budget(m.bytes).bytes);
 }
 
+// The processor time of the calling thread, in seconds.
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Parses `path` as a scan does, within its budget, and prints what the parse did.
+void print_budgeted_parse(const std::string& path) {
+  const auto lang = norvel_language::support_lang_from_path(path);
+  const auto bytes = platform::read_whole_file(path);
+  const auto text = bytes ? platform::Utf8View::validate(*bytes) : std::nullopt;
+  if (!lang || !norvel_language::has_grammar(*lang) || !text) {
+    std::printf("%s: not a readable source with a grammar\n", path.c_str());
+    return;
+  }
+  const norvel_core::ParseWork budget = zarvek_norvel::parse_budget(text->size());
+  norvel_core::ParseMeter meter{.budget = budget, .spent = {}};
+  const double start = thread_seconds();
+  const auto root = norvel_core::parse_text_counted(*text, *lang, {}, meter);
+  const double seconds = thread_seconds() - start;
+  const char* outcome = root ? "parsed" : root.error() == norvel_core::ParseError::OverBudget ? "stopped" : "no tree";
+  std::printf(
+      "%s (%zu bytes): %s after %.3f s of processor time; %llu steps (%.3g of the budget), %llu bytes asked "
+      "(%.3g of the budget)\n",
+      path.c_str(), text->size(), outcome, seconds, static_cast<unsigned long long>(meter.spent.steps),
+      static_cast<double>(meter.spent.steps) / static_cast<double>(budget.steps),
+      static_cast<unsigned long long>(meter.spent.bytes),
+      static_cast<double>(meter.spent.bytes) / static_cast<double>(budget.bytes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int threads = argc >= 3 ? std::atoi(argv[1]) : 0;
   if (threads < 1) {
-    std::fprintf(stderr, "usage: bench-parse_work <threads> <folder>...\n");
+    std::fprintf(stderr, "usage: bench-parse_work <threads> <folder or file>...\n");
     return 2;
   }
   std::vector<bench_corpus::CorpusFile> files;
   for (int i = 2; i < argc; ++i) {
+    if (std::filesystem::is_regular_file(argv[i])) {
+      print_budgeted_parse(argv[i]);
+      continue;
+    }
     auto listed = bench_corpus::corpus_files(argv[i], static_cast<std::size_t>(threads));
     files.insert(files.end(), listed.begin(), listed.end());
   }
+  if (files.empty()) return 0;
   std::vector<Measured> measured(files.size());
   const platform::WorkerPool pool(static_cast<std::size_t>(threads));
   pool.for_each_index(files.size(), [&](std::size_t index, std::size_t) {
