@@ -121,17 +121,17 @@ async function main() {
   assert.deepEqual((await nextDiagnostics()).diagnostics, []);
 
   // A buffer on which the parser's error recovery runs away (an f-string left open near its top,
-  // then 100 KB of ordinary lines): its parse stops at its budget, the server answers at once and
-  // shows the run issue in the words of `zarvek lint`, once while the buffer keeps it; without
-  // the error the same lines get their finding.
+  // then 500 KB of ordinary lines; unbounded, each of its two versions would take minutes, past
+  // this test's time limit): its parse stops at its budget, the server answers and shows the run
+  // issue in the words of `zarvek lint`, once while the buffer keeps it; without the error the
+  // same lines get their finding.
   const lines = (head) => {
     let text = head;
-    for (let i = 0; text.length < 100000; i++) text += `x${i} = ${i}\n`;
+    for (let i = 0; text.length < 500000; i++) text += `x${i} = ${i}\n`;
     return text + 'print(1)\n';
   };
   const stuck = lines("s = f'{\n");
   const stuckUri = 'file://' + path.join(project, 'stuck.py').split(path.sep).map(encodeURIComponent).join('/');
-  const started = Date.now();
   await connection.sendNotification(lsp.DidOpenTextDocumentNotification.type, {
     textDocument: { uri: stuckUri, languageId: 'python', version: 1, text: stuck },
   });
@@ -151,7 +151,6 @@ async function main() {
     linted.diagnostics.map((d) => [d.code, d.range.start.line]),
     [['log-no-print', fixed.split('\n').length - 2]],
   );
-  assert.ok(Date.now() - started < 15000, 'three versions of the buffer took ' + (Date.now() - started) + ' ms');
   assert.deepEqual(shown, [
     {
       type: lsp.MessageType.Warning,

@@ -325,3 +325,62 @@ TEST(CountedParse, AnEditOfAKeptTreeIsCountedAndBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+using norvel_core::ParseMeter;
+using norvel_core::ParseWork;
+
+// The count of a parse depends on the text and the grammar alone: not on the thread, on what the
+// thread parsed before, on other threads parsing at the same time, nor on the build. The bytes
+// counted are those tree-sitter asks for, not those the allocator hands out, so the numbers
+// below hold in the release build (mimalloc) and the sanitizer build (the C library's allocator
+// under AddressSanitizer) alike; they change only with the tree-sitter runtime or a grammar.
+TEST(CountedParse, TheCountIsTheSameOnEveryThreadAndInEveryBuild) {
+  struct Case {
+    std::string name;
+    SupportLang lang;
+    std::string text;
+    ParseWork budget;
+    ParseWork expected;
+  };
+  const ParseWork none{UINT64_MAX, UINT64_MAX};
+  const Case cases[] = {
+      {"python", SupportLang::Python, test_support::runaway_python_twin(20000), none, {343, 1416944}},
+      {"javascript runaway", SupportLang::JavaScript, test_support::runaway_javascript(20000), none, {556, 64579384}},
+      {"python stopped",
+       SupportLang::Python,
+       test_support::runaway_python(20000),
+       {UINT64_MAX, 20'000'000},
+       {57, 20161336}},
+  };
+  const auto count = [](const Case& c) {
+    ParseMeter meter{.budget = c.budget, .spent = {}};
+    (void)norvel_core::parse_text_counted(utf8(c.text), c.lang, {}, meter);
+    return meter.spent;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(count(c), c.expected) << c.name;
+  }
+  // four threads at once, each parsing every case in an order of its own, twice over
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::vector<ParseWork>> seen(kThreads, std::vector<ParseWork>(std::size(cases)));
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (std::size_t round = 0; round < 2 * std::size(cases); ++round) {
+          const std::size_t i = (t + round) % std::size(cases);
+          seen[t][i] = count(cases[i]);
+        }
+      });
+    }
+  }
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(seen[t][i], cases[i].expected) << cases[i].name << " on thread " << t;
+    }
+  }
+}
+
+}  // namespace
