@@ -296,28 +296,40 @@ TEST(ScanEquivalence, BuiltinRulesGiveTheSameFindingsUnderEverySwitch) {
   }
 }
 
-// The same two rule sets over the mutated fixtures. The mutations must leave findings to compare:
-// files whose gaps the grammar skips still match, and so do files missing a closing token.
-TEST(ScanEquivalence, MutatedFilesGiveTheSameFindingsUnderEverySwitch) {
+// The project's own rule set under every switch combination: every fixture must give the same
+// findings in each, and more than half of them must give some, so that there is something to
+// compare.
+void expect_same_findings_mostly_some(const std::vector<Fixture>& fixtures) {
   std::vector<zarvek_norvel::NorvelRuleSet> sets;
   for (const ScanSwitches& switches : switch_combinations()) {
     sets.push_back(zarvek_norvel::testing::rule_set(equivalence_rules(), switches));
   }
-  const std::vector<Fixture> fixtures = mutated(fixture_files());
   const std::vector<std::string> references = expect_same_findings(sets, fixtures);
   std::size_t with_findings = 0;
   for (const std::string& reference : references) with_findings += reference.empty() ? 0 : 1;
   EXPECT_GT(with_findings, fixtures.size() / 2);
 }
 
-TEST(ScanEquivalence, BuiltinRulesOnMutatedFilesGiveTheSameFindingsUnderEverySwitch) {
-  std::vector<Fixture> python_and_typescript;
-  for (const Fixture& fixture : fixture_files()) {
+// The fixtures in the languages that the built-in rules cover.
+std::vector<Fixture> builtin_languages_only(const std::vector<Fixture>& fixtures) {
+  std::vector<Fixture> kept;
+  for (const Fixture& fixture : fixtures) {
     const auto extension = std::filesystem::path(fixture.path).extension();
     if (extension == ".py" || extension == ".ts" || extension == ".tsx" || extension == ".js") {
-      python_and_typescript.push_back(fixture);
+      kept.push_back(fixture);
     }
   }
+  return kept;
+}
+
+// The same two rule sets over the mutated fixtures. The mutations must leave findings to compare:
+// files whose gaps the grammar skips still match, and so do files missing a closing token.
+TEST(ScanEquivalence, MutatedFilesGiveTheSameFindingsUnderEverySwitch) {
+  expect_same_findings_mostly_some(mutated(fixture_files()));
+}
+
+TEST(ScanEquivalence, BuiltinRulesOnMutatedFilesGiveTheSameFindingsUnderEverySwitch) {
+  const std::vector<Fixture> python_and_typescript = builtin_languages_only(fixture_files());
   const std::vector<std::string> references =
       expect_same_findings(builtin_sets(), placed_for_builtin_rules(mutated(python_and_typescript)));
   std::string all;
@@ -713,25 +725,11 @@ std::vector<Fixture> with_word_neighbours(const std::vector<Fixture>& fixtures) 
 }
 
 TEST(ScanEquivalence, CharactersNextToRuleWordsGiveTheSameFindingsUnderEverySwitch) {
-  std::vector<zarvek_norvel::NorvelRuleSet> sets;
-  for (const ScanSwitches& switches : switch_combinations()) {
-    sets.push_back(zarvek_norvel::testing::rule_set(equivalence_rules(), switches));
-  }
-  const std::vector<Fixture> fixtures = with_word_neighbours(fixture_files());
-  const std::vector<std::string> references = expect_same_findings(sets, fixtures);
-  std::size_t with_findings = 0;
-  for (const std::string& reference : references) with_findings += reference.empty() ? 0 : 1;
-  EXPECT_GT(with_findings, fixtures.size() / 2);
+  expect_same_findings_mostly_some(with_word_neighbours(fixture_files()));
 }
 
 TEST(ScanEquivalence, BuiltinRulesWithCharactersNextToRuleWordsGiveTheSameFindingsUnderEverySwitch) {
-  std::vector<Fixture> python_and_typescript;
-  for (const Fixture& fixture : fixture_files()) {
-    const auto extension = std::filesystem::path(fixture.path).extension();
-    if (extension == ".py" || extension == ".ts" || extension == ".tsx" || extension == ".js") {
-      python_and_typescript.push_back(fixture);
-    }
-  }
+  const std::vector<Fixture> python_and_typescript = builtin_languages_only(fixture_files());
   const std::vector<std::string> references =
       expect_same_findings(builtin_sets(), placed_for_builtin_rules(with_word_neighbours(python_and_typescript)));
   std::string all;
