@@ -5,6 +5,7 @@
 #include "platform/json/write.hpp"
 #include "platform/json/writer.hpp"
 #include "platform/process/standard_output.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/json_form.hpp"
 #include "zarvek-cli/commands.hpp"
@@ -103,13 +104,15 @@ std::string json_listing(const zarvek_project::Project& project, bool all) {
 }
 
 std::string text_listing(const zarvek_project::Project& project, bool all) {
+  using platform::reader::one_line;
   const auto& loaded = project.config;
-  std::string out = loaded.file ? fmt::format("config: {}\n", shown(*loaded.file))
-                                : fmt::format("config: none (the defaults apply; root {})\n", shown(loaded.root));
+  std::string out = loaded.file
+                        ? fmt::format("config: {}\n", one_line(shown(*loaded.file)))
+                        : fmt::format("config: none (the defaults apply; root {})\n", one_line(shown(loaded.root)));
   for (const auto& entry : project.rules.entries) {
     if (!all && !entry.active) continue;
-    out += fmt::format("{:<12} {:<22} {:<9} {}\n", entry.rule.code, entry.rule.id, entry.active ? "active" : "inactive",
-                       entry.reason.display());
+    out += fmt::format("{:<12} {:<22} {:<9} {}\n", one_line(entry.rule.code), one_line(entry.rule.id),
+                       entry.active ? "active" : "inactive", one_line(entry.reason.display()));
   }
   return out;
 }

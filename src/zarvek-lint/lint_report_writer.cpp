@@ -9,6 +9,7 @@
 
 #include "platform/json/writer.hpp"
 #include "platform/process/standard_output.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/text/text_hash.hpp"
 #include "zarvek-core/report/diagnostic_line.hpp"
 #include "zarvek-core/report/json_entries.hpp"
@@ -98,22 +99,27 @@ std::string_view annotation_level(DiagnosticSeverity severity) {
   return "error";
 }
 
+// A value of a workflow command: its controls escaped as in the other line-based outputs, but
+// for the line breaks, which the command's own escape keeps on the line ("%0A") and the
+// annotation shows as breaks.
+std::string workflow_value(std::string_view text, bool property) {
+  return zarvek_core::escape_workflow_value(platform::reader::terminal_safe(text), property);
+}
+
 WriteResult write_github(const LintReport& report, platform::OutputWriter& out) {
-  using zarvek_core::escape_workflow_value;
   std::string line;
   for (const Diagnostic& finding : report.diagnostics) {
-    line = fmt::format("::{} file={}", annotation_level(finding.severity), escape_workflow_value(finding.path, true));
+    line = fmt::format("::{} file={}", annotation_level(finding.severity), workflow_value(finding.path, true));
     if (!finding.file_level) {
       line += fmt::format(",line={},col={},endLine={},endColumn={}", finding.line, finding.column, finding.end_line,
                           finding.end_column);
     }
-    line += fmt::format(",title={}::{}\n", escape_workflow_value(fmt::format("zarvek ({})", finding.rule), true),
-                        escape_workflow_value(finding.message, false));
+    line += fmt::format(",title={}::{}\n", workflow_value(fmt::format("zarvek ({})", finding.rule), true),
+                        workflow_value(finding.message, false));
     if (auto written = out.write(line); !written) return written;
   }
   for (const zarvek_core::RunIssue& issue : report.run_issues) {
-    if (auto written =
-            out.write(fmt::format("::error title=zarvek::{}\n", escape_workflow_value(issue.display(), false)));
+    if (auto written = out.write(fmt::format("::error title=zarvek::{}\n", workflow_value(issue.display(), false)));
         !written) {
       return written;
     }
@@ -123,7 +129,9 @@ WriteResult write_github(const LintReport& report, platform::OutputWriter& out) 
 
 WriteResult write_statistics_text(const std::vector<zarvek_core::RuleCount>& rows, platform::OutputWriter& out) {
   for (const zarvek_core::RuleCount& row : rows) {
-    if (auto written = out.write(fmt::format("{:>7}  {:<12} {}\n", row.count, row.code.value_or("-"), row.rule));
+    if (auto written =
+            out.write(fmt::format("{:>7}  {:<12} {}\n", row.count, platform::reader::one_line(row.code.value_or("-")),
+                                  platform::reader::one_line(row.rule)));
         !written) {
       return written;
     }

@@ -11,25 +11,22 @@
 namespace zarvek_project {
 
 void print_text(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  const std::string shown = platform::reader::terminal_safe(text);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
   std::fflush(stderr);
 }
 
-void print_error(const platform::ChainedError& error) {
-  print_text(fmt::format("zarvek: {}\n", platform::reader::terminal_safe(error.display())));
-}
+void print_error(const platform::ChainedError& error) { print_text(fmt::format("zarvek: {}\n", error.display())); }
 
-void print_warning(std::string_view message) {
-  print_text(fmt::format("zarvek: warning: {}\n", platform::reader::terminal_safe(message)));
-}
+void print_warning(std::string_view message) { print_text(fmt::format("zarvek: warning: {}\n", message)); }
 
 platform::ChainedError stdout_write_error(const std::error_code& error) {
   return platform::ChainedError(error.message()).wrap("cannot write to standard output");
 }
 
 void print_usage_error(const platform::cli::UsageError& error) {
-  print_text(fmt::format("zarvek: {}\n\nUsage: {}\n\nFor more information, try `{}`.\n",
-                         platform::reader::terminal_safe(error.message), error.usage, error.help_command));
+  print_text(fmt::format("zarvek: {}\n\nUsage: {}\n\nFor more information, try `{}`.\n", error.message, error.usage,
+                         error.help_command));
 }
 
 }  // namespace zarvek_project

@@ -24,7 +24,8 @@ void print_usage_error(const platform::cli::UsageError& error);
 // "cannot write to standard output", wrapping the system's error.
 platform::ChainedError stdout_write_error(const std::error_code& error);
 
-// Writes `text` as it is (a help text printed as an error, lines the caller made safe).
+// Writes `text` on standard error with its controls escaped but its line feeds (a help text
+// printed as an error, lines the caller made); every other function here writes through it.
 void print_text(std::string_view text);
 
 }  // namespace zarvek_project

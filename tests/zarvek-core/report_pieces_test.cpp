@@ -91,7 +91,10 @@ TEST(DiagnosticLine, WithAndWithoutPath) {
   file_level.line = 1;
   file_level.column = 1;
   const std::vector<Case> cases = {
-      {finding("a.py", "r", DiagnosticSeverity::Warning, "two\nlines"), "a.py:3:4: warning [r] two\nlines"},
+      // one finding is one line, whatever its path and message hold
+      {finding("a.py", "r", DiagnosticSeverity::Warning, "two\nlines"), "a.py:3:4: warning [r] two\\nlines"},
+      {finding("b\x1b[2J.py", "r", DiagnosticSeverity::Warning, "\x1b]8;;x\x07"),
+       "b\\u{1b}[2J.py:3:4: warning [r] \\u{1b}]8;;x\\u{7}"},
       {file_level, "src/a.py:1:1: error [no-utils] Move it"},
       {finding("", "r", DiagnosticSeverity::Hint, "m"), "(change): hint [r] m"},
       {finding("b.ts", "r", DiagnosticSeverity::Info, ""), "b.ts:3:4: info [r] "},

@@ -74,7 +74,7 @@ TEST(LintReportWriter, EveryFormatOnTheSameFindings) {
   };
   const Case cases[] = {
       {zarvek_project::OutputFormat::Text,
-       "src/a,b:c.py:2:3: error [file-size] line one\nline 50%: two\n"
+       "src/a,b:c.py:2:3: error [file-size] line one\\nline 50%: two\n"
        "src/utils.py:1:1: hint [no-utils] whole\n"
        "x.py:2:3: info [extra-rule] i\n"},
       {zarvek_project::OutputFormat::Json,

@@ -107,48 +107,74 @@ std::string quoted(std::string_view text) { return fmt::format("\"{}\"", escaped
 
 namespace {
 
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// The characters that a terminal or a line-based log can act on rather than show: the C0
+// controls with DEL, the C1 controls (CSI, NEL and the others, some terminals obey them), and the
+// bidirectional controls that reorder what a reader sees.
+bool is_terminal_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x61C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
 
-// The escape of one control character.
-void append_control_escape(std::string& out, unsigned char c) {
+// The escape of one such character.
+void append_control_escape(std::string& out, char32_t c) {
   switch (c) {
     case '\n': out += "\\n"; break;
     case '\r': out += "\\r"; break;
     case '\t': out += "\\t"; break;
     case '\0': out += "\\0"; break;
-    default: out += fmt::format("\\u{{{:x}}}", c);
+    default: out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
   }
+}
+
+struct EscapeChoice {
+  bool quote_marks;  // `"` and `\` escaped too, as in a quoted text
+  bool keep_line_feeds;
+};
+
+// `text` with its terminal controls escaped; a byte that starts no well-formed UTF-8 sequence
+// shows as U+FFFD, so what is written is always well-formed.
+std::string escape_text(std::string_view text, EscapeChoice choice) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      ++i;
+      if (choice.quote_marks && (byte == '"' || byte == '\\')) {
+        out += '\\';
+        out += static_cast<char>(byte);
+      } else if (is_terminal_control(byte) && !(choice.keep_line_feeds && byte == '\n')) {
+        append_control_escape(out, byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t c = next_code_point(text, i);
+    if (is_terminal_control(c)) {
+      append_control_escape(out, c);
+    } else if (c == 0xFFFD && i - start == 1) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+    } else {
+      out.append(text.substr(start, i - start));
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
 std::string escaped(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '"') {
-      out += "\\\"";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (is_control(c)) {
-      append_control_escape(out, c);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return escape_text(text, {.quote_marks = true, .keep_line_feeds = false});
 }
 
 std::string terminal_safe(std::string_view message) {
-  std::string out;
-  out.reserve(message.size());
-  for (unsigned char c : message) {
-    if (is_control(c) && c != '\n') {
-      append_control_escape(out, c);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return escape_text(message, {.quote_marks = false, .keep_line_feeds = true});
+}
+
+std::string one_line(std::string_view text) {
+  return escape_text(text, {.quote_marks = false, .keep_line_feeds = false});
 }
 
 std::string excerpt(std::string_view text, std::size_t max_chars) {

@@ -58,17 +58,25 @@ inline constexpr std::size_t kExcerptChars = 40;
 // finite whole number; "inf", "-inf", "NaN" otherwise.
 std::string float_text(double value);
 // A text in double quotes with the escapes of a quoted text (\" \\ \n \r \t \0 and \u{..}
-// for other control characters).
+// for the other characters a terminal would act on: the C0 controls, DEL, the C1 controls and
+// the bidirectional controls).
 std::string quoted(std::string_view text);
 // The same escapes without the quotes: a text that a message shows between other marks (such
 // as backquotes) and that must not reach a terminal with its control characters. Every text
 // that a message takes from a file, an argument or another program is shown this way (a path
 // through `shown_path`, platform/reader/shown_path.hpp).
 std::string escaped(std::string_view text);
-// A whole message as it is written to the terminal: its control characters escaped as above,
-// except the line breaks that separate its lines; quotes and backslashes are its own and stay.
-// The last guard for a text that reached a message without `escaped`.
+// A text that a line-based output shows as it is (a finding's path, rule and message, a rule's
+// summary): the controls escaped as above, line breaks included, so that it stays on its one
+// line and can neither drive a terminal nor start a line of its own in a log that reads lines
+// (a CI workflow command); its quotes and backslashes are its own and stay.
+std::string one_line(std::string_view text);
+// A whole message as it is written to the terminal: its controls escaped as above, except the
+// line feeds that separate its lines; quotes and backslashes are its own and stay. The last
+// guard for a text that reached a message without `escaped`.
 std::string terminal_safe(std::string_view message);
+// Every escape above writes well-formed UTF-8: a byte that starts no well-formed sequence shows
+// as U+FFFD.
 // At most the first `max_chars` characters of a text quoted by a message, followed by "…" when
 // there were more: a message about a huge value stays short. Cut on a character boundary.
 std::string excerpt(std::string_view text, std::size_t max_chars = kExcerptChars);
