@@ -1,11 +1,10 @@
 // The work of parsing the files of benchmark corpora, against the budget that stops a scan's
 // parse: every file with a grammar under the folders (as the program's walker lists them) is
-// parsed whole, counted as a scan's parse is counted (parser steps, and bytes asked of the
-// allocator), with no limit. Prints, per count, the distribution of work per byte (over files of
-// at least 1 KiB: on smaller ones the fixed cost of a parse dominates), the files that need
-// most per byte, and the largest share of its budget that any file needs. A budget set wide
-// enough leaves every share far below 1.
-// A file named on the command line (not a folder) is parsed the way a scan parses it, within its
+// parsed whole, counted as a scan's parse is counted (parser steps, bytes asked of the
+// allocator, and the work of the grammar's external scanner), with no limit. Prints, per count, the distribution of
+// work per byte (over files of at least 1 KiB: on smaller ones the fixed cost of a parse dominates), the files that
+// need most per byte, and the largest share of its budget that any file needs. A budget set wide enough leaves every
+// share far below 1. A file named on the command line (not a folder) is parsed the way a scan parses it, within its
 // budget: for each, whether it stopped, its counts against the budget and the processor time
 // of its parse (on the malformed files whose parse runs away: how long the budget lets them run).
 // Usage: bench-parse_work <threads> <folder or file>...
@@ -66,11 +65,15 @@ double per_byte(std::uint64_t count, const Measured& m) {
 
 double steps_per_byte(const Measured& m) { return per_byte(m.spent.steps, m); }
 double bytes_per_byte(const Measured& m) { return per_byte(m.spent.bytes, m); }
+double scanner_per_byte(const Measured& m) { return per_byte(m.spent.scanner, m); }
 double steps_share(const Measured& m) {
   return static_cast<double>(m.spent.steps) / static_cast<double>(zarvek_norvel::parse_budget(m.bytes).steps);
 }
 double bytes_share(const Measured& m) {
   return static_cast<double>(m.spent.bytes) / static_cast<double>(zarvek_norvel::parse_budget(m.bytes).bytes);
+}
+double scanner_share(const Measured& m) {
+  return static_cast<double>(m.spent.scanner) / static_cast<double>(zarvek_norvel::parse_budget(m.bytes).scanner);
 }
 
 // The processor time of the calling thread, in seconds.
@@ -97,11 +100,13 @@ void print_budgeted_parse(const std::string& path) {
   const char* outcome = root ? "parsed" : root.error() == norvel_core::ParseError::OverBudget ? "stopped" : "no tree";
   std::printf(
       "%s (%zu bytes): %s after %.3f s of processor time; %llu steps (%.3g of the budget), %llu bytes asked "
-      "(%.3g of the budget)\n",
+      "(%.3g of the budget), %llu of scanner work (%.3g of the budget)\n",
       path.c_str(), text->size(), outcome, seconds, static_cast<unsigned long long>(meter.spent.steps),
       static_cast<double>(meter.spent.steps) / static_cast<double>(budget.steps),
       static_cast<unsigned long long>(meter.spent.bytes),
-      static_cast<double>(meter.spent.bytes) / static_cast<double>(budget.bytes));
+      static_cast<double>(meter.spent.bytes) / static_cast<double>(budget.bytes),
+      static_cast<unsigned long long>(meter.spent.scanner),
+      static_cast<double>(meter.spent.scanner) / static_cast<double>(budget.scanner));
 }
 
 }  // namespace
@@ -146,14 +151,19 @@ int main(int argc, char** argv) {
   const norvel_core::ParseWork fixed = zarvek_norvel::parse_budget(0);
   const norvel_core::ParseWork mebibyte = zarvek_norvel::parse_budget(std::size_t{1} << 20);
   std::printf("files parsed: %zu of %zu, %llu bytes\n", parsed, files.size(), static_cast<unsigned long long>(total));
-  std::printf("budget of a file of n bytes: %llu + %.4g n steps, %llu + %.4g n bytes asked\n",
-              static_cast<unsigned long long>(fixed.steps),
-              static_cast<double>(mebibyte.steps - fixed.steps) / static_cast<double>(1 << 20),
-              static_cast<unsigned long long>(fixed.bytes),
-              static_cast<double>(mebibyte.bytes - fixed.bytes) / static_cast<double>(1 << 20));
+  std::printf(
+      "budget of a file of n bytes: %llu + %.4g n steps, %llu + %.4g n bytes asked, %llu + %.4g n of scanner work\n",
+      static_cast<unsigned long long>(fixed.steps),
+      static_cast<double>(mebibyte.steps - fixed.steps) / static_cast<double>(1 << 20),
+      static_cast<unsigned long long>(fixed.bytes),
+      static_cast<double>(mebibyte.bytes - fixed.bytes) / static_cast<double>(1 << 20),
+      static_cast<unsigned long long>(fixed.scanner),
+      static_cast<double>(mebibyte.scanner - fixed.scanner) / static_cast<double>(1 << 20));
   print_distribution("steps per byte", measured, steps_per_byte, false);
   print_distribution("bytes asked per byte", measured, bytes_per_byte, false);
   print_distribution("share of the steps budget", measured, steps_share, true);
+  print_distribution("scanner work per byte", measured, scanner_per_byte, false);
   print_distribution("share of the bytes budget", measured, bytes_share, true);
+  print_distribution("share of the scanner budget", measured, scanner_share, true);
   return 0;
 }

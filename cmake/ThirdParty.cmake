@@ -37,18 +37,37 @@ target_compile_definitions(tree-sitter-runtime PRIVATE _POSIX_C_SOURCE=200112L _
 target_compile_options(tree-sitter-runtime PRIVATE ${_ts_flags})
 set_target_properties(tree-sitter-runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-# One static library per grammar; `dir` is relative to the cache, `scanner` says whether
-# the grammar has an external scanner (yaml's scanner includes its schema file itself).
+# One static library per grammar; `dir` is relative to the cache. A grammar's external scanner
+# (scanner.c, when there is one; yaml's includes its schema file itself) is compiled through a
+# file the build generates from src/norvel-language/grammar_scanner.c.in, which renames its
+# entry points and defines the ones the parser calls around them: they go through the guard in
+# norvel-language (scanner_guard.h), hence the link back to it. The scanners that stop writing
+# their state at tree-sitter's bound get the guard's larger room as their bound, except HTML's,
+# which keeps a deep state in a shorter form of its own.
 add_library(tree-sitter-grammars INTERFACE)
 function(zarvek_grammar name dir)
   set(src ${ZARVEK_THIRD_PARTY_DIR}/${dir})
   set(files ${src}/parser.c)
   if(EXISTS ${src}/scanner.c)
-    list(APPEND files ${src}/scanner.c)
+    set(ZARVEK_GRAMMAR ${name})
+    set(ZARVEK_STATE_FORMAT ZARVEK_STATE_AS_IS)
+    set(ZARVEK_RAISE_BOUND 1)
+    if(name STREQUAL "yaml")
+      set(ZARVEK_STATE_FORMAT ZARVEK_STATE_YAML_INDENTS)
+    elseif(name STREQUAL "html")
+      set(ZARVEK_STATE_FORMAT ZARVEK_STATE_HTML_TAGS)
+      set(ZARVEK_RAISE_BOUND 0)
+    endif()
+    set(guarded ${CMAKE_BINARY_DIR}/grammar-scanners/${name}.c)
+    configure_file(${CMAKE_SOURCE_DIR}/src/norvel-language/grammar_scanner.c.in ${guarded} @ONLY)
+    list(APPEND files ${guarded})
   endif()
   add_library(ts-grammar-${name} STATIC ${files})
-  target_include_directories(ts-grammar-${name} SYSTEM PRIVATE ${src})
+  target_include_directories(ts-grammar-${name} SYSTEM PRIVATE ${src} ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(ts-grammar-${name} PRIVATE ${_ts_flags})
+  if(EXISTS ${src}/scanner.c)
+    target_link_libraries(ts-grammar-${name} PUBLIC norvel-language)
+  endif()
   target_link_libraries(tree-sitter-grammars INTERFACE ts-grammar-${name})
 endfunction()
 foreach(g bash c css go hcl html java javascript json lua python rust yaml)

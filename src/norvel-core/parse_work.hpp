@@ -9,6 +9,13 @@
 // time grows with its square. That work is copying lists of children, so it shows in the
 // bytes the parser asks its allocator for: that is `bytes`, counted per thread by the allocator
 // this file installs for tree-sitter.
+//
+// A third count sees what neither of those does: the work of a grammar's external scanner,
+// which can read to the end of the text at each of its calls (an unterminated raw string or
+// long bracket), or rebuild a state that grows with the file at each call (unclosed tags),
+// while the parser does its usual steps and asks for nothing. That is `scanner`, counted per
+// thread by the guard around every scanner (norvel-language/scanner_work.hpp); a scanner state
+// too large for tree-sitter to keep counts as more than any budget.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +23,14 @@
 namespace norvel_core {
 
 struct ParseWork {
-  std::uint64_t steps = 0;  // progress reports of the parser
-  std::uint64_t bytes = 0;  // bytes the parser asked for: new blocks, and the new size of a grown one
+  std::uint64_t steps = 0;    // progress reports of the parser
+  std::uint64_t bytes = 0;    // bytes the parser asked for: new blocks, and the new size of a grown one
+  std::uint64_t scanner = 0;  // calls of the external scanner, characters it read, bytes of its states
 
   // Whether either count is above the same count of `bound`.
-  bool exceeds(const ParseWork& bound) const { return steps > bound.steps || bytes > bound.bytes; }
+  bool exceeds(const ParseWork& bound) const {
+    return steps > bound.steps || bytes > bound.bytes || scanner > bound.scanner;
+  }
   friend bool operator==(const ParseWork&, const ParseWork&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "norvel-language/scanner_work.hpp"
 #include "platform/invariant.hpp"
 
 namespace norvel_core {
@@ -132,8 +133,9 @@ std::expected<SyntaxRoot, ParseError> parse_owned(std::string owned, norvel_lang
 // parses; answering true stops the parse.
 struct MeterPayload {
   ParseMeter& meter;
-  std::uint64_t bytes_before;  // the thread's count of bytes asked when the parse started
-  bool stopped = false;        // a report found the budget spent
+  std::uint64_t bytes_before;    // the thread's count of bytes asked when the parse started
+  std::uint64_t scanner_before;  // the thread's count of scanner work when the parse started
+  bool stopped = false;          // a report found the budget spent
 };
 
 bool report_progress(TSParseState* state) {
@@ -141,6 +143,7 @@ bool report_progress(TSParseState* state) {
   ParseWork& spent = counting->meter.spent;
   ++spent.steps;
   spent.bytes = parse_bytes_asked_on_thread() - counting->bytes_before;
+  spent.scanner = norvel_language::scanner_work_on_thread() - counting->scanner_before;
   counting->stopped = spent.exceeds(counting->meter.budget);
   return counting->stopped;
 }
@@ -159,13 +162,14 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
     return std::unexpected(ParseError::NoTree);
   }
   ReadPayload payload{owned.data(), static_cast<std::uint32_t>(owned.size())};
-  MeterPayload counting{meter, parse_bytes_asked_on_thread()};
+  MeterPayload counting{meter, parse_bytes_asked_on_thread(), norvel_language::scanner_work_on_thread()};
   TSParseOptions options{};
   options.payload = &counting;
   options.progress_callback = report_progress;
   TSTree* tree = ts_parser_parse_with_options(parser->get(), previous, input_of(payload), options);
   // what the last stretch after the last report asked for counts as well
   meter.spent.bytes = parse_bytes_asked_on_thread() - counting.bytes_before;
+  meter.spent.scanner = norvel_language::scanner_work_on_thread() - counting.scanner_before;
   if (tree == nullptr) return std::unexpected(counting.stopped ? ParseError::OverBudget : ParseError::NoTree);
   return SyntaxRoot(std::move(owned), tree);
 }

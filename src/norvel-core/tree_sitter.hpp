@@ -74,8 +74,8 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel
 // deleted after it, never on the thread's own: a parser keeps pools and buffers from one parse
 // to the next, and what a parse allocates would then depend on what the thread parsed before.
 struct ParseMeter {
-  ParseWork budget{UINT64_MAX, UINT64_MAX};  // the parse stops as soon as its work exceeds this
-  ParseWork spent;                           // the parse's work, up to where it stopped
+  ParseWork budget{UINT64_MAX, UINT64_MAX, UINT64_MAX};  // the parse stops as soon as its work exceeds this
+  ParseWork spent;                                       // the parse's work, up to where it stopped
 };
 
 // A counted parse of `text`: the whole text when `ranges` is empty, else only those ranges (in

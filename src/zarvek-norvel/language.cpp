@@ -15,6 +15,12 @@ constexpr std::uint64_t kFixedSteps = 50'000;
 constexpr std::uint64_t kBytesPerStep = 4;
 constexpr std::uint64_t kFixedBytes = std::uint64_t{128} << 20;
 constexpr std::uint64_t kBytesAskedPerByte = 512;
+// The work of the grammar's external scanner: kFixedScanner + kScannerPerByte × n. Real files
+// need at most 12 per byte (large HTML pages; Rust and YAML under 8), a seventh of the budget
+// at most; a scanner that reads to the end of the text at each call reaches the budget of 2 MB
+// in about two seconds of processor time.
+constexpr std::uint64_t kFixedScanner = std::uint64_t{16} << 20;
+constexpr std::uint64_t kScannerPerByte = 64;
 
 std::size_t parsed_bytes(platform::Utf8View text, std::span<const TSRange> ranges) {
   if (ranges.empty()) return text.size();
@@ -33,7 +39,8 @@ std::expected<ParsedSource, norvel_core::ParseError> parsed(
 
 norvel_core::ParseWork parse_budget(std::size_t size) {
   return norvel_core::ParseWork{.steps = kFixedSteps + size / kBytesPerStep,
-                                .bytes = kFixedBytes + kBytesAskedPerByte * size};
+                                .bytes = kFixedBytes + kBytesAskedPerByte * size,
+                                .scanner = kFixedScanner + kScannerPerByte * size};
 }
 
 std::expected<ParsedSource, norvel_core::ParseError> parse_source(norvel_language::SupportLang language,

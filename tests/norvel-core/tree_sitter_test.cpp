@@ -17,7 +17,7 @@
 
 namespace norvel_core {
 void PrintTo(const ParseWork& work, std::ostream* out) {
-  *out << "{steps " << work.steps << ", bytes " << work.bytes << "}";
+  *out << "{steps " << work.steps << ", bytes " << work.bytes << ", scanner " << work.scanner << "}";
 }
 }  // namespace norvel_core
 
@@ -251,7 +251,7 @@ constexpr std::uint64_t kNoLimit = UINT64_MAX;
 
 // A parse is stopped as soon as a progress report finds either count above its bound, and the
 // counts grow only with the reports: a budget equal to the whole work lets the parse finish,
-// one step or byte less stops it. Whole and ranged parses alike.
+// one step, byte or unit of the scanner's work less stops it. Whole and ranged parses alike.
 TEST(CountedParse, StopsAsSoonAsItsWorkPassesTheBudget) {
   const std::string text = test_support::repeated_lines("", "def f@(a):\n    return [a, {a: (a, @)}]\n", 20000, "");
   const std::vector<TSRange> ranges = {TSRange{{0, 0}, {100, 0}, 0, static_cast<std::uint32_t>(text.find("def f50"))}};
@@ -261,6 +261,7 @@ TEST(CountedParse, StopsAsSoonAsItsWorkPassesTheBudget) {
     ASSERT_TRUE(norvel_core::parse_text_counted(utf8(text), SupportLang::Python, parsed_ranges, unlimited)) << what;
     const ParseWork whole = unlimited.spent;
     ASSERT_GT(whole.steps, 1u) << what;
+    ASSERT_GT(whole.scanner, 1u) << what;
     struct Case {
       std::string name;
       ParseWork budget;
@@ -268,9 +269,10 @@ TEST(CountedParse, StopsAsSoonAsItsWorkPassesTheBudget) {
     };
     const Case cases[] = {
         {"the whole work", whole, true},
-        {"one step less", {whole.steps - 1, kNoLimit}, false},
-        {"half the bytes", {kNoLimit, whole.bytes / 2}, false},
-        {"no bytes at all", {kNoLimit, 0}, false},
+        {"one step less", {whole.steps - 1, kNoLimit, kNoLimit}, false},
+        {"half the bytes", {kNoLimit, whole.bytes / 2, kNoLimit}, false},
+        {"no bytes at all", {kNoLimit, 0, kNoLimit}, false},
+        {"half the scanner's work", {kNoLimit, kNoLimit, whole.scanner / 2}, false},
     };
     for (const Case& c : cases) {
       ParseMeter meter{.budget = c.budget, .spent = {}};
@@ -318,7 +320,7 @@ TEST(CountedParse, AnEditOfAKeptTreeIsCountedAndBounded) {
   ParseMeter unlimited;
   ASSERT_TRUE(norvel_core::reparse_text(utf8(after), SupportLang::Python, *kept, unlimited));
   EXPECT_GT(unlimited.spent.bytes, 0u);
-  ParseMeter bounded{.budget = {kNoLimit, unlimited.spent.bytes / 2}, .spent = {}};
+  ParseMeter bounded{.budget = {kNoLimit, unlimited.spent.bytes / 2, kNoLimit}, .spent = {}};
   const auto stopped = norvel_core::reparse_text(utf8(after), SupportLang::Python, *kept, bounded);
   ASSERT_FALSE(stopped.has_value());
   EXPECT_EQ(stopped.error(), ParseError::OverBudget);
@@ -344,15 +346,26 @@ TEST(CountedParse, TheCountIsTheSameOnEveryThreadAndInEveryBuild) {
     ParseWork budget;
     ParseWork expected;
   };
-  const ParseWork none{UINT64_MAX, UINT64_MAX};
+  const ParseWork none{UINT64_MAX, UINT64_MAX, UINT64_MAX};
   const Case cases[] = {
-      {"python", SupportLang::Python, test_support::runaway_python_twin(20000), none, {343, 1416944}},
-      {"javascript runaway", SupportLang::JavaScript, test_support::runaway_javascript(20000), none, {556, 64579384}},
+      {"python", SupportLang::Python, test_support::runaway_python_twin(20000), none, {343, 1416944, 37695}},
+      {"javascript runaway",
+       SupportLang::JavaScript,
+       test_support::runaway_javascript(20000),
+       none,
+       {556, 64579384, 34576}},
       {"python stopped",
        SupportLang::Python,
        test_support::runaway_python(20000),
-       {UINT64_MAX, 20'000'000},
-       {57, 20161336}},
+       {UINT64_MAX, 20'000'000, UINT64_MAX},
+       {57, 20161336, 22801}},
+      // stopped by the work of the grammar's scanner, which reads to the end of the text from
+      // each unterminated raw string
+      {"rust raw strings stopped",
+       SupportLang::Rust,
+       "fn f(){ zzq; " + test_support::repeated_lines("", "r#\"", 20000, ""),
+       {UINT64_MAX, UINT64_MAX, 2'000'000},
+       {6, 380024, 2340944}},
   };
   const auto count = [](const Case& c) {
     ParseMeter meter{.budget = c.budget, .spent = {}};

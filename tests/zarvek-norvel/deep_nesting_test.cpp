@@ -1,0 +1,147 @@
+// Every grammar with an external scanner, on files that nest each of its nestable constructs
+// deeper and deeper: the scanners keep a stack of what is open (indentation, tags, heredocs,
+// delimiters) in a state that tree-sitter holds in a fixed buffer, and a deep one must neither
+// write past it nor be cut silently. Each file goes through a scan's parse, within its budget:
+// it gives a tree, or stops past the budget, and never brings the process down (the sanitizer
+// build runs this too). Up to the depth that a shape names, the tree must be free of errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "norvel-core/tree_sitter.hpp"
+#include "zarvek-norvel/language.hpp"
+
+namespace {
+
+using norvel_language::SupportLang;
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+struct Shape {
+  const char* name;
+  SupportLang lang;
+  std::string (*text)(int depth);
+  int clean_up_to;  // the depth up to which the tree has no error (0: not checked)
+};
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> all = {
+      {"yaml mappings one space deeper", SupportLang::Yaml,
+       [](int n) {
+         std::string text = "zzq: 1\n";
+         for (int i = 0; i < n; ++i) text += spaces(i) + "k" + std::to_string(i) + ":\n";
+         return text + spaces(n) + "v\n";
+       },
+       1000},
+      {"yaml sequences one space deeper", SupportLang::Yaml,
+       [](int n) {
+         std::string text = "zzq: 1\nk:\n";
+         for (int i = 0; i < n; ++i) text += spaces(i) + "-\n";
+         return text + spaces(n) + "v\n";
+       },
+       1000},
+      {"yaml sequences two columns deeper", SupportLang::Yaml,
+       [](int n) { return "zzq: 1\nk:\n" + repeat("- ", n) + "v\n"; }, 1000},
+      // steps too long for the compact form of the state (which writes them as they are), up to
+      // 50 levels: deeper ones would make a file of megabytes
+      {"yaml mappings 64 columns deeper", SupportLang::Yaml,
+       [](int n) {
+         std::string text;
+         for (int i = 0; i < std::min(n, 50); ++i) text += spaces(64 * i) + "k:\n";
+         return text + spaces(64 * std::min(n, 50)) + "v\n";
+       },
+       10000},
+      {"yaml flow brackets", SupportLang::Yaml, [](int n) { return "k: " + repeat("[", n) + repeat("]", n) + "\n"; },
+       100},
+      {"python indentation", SupportLang::Python,
+       [](int n) {
+         std::string text;
+         for (int i = 0; i < n; ++i) text += spaces(i) + "if x:\n";
+         return text + spaces(n) + "pass\n";
+       },
+       300},
+      {"python brackets", SupportLang::Python,
+       [](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + "\n"; }, 0},
+      {"python f-strings", SupportLang::Python,
+       [](int n) { return "x = " + repeat("f\"{", n) + "1" + repeat("}\"", n) + "\n"; }, 0},
+      {"bash heredocs on one line", SupportLang::Bash,
+       [](int n) {
+         std::string head = "cat";
+         std::string bodies;
+         for (int i = 0; i < n; ++i) {
+           head += " <<E" + std::to_string(i);
+           bodies += "line\nE" + std::to_string(i) + "\n";
+         }
+         return head + "\n" + bodies;
+       },
+       0},  // the grammar gives an error for several heredocs on one line, however few
+      {"bash command substitutions in strings", SupportLang::Bash,
+       [](int n) { return "echo " + repeat("\"$(", n) + "x" + repeat(")\"", n) + "\n"; }, 0},
+      {"html nested elements", SupportLang::Html,
+       [](int n) { return repeat("<div>", n) + "x" + repeat("</div>", n) + "\n"; }, 300},
+      {"html custom elements", SupportLang::Html,
+       [](int n) { return repeat("<x-some-element>", n) + "x" + repeat("</x-some-element>", n) + "\n"; }, 0},
+      {"html unclosed elements", SupportLang::Html, [](int n) { return "<p>zzq</p>" + repeat("<div>", n); }, 0},
+      {"javascript template substitutions", SupportLang::JavaScript,
+       [](int n) { return "x = " + repeat("`${", n) + "1" + repeat("}`", n) + ";\n"; }, 100},
+      {"typescript template substitutions", SupportLang::TypeScript,
+       [](int n) { return "let x = " + repeat("`${", n) + "1" + repeat("}`", n) + ";\n"; }, 100},
+      {"tsx elements", SupportLang::Tsx, [](int n) { return "x = " + repeat("<a>", n) + repeat("</a>", n) + ";\n"; },
+       100},
+      {"lua long brackets", SupportLang::Lua,
+       [](int n) { return "x = [" + repeat("=", n) + "[ s ]" + repeat("=", n) + "]\n"; }, 0},
+      {"lua unterminated long brackets", SupportLang::Lua, [](int n) { return "zzq = 1\n" + repeat("[==[", n); }, 0},
+      {"lua tables", SupportLang::Lua, [](int n) { return "x = " + repeat("{", n) + repeat("}", n) + "\n"; }, 100},
+      {"rust raw strings", SupportLang::Rust,
+       [](int n) { return "fn f() { let s = r" + repeat("#", n) + "\"x\"" + repeat("#", n) + "; }\n"; }, 100},
+      {"rust unterminated raw strings", SupportLang::Rust, [](int n) { return "fn f(){ zzq; " + repeat("r#\"", n); },
+       0},
+      {"rust nested block comments", SupportLang::Rust,
+       [](int n) { return "fn f() {}\n" + repeat("/*", n) + repeat("*/", n) + "\n"; }, 300},
+      {"css nested rules", SupportLang::Css, [](int n) { return repeat("a {", n) + repeat("}", n) + "\n"; }, 0},
+      {"hcl template interpolations", SupportLang::Hcl,
+       [](int n) { return "a = \"" + repeat("${\"", n) + "x" + repeat("\"}", n) + "\"\n"; }, 0},
+      {"hcl heredocs in interpolations", SupportLang::Hcl,
+       [](int n) {
+         std::string text = "a = ";
+         for (int i = 0; i < n; ++i) text += "<<E" + std::to_string(i) + "\n${";
+         text += "1";
+         for (int i = n - 1; i >= 0; --i) text += "}\nE" + std::to_string(i) + "\n";
+         return text;
+       },
+       0},
+      {"hcl nested blocks", SupportLang::Hcl, [](int n) { return repeat("b {\n", n) + repeat("}\n", n); }, 100},
+  };
+  return all;
+}
+
+platform::Utf8View utf8(const std::string& text) { return *platform::Utf8View::validate(text); }
+
+TEST(DeepNesting, EveryScannerGrammarGivesATreeOrStopsAtItsBudget) {
+  for (const Shape& shape : shapes()) {
+    for (const int depth : {10, 100, 300, 1000, 10000}) {
+      const std::string text = shape.text(depth);
+      const auto parsed = zarvek_norvel::parse_source(shape.lang, utf8(text), {});
+      const std::string what = std::string(shape.name) + " at depth " + std::to_string(depth);
+      if (!parsed) {
+        EXPECT_EQ(parsed.error(), norvel_core::ParseError::OverBudget) << what;
+        EXPECT_GT(depth, shape.clean_up_to) << what;
+        continue;
+      }
+      if (depth <= shape.clean_up_to) {
+        EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(parsed->root.tree()))) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
