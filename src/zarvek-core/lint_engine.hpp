@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/io/search_trust.hpp"
 #include "platform/walk/directory_walk.hpp"
 #include "zarvek-core/diagnostic.hpp"
 #include "zarvek-core/document.hpp"

@@ -17,7 +17,6 @@
 
 #include "platform/chained_error.hpp"
 #include "platform/io/search_trust.hpp"
-#include "platform/walk/directory_walk.hpp"
 #include "zarvek-catalog/catalog.hpp"
 #include "zarvek-config/config_discovery.hpp"
 #include "zarvek-config/resolved_rules.hpp"

@@ -88,7 +88,7 @@ TEST(FoundEntry, AFileIsJudgedOnWhatWasOpened) {
     std::string edge;  // the folder links may lead into
     std::string outcome;
     std::size_t warnings = 0;
-    std::string linted;  // the tree being linted, when not the folder searched
+    std::string linted = {};  // the tree being linted, when not the folder searched
   };
   const std::vector<Case> cases = {
       {"a regular file", {{"a/f", "x"}}, "a", "text x"},

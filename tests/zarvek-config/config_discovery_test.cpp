@@ -467,8 +467,15 @@ TEST(ConfigDiscovery, WhatAnotherUserOwnsIsPassedOverWithAWarning) {
             : std::string("to you or to root");
     ASSERT_EQ(warnings.size(), c.warned.size());
     for (std::size_t at = 0; at < warnings.size(); ++at) {
-      EXPECT_EQ(warnings[at], fmt::format("`{}` belongs to uid 12345, not {}, so it is passed over",
-                                          (tree.root() / c.warned[at]).string(), whose));
+      const fs::path warned = tree.root() / c.warned[at];
+      // the entry's owner, or for a link of root's the owner of what it leads to
+      struct stat warned_info {};
+      ASSERT_EQ(::lstat(warned.c_str(), &warned_info), 0);
+      if (warned_info.st_uid == 0) {
+        ASSERT_EQ(::stat(warned.c_str(), &warned_info), 0);
+      }
+      EXPECT_EQ(warnings[at], fmt::format("`{}` belongs to {}, not {}, so it is passed over", warned.string(),
+                                          platform::owner_text(warned_info.st_uid), whose));
     }
   }
 }
