@@ -85,6 +85,8 @@ std::expected<RegularFile, std::error_code> RegularFile::open(int folder_fd, con
   do {
     raw = ::openat(folder_fd, name, flags);
   } while (raw < 0 && errno == EINTR);
+  // a socket (or a device without a driver) cannot be opened at all: it is no regular file either
+  if (raw < 0 && errno == ENXIO) return std::unexpected(make_error_code(FileReadError::NotRegularFile));
   if (raw < 0) return std::unexpected(last_error());
   FileDescriptor fd(raw);
   struct stat info {};

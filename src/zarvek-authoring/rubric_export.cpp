@@ -130,7 +130,7 @@ std::expected<void, platform::ChainedError> export_rubric(const ExportArgs& args
   const zarvek_lint::SharedRules rules =
       std::make_shared<const zarvek_config::ResolvedRules>(std::move(project->rules));
   const std::vector<std::string> files =
-      zarvek_core::walk_all_files(root.string(), walk_filters(rules), zarvek_project::ancestor_trust(*project));
+      zarvek_core::walk_all_files(root.string(), walk_filters(rules), project->trust);
 
   const std::string agents_path = platform::utf8_lossy(args.agents_md.string());
   const auto agents_text = read_text_file(args.agents_md);

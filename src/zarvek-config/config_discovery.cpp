@@ -36,11 +36,18 @@ ConfigError file_issue(const fs::path& path, std::string message) {
   return ConfigError{{ConfigIssue{path, "", std::move(message)}}};
 }
 
+// A candidate's text, and how much of it its errors may show.
+struct CandidateText {
+  std::string text;
+  ErrorDetail detail = ErrorDetail::Full;
+};
+
 // The text of a candidate: none when it is absent or passed over. It is opened before it is
-// judged; a link is followed only into the repository that holds its folder.
-std::expected<std::optional<std::string>, ConfigError> candidate_text(int folder_fd, const fs::path& folder,
-                                                                      const char* name,
-                                                                      const platform::SearchTrust& trust) {
+// judged; a link is followed only into the repository that holds its folder, outside its
+// `.git`, and what it leads to is never quoted in an error.
+std::expected<std::optional<CandidateText>, ConfigError> candidate_text(int folder_fd, const fs::path& folder,
+                                                                        const char* name,
+                                                                        const platform::SearchTrust& trust) {
   const fs::path path = folder / name;
   const platform::LinkEdges edges = [&]() -> std::vector<fs::path> {
     if (auto repository = platform::repository_of(folder, trust)) return {std::move(*repository)};
@@ -48,6 +55,10 @@ std::expected<std::optional<std::string>, ConfigError> candidate_text(int folder
   };
   auto file = platform::open_found_file(folder_fd, name, path, trust, edges);
   if (!file) {
+    if (file.error().into_git) {
+      return std::unexpected(file_issue(
+          path, "the file is a symbolic link into a .git folder, which holds no configuration, so it is not read"));
+    }
     if (file.error().leads_out) {
       return std::unexpected(file_issue(path,
                                         "the file is a symbolic link that leads outside the repository that holds it, "
@@ -56,9 +67,9 @@ std::expected<std::optional<std::string>, ConfigError> candidate_text(int folder
     return std::unexpected(file_issue(path, fmt::format("cannot read the file: {}", file.error().code.message())));
   }
   if (!*file) return std::nullopt;
-  auto text = config_text_of(**file, path);
+  auto text = config_text_of((*file)->file, path);
   if (!text) return std::unexpected(std::move(text.error()));
-  return std::move(*text);
+  return CandidateText{std::move(*text), (*file)->linked ? ErrorDetail::PositionOnly : ErrorDetail::Full};
 }
 
 // What one folder says: an error, a configuration, or nothing.
@@ -70,7 +81,7 @@ std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(int fol
   auto text = candidate_text(folder_fd, folder, kZarvekToml, trust);
   if (!text) return std::unexpected(std::move(text.error()));
   if (*text) {
-    auto document = zarvek_toml_of_text(zarvek_toml, **text);
+    auto document = zarvek_toml_of_text(zarvek_toml, (*text)->text, (*text)->detail);
     if (!document) return std::unexpected(std::move(document.error()));
     from_zarvek_toml = std::move(*document);
   }
@@ -78,7 +89,7 @@ std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(int fol
   text = candidate_text(folder_fd, folder, kPyprojectToml, trust);
   if (!text) return std::unexpected(std::move(text.error()));
   if (*text) {
-    auto document = pyproject_config_of_text(pyproject_toml, **text);
+    auto document = pyproject_config_of_text(pyproject_toml, (*text)->text, (*text)->detail);
     if (!document) return std::unexpected(std::move(document.error()));
     from_pyproject = std::move(*document);
   }
@@ -106,7 +117,7 @@ std::optional<fs::path> nearest_repository(const std::vector<fs::path>& folders,
 }  // namespace
 
 std::expected<LoadedConfig, ConfigError> discover_config(const fs::path& start) {
-  return discover_config(start, platform::SearchTrust(start, {}));
+  return discover_config(start, platform::SearchTrust({start}, {}));
 }
 
 std::expected<LoadedConfig, ConfigError> discover_config(const fs::path& start, const platform::SearchTrust& trust) {

@@ -33,13 +33,17 @@ struct LoadedConfig {
 //
 // The search climbs into folders that others may write to: every file it finds, and the
 // ".git" that makes a folder the root, is used only when `trust` admits its owner, and is
-// passed over unread otherwise (`trust` warns). A configuration file that is a symbolic link
-// is followed only into the repository that holds its folder (its git work tree, else the
-// folder itself); one that leads out is refused unread.
+// passed over unread otherwise (`trust` warns). A file of that name that is not a regular file
+// (a named pipe) fails with "cannot read the file: not a regular file". A configuration file
+// that is a symbolic link is followed only into the repository that holds its folder (its git
+// work tree, else the folder itself) and never into a `.git` folder; one that leads elsewhere
+// is refused unread, and an error in the file it leads to shows the line and column but none
+// of its text.
 std::expected<LoadedConfig, ConfigError> discover_config(const std::filesystem::path& start,
                                                          const platform::SearchTrust& trust);
 
-// The same, trusting the runner, root and the owner of `start`, passing over without a word.
+// The same, trusting the runner, root and, in folders of theirs, the owner of `start` (the
+// tree), passing over without a word.
 std::expected<LoadedConfig, ConfigError> discover_config(const std::filesystem::path& start);
 
 // Loads the file named on the command line: a last name of exactly "pyproject.toml" is read

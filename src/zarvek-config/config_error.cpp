@@ -31,7 +31,9 @@ ConfigError config_error_at(std::string location, std::string message) {
   return ConfigError{{ConfigIssue{std::nullopt, std::move(location), std::move(message)}}};
 }
 
-ConfigError config_error_from_toml(const platform::ReadError& error, std::optional<std::string_view> source) {
+ConfigError config_error_from_toml(const platform::ReadError& error, std::optional<std::string_view> source,
+                                   ErrorDetail detail) {
+  if (detail == ErrorDetail::PositionOnly) return config_error_at("", toml_error_place_text(error));
   return config_error_at("", toml_error_text(error, source));
 }
 

@@ -41,10 +41,19 @@ struct ConfigError {
 // A failure of one issue with no file.
 ConfigError config_error_at(std::string location, std::string message);
 
+// How much of a configuration file's text a reading error shows.
+enum class ErrorDetail {
+  Full,  // the position, the reader's message and the offending line
+  // The position alone: the file was reached through a symbolic link, so it may be any file of
+  // the work tree (one a build step wrote, holding a token), whose text stays out of messages.
+  PositionOnly,
+};
+
 // A failure of one issue with no file and no location whose message is the TOML reader's
 // text of `error` (see toml_error_text.hpp); `source` is the text that was read, when the
 // error came from a document rather than from a table built in memory.
-ConfigError config_error_from_toml(const platform::ReadError& error, std::optional<std::string_view> source);
+ConfigError config_error_from_toml(const platform::ReadError& error, std::optional<std::string_view> source,
+                                   ErrorDetail detail = ErrorDetail::Full);
 
 // "{file}: {location}: {message}", leaving out the file part when it is absent and the
 // location part when it is empty; the path is written with bytes that are not UTF-8 replaced.

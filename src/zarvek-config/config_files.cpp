@@ -33,15 +33,16 @@ std::expected<std::string, ConfigError> read_config_text(const std::filesystem::
 }
 
 std::expected<ConfigDocument, ConfigError> zarvek_toml_of_text(const std::filesystem::path& path,
-                                                               const std::string& text) {
-  auto document = read_zarvek_toml_text(text);
+                                                               const std::string& text, ErrorDetail detail) {
+  auto document = read_zarvek_toml_text(text, detail);
   if (!document) return std::unexpected(with_file(std::move(document.error()), path));
   return document;
 }
 
 std::expected<std::optional<ConfigDocument>, ConfigError> pyproject_config_of_text(const std::filesystem::path& path,
-                                                                                   const std::string& text) {
-  auto document = read_pyproject_text(text);
+                                                                                   const std::string& text,
+                                                                                   ErrorDetail detail) {
+  auto document = read_pyproject_text(text, detail);
   if (!document) return std::unexpected(with_file(std::move(document.error()), path));
   return document;
 }

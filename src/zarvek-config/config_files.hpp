@@ -22,11 +22,12 @@ std::expected<std::string, ConfigError> config_text_of(platform::RegularFile& fi
 
 // The text read as a whole configuration document; issues name `path`.
 std::expected<ConfigDocument, ConfigError> zarvek_toml_of_text(const std::filesystem::path& path,
-                                                               const std::string& text);
+                                                               const std::string& text,
+                                                               ErrorDetail detail = ErrorDetail::Full);
 
 // The `[tool.zarvek]` table of the text; none when it has no such table; issues name `path`.
-std::expected<std::optional<ConfigDocument>, ConfigError> pyproject_config_of_text(const std::filesystem::path& path,
-                                                                                   const std::string& text);
+std::expected<std::optional<ConfigDocument>, ConfigError> pyproject_config_of_text(
+    const std::filesystem::path& path, const std::string& text, ErrorDetail detail = ErrorDetail::Full);
 
 // The file read as a whole configuration document, whatever its name.
 std::expected<ConfigDocument, ConfigError> load_zarvek_toml(const std::filesystem::path& path);

@@ -9,19 +9,20 @@
 
 namespace zarvek_config {
 
-std::expected<ConfigDocument, ConfigError> read_zarvek_toml_text(std::string_view text) {
+std::expected<ConfigDocument, ConfigError> read_zarvek_toml_text(std::string_view text, ErrorDetail detail) {
   auto root = platform::toml::parse_toml(text);
-  if (!root) return std::unexpected(config_error_from_toml(root.error(), text));
+  if (!root) return std::unexpected(config_error_from_toml(root.error(), text, detail));
   auto config = read_config_document(*root);
-  if (!config) return std::unexpected(config_error_from_toml(config.error(), text));
+  if (!config) return std::unexpected(config_error_from_toml(config.error(), text, detail));
   return ConfigDocument{std::move(*config), std::move(*root->as_table())};
 }
 
-std::expected<std::optional<ConfigDocument>, ConfigError> read_pyproject_text(std::string_view text) {
+std::expected<std::optional<ConfigDocument>, ConfigError> read_pyproject_text(std::string_view text,
+                                                                              ErrorDetail detail) {
   auto root = platform::toml::parse_toml(text);
-  if (!root) return std::unexpected(config_error_from_toml(root.error(), text));
+  if (!root) return std::unexpected(config_error_from_toml(root.error(), text, detail));
   auto pyproject = read_pyproject(*root);
-  if (!pyproject) return std::unexpected(config_error_from_toml(pyproject.error(), text));
+  if (!pyproject) return std::unexpected(config_error_from_toml(pyproject.error(), text, detail));
   if (!pyproject->tool || !pyproject->tool->zarvek) return std::nullopt;
   // the reader accepted `tool.zarvek`, so both are tables
   const auto* zarvek = root->as_table()->find("tool")->as_table()->find("zarvek");

@@ -25,4 +25,11 @@ std::string toml_error_text(const platform::ReadError& error, std::optional<std:
   return std::string(platform::trim_white_space_end(out));
 }
 
+std::string toml_error_place_text(const platform::ReadError& error) {
+  constexpr std::string_view kSentence =
+      "the file the link leads to is not a valid configuration (name it with --config to see why)";
+  if (!error.position) return std::string(kSentence);
+  return fmt::format("line {}, column {}: {}", error.position->line, error.position->column, kSentence);
+}
+
 }  // namespace zarvek_config

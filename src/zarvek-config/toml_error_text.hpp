@@ -16,4 +16,9 @@ namespace zarvek_config {
 // without it the error's position is not shown.
 std::string toml_error_text(const platform::ReadError& error, std::optional<std::string_view> source);
 
+// The error's place without a word of the text read, for a file reached through a link: "line
+// {}, column {}: the file the link leads to is not a valid configuration (name it with --config
+// to see why)", without the position when the error has none.
+std::string toml_error_place_text(const platform::ReadError& error);
+
 }  // namespace zarvek_config

@@ -316,7 +316,7 @@ WalkOutput walk_lint_targets_except(const std::string& folder, std::string_view 
 }
 
 std::vector<std::string> walk_all_files(const std::string& folder, const std::optional<AllFilesFilters>& filters,
-                                        const platform::walk::AncestorTrust& ancestors) {
+                                        const platform::SearchTrust& ancestors) {
   platform::walk::WalkOptions options;
   options.ancestors = ancestors;
   auto paths = run_walk<AllFilesVisitor, AllFilesLists>(folder, options, folder, filters).paths;

@@ -58,7 +58,7 @@ struct AllFilesFilters {
 // Every regular file below `folder`, as display paths relative to it, sorted as bytes; the
 // ignore files above it count as `ancestors` says.
 std::vector<std::string> walk_all_files(const std::string& folder, const std::optional<AllFilesFilters>& filters,
-                                        const platform::walk::AncestorTrust& ancestors = {});
+                                        const platform::SearchTrust& ancestors = {});
 
 // Sorts paths component by component, each component compared as bytes ("a/b" before "a-b").
 void sort_by_components(std::vector<std::string>& paths);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/io/search_trust.hpp"
 #include "platform/walk/directory_walk.hpp"
 #include "zarvek-core/diagnostic.hpp"
 #include "zarvek-core/document.hpp"
@@ -94,9 +95,9 @@ struct LintEngine {
   // the code directories, so that a run from a subfolder
   // finds what a run from the root finds (absent: the path as given).
   std::function<std::string(std::string_view path)> root_relative_path;
-  // Which ignore files above a walked folder count (the project's own, and above the project
-  // only those of trusted owners), and where the ones passed over are told.
-  platform::walk::AncestorTrust ancestor_trust;
+  // Which ignore files above a walked folder count (those of trusted owners, the walked folder
+  // being the tree), and where the ones passed over are told.
+  platform::SearchTrust ancestor_trust;
 };
 
 // The path as the rules' globs see it: `root_relative_path` of the path, or the path itself

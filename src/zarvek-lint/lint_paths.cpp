@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/read_file.hpp"
 #include "zarvek-core/file_walk.hpp"
 #include "zarvek-core/paths.hpp"
 
@@ -30,11 +31,20 @@ bool force_excluded(const LintEngine& engine, std::string_view shown) {
 }
 
 // Opens the argument for reading and closes it at once; the error text when it does not open.
-// A FIFO, socket or device is opened without blocking, so no such argument stalls the run.
+// A FIFO, socket or device is opened without blocking, so no such argument stalls the run; one
+// that cannot be opened at all (a socket) is "not a regular file", which is why, rather than the
+// system's word for the failed opening.
 std::optional<std::string> open_error(const std::string& argument) {
   if (argument.find('\0') != std::string::npos) return "file name contained an unexpected NUL byte";
   const int fd = ::open(argument.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::string(std::strerror(errno));
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info {};
+    if (::stat(argument.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      return platform::make_error_code(platform::FileReadError::NotRegularFile).message();
+    }
+    return std::string(std::strerror(error));
+  }
   ::close(fd);
   return std::nullopt;
 }

@@ -56,7 +56,7 @@ std::string configuration_fingerprint(const zarvek_project::Project& project) {
 }
 
 std::expected<LintSession, platform::ChainedError> build_lint_session(const LintArgs& args) {
-  auto project = zarvek_project::load_project(args.project);
+  auto project = zarvek_project::load_project(args.project, args.paths);
   if (!project) return std::unexpected(std::move(project.error()));
 
   LintSession session;
@@ -103,7 +103,7 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
     return native_rules_of_path(*rules, frame, native_index, path);
   };
   session.engine.root_relative_path = [frame](std::string_view path) { return root_relative(frame, path); };
-  session.engine.ancestor_trust = zarvek_project::ancestor_trust(*project);
+  session.engine.ancestor_trust = project->trust;
   if (auto filters = rule_set_path_filters(rules, frame)) {
     session.engine.is_excluded = std::move(filters->excluded);
     session.engine.is_excluded_or_under = std::move(filters->excluded_with_parents);

@@ -39,6 +39,10 @@ std::expected<std::optional<std::filesystem::path>, ChainedError> found_catalog_
   };
   auto folder = platform::open_found_folder(parent_fd.get(), name, path, trust, edges);
   if (!folder) {
+    if (folder.error().into_git) {
+      return std::unexpected(ChainedError(fmt::format(
+          "the catalog folder `{}` is a symbolic link into a .git folder, so it is not read", shown_path(path))));
+    }
     if (folder.error().leads_out) {
       return std::unexpected(ChainedError(fmt::format(
           "the catalog folder `{}` is a symbolic link that leads outside the repository that holds it, so it is not "

@@ -8,7 +8,6 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/io/resolved_path.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
@@ -34,6 +33,14 @@ bool names_config_file(const ProjectArgs& args) {
   });
 }
 
+// The working folder, where the search for the configuration starts.
+std::expected<std::filesystem::path, ChainedError> working_folder() {
+  std::error_code error;
+  auto cwd = std::filesystem::current_path(error);
+  if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot read the working directory"));
+  return cwd;
+}
+
 // The configuration named with `--config`, or the one found from the working folder upwards,
 // with the settings merged in.
 std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(const ProjectArgs& args,
@@ -52,7 +59,9 @@ std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(cons
   }
   std::expected<zarvek_config::LoadedConfig, zarvek_config::ConfigError> loaded;
   if (files.empty()) {
-    loaded = zarvek_config::discover_config(trust.start(), trust);
+    const auto start = working_folder();
+    if (!start) return std::unexpected(start.error());
+    loaded = zarvek_config::discover_config(*start, trust);
   } else {
     loaded = zarvek_config::load_config_file(*files.front());
   }
@@ -60,15 +69,6 @@ std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(cons
   auto merged = zarvek_config::apply_config_settings(std::move(*loaded), settings);
   if (!merged) return std::unexpected(platform::chain(merged.error()));
   return std::move(*merged);
-}
-
-// The search's trust: the runner, root and the owner of the working folder, where the search
-// for the configuration starts; what it passes over is told as a warning.
-std::expected<platform::SearchTrust, ChainedError> working_folder_trust() {
-  std::error_code error;
-  const auto cwd = std::filesystem::current_path(error);
-  if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot read the working directory"));
-  return platform::SearchTrust(cwd, [](std::string_view message) { print_warning(message); });
 }
 
 std::optional<bool> preview_choice(const ProjectArgs& args) {
@@ -134,16 +134,18 @@ bool is_layout_rule(std::string_view rule_id) {
   return rule_id == "no-tests-in-package" || rule_id == "no-notebooks" || rule_id == "no-artifacts-in-package";
 }
 
-std::expected<Project, ChainedError> load_project(const ProjectArgs& args) {
-  auto trust = working_folder_trust();
-  if (!trust) return std::unexpected(trust.error());
-  auto loaded = load_configuration(args, *trust);
+std::expected<Project, ChainedError> load_project(const ProjectArgs& args,
+                                                  const std::vector<std::filesystem::path>& trees) {
+  // what the searches pass over is told as a warning
+  const platform::SearchTrust trust(trees.empty() ? std::vector<std::filesystem::path>{"."} : trees,
+                                    [](std::string_view message) { print_warning(message); });
+  auto loaded = load_configuration(args, trust);
   if (!loaded) return std::unexpected(loaded.error());
 
   auto builtin = zarvek_catalog::builtin_catalog();
   if (!builtin) return std::unexpected(platform::chain(builtin.error()));
 
-  auto found = find_catalog_folders(*loaded, *trust, names_config_file(args));
+  auto found = find_catalog_folders(*loaded, trust, names_config_file(args));
   if (!found) return std::unexpected(found.error());
   auto& catalogs = found->catalogs;
 
@@ -186,13 +188,10 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args) {
   project.rules = zarvek_config::apply_scope(std::move(*resolved), scope_of(args.scope));
   project.catalog_text = std::move(catalog_text);
   project.catalogs = std::move(catalogs);
-  project.trust = std::move(*trust);
+  project.trust = trust;
   return project;
 }
 
-platform::walk::AncestorTrust ancestor_trust(const Project& project) {
-  return {project.trust, platform::resolved_path(project.config.root).value_or(std::filesystem::path())};
-}
 
 const std::vector<CodeDir>& project_code_dirs(const Project& project) {
   auto& cell = *project.code_dirs;

@@ -17,7 +17,6 @@
 
 #include "platform/chained_error.hpp"
 #include "platform/io/search_trust.hpp"
-#include "platform/walk/directory_walk.hpp"
 #include "zarvek-catalog/catalog.hpp"
 #include "zarvek-config/config_discovery.hpp"
 #include "zarvek-config/resolved_rules.hpp"
@@ -38,8 +37,9 @@ struct Project {
   // Path, NUL, text, NUL of every file read from the project's catalogs, in reading order.
   std::string catalog_text;
   ProjectCatalogs catalogs;
-  // Whose files the searches above the project use (the runner, root and the owner of the
-  // working folder), and the record of what they passed over, shared by the project's walks.
+  // Whose files the searches above the project use (the runner, root and, in folders of
+  // theirs, the owner of the tree linted), and the record of what they passed over, shared by
+  // the project's walks and its cache folder.
   platform::SearchTrust trust;
 
   // Filled by `project_code_dirs` on first use.
@@ -50,16 +50,14 @@ struct Project {
   std::unique_ptr<CodeDirsCell> code_dirs = std::make_unique<CodeDirsCell>();
 };
 
-std::expected<Project, platform::ChainedError> load_project(const ProjectArgs& args);
+// `trees`: the paths the command works on (the PATHS of `lint`); none: the working folder.
+std::expected<Project, platform::ChainedError> load_project(const ProjectArgs& args,
+                                                            const std::vector<std::filesystem::path>& trees = {});
 
 // The project's code directories as the native rules see them (relative to the root, as the
 // paths they judge are), computed once: empty without searching when none of "no-tests-in-package",
 // "no-notebooks" and "no-artifacts-in-package" is active.
 const std::vector<CodeDir>& project_code_dirs(const Project& project);
-
-// What the walks of the project trust above the folders they walk: the project's own folders
-// (its root, links resolved, and below) and above them what the project's search trusts.
-platform::walk::AncestorTrust ancestor_trust(const Project& project);
 
 // The ids of the rules that read the project's code directories.
 bool is_layout_rule(std::string_view rule_id);

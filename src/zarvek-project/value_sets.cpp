@@ -140,11 +140,13 @@ std::expected<zarvek_config::ConfigArg, ValueRefusal> parse_config_arg(std::stri
   auto setting = zarvek_config::parse_config_setting(raw);
   if (setting) return ConfigArg{ConfigArg::Setting{std::move(*setting)}};
   std::error_code error;
-  if (std::filesystem::is_regular_file(std::filesystem::path(raw), error)) {
-    return ConfigArg{ConfigArg::File{std::string(raw)}};
-  }
+  const auto status = std::filesystem::status(std::filesystem::path(raw), error);
+  if (std::filesystem::is_regular_file(status)) return ConfigArg{ConfigArg::File{std::string(raw)}};
+  // a named pipe, a socket or a device is there, but it is never read as a configuration
+  const bool special = !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
   const std::string sentence =
-      raw.find('=') != std::string_view::npos
+      special ? fmt::format("`{}` is not a regular file", platform::reader::escaped(raw))
+      : raw.find('=') != std::string_view::npos
           ? zarvek_config::display_config_error(setting.error())
           : fmt::format("`{}` is not a file that exists nor a `key = value` setting", platform::reader::escaped(raw));
   return std::unexpected(

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -129,9 +130,10 @@ TEST_F(Walk, FilesOfFoldersAboveTheWalkedFolder) {
   EXPECT_EQ(walk((tree_.root() / "pkg").string()), (std::vector<std::string>{"a.py", "keep.log"}));
 }
 
-// Another user's ignore files and ".git" above the project are passed over, with one warning
-// each; at or below the project's root they are the checkout's own and count.
-TEST_F(Walk, FilesAboveTheProjectCountOnlyWhenTrusted) {
+// Another user's ignore files and ".git" above the walked folder are passed over, with one
+// warning each, unless that user owns both the folder that holds them and the walked folder
+// (a checkout of the CI user walked by root); root's count as always.
+TEST_F(Walk, FilesAboveTheWalkedFolderCountOnlyWhenTrusted) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
   constexpr uid_t kOther = 12345;
   tree_.file("shared/.ignore", "*.py\n");
@@ -143,32 +145,34 @@ TEST_F(Walk, FilesAboveTheProjectCountOnlyWhenTrusted) {
   tree_.file("shared/proj/pkg/a.log", "");
   tree_.file("shared/proj/pkg/a.txt", "");
   tree_.file("shared/proj/pkg/a.tmp", "");
-  for (const char* entry : {"shared/.ignore", "shared/.git", "shared/.gitignore", "shared/proj/.ignore"}) {
-    ASSERT_EQ(::chown((tree_.root() / entry).c_str(), kOther, kOther), 0);
-  }
+  const auto give = [&](std::initializer_list<const char*> entries, uid_t owner) {
+    for (const char* entry : entries) ASSERT_EQ(::chown((tree_.root() / entry).c_str(), owner, owner), 0) << entry;
+  };
+  give({"shared/.ignore", "shared/.git", "shared/.gitignore", "shared/proj/.ignore"}, kOther);
   std::vector<std::string> warnings;
   WalkOptions options;
-  options.ancestors.trust =
-      platform::SearchTrust(tree_.root(), [&](std::string_view message) { warnings.emplace_back(message); });
-  options.ancestors.project_root = tree_.root() / "shared/proj";
+  options.ancestors =
+      platform::SearchTrust({tree_.root()}, [&](std::string_view message) { warnings.emplace_back(message); });
   const std::string pkg = (tree_.root() / "shared/proj/pkg").string();
-  // the project's own .ignore counts whoever owns it; nothing of the shared folder does
-  EXPECT_EQ(walk(pkg, options), (std::vector<std::string>{"a.log", "a.py", "a.txt"}));
-  ASSERT_EQ(warnings.size(), 3u);
-  for (const char* entry : {".ignore", ".gitignore", ".git"}) {
+  // a folder of root's walked: nothing of the other user's counts
+  EXPECT_EQ(walk(pkg, options), (std::vector<std::string>{"a.log", "a.py", "a.tmp", "a.txt"}));
+  ASSERT_EQ(warnings.size(), 4u);
+  for (const char* entry : {"shared/.ignore", "shared/.gitignore", "shared/.git", "shared/proj/.ignore"}) {
     EXPECT_NE(std::find(warnings.begin(), warnings.end(),
-                        fmt::format("`{}/shared/{}` belongs to uid 12345, not to you or to root, so it is passed over",
+                        fmt::format("`{}/{}` belongs to uid 12345, not to you or to root, so it is passed over",
                                     tree_.root().string(), entry)),
               warnings.end())
         << entry;
   }
   // a second walk of the same run warns no more
   (void)walk(pkg, options);
-  EXPECT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings.size(), 4u);
+  // the other user's checkout, walked by root: its own .ignore counts, the shared folder's
+  // files still do not, for the shared folder is not theirs
+  give({"shared/proj", "shared/proj/pkg"}, kOther);
+  EXPECT_EQ(walk(pkg, options), (std::vector<std::string>{"a.log", "a.py", "a.txt"}));
   // given back to root, the shared folder's files count again
-  for (const char* entry : {"shared/.ignore", "shared/.git", "shared/.gitignore"}) {
-    ASSERT_EQ(::chown((tree_.root() / entry).c_str(), 0, 0), 0);
-  }
+  give({"shared/.ignore", "shared/.git", "shared/.gitignore"}, 0);
   EXPECT_EQ(walk(pkg, options), (std::vector<std::string>{}));
 }
 

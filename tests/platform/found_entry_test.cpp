@@ -1,6 +1,7 @@
-// What a search finds, judged on the opened entry: its owner, its kind, and for a link where the
-// opened target lies. A link is followed only into the folders it may lead into; another user's
-// entry is passed over with one warning.
+// What a search finds, judged on the opened entry: its owner, the owner of its folder, its kind,
+// and for a link where the opened target lies. A link is followed only into the folders it may
+// lead into and never into a `.git` folder; another user's entry is passed over with one warning
+// unless that user owns both its folder and the tree.
 #include "platform/io/found_entry.hpp"
 
 #include <fcntl.h>
@@ -23,6 +24,7 @@ using test_support::TempTree;
 namespace fs = std::filesystem;
 
 constexpr uid_t kOther = 12345;
+constexpr uid_t kThird = 12346;
 
 struct Entry {
   std::string path;
@@ -49,26 +51,31 @@ void build(const TempTree& tree, const std::vector<Entry>& entries) {
   }
 }
 
-// "text …", "absent", "leads out" or "error …", and the warnings given.
+// "text …" (with " (linked)" when reached through a link), "absent", "leads out", "into .git" or
+// "error …", and the warnings given.
 struct Seen {
   std::string outcome;
   std::vector<std::string> warnings;
 };
 
-Seen open_in(const TempTree& tree, const std::string& folder, const std::string& name, const std::string& edge) {
+// `linted`: the tree being linted; the folder searched when empty.
+Seen open_in(const TempTree& tree, const std::string& folder, const std::string& name, const std::string& edge,
+             const std::string& linted = {}) {
   Seen seen;
-  const platform::SearchTrust trust(tree.root() / folder,
+  const platform::SearchTrust trust({tree.root() / (linted.empty() ? folder : linted)},
                                     [&](std::string_view message) { seen.warnings.emplace_back(message); });
   const auto fd = platform::open_folder(tree.root() / folder, platform::FolderAccess::Search);
   if (!fd) return {"error opening the folder", {}};
   const platform::LinkEdges edges = [&]() -> std::vector<fs::path> { return {fs::canonical(tree.root() / edge)}; };
   auto file = platform::open_found_file(fd->get(), name, tree.root() / folder / name, trust, edges);
   if (!file) {
-    seen.outcome = file.error().leads_out ? "leads out" : "error " + file.error().code.message();
+    seen.outcome = file.error().leads_out  ? "leads out"
+                   : file.error().into_git ? "into .git"
+                                           : "error " + file.error().code.message();
   } else if (!*file) {
     seen.outcome = "absent";
   } else {
-    seen.outcome = "text " + (*file)->read_all().value_or("(unreadable)");
+    seen.outcome = "text " + (*file)->file.read_all().value_or("(unreadable)") + ((*file)->linked ? " (linked)" : "");
   }
   return seen;
 }
@@ -81,15 +88,32 @@ TEST(FoundEntry, AFileIsJudgedOnWhatWasOpened) {
     std::string edge;  // the folder links may lead into
     std::string outcome;
     std::size_t warnings = 0;
+    std::string linted = {};  // the tree being linted, when not the folder searched
   };
   const std::vector<Case> cases = {
       {"a regular file", {{"a/f", "x"}}, "a", "text x"},
       {"missing", {{"a", "/"}}, "a", "absent"},
       {"a folder of that name", {{"a/f", "/"}}, "a", "absent"},
-      {"a named pipe", {{"a/f", "|"}}, "a", "absent"},
+      {"a named pipe", {{"a/f", "|"}}, "a", "error not a regular file"},
+      {"a link to a named pipe", {{"a/p", "|"}, {"a/f", "-> p"}}, "a", "error not a regular file"},
+      {"another user's named pipe is passed over", {{"a/f", "|", kOther}}, "a", "absent", 1},
       {"a link that leads nowhere", {{"a/f", "-> missing"}}, "a", "absent"},
-      {"a link inside its folder", {{"a/g", "y"}, {"a/f", "-> g"}}, "a", "text y"},
-      {"a link to a sibling folder inside the edge", {{"b/g", "z"}, {"a/f", "-> ../b/g"}}, "", "text z"},
+      {"a link inside its folder", {{"a/g", "y"}, {"a/f", "-> g"}}, "a", "text y (linked)"},
+      {"a link to a sibling folder inside the edge", {{"b/g", "z"}, {"a/f", "-> ../b/g"}}, "", "text z (linked)"},
+      {"a link into the edge's .git", {{".git/config", "url"}, {"a/f", "-> ../.git/config"}}, "", "into .git"},
+      {"a link into a nested .git", {{"a/sub/.git/config", "url"}, {"a/f", "-> sub/.git/config"}}, "a", "into .git"},
+      {"the tree owner's file in a folder of theirs", {{"a", "/", kOther}, {"a/f", "x", kOther}}, "a", "text x"},
+      {"the tree owner's file in a folder of root's",
+       {{"t", "/", kOther}, {"a/f", "x", kOther}},
+       "a",
+       "absent",
+       1,
+       "t"},
+      {"a third user's file in the tree owner's folder", {{"a", "/", kOther}, {"a/f", "x", kThird}}, "a", "absent", 1},
+      {"the tree owner's link to their file in a folder of theirs",
+       {{"a", "/", kOther}, {"a/g", "y", kOther}, {"a/f", "-> g", kOther}},
+       "a",
+       "text y (linked)"},
       {"a link to a sibling folder outside the edge", {{"b/g", "z"}, {"a/f", "-> ../b/g"}}, "a", "leads out"},
       {"a link through a linked folder out of the edge",
        {{"b/g", "z"}, {"a/in", "-> ../b"}, {"a/f", "-> in/g"}},
@@ -109,7 +133,7 @@ TEST(FoundEntry, AFileIsJudgedOnWhatWasOpened) {
     SCOPED_TRACE(c.name);
     const TempTree tree;
     build(tree, c.tree);
-    const Seen seen = open_in(tree, "a", "f", c.edge);
+    const Seen seen = open_in(tree, "a", "f", c.edge, c.linted);
     EXPECT_EQ(seen.outcome, c.outcome);
     EXPECT_EQ(seen.warnings.size(), c.warnings);
   }
@@ -136,14 +160,39 @@ TEST(FoundEntry, AWarningIsGivenOncePerEntry) {
   const TempTree tree;
   build(tree, {{"a/f", "x", kOther}});
   std::vector<std::string> warnings;
-  const platform::SearchTrust trust(tree.root(), [&](std::string_view message) { warnings.emplace_back(message); });
+  const platform::SearchTrust trust({tree.root()}, [&](std::string_view message) { warnings.emplace_back(message); });
   const platform::SearchTrust copy = trust;  // copies share the record
-  EXPECT_FALSE(trust.admits(tree.root() / "a/f", kOther));
-  EXPECT_FALSE(copy.admits(tree.root() / "a/f", kOther));
-  EXPECT_TRUE(copy.admits(tree.root() / "a/f", 0));
+  EXPECT_FALSE(trust.admits(tree.root() / "a/f", kOther, kOther));
+  EXPECT_FALSE(copy.for_tree(tree.root() / "a").admits(tree.root() / "a/f", kOther, kOther));
+  EXPECT_TRUE(copy.admits(tree.root() / "a/f", 0, kOther));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], fmt::format("`{}` belongs to uid 12345, not to you or to root, so it is passed over",
                                      (tree.root() / "a/f").string()));
+}
+
+// A tree of a third user is named, since its owner would be trusted in a folder of theirs; the
+// trees of several owners trust no one more.
+TEST(FoundEntry, TheWarningNamesATreeOfAThirdUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const TempTree tree;
+  build(tree, {{"co", "/", kOther}, {"mine", "/"}});
+  std::vector<std::string> warnings;
+  const auto warn = [&](std::string_view message) { warnings.emplace_back(message); };
+  const platform::SearchTrust one({tree.root() / "co"}, warn);
+  EXPECT_TRUE(one.trusts(kOther, kOther));
+  EXPECT_FALSE(one.admits(tree.root() / "f", kOther, 0));
+  EXPECT_FALSE(one.admits(tree.root() / "g", kThird, kThird));
+  const platform::SearchTrust two({tree.root() / "co", tree.root() / "mine"}, warn);
+  EXPECT_FALSE(two.trusts(kOther, kOther));
+  EXPECT_TRUE(two.for_tree(tree.root() / "co").trusts(kOther, kOther));
+  EXPECT_FALSE(one.trusts(kOther, std::nullopt));
+  const std::string whose =
+      fmt::format("not to you, to root or to the owner of both its folder and `{}/co`", tree.root().string());
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                fmt::format("`{}/f` belongs to uid 12345, {}, so it is passed over", tree.root().string(), whose),
+                fmt::format("`{}/g` belongs to uid 12346, {}, so it is passed over", tree.root().string(), whose),
+            }));
 }
 
 TEST(FoundEntry, TheRepositoryIsTheNearestTrustedWorkTree) {

@@ -25,8 +25,8 @@ const std::string kZarvekTable = "[tool.zarvek]\nselect = [\"all\"]\n";
 const std::string kConflict =
     "both zarvek.toml and the [tool.zarvek] table of pyproject.toml configure zarvek in this directory: keep only one";
 
-// One entry of a scratch tree: a file with its content, a folder (content "/"), or a
-// symbolic link (content "-> target").
+// One entry of a scratch tree: a file with its content, a folder (content "/"), a symbolic
+// link (content "-> target") or a named pipe (content "|").
 struct Entry {
   std::string path;
   std::string content;
@@ -51,6 +51,9 @@ void build(const TempTree& tree, const std::vector<Entry>& entries) {
       tree.folder(entry.path);
     } else if (entry.content.rfind("-> ", 0) == 0) {
       tree.link(entry.path, entry.content.substr(3));
+    } else if (entry.content == "|") {
+      tree.folder(fs::path(entry.path).parent_path().string());
+      ASSERT_EQ(::mkfifo((tree.root() / entry.path).c_str(), 0600), 0) << entry.path;
     } else {
       tree.file(entry.path, entry.content);
     }
@@ -226,6 +229,28 @@ TEST(ConfigDiscovery, FindsTheNearestConfigurationAndItsRoot) {
        "repo/pkg/zarvek.toml",
        "[\"shared\"]"},
       {"a start folder written with a trailing slash", {{"a/zarvek.toml", ""}}, "a/", "a", "a/zarvek.toml"},
+      {"a link named zarvek.toml into the repository's .git is not read",
+       {{"repo/.git/config", "[remote]\nurl = https://user:token@host\n"}, {"repo/zarvek.toml", "-> .git/config"}},
+       "repo",
+       "",
+       "",
+       "",
+       "{}/repo/zarvek.toml: the file is a symbolic link into a .git folder, which holds no configuration, so it is not "
+       "read"},
+      {"a linked pyproject.toml into a .git folder below is not read either",
+       {{"repo/.git", "/"}, {"repo/sub/.git/config", "x\n"}, {"repo/pyproject.toml", "-> sub/.git/config"}},
+       "repo",
+       "",
+       "",
+       "",
+       "{}/repo/pyproject.toml: the file is a symbolic link into a .git folder"},
+      {"a named pipe named zarvek.toml is not a regular file",
+       {{"zarvek.toml", ""}, {"a/zarvek.toml", "|"}},
+       "a",
+       "",
+       "",
+       "",
+       "{}/a/zarvek.toml: cannot read the file: not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +274,29 @@ TEST(ConfigDiscovery, FindsTheNearestConfigurationAndItsRoot) {
       EXPECT_EQ(loaded->file, tree.root() / c.file);
     }
     EXPECT_EQ(select_text(loaded->config), c.select);
+  }
+}
+
+// A file that a link leads to may be any file of the work tree (one a build step wrote, holding
+// a token): its error gives the place, never the text; the same file under its own name shows
+// the offending line.
+TEST(ConfigDiscovery, AnErrorInALinkedConfigurationShowsNoneOfItsText) {
+  const std::string npmrc = "ok = 1\n//registry/:_authToken=SECRET\n";
+  const std::string tail = "the file the link leads to is not a valid configuration (name it with --config to see why)";
+  for (const char* name : {"zarvek.toml", "pyproject.toml"}) {
+    SCOPED_TRACE(name);
+    const TempTree tree;
+    expect_clean_ancestors(tree.root());
+    build(tree, {{"repo/.git", "/"}, {"repo/.npmrc", npmrc}, {std::string("repo/") + name, "-> .npmrc"}});
+    const auto linked = discover_config(tree.root() / "repo");
+    ASSERT_FALSE(linked.has_value());
+    EXPECT_EQ(linked.error().display(),
+              fmt::format("{}/repo/{}: line 2, column 1: {}", tree.root().string(), name, tail));
+    fs::remove(tree.root() / "repo" / name);
+    tree.file(std::string("repo/") + name, npmrc);
+    const auto own = discover_config(tree.root() / "repo");
+    ASSERT_FALSE(own.has_value());
+    EXPECT_NE(own.error().display().find("SECRET"), std::string::npos);
   }
 }
 
@@ -301,8 +349,8 @@ TEST(ConfigDiscovery, ARelativeStartWalksOnAboveTheWorkingFolder) {
 }
 
 // What the search finds and another user owns is passed over as if absent, with one warning;
-// the runner's, root's and those of the start folder's owner are taken. Files are given away
-// with chown, so this runs as root.
+// the runner's and root's are taken, and those of the owner of the tree (here the start folder)
+// in folders of theirs. Files are given away with chown, so this runs as root.
 TEST(ConfigDiscovery, WhatAnotherUserOwnsIsPassedOverWithAWarning) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
   constexpr uid_t kOther = 12345;
@@ -372,10 +420,22 @@ TEST(ConfigDiscovery, WhatAnotherUserOwnsIsPassedOverWithAWarning) {
        {}},
       {"a catalog-only checkout of another user keeps its .git as the root",
        {{"co/.git", "/"}, {"co/src", "/"}},
-       {{"co/src", kCheckout}, {"co/.git", kCheckout}},
+       {{"co", kCheckout}, {"co/src", kCheckout}, {"co/.git", kCheckout}},
        "co/src",
        "root co",
        {}},
+      {"the tree owner's .git in a folder of root's does not make it the root",
+       {{"shared/.git", "/"}, {"shared/co", "/"}},
+       {{"shared/co", kCheckout}, {"shared/.git", kCheckout}},
+       "shared/co",
+       "root shared/co",
+       {"shared/.git"}},
+      {"the tree owner's configuration in a folder of root's is passed over",
+       {{"zarvek.toml", "select = [\"top\"]\n"}, {"shared/zarvek.toml", ""}, {"shared/co", "/"}},
+       {{"shared/co", kCheckout}, {"shared/zarvek.toml", kCheckout}},
+       "shared/co",
+       "file zarvek.toml",
+       {"shared/zarvek.toml"}},
       {"the checkout's owner is trusted, a third user is not",
        {{"co/pyproject.toml", kZarvekTable}, {"co/src", "/"}},
        {{"co/src", kCheckout}, {"co/pyproject.toml", kOther}},
@@ -393,21 +453,29 @@ TEST(ConfigDiscovery, WhatAnotherUserOwnsIsPassedOverWithAWarning) {
     }
     std::vector<std::string> warnings;
     const fs::path start = tree.root() / c.start;
-    const platform::SearchTrust trust(start, [&](std::string_view message) { warnings.emplace_back(message); });
+    const platform::SearchTrust trust({start}, [&](std::string_view message) { warnings.emplace_back(message); });
     const auto loaded = discover_config(start, trust);
     ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
     const auto relative = [&](const fs::path& path) { return path.lexically_relative(tree.root()).string(); };
     EXPECT_EQ(loaded->file ? "file " + relative(*loaded->file) : "root " + relative(loaded->root), c.outcome);
-    // the start folder's owner is named when it is neither the runner nor root
+    // the tree is named when its owner is neither the runner nor root
     struct stat start_info {};
     ASSERT_EQ(::stat(start.c_str(), &start_info), 0);
-    const std::string whose = start_info.st_uid == kCheckout
-                                  ? fmt::format("to you, to root or to the owner of `{}`", start.string())
-                                  : std::string("to you or to root");
+    const std::string whose =
+        start_info.st_uid == kCheckout
+            ? fmt::format("to you, to root or to the owner of both its folder and `{}`", start.string())
+            : std::string("to you or to root");
     ASSERT_EQ(warnings.size(), c.warned.size());
     for (std::size_t at = 0; at < warnings.size(); ++at) {
-      EXPECT_EQ(warnings[at], fmt::format("`{}` belongs to uid 12345, not {}, so it is passed over",
-                                          (tree.root() / c.warned[at]).string(), whose));
+      const fs::path warned = tree.root() / c.warned[at];
+      // the entry's owner, or for a link of root's the owner of what it leads to
+      struct stat warned_info {};
+      ASSERT_EQ(::lstat(warned.c_str(), &warned_info), 0);
+      if (warned_info.st_uid == 0) {
+        ASSERT_EQ(::stat(warned.c_str(), &warned_info), 0);
+      }
+      EXPECT_EQ(warnings[at], fmt::format("`{}` belongs to {}, not {}, so it is passed over", warned.string(),
+                                          platform::owner_text(warned_info.st_uid), whose));
     }
   }
 }

@@ -253,6 +253,32 @@ TEST(ResultCache, GitignoreMadeByAnotherRunIsFine) {
   EXPECT_EQ(read_file(folder / ".gitignore"), "*\n");
 }
 
+// A guarded folder that another user made beforehand, in a folder that is not theirs, is
+// neither read nor written: the save writes nothing and is no error; the trust warns once.
+TEST(ResultCache, AGuardedFolderOfAnotherUserIsPassedOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving folders to other users needs root";
+  constexpr uid_t kOther = 12345;
+  test_support::TempTree temp;
+  const fs::path planted = temp.root() / ".zarvek/cache";
+  fs::create_directories(planted);
+  std::ofstream(planted / "lint-cache.json") << write_cache_json("fp", CacheEntries{});
+  ASSERT_EQ(::chown((temp.root() / ".zarvek").c_str(), kOther, kOther), 0);
+  std::vector<std::string> warnings;
+  const platform::SearchTrust trust({temp.root()}, [&](std::string_view message) { warnings.emplace_back(message); });
+  ResultCache cache = open_result_cache(CacheFolder{temp.root(), ".zarvek/cache", trust}, "fp");
+  EXPECT_FALSE(cache.entries_saved);
+  cache.entries[kKey] = {finding()};
+  ASSERT_TRUE(save_result_cache(cache));
+  EXPECT_EQ(read_file(planted / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          fmt::format("`{}/.zarvek` belongs to uid 12345, not to you or to root, so it is passed over",
+                                      temp.root().string())}));
+  // given to root, it is the cache folder again
+  ASSERT_EQ(::chown((temp.root() / ".zarvek").c_str(), 0, 0), 0);
+  ASSERT_TRUE(save_result_cache(cache));
+  EXPECT_NE(read_file(planted / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
+}
+
 TEST(ResultCache, LinksAreFollowedOnlyInTheTrustedPart) {
   test_support::TempTree temp;
   const fs::path elsewhere = temp.root() / "elsewhere";

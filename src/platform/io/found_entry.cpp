@@ -36,13 +36,32 @@ std::expected<std::nullopt_t, FoundEntryError> judge_unopened(int folder_fd, con
                                                               const SearchTrust& trust, std::error_code code) {
   struct stat info {};
   if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  if (!trust.admits(path, info.st_uid)) return std::nullopt;
-  return std::unexpected(FoundEntryError{false, code});
+  if (!trust.admits(path, info.st_uid, owner_of_open(folder_fd))) return std::nullopt;
+  return std::unexpected(FoundEntryError{false, false, code});
 }
 
-// Whether the place of the open descriptor lies in the folders a link may lead into.
-bool leads_inside(const std::optional<std::filesystem::path>& place, const LinkEdges& edges) {
-  return place && edges && lies_in_any(*place, edges());
+// Why a link whose target was opened is refused, if it is: the target lies outside the folders
+// it may lead into, or in a `.git` folder in them, whose files (the repository's configuration,
+// with credentials in remote addresses) are nobody's configuration.
+std::optional<FoundEntryError> refused_place(const std::optional<std::filesystem::path>& place,
+                                             const LinkEdges& edges) {
+  if (!place || !edges) return FoundEntryError{true, false, {}};
+  const auto folders = edges();
+  const auto edge = std::find_if(folders.begin(), folders.end(),
+                                 [&](const std::filesystem::path& folder) { return lies_under(*place, folder); });
+  if (edge == folders.end()) return FoundEntryError{true, false, {}};
+  for (const auto& part : place->lexically_relative(*edge)) {
+    if (part == ".git") return FoundEntryError{false, true, {}};
+  }
+  return std::nullopt;
+}
+
+// The owner of the folder that holds the opened target of a link; none when it cannot be told.
+std::optional<uid_t> target_holder(const std::optional<std::filesystem::path>& place) {
+  if (!place) return std::nullopt;
+  struct stat info {};
+  if (::stat(place->parent_path().c_str(), &info) != 0) return std::nullopt;
+  return info.st_uid;
 }
 
 }  // namespace
@@ -52,31 +71,34 @@ bool lies_in_any(const std::filesystem::path& path, const std::vector<std::files
                      [&](const std::filesystem::path& folder) { return lies_under(path, folder); });
 }
 
-std::expected<std::optional<RegularFile>, FoundEntryError> open_found_file(int folder_fd, std::string_view name_view,
-                                                                           const std::filesystem::path& path,
-                                                                           const SearchTrust& trust,
-                                                                           const LinkEdges& edges) {
+std::expected<std::optional<FoundFile>, FoundEntryError> open_found_file(int folder_fd, std::string_view name_view,
+                                                                         const std::filesystem::path& path,
+                                                                         const SearchTrust& trust,
+                                                                         const LinkEdges& edges) {
   const std::string name(name_view);
+  const auto holder = owner_of_open(folder_fd);
   auto file = RegularFile::open(folder_fd, name.c_str(), false);
   if (file) {
-    if (!trust.admits(path, file->owner())) return std::nullopt;
-    return std::move(*file);
+    if (!trust.admits(path, file->owner(), holder)) return std::nullopt;
+    return FoundFile{std::move(*file), false};
   }
   struct stat link {};
   if (file.error() != std::errc::too_many_symbolic_link_levels || !is_link_at(folder_fd, name, link)) {
-    if (means_absent(file.error())) return std::nullopt;
+    // a pipe, a socket or a device of that name is there, and is no configuration
+    if (means_absent(file.error()) && file.error() != FileReadError::NotRegularFile) return std::nullopt;
     return judge_unopened(folder_fd, name, path, trust, file.error());
   }
-  if (!trust.admits(path, link.st_uid)) return std::nullopt;
+  if (!trust.admits(path, link.st_uid, holder)) return std::nullopt;
   auto target = RegularFile::open(folder_fd, name.c_str(), true);
   if (!target) {
-    if (means_absent(target.error())) return std::nullopt;
-    return std::unexpected(FoundEntryError{false, target.error()});
+    if (means_absent(target.error()) && target.error() != FileReadError::NotRegularFile) return std::nullopt;
+    return std::unexpected(FoundEntryError{false, false, target.error()});
   }
   // judged on what was opened: whatever the name meanwhile became, these are its bytes
-  if (!leads_inside(target->location(), edges)) return std::unexpected(FoundEntryError{true, {}});
-  if (!trust.admits(path, target->owner())) return std::nullopt;
-  return std::move(*target);
+  const auto place = target->location();
+  if (auto refused = refused_place(place, edges)) return std::unexpected(*refused);
+  if (!trust.admits(path, target->owner(), target_holder(place))) return std::nullopt;
+  return FoundFile{std::move(*target), true};
 }
 
 std::expected<std::optional<FileDescriptor>, FoundEntryError> open_found_folder(int folder_fd,
@@ -92,13 +114,14 @@ std::expected<std::optional<FileDescriptor>, FoundEntryError> open_found_folder(
     } while (fd < 0 && errno == EINTR);
     return FileDescriptor(fd);
   };
-  const auto owner_admitted = [&](const FileDescriptor& fd) {
-    struct stat info {};
-    return ::fstat(fd.get(), &info) == 0 && trust.admits(path, info.st_uid);
+  const auto holder = owner_of_open(folder_fd);
+  const auto owner_admitted = [&](const FileDescriptor& fd, std::optional<uid_t> in) {
+    const auto owner = owner_of_open(fd.get());
+    return owner && trust.admits(path, *owner, in);
   };
   FileDescriptor folder = open_at(O_NOFOLLOW);
   if (folder.valid()) {
-    if (!owner_admitted(folder)) return std::nullopt;
+    if (!owner_admitted(folder, holder)) return std::nullopt;
     return folder;
   }
   const std::error_code code = last_error();
@@ -107,15 +130,16 @@ std::expected<std::optional<FileDescriptor>, FoundEntryError> open_found_folder(
     if (means_absent(code)) return std::nullopt;
     return judge_unopened(folder_fd, name, path, trust, code);
   }
-  if (!trust.admits(path, link.st_uid)) return std::nullopt;
+  if (!trust.admits(path, link.st_uid, holder)) return std::nullopt;
   folder = open_at(0);
   if (!folder.valid()) {
     const std::error_code target_code = last_error();
     if (means_absent(target_code)) return std::nullopt;
-    return std::unexpected(FoundEntryError{false, target_code});
+    return std::unexpected(FoundEntryError{false, false, target_code});
   }
-  if (!leads_inside(location_of(folder.get()), edges)) return std::unexpected(FoundEntryError{true, {}});
-  if (!owner_admitted(folder)) return std::nullopt;
+  const auto place = location_of(folder.get());
+  if (auto refused = refused_place(place, edges)) return std::unexpected(*refused);
+  if (!owner_admitted(folder, target_holder(place))) return std::nullopt;
   return folder;
 }
 
@@ -125,7 +149,7 @@ bool holds_trusted_git(int folder_fd, const std::filesystem::path& folder, const
   struct stat through {};
   // a link counts only when it leads to something
   if (S_ISLNK(entry.st_mode) && ::fstatat(folder_fd, ".git", &through, 0) != 0) return false;
-  return trust.admits(folder / ".git", entry.st_uid);
+  return trust.admits(folder / ".git", entry.st_uid, owner_of_open(folder_fd));
 }
 
 std::optional<std::filesystem::path> repository_of(const std::filesystem::path& folder, const SearchTrust& trust) {

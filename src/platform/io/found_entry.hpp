@@ -6,9 +6,12 @@
 // swapping a file for a link (to the process's environment, to a credentials file) between a
 // check and the opening can never get the link's target read.
 //
-// Absent (missing, of another kind, a link that leads nowhere) and passed over (belonging to
-// someone the search does not trust) both give none: the search goes on as if the entry were
-// not there.
+// A link is never followed into a `.git` folder, whatever folders it may otherwise lead into.
+//
+// Absent (missing, a folder where a file is looked for, a link that leads nowhere) and passed
+// over (belonging to someone the search does not trust) both give none: the search goes on as
+// if the entry were not there. A file that is there but not a regular file (a named pipe, a
+// socket, a device) is the error "not a regular file".
 #pragma once
 
 #include <expected>
@@ -30,19 +33,27 @@ struct FoundEntryError {
   // A symbolic link leading outside the folders it may lead into (or whose place cannot be
   // told): refused unread.
   bool leads_out = false;
+  // A symbolic link leading into a `.git` folder: refused unread.
+  bool into_git = false;
   // Otherwise the system's error: the entry is there but cannot be opened.
   std::error_code code;
 };
 
-// The folders, every link in them resolved, that a found link may lead into; asked only when
-// the entry is a link.
+// The folders, every link in them resolved, that a found link may lead into (never into a
+// `.git` folder in them); asked only when the entry is a link.
 using LinkEdges = std::function<std::vector<std::filesystem::path>()>;
 
+// A found file, opened.
+struct FoundFile {
+  RegularFile file;
+  bool linked = false;  // reached through a symbolic link
+};
+
 // The regular file `name` of the open folder `folder_fd`, named `path` in warnings.
-std::expected<std::optional<RegularFile>, FoundEntryError> open_found_file(int folder_fd, std::string_view name,
-                                                                           const std::filesystem::path& path,
-                                                                           const SearchTrust& trust,
-                                                                           const LinkEdges& edges);
+std::expected<std::optional<FoundFile>, FoundEntryError> open_found_file(int folder_fd, std::string_view name,
+                                                                         const std::filesystem::path& path,
+                                                                         const SearchTrust& trust,
+                                                                         const LinkEdges& edges);
 
 // The folder `name` of the open folder `folder_fd`, opened for listing; the same rules.
 std::expected<std::optional<FileDescriptor>, FoundEntryError> open_found_folder(int folder_fd, std::string_view name,

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/io/found_entry.hpp"
-#include "platform/io/resolved_path.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/read_file.hpp"
 #include "platform/walk/git_excludes.hpp"
@@ -65,7 +64,9 @@ struct FolderWork {
 std::optional<std::string> read_small_file(int folder_fd, const char* name, bool follow, std::error_code& error,
                                            const SearchTrust* trust = nullptr, const std::string& path = {}) {
   auto file = RegularFile::open(folder_fd, name, follow);
-  if (file && trust != nullptr && !trust->admits(path, file->owner())) return std::nullopt;
+  if (file && trust != nullptr && !trust->admits(path, file->owner(), holder_owner(folder_fd, name))) {
+    return std::nullopt;
+  }
   const auto absent = [](const std::error_code& code) {
     return code == std::errc::no_such_file_or_directory || code == std::errc::too_many_symbolic_link_levels ||
            code == std::errc::not_a_directory || code == std::errc::is_a_directory ||
@@ -81,11 +82,6 @@ std::optional<std::string> read_small_file(int folder_fd, const char* name, bool
     return std::nullopt;
   }
   return std::move(*text);
-}
-
-bool exists_no_follow(int folder_fd, const char* name) {
-  struct stat info {};
-  return ::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 EntryType type_of_mode(mode_t mode) {
@@ -195,10 +191,10 @@ struct Walk {
 };
 
 // The stack of the folders above the walked one, from "/" down: their ".ignore" files always,
-// git's files from the nearest repository root down; above the project's root only what
-// `ancestors` trusts.
+// git's files from the nearest repository root down; only what `ancestors` trusts, for the
+// walked folder as the tree.
 IgnoreStack ancestor_ignores(const std::string& root, const std::shared_ptr<const glob::IgnoreList>& global,
-                             const AncestorTrust& ancestors) {
+                             const SearchTrust& ancestors) {
   char* resolved = ::realpath(root.c_str(), nullptr);
   if (resolved == nullptr) return {};
   const std::string absolute(resolved);
@@ -210,21 +206,20 @@ IgnoreStack ancestor_ignores(const std::string& root, const std::shared_ptr<cons
     above.emplace_back(slash == 0 ? "/" : absolute.substr(0, slash), absolute.substr(slash + 1));
   }
   std::reverse(above.begin(), above.end());
+  const SearchTrust trust = ancestors.for_tree(absolute);
   IgnoreStack stack;
   for (const auto& [folder, prefix] : above) {
     const int fd = open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
     const FolderHandle closer(fd);
     std::error_code ignored;
-    const bool own = !ancestors.project_root.empty() && lies_under(folder, ancestors.project_root);
-    const SearchTrust* trust = own ? nullptr : &ancestors.trust;
     const auto read = [&](const char* name) {
-      return read_small_file(fd, name, false, ignored, trust, (std::filesystem::path(folder) / name).native());
+      return read_small_file(fd, name, false, ignored, &trust, (std::filesystem::path(folder) / name).native());
     };
     IgnoreStack::FolderFiles files;
     files.ignore_text = read(".ignore");
     files.gitignore_text = read(".gitignore");
-    files.repository = own ? exists_no_follow(fd, ".git") : holds_trusted_git(fd, folder, ancestors.trust);
+    files.repository = holds_trusted_git(fd, folder, trust);
     if (files.repository) files.exclude_text = read(".git/info/exclude");
     stack = stack.below("", prefix, files, global);
   }

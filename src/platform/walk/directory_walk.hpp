@@ -55,22 +55,17 @@ class WalkVisitor {
   virtual void finish() {}
 };
 
-// Which ignore files and ".git"s of the folders above a walked folder count: all those at or
-// below the project's root (the checkout's own), and above it only those that `trust` admits
-// (see search_trust.hpp), so that another user's ".ignore" or ".git" in a shared folder above
-// the project neither hides its files nor makes that folder a repository.
-struct AncestorTrust {
-  SearchTrust trust;
-  std::filesystem::path project_root;  // links resolved; empty: no folder above is the project's own
-};
-
 struct WalkOptions {
   // 0: the available processors, at most 12.
   std::size_t threads = 0;
   // ".ignore" and ".gitignore" files, the repository's exclude file and the global excludes
   // file, also those of the folders above the walked folder.
   bool ignore_files = true;
-  AncestorTrust ancestors;
+  // Which ignore files and ".git"s of the folders above the walked folder count: those that
+  // this trust admits, the walked folder being the tree (see search_trust.hpp), so that another
+  // user's ".ignore" or ".git" in a shared folder above the project neither hides its files nor
+  // makes that folder a repository. The walked folder's own and those below it always count.
+  SearchTrust ancestors;
 };
 
 // The thread count a walk uses for `requested` (see WalkOptions::threads).

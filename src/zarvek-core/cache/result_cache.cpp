@@ -1,6 +1,8 @@
 // Opening and saving the result cache, and its folder.
 #include "zarvek-core/cache/result_cache.hpp"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -18,8 +20,29 @@ platform::ChainedError os_error(std::string context, const std::error_code& erro
   return platform::ChainedError(error.message()).wrap(std::move(context));
 }
 
+// The guarded part below the open folder `base`, one component at a time, never through a link
+// and never through a folder that the trust passes over (the error is then empty).
+std::expected<platform::OpenedFolder, std::error_code> open_guarded(const platform::FileDescriptor& base,
+                                                                    const CacheFolder& folder, bool create) {
+  platform::OpenedFolder opened{platform::FileDescriptor(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0)), true};
+  if (!opened.fd.valid()) return std::unexpected(std::error_code(errno, std::system_category()));
+  std::filesystem::path at = folder.trusted;
+  for (const std::filesystem::path& part : folder.guarded.relative_path()) {
+    auto next = platform::open_folder_below(opened.fd, part, create);
+    if (!next) return std::unexpected(next.error().code);
+    at /= part;
+    const auto owner = platform::owner_of_open(next->fd.get());
+    if (!owner || !folder.trust.admits(at, *owner, platform::owner_of_open(opened.fd.get()))) {
+      return std::unexpected(std::error_code());
+    }
+    opened.fd = std::move(next->fd);
+    opened.existed = opened.existed && next->existed;
+  }
+  return opened;
+}
+
 // The cache folder: its trusted part as the system resolves it (made with its parents when
-// `create`), then its guarded part one component at a time, never through a link.
+// `create`), then its guarded part. An empty error: a folder on the way was passed over.
 std::expected<platform::OpenedFolder, std::error_code> open_cache_folder(const CacheFolder& folder, bool create) {
   bool made = false;
   if (create && !folder.trusted.empty()) {
@@ -30,14 +53,16 @@ std::expected<platform::OpenedFolder, std::error_code> open_cache_folder(const C
   }
   auto base = platform::open_folder(folder.trusted);
   if (!base) return std::unexpected(base.error());
-  auto opened = platform::open_folder_below(*base, folder.guarded, create);
-  if (!opened) return std::unexpected(opened.error().code);
+  auto opened = open_guarded(*base, folder, create);
+  if (!opened) return std::unexpected(opened.error());
   if (made) opened->existed = false;
   return std::move(*opened);
 }
 
-// The cache folder, made when missing; a new folder gets its ".gitignore".
-std::expected<platform::FileDescriptor, platform::ChainedError> open_cache_dir(const CacheFolder& folder) {
+// The cache folder, made when missing; a new folder gets its ".gitignore". None when a folder on
+// the way was passed over.
+std::expected<std::optional<platform::FileDescriptor>, platform::ChainedError> open_cache_dir(
+    const CacheFolder& folder) {
   const std::filesystem::path path = folder.path();
   if (path.empty()) {
     return std::unexpected(
@@ -46,6 +71,7 @@ std::expected<platform::FileDescriptor, platform::ChainedError> open_cache_dir(c
   }
   auto opened = open_cache_folder(folder, true);
   if (!opened) {
+    if (!opened.error()) return std::nullopt;
     if (opened.error() == std::errc::too_many_symbolic_link_levels) {
       return std::unexpected(
           platform::ChainedError("a component of it is a symbolic link, which the cache does not follow")
@@ -98,8 +124,10 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
   if (cache.entries_saved) return {};
   auto folder = open_cache_dir(cache.folder);
   if (!folder) return std::unexpected(std::move(folder.error()));
-  platform::remove_stale_temporaries_at(*folder, kCacheFileName);
-  auto written = platform::replace_file_at(*folder, kCacheFileName, write_cache_json(cache.fingerprint, cache.entries));
+  if (!*folder) return {};
+  platform::remove_stale_temporaries_at(**folder, kCacheFileName);
+  auto written =
+      platform::replace_file_at(**folder, kCacheFileName, write_cache_json(cache.fingerprint, cache.entries));
   if (!written) return std::unexpected(os_error(fmt::format("cannot write {}", cache.path.string()), written.error()));
   return {};
 }
@@ -107,6 +135,10 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
 std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& folder) {
   auto opened = open_cache_dir(folder);
   if (!opened) return std::unexpected(std::move(opened.error()));
+  if (!*opened) {
+    return std::unexpected(platform::ChainedError("a folder on the way belongs to another user")
+                               .wrap(fmt::format("cannot create {}", folder.path().string())));
+  }
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/chained_error.hpp"
+#include "platform/io/search_trust.hpp"
 #include "zarvek-core/cache/cache_file.hpp"
 
 namespace zarvek_core {
@@ -21,10 +22,13 @@ inline constexpr std::string_view kCacheFileName = "lint-cache.json";
 // the project root as the run found it, or a folder named with `--cache-dir`. `guarded` lies
 // below it inside a tree that anyone may have written (".zarvek/cache" of the project): each of
 // its components is refused when it is a symbolic link, so a planted link cannot send the
-// cache's writes elsewhere. Either part may be empty; an empty `trusted` is the working folder.
+// cache's writes elsewhere, and passed over (with the trust's warning) when it belongs to a
+// user whom `trust` does not admit, so that a cache folder another user made beforehand is
+// neither read nor written. Either part may be empty; an empty `trusted` is the working folder.
 struct CacheFolder {
   std::filesystem::path trusted;
   std::filesystem::path guarded;
+  platform::SearchTrust trust{};
 
   // The whole folder, as messages show it.
   std::filesystem::path path() const;
@@ -52,7 +56,8 @@ std::optional<StoredCache> read_stored_cache(const CacheFolder& folder);
 ResultCache result_cache_of(const CacheFolder& folder, std::string_view fingerprint, std::optional<StoredCache> stored);
 
 // Writes the cache's fingerprint and entries to a temporary file in the cache folder and
-// renames it over "lint-cache.json": readers see the old file or the new one, never a part.
+// renames it over "lint-cache.json": readers see the old file or the new one, never a part. A
+// cache folder passed over is not written, and that is no error (the trust warned).
 // "cannot write {}" with the cache path wraps the system's error; the temporary file is removed.
 // A cache whose file already holds its entries is left as it is: rewriting it would give the
 // same cache, only the members of "entries" perhaps in another order.
