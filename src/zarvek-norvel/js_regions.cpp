@@ -42,6 +42,18 @@ constexpr std::array<std::string_view, 11> kNestedContinuationWords = {"in",    
 constexpr std::array<std::string_view, 2> kSwitchLabels = {"case", "default"};
 constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async", "abstract"};
 
+// Whether the text after `function` or `class` names it. A declaration has a name; `export
+// default` takes one without, which the grammars read as an expression that a call or an
+// operator on the next line goes on with.
+bool names_declaration(std::string_view after_keyword, bool is_class) {
+  std::size_t i = 0;
+  while (i < after_keyword.size() && (after_keyword[i] == ' ' || after_keyword[i] == '\t' || after_keyword[i] == '*')) {
+    ++i;
+  }
+  const std::optional<std::string_view> name = leading_word(after_keyword.substr(i));
+  return i > 0 && name && *name != "@" && !(is_class && (*name == "extends" || *name == "implements"));
+}
+
 class JsScanner {
  public:
   JsScanner(std::string_view text, std::size_t start, std::size_t end, std::size_t start_row, bool nested)
@@ -145,7 +157,8 @@ class JsScanner {
       while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) tail.remove_prefix(1);
     }
     const auto kind_word = leading_word(tail);
-    declaration_ = kind_word && (*kind_word == "function" || *kind_word == "class");
+    declaration_ = kind_word && (*kind_word == "function" || *kind_word == "class") &&
+                   names_declaration(tail.substr(kind_word->size()), *kind_word == "class");
     kind_known_ = true;
   }
 

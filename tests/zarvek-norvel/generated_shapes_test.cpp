@@ -44,7 +44,7 @@ constexpr const char* kJsKinds[] = {
     "method_definition",    "if_statement",        "else_clause",       "do_statement",
     "labeled_statement",    "switch_case",         "switch_default",    "statement_block",
     "throw_statement",      "unary_expression",    "binary_expression", "class_heritage",
-    "expression_statement", "for_statement"};
+    "expression_statement", "for_statement",       "call_expression"};
 constexpr const char* kPythonKinds[] = {"function_definition", "class_definition",    "decorated_definition",
                                         "if_statement",        "else_clause",         "block",
                                         "case_clause",         "expression_statement"};
@@ -147,6 +147,13 @@ Shape js_shape(std::mt19937& random, std::size_t n) {
           "l{0}: {{\n  console.log({0});\n  break l{0};\n}}\n",
           "l{0}:\nclass K{0} {{\n  m() {{\n    console.log({0});\n  }}\n}}\n",
       };
+      if (pick(random, 4) == 0) {
+        constexpr const char* kDefaults[] = {"function () {{\n  console.log({0});\n}}\n(x);\n",
+                                             "class {{\n  m() {{\n    console.log({0});\n  }}\n}}\n(x);\n",
+                                             "function g{0}() {{\n  console.log({0});\n}}\n(x);\n"};
+        return Shape{"a default export",
+                     "export default " + fmt::format(fmt::runtime(kDefaults[pick(random, std::size(kDefaults))]), n)};
+      }
       return Shape{"a labelled statement", fmt::format(fmt::runtime(kLabelled[pick(random, std::size(kLabelled))]), n)};
     }
     case 2: {
