@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,11 +36,23 @@ constexpr std::array<std::string_view, 16> kStatementWords = {"@",        "let",
 constexpr std::array<std::string_view, 14> kRegexAfterWords = {"do",     "in",     "of",     "new",       "case",
                                                                "else",   "void",   "throw",  "yield",     "await",
                                                                "return", "typeof", "delete", "instanceof"};
-constexpr std::array<std::string_view, 9> kNestedContinuationWords = {"in",      "as",        "of",
-                                                                      "else",    "catch",     "while",
-                                                                      "finally", "satisfies", "instanceof"};
+constexpr std::array<std::string_view, 11> kNestedContinuationWords = {"in",      "as",        "of",        "else",
+                                                                       "from",    "catch",     "while",     "extends",
+                                                                       "finally", "satisfies", "instanceof"};
 constexpr std::array<std::string_view, 2> kSwitchLabels = {"case", "default"};
 constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async", "abstract"};
+
+// Whether the text after `function` or `class` names it. A declaration has a name; `export
+// default` takes one without, which the grammars read as an expression that a call or an
+// operator on the next line goes on with.
+bool names_declaration(std::string_view after_keyword, bool is_class) {
+  std::size_t i = 0;
+  while (i < after_keyword.size() && (after_keyword[i] == ' ' || after_keyword[i] == '\t' || after_keyword[i] == '*')) {
+    ++i;
+  }
+  const std::optional<std::string_view> name = leading_word(after_keyword.substr(i));
+  return i > 0 && name && *name != "@" && !(is_class && (*name == "extends" || *name == "implements"));
+}
 
 class JsScanner {
  public:
@@ -63,7 +76,7 @@ class JsScanner {
       if (recording_) {
         record_hits();
         if (line_start && mode_ == Mode::Code) record_line_start();
-      } else if (line_start && mode_ == Mode::Code && depth_ == 0 && template_stack_.empty()) {
+      } else if (line_start && mode_ == Mode::Code && closers_.empty() && template_stack_.empty()) {
         if (nested_) {
           nested_line_start();
         } else {
@@ -75,7 +88,7 @@ class JsScanner {
       if (line_start) ++row_;
     }
     RegionScan scan;
-    scan.suspect = unmatched_ || depth_ != 0 || !template_stack_.empty() || mode_ == Mode::Template ||
+    scan.suspect = unmatched_ || !closers_.empty() || !template_stack_.empty() || mode_ == Mode::Template ||
                    mode_ == Mode::BlockComment || html_comment_;
     scan.regions = regions_from_starts(starts_, end_, row_);
     if (!nested_) {
@@ -113,13 +126,18 @@ class JsScanner {
     return std::nullopt;
   }
 
+  // What the text before the current position proves: that a statement ended there. Nothing but
+  // white space and comments since the range's start, a ";", or a "}" (at the level of the
+  // range's statements, so it closed a "{" of that level, matched by kind).
+  bool statement_ended() const { return !seen_ || text_[last_] == ';' || text_[last_] == '}'; }
+
   void top_level_line_start() {
     const std::string_view rest = text_.substr(pos_, end_ - pos_);
     const std::optional<std::string_view> word = leading_word(rest);
     const bool column0 = !is_white(at(pos_)) && !rest.starts_with("//") && !rest.starts_with("/*");
-    const bool continuation = seen_ && one_of("=+-*/%&|^!?:,.(<>[{~", text_[last_]);
     const bool done = block_done();
-    const bool opens = (!continuation && word && word_in(*word, kStatementWords)) || (declaration_ && done && column0);
+    const bool opens = (statement_ended() && word && word_in(*word, kStatementWords)) ||
+                       (declaration_ && done && column0);
     if (opens && pos_ > start_ && !after_decorator_) {
       bodies_.push_back(done ? Body{std::pair{block_open_, block_close_}} : Body{});
       starts_.push_back(StatementStart{pos_, row_, std::nullopt});
@@ -139,7 +157,8 @@ class JsScanner {
       while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) tail.remove_prefix(1);
     }
     const auto kind_word = leading_word(tail);
-    declaration_ = kind_word && (*kind_word == "function" || *kind_word == "class");
+    declaration_ = kind_word && (*kind_word == "function" || *kind_word == "class") &&
+                   names_declaration(tail.substr(kind_word->size()), *kind_word == "class");
     kind_known_ = true;
   }
 
@@ -244,20 +263,30 @@ class JsScanner {
     return word_in(text_.substr(word_start, last_ + 1 - word_start), kRegexAfterWords);
   }
 
+  void open_bracket(char closer) {
+    closers_.push_back(closer);
+    count();
+  }
+
+  // A closing bracket without an opening one, or of another kind than the one it closes, is an
+  // error that the grammar recovers from in ways a count of brackets cannot follow: the scan is
+  // suspect.
   void close_bracket(char byte) {
-    if (depth_ == 0) unmatched_ = true;
-    if (depth_ > 0) record_close(byte);
-    const std::size_t old_depth = depth_;
-    depth_ = depth_ == 0 ? 0 : depth_ - 1;
-    if (byte == '}' && !template_stack_.empty() && depth_ == template_stack_.back()) {
+    if (closers_.empty()) {
+      unmatched_ = true;
+      count();
+      return;
+    }
+    if (closers_.back() != byte) unmatched_ = true;
+    record_close(byte);
+    closers_.pop_back();
+    if (byte == '}' && !template_stack_.empty() && closers_.size() == template_stack_.back()) {
       template_stack_.pop_back();
       mode_ = Mode::Template;
-    } else if (byte == '}') {
-      if (old_depth <= 1) {
-        block_closed_ = true;
-        block_open_ = top_open_;
-        block_close_ = pos_;
-      }
+    } else if (byte == '}' && closers_.empty()) {
+      block_closed_ = true;
+      block_open_ = top_open_;
+      block_close_ = pos_;
     }
     count();
   }
@@ -298,16 +327,17 @@ class JsScanner {
         }
         return;
       case '(':
+        record_open(false);
+        open_bracket(')');
+        return;
       case '[':
         record_open(false);
-        ++depth_;
-        count();
+        open_bracket(']');
         return;
       case '{':
-        if (depth_ == 0) top_open_ = pos_;
+        if (closers_.empty()) top_open_ = pos_;
         record_open(true);
-        ++depth_;
-        count();
+        open_bracket('}');
         return;
       case ')':
       case ']':
@@ -346,11 +376,10 @@ class JsScanner {
       case Mode::Template:
         if (byte == '$' && next() == '{') {
           record_open(false);
-          template_stack_.push_back(depth_);
-          ++depth_;
+          template_stack_.push_back(closers_.size());
           mode_ = Mode::Code;
           ++pos_;
-          count();
+          open_bracket('}');
         } else if (byte == '\\') {
           ++pos_;
         } else if (byte == '`') {
@@ -403,7 +432,7 @@ class JsScanner {
   Mode mode_ = Mode::Code;
   char quote_ = '"';
   bool in_class_ = false;
-  std::size_t depth_ = 0;
+  std::string closers_;  // the closing bracket that each open bracket of code waits for, innermost last
   std::vector<std::size_t> template_stack_;
   bool seen_ = false;
   std::size_t last_ = 0;

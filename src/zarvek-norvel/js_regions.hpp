@@ -1,6 +1,34 @@
 // The statement scanner of JavaScript, TypeScript and TSX: one byte pass that cuts a range of a
 // text into statement regions without parsing it, following strings, templates, comments,
 // regular expressions and brackets. It never fails; text it cannot follow makes the scan suspect.
+//
+// A cut is made only where the text before it proves that a statement ended, never because the
+// line before seems not to go on: the grammars carry a statement across a line break after every
+// keyword that takes an operand (`typeof`, `new`, `in`, `throw`, `else`, `do`, `return`, `yield`,
+// `extends`...), so no list of continuing tokens is ever complete. Every cut lies at a line start
+// in code (outside strings, templates, comments and regular expressions) with no bracket open at
+// the level of the range's statements, and is one of these:
+// - The start of the range, or a line with nothing but white space and comments before it in the
+//   range.
+// - After a ";" of that level. Loop headers and type members hold their ";" inside brackets, so
+//   there a ";" ends a statement (perhaps an empty one). A statement goes on past it only with
+//   `else` (an `if` whose branch it ended) or `while` (a `do` whose body it ended): top-level
+//   scans cut only before a declaration word or a decorator, nested scans never before those two.
+// - After a "}" of that level. Brackets are matched by kind, and one of another kind than the
+//   bracket it would close makes the scan suspect, so this "}" closes a "{" of that level: a
+//   block, a body, an object or a type, complete. A statement goes on past it only with an
+//   operator or punctuation, a clause (`else`, `catch`, `finally`, `while`) or one of the words
+//   that join what comes before to what follows (`in`, `of`, `instanceof`, `as`, `satisfies`,
+//   `extends`, `from`): top-level scans cut only before a declaration word or a decorator, which
+//   no expression goes on with, so the grammar ends the statement before it; nested scans not
+//   before a line that starts with one of those words or with no word at all.
+// - Top-level scans, at column 0 after the body of a function or class declaration (its "}", or a
+//   ";" after it): a declaration is no expression, so nothing after it can join it.
+// - Nested scans of a switch body: a region runs from one label to the next, so a label line
+//   after a ";", a "}" or the ":" of a label (`case` and `default` never go on with anything).
+// A text the scan cannot read as the grammar does makes it suspect, and the file is parsed whole:
+// a bracket without its match or of another kind, an unclosed template or block comment, an HTML
+// comment.
 #pragma once
 
 #include <cstddef>

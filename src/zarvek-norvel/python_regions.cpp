@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "zarvek-norvel/token_gaps.hpp"
@@ -45,7 +46,7 @@ class PythonScanner {
     bool line_start = true;
     for (pos_ = start_; pos_ < end_; ++pos_) {
       if (line_start) {
-        if (mode_ == Mode::Code && depth_ == 0 && !continued_) {
+        if (mode_ == Mode::Code && closers_.empty() && !continued_) {
           line_start_step();
         } else {
           continued_ = false;
@@ -56,7 +57,7 @@ class PythonScanner {
       if (line_start) ++row_;
     }
     RegionScan scan;
-    scan.suspect = depth_ != 0 || bad_ || mode_ != Mode::Code;
+    scan.suspect = !closers_.empty() || bad_ || mode_ != Mode::Code;
     scan.regions = regions_from_starts(starts_, end_, row_);
     return scan;
   }
@@ -164,14 +165,16 @@ class PythonScanner {
       case '(':
       case '[':
       case '{':
-        ++depth_;
+        closers_.push_back(byte == '(' ? ')' : byte == '[' ? ']' : '}');
         significant(byte);
         return;
       case ')':
       case ']':
       case '}':
-        if (depth_ == 0) set_bad();
-        depth_ = depth_ == 0 ? 0 : depth_ - 1;
+        // one without its opening bracket, or of another kind, is an error whose recovery a
+        // count of brackets cannot follow
+        if (closers_.empty() || closers_.back() != byte) set_bad();
+        if (!closers_.empty()) closers_.pop_back();
         significant(byte);
         return;
       case '"':
@@ -245,7 +248,7 @@ class PythonScanner {
 
   Mode mode_ = Mode::Code;
   char quote_ = '"';
-  std::size_t depth_ = 0;
+  std::string closers_;  // the closing bracket that each open bracket waits for, innermost last
   bool bad_ = false;
   bool continued_ = false;
   bool seen_ = false;

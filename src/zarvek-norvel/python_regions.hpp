@@ -1,6 +1,19 @@
 // The Python statement scanner: one byte pass that cuts a range of a text into statement
 // regions by indentation, following strings, comments, brackets and line continuations. It
 // never fails; text whose indentation or brackets it cannot follow makes the scan suspect.
+//
+// A cut is made only where the text before it proves that a statement ended: at the start of the
+// range, or at a line after a complete logical line (no bracket, string or backslash continuation
+// open at its end, so the grammar ends the logical line at its line feed), indented exactly as
+// the level being cut, and so at the same or a lower indentation than the statement before
+// it. There a new statement begins unless the line goes on with a clause of the one before
+// (`else`, `elif`, `except`, `finally`: no cut) or the line before is a decorator (no cut before
+// the definition it decorates). A `case` of a `match` is indented deeper than the `match`, so it
+// is never at the level of its statement. A top-level scan checks the indentation of every line
+// as the grammar measures it (a line deeper than the one before follows a ":" at its end; a
+// shallower one returns to a level opened before) and is suspect otherwise, so the levels that
+// narrowing cuts later are those the grammar reads. Brackets are matched by kind: a closing
+// bracket without its match or of another kind makes the scan suspect.
 #pragma once
 
 #include <cstddef>

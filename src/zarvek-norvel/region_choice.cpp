@@ -127,6 +127,13 @@ bool has_regions(SupportLang lang) { return is_js_family(lang) || lang == Suppor
 RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits,
                             bool narrowing_allowed) {
   RegionChoice choice;
+  // The grammars end a string or a comment at a NUL byte, as at the end of the text, and read on
+  // from there as they can, where the scanners read on in the string: a text that holds one is
+  // parsed whole. It is rare, and finding none costs a fraction of a scan.
+  if (text.find('\0') != std::string_view::npos) {
+    choice.outcome = RegionChoice::Outcome::Suspect;
+    return choice;
+  }
   const RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false)
                                              : python_regions(text, 0, text.size(), 0, 0);
   if (scan.suspect) {

@@ -1,7 +1,8 @@
 // Which regions of a JavaScript-family or Python file a partial parse covers: the top-level
 // statements that hold hits, each narrowed to the inner statements of its block that hold hits
 // when that is allowed, merged where they touch, and given up (the file is parsed whole) when the
-// scan is suspect, nothing is left, or the regions cover more than 80 % of the text.
+// text holds a NUL byte, the scan is suspect, nothing is left, or the regions cover more than
+// 80 % of the text.
 #pragma once
 
 #include <cstddef>

@@ -16,20 +16,22 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/text/utf8.hpp"
 #include "rule_set_fixture.hpp"
+#include "switch_combinations.hpp"
 #include "zarvek-norvel/rule_loading.hpp"
 
 namespace {
 
 using norvel_language::SupportLang;
-using zarvek_norvel::NorvelFinding;
 using zarvek_norvel::ScanSwitches;
+using zarvek_norvel::testing::describe;
+using zarvek_norvel::testing::name_of;
 using zarvek_norvel::testing::RuleSpec;
+using zarvek_norvel::testing::switch_combinations;
 
 std::vector<RuleSpec> equivalence_rules() {
   const auto rule = [](SupportLang lang, std::string id, std::string text) {
@@ -96,30 +98,6 @@ std::vector<RuleSpec> equivalence_rules() {
       rule(SupportLang::Java, "java-println-n", R"j({"pattern": "System.out.println(n);"})j"),
       rule(SupportLang::Rust, "rust-parse-unwrap", R"j({"pattern": "text.parse().unwrap()"})j"),
   };
-}
-
-std::string describe(std::vector<NorvelFinding> findings) {
-  std::sort(findings.begin(), findings.end(), [](const NorvelFinding& a, const NorvelFinding& b) {
-    return std::tie(a.start, a.end, a.rule_id, a.message) < std::tie(b.start, b.end, b.rule_id, b.message);
-  });
-  std::string out;
-  for (const NorvelFinding& f : findings) out += fmt::format("{} [{},{}) {}\n", f.rule_id, f.start, f.end, f.message);
-  return out;
-}
-
-// The eight switch combinations, all off first.
-std::vector<ScanSwitches> switch_combinations() {
-  std::vector<ScanSwitches> combinations;
-  for (int bits = 0; bits < 8; ++bits) {
-    combinations.push_back(
-        ScanSwitches{.prefilter = (bits & 1) != 0, .regions = (bits & 2) != 0, .subtree_skipping = (bits & 4) != 0});
-  }
-  return combinations;
-}
-
-std::string name_of(const ScanSwitches& switches) {
-  return fmt::format("prefilter {} regions {} skipping {}", switches.prefilter, switches.regions,
-                     switches.subtree_skipping);
 }
 
 struct Fixture {

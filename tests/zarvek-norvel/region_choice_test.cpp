@@ -19,6 +19,7 @@ namespace {
 using norvel_language::SupportLang;
 using zarvek_norvel::ParseRegion;
 using zarvek_norvel::RegionChoice;
+using namespace std::string_literals;
 
 std::vector<std::string> texts_of(const std::string& text, const std::vector<ParseRegion>& regions) {
   std::vector<std::string> out;
@@ -112,6 +113,19 @@ TEST(ChooseRegions, Table) {
        RegionChoice::Outcome::Regions,
        {"let x = @1 + 2 + 3 + 4 + 5;\n"}},
       {"suspect", SupportLang::JavaScript, "}\nlet x = @1;\n", true, RegionChoice::Outcome::Suspect, {}},
+      // the grammars end a string at a NUL byte, the scanners would not
+      {"a NUL byte",
+       SupportLang::JavaScript,
+       padding + "let s = \"\0\";\nlet x = @1;\n"s + padding,
+       true,
+       RegionChoice::Outcome::Suspect,
+       {}},
+      {"python: a NUL byte",
+       SupportLang::Python,
+       "x = 1\ny = 2\nz = 3\nw = 4\ns = '\0'\nv = @5\nu = 6\nt = 7\nr = 8\nq = 9\n"s,
+       true,
+       RegionChoice::Outcome::Suspect,
+       {}},
       {"a bundle: one statement, narrowed block by block to the statements of the hits",
        SupportLang::JavaScript,
        bundle,

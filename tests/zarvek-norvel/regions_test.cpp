@@ -60,6 +60,14 @@ TEST(JsRegions, TopLevelStatements) {
        "export default function f() {\n}\nx();\n",
        {"export default function f() {\n}\n", "x();\n"},
        false},
+      {"an anonymous default export is an expression that the next line may call",
+       "export default function () {\n}\n(x);\nlet a;\n",
+       {"export default function () {\n}\n(x);\n", "let a;\n"},
+       false},
+      {"so is an anonymous class",
+       "export default class extends B {\n}\n(x);\n",
+       {"export default class extends B {\n}\n(x);\n"},
+       false},
       {"export const is not", "export const f = () => {\n};\nx();\n", {"export const f = () => {\n};\nx();\n"}, false},
       {"division after identifier", "let a = b / c / d;\nlet e;\n", {"let a = b / c / d;\n", "let e;\n"}, false},
       {"brace in a regex after =", "let a = /}/;\nlet b;\n", {"let a = /}/;\n", "let b;\n"}, false},
@@ -112,12 +120,41 @@ TEST(JsRegions, TopLevelStatements) {
        true},
       {"an HTML comment opener is suspect", "let a;\n<!-- {\nlet b;\n", {"let a;\n<!-- {\nlet b;\n"}, true},
       {"an HTML comment closer is suspect", "let a = b-->c;\nlet b;\n", {"let a = b-->c;\n", "let b;\n"}, true},
+      // a cut only where the text before proves a statement ended
+      {"no semicolon proves no end", "let a = 1\nlet b = 2\n", {"let a = 1\nlet b = 2\n"}, false},
+      {"after an object's brace", "x = {}\nfunction f() {\n}\n", {"x = {}\n", "function f() {\n}\n"}, false},
+      {"comments before the first statement", "// a\n/* b */\nlet a;\n", {"// a\n/* b */\n", "let a;\n"}, false},
+      {"a label", "l:\nfunction f() {\n}\n", {"l:\nfunction f() {\n}\n"}, false},
+      // a bracket of another kind than the one it closes
+      {"a parenthesis closed by a brace",
+       "function k() {\n  (}\n  a();\n}\nlet b;\n",
+       {"function k() {\n  (}\n  a();\n}\n", "let b;\n"},
+       true},
+      {"a bracket closed by a brace", "let a = [};\nlet b;\n", {"let a = [};\n", "let b;\n"}, true},
+      {"a parenthesis closed by a bracket", "let a = (];\nlet b;\n", {"let a = (];\n", "let b;\n"}, true},
+      {"a substitution closed by a parenthesis", "let a = `${)`;\nlet b;\n", {"let a = `${)`;\nlet b;\n"}, true},
   };
   for (const RegionCase& c : cases) {
     const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false);
     EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
     EXPECT_EQ(scan.suspect, c.suspect) << c.what;
     expect_tiling(scan, 0, c.text.size());
+  }
+}
+
+// A line that ends in a keyword taking an operand goes on into the next line: the function or
+// class there is that operand, and no region starts at it.
+TEST(JsRegions, NoRegionStartsAfterAKeywordThatTakesAnOperand) {
+  for (const std::string before :
+       {"x = typeof", "x = void", "x = delete", "x = new", "x = a in", "x = a instanceof", "throw", "if (a) f(); else",
+        "do", "return", "x = yield", "x = await", "class A extends", "x = a +", "l:"}) {
+    for (const std::string declaration : {"function g() {\n  a();\n}\n", "class K {\n  m() {}\n}\n"}) {
+      const std::string text = before + "\n" + declaration + "let b;\n";
+      const RegionScan scan = js_regions(text, 0, text.size(), 0, false);
+      EXPECT_EQ(region_texts(text, scan), (std::vector<std::string>{before + "\n" + declaration, "let b;\n"}))
+          << before;
+      EXPECT_FALSE(scan.suspect) << before;
+    }
   }
 }
 
@@ -306,6 +343,8 @@ TEST(PythonRegions, TopLevelStatements) {
        false},
       {"brackets across lines", "a = [\n1,\n]\nb\n", {"a = [\n1,\n]\n", "b\n"}, false},
       {"closing bracket first", ")\n", {")\n"}, true},
+      {"a parenthesis closed by a bracket", "a = (]\nb\n", {"a = (]\n", "b\n"}, true},
+      {"a bracket closed by a brace", "def f():\n    a = [}\nb\n", {"def f():\n    a = [}\n", "b\n"}, true},
       // indentation as the grammar measures it
       {"a form feed starts the indentation again",
        "def f():\n    a = 1\n\f    b = 2\nx\n",
