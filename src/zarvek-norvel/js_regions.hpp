@@ -23,7 +23,9 @@
 //   no expression goes on with, so the grammar ends the statement before it; nested scans not
 //   before a line that starts with one of those words or with no word at all.
 // - Top-level scans, at column 0 after the body of a function or class declaration (its "}", or a
-//   ";" after it): a declaration is no expression, so nothing after it can join it.
+//   ";" after it): a declaration is no expression, so nothing after it can join it. Only a named
+//   one: an anonymous `export default function` or `class` is an expression, which a call or an
+//   operator on the next line goes on with.
 // - Nested scans of a switch body: a region runs from one label to the next, so a label line
 //   after a ";", a "}" or the ":" of a label (`case` and `default` never go on with anything).
 // A text the scan cannot read as the grammar does makes it suspect, and the file is parsed whole:
