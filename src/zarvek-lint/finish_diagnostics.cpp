@@ -73,4 +73,8 @@ std::vector<Diagnostic> finish_diagnostics(std::vector<Diagnostic> findings, Fin
   return findings;
 }
 
+std::vector<Diagnostic> finish_session_findings(const LintSession& session, std::vector<Diagnostic> findings) {
+  return finish_diagnostics(std::move(findings), FindingFilter{std::nullopt, *session.rules, session.frame});
+}
+
 }  // namespace zarvek_lint

@@ -13,6 +13,7 @@
 
 #include "zarvek-config/resolved_rules.hpp"
 #include "zarvek-core/diagnostic.hpp"
+#include "zarvek-lint/lint_session.hpp"
 #include "zarvek-lint/path_frame.hpp"
 
 namespace zarvek_lint {
@@ -35,6 +36,12 @@ struct FindingFilter {
 // `rule_applies_to_file` answers keep, in that order.
 std::vector<zarvek_core::Diagnostic> finish_diagnostics(std::vector<zarvek_core::Diagnostic> findings,
                                                         FindingFilter filter);
+
+// `finish_diagnostics` by the session's rules from its working folder: the one pass through
+// which both a lint run's findings and the language server's findings of a buffer go, so that
+// a file's configuration means the same in the editor as on the command line.
+std::vector<zarvek_core::Diagnostic> finish_session_findings(const LintSession& session,
+                                                             std::vector<zarvek_core::Diagnostic> findings);
 
 // Whether the finding's rule applies to its path; when kept, a severity configured for the
 // rule on that path is put in place. A rule that the catalog does not know is kept unchanged.

@@ -191,7 +191,7 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
   }
   append(findings, std::move(targets.argument_findings));
   append(findings, external_config_notices(session));
-  auto finished = finish_diagnostics(std::move(findings), FindingFilter{std::nullopt, *session.rules, session.frame});
+  auto finished = finish_session_findings(session, std::move(findings));
 
   auto written = write_lint_report(args.statistics, args.output_format, session.rules->entries, finished, issues);
   if (!written) return std::unexpected(std::move(written.error()));

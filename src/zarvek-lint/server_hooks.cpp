@@ -68,7 +68,8 @@ zarvek_lsp::LintCallback session_lint_callback(const LintSession& session) {
     const auto utf8 = platform::Utf8View::validate(text);
     if (!utf8) return {};
     zarvek_lsp::BufferLint linted;
-    linted.findings = zarvek_core::lint_buffer(session.engine, path, *utf8, &memory, &linted.issues);
+    auto findings = zarvek_core::lint_buffer(session.engine, path, *utf8, &memory, &linted.issues);
+    linted.findings = finish_session_findings(session, std::move(findings));
     return linted;
   };
 }

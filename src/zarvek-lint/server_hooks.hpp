@@ -18,7 +18,9 @@
 
 namespace zarvek_lint {
 
-// The findings of the rules that apply to the buffer's path; none for a text that is not UTF-8.
+// The findings of the rules that apply to the buffer's path, finished as a lint run finishes
+// its findings (rule ignores, overrides, configured severities, `languages`); none for a text
+// that is not UTF-8.
 zarvek_lsp::LintCallback session_lint_callback(const LintSession& session);
 
 // The project's extension implementations for the language server. An id is the rule id for a

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "platform/invariant.hpp"
+#include "zarvek-lsp/message_fields.hpp"
 #include "zarvek-lsp/published_diagnostics.hpp"
+#include "zarvek-lsp/waiting_events.hpp"
 
 namespace zarvek_lsp {
 
@@ -27,16 +29,6 @@ JsonValue response_message(JsonValue id, JsonValue result) {
 }
 
 namespace {
-
-// The member `key` of `value` when `value` is an object that has it.
-const JsonValue* member(const JsonValue* value, std::string_view key) {
-  return value == nullptr ? nullptr : value->find(key);
-}
-
-std::string string_or_empty(const JsonValue* value) {
-  const std::string* text = value == nullptr ? nullptr : value->get_if<std::string>();
-  return text == nullptr ? std::string() : *text;
-}
 
 bool has_member(const JsonValue& value, std::string_view key) {
   const auto* object = value.get_if<platform::json::JsonObject>();
@@ -64,16 +56,23 @@ class Server {
     if (options_.host != nullptr) workers_.emplace(*options_.host, std::move(events));
   }
 
-  // The loop; its result is the server's.
+  // The loop; its result is the server's. Events are handled one at a time in arrival order;
+  // everything that has arrived is taken into the waiting queue before each, so that a change
+  // can tell whether a newer one of its document waits.
   std::expected<void, std::string> run(platform::Receiver<ServerEvent>& events) {
     for (;;) {
-      auto event = events.receive_until(earliest_deadline());
-      if (!event) {
-        if (event.error() == platform::ReceiveFailure::Disconnected) return {};  // cannot happen: the reader holds one
-        dispatch_due_runs();
-        continue;
+      if (waiting_.empty()) {
+        auto event = events.receive_until(earliest_deadline());
+        if (!event) {
+          // cannot happen: the reader holds a sender
+          if (event.error() == platform::ReceiveFailure::Disconnected) return {};
+          dispatch_due_runs();
+          continue;
+        }
+        waiting_.push(std::move(*event));
       }
-      std::optional<std::expected<void, std::string>> ended = handle(std::move(*event));
+      while (auto more = events.receive_until(Clock::now())) waiting_.push(std::move(*more));
+      std::optional<std::expected<void, std::string>> ended = handle(waiting_.pop());
       if (ended) return std::move(*ended);
     }
   }
@@ -178,12 +177,9 @@ class Server {
       return update_document(uri, string_or_empty(member(member(params, "textDocument"), "text")), false);
     }
     if (method == "textDocument/didChange") {
-      const JsonValue* changes = member(params, "contentChanges");
-      const auto* list = changes == nullptr ? nullptr : changes->get_if<platform::json::JsonArray>();
-      if (list == nullptr || list->empty()) return std::nullopt;
-      const JsonValue* text = member(&list->back(), "text");
-      if (text == nullptr || text->get_if<std::string>() == nullptr) return std::nullopt;
-      return update_document(uri, *text->get_if<std::string>(), true);
+      const auto change = document_change_of(message);
+      if (!change) return std::nullopt;
+      return update_document(uri, *change->text, true);
     }
     if (method == "textDocument/didClose") {
       documents_.erase(uri);
@@ -204,6 +200,28 @@ class Server {
     const auto previous = documents_.find(uri);
     // a change goes on from what the linting kept of the document; an open starts afresh
     if (change && previous != documents_.end()) entry.memory = std::exchange(previous->second.memory, {});
+    if (change && waiting_.has_change_of(uri)) {
+      // A newer text of the document waits: this one is kept as the document's text, and the
+      // findings and shown warnings of the last linted text stay until the newer one is linted.
+      if (previous != documents_.end()) {
+        entry.native = std::move(previous->second.native);
+        entry.issue_warnings = std::move(previous->second.issue_warnings);
+      }
+    } else if (auto failed = lint_and_publish(uri, text, entry, previous)) {
+      return failed;
+    }
+    entry.generation = previous == documents_.end() ? 1 : previous->second.generation + 1;
+    if (change && extension_rules_on()) entry.deadline = Clock::now() + options_.debounce;
+    entry.text = std::move(text);
+    documents_.insert_or_assign(uri, std::move(entry));
+    if (!change) dispatch_extension_runs(uri);
+    return std::nullopt;
+  }
+
+  // Lints the text into `entry`, publishes its findings and shows the warnings of its run
+  // issues that the document's `previous` entry (if any) had not shown.
+  Outcome lint_and_publish(const std::string& uri, const std::string& text, DocumentEntry& entry,
+                           std::unordered_map<std::string, DocumentEntry>::iterator previous) {
     BufferLint linted = callback_(entry.path, text, entry.memory);
     entry.native = std::move(linted.findings);
     if (auto written = publish_diagnostics(*out_, uri, entry.native); !written) return failed_write(written.error());
@@ -217,11 +235,6 @@ class Server {
       if (shown) continue;
       if (auto failed = show_warning(warning)) return failed;
     }
-    entry.generation = previous == documents_.end() ? 1 : previous->second.generation + 1;
-    if (change && extension_rules_on()) entry.deadline = Clock::now() + options_.debounce;
-    entry.text = std::move(text);
-    documents_.insert_or_assign(uri, std::move(entry));
-    if (!change) dispatch_extension_runs(uri);
     return std::nullopt;
   }
 
@@ -230,6 +243,7 @@ class Server {
   const LintCallback& callback_;
   ServerOptions options_;
   std::unordered_map<std::string, DocumentEntry> documents_;
+  WaitingEvents waiting_;
   std::optional<ExtensionWorkers> workers_;
   bool client_extensions_ = false;
 };

@@ -1,5 +1,6 @@
 // The language server proper: the loop on the thread that started the server. It owns the
-// open documents and their findings, lints every opened or changed buffer at once, starts
+// open documents and their findings, lints every opened or changed buffer at once (a change
+// that a newer change of its document already waits behind is applied but not linted), starts
 // extension runs on open and after a pause in typing, merges their results, and writes every
 // message of the server.
 #pragma once

@@ -1,10 +1,12 @@
-// The language server's lint callback: a buffer is linted by the rules of its path, and a
-// text that is not UTF-8 gives nothing.
+// The language server's lint callback: a buffer is linted by the rules of its path, its
+// findings finished by the configuration of the path, and a text that is not UTF-8 gives
+// nothing.
 #include "zarvek-lint/server_hooks.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support/temp_tree.hpp"
+#include "zarvek-core/report/lint_report.hpp"
 
 namespace {
 
@@ -33,6 +35,40 @@ TEST(SessionLintCallback, LintsTheBufferByItsPath) {
     zarvek_core::BufferMemory memory;
     for (const auto& finding : lint(c.path, c.text, memory).findings) rules.push_back(finding.rule);
     EXPECT_EQ(rules, c.rules) << c.path;
+  }
+}
+
+// The configuration's word on a path counts as in a lint run: rule ignores, overrides' `ignore`
+// and `severity`, a rule's configured severity.
+TEST(SessionLintCallback, FindingsAreFinishedByTheConfigurationOfThePath) {
+  TempTree tree;
+  tree.file("zarvek.toml",
+            "[rules.log-no-print]\nignores = [\"vendor/**\"]\n"
+            "[rules.no-dict-literal-return]\nseverity = \"info\"\n"
+            "[[overrides]]\nfiles = [\"**/a.py\"]\nignore = [\"log-no-print\"]\n"
+            "[[overrides]]\nfiles = [\"gen/**\"]\nseverity = { no-dict-literal-return = \"warning\" }\n");
+  WorkingFolder cwd(tree.root());
+  auto session = build_lint_session(LintArgs{});
+  ASSERT_TRUE(session.has_value()) << session.error().display();
+  const auto lint = session_lint_callback(*session);
+  const std::string prints = "def f():\n    print(1)\n    return {\"a\": 1}\n";
+  struct Case {
+    const char* path;
+    std::vector<std::string> findings;  // rule and severity
+  };
+  const Case cases[] = {
+      {"lib/c.py", {"log-no-print warning", "no-dict-literal-return info"}},
+      {"pkg/a.py", {"no-dict-literal-return info"}},
+      {"gen/b.py", {"log-no-print warning", "no-dict-literal-return warning"}},
+      {"vendor/d.py", {"no-dict-literal-return info"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> found;
+    zarvek_core::BufferMemory memory;
+    for (const auto& finding : lint(c.path, prints, memory).findings) {
+      found.push_back(finding.rule + " " + std::string(zarvek_core::severity_name(finding.severity)));
+    }
+    EXPECT_EQ(found, c.findings) << c.path;
   }
 }
 

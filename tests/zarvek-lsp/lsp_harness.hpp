@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,19 @@ class ServerRun {
 
   void send_raw(std::string_view bytes) { (void)platform::write_all(input_, bytes); }
   void send(std::string_view body) { send_raw(framed(body)); }
+  // Sends a message that makes the loop publish findings (an open, a change with a text, a
+  // close) and waits, up to a minute, until it has: a next message then never waits in the
+  // loop's queue behind this one, where a change would count as superseded. False on timeout.
+  bool send_and_await_publication(std::string_view body) {
+    const std::size_t before = publications();
+    send(body);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (publications() == before) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
   void close_input() { input_.reset(); }
   // Waits for the loop to end (closing the input first) and returns its result.
   const std::expected<void, std::string>& finish() {
@@ -92,6 +106,13 @@ class ServerRun {
     return result_;
   }
   std::vector<std::string> messages() { return bodies(output_->text()); }
+  // How many "textDocument/publishDiagnostics" notifications the loop has written.
+  std::size_t publications() {
+    std::size_t count = 0;
+    for (const std::string& body : messages())
+      count += body.find("\"textDocument/publishDiagnostics\"") != std::string::npos;
+    return count;
+  }
   std::shared_ptr<CapturedOutput> output() { return output_; }
 
  private:

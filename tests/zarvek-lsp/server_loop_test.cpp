@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +65,16 @@ std::string open_message(const std::string& uri, const std::string& text) {
 std::string change_message(const std::string& uri, const std::string& changes) {
   return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
          R"("},"contentChanges":[)" + changes + "]}}";
+}
+
+template <class Done>
+bool eventually(Done done) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
 }
 
 const std::string kInitializeResult =
@@ -140,7 +151,7 @@ TEST(ServerLoop, AChangeIsLintedWithWhatTheDocumentsLastLintingKept) {
        {open_message(a, "a1"), change_message(a, R"({"text":"a2"})"), open_message(b, "b1"),
         change_message(a, R"({"text":"a3"})"), change_message(b, R"({"text":"b2"})"), open_message(a, "a4"),
         change_message(a, R"({"text":"a5"})"), close_a, change_message(a, R"({"text":"a6"})")}) {
-    run.send(message);
+    ASSERT_TRUE(run.send_and_await_publication(message));
   }
   ASSERT_TRUE(run.finish().has_value());
   EXPECT_THAT(seen, ElementsAre("-", "a1", "-", "a2", "b1", "-", "a4", "-"));
@@ -168,11 +179,58 @@ TEST(ServerLoop, ARunIssueIsShownOnceWhileTheDocumentKeepsIt) {
         change_message(uri, R"({"text":"fine"})"), change_message(uri, R"({"text":"stuck again"})"),
         R"({"method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uri + R"("}}})",
         open_message(uri, "stuck")}) {
-    run.send(message);
+    ASSERT_TRUE(run.send_and_await_publication(message));
   }
   ASSERT_TRUE(run.finish().has_value());
   const std::string none = publication(uri, "");
   EXPECT_THAT(run.messages(), ElementsAre(none, warning, none, none, none, warning, none, none, warning));
+}
+
+// Changes that wait while the loop lints: of each document only the newest is linted and
+// published, after the other documents' messages that came before it; a change with no newer
+// one waiting is linted as it comes.
+TEST(ServerLoop, OfTheWaitingChangesOfADocumentOnlyTheNewestIsLinted) {
+  std::mutex mutex;
+  std::condition_variable turn;
+  bool first_started = false;
+  bool released = false;
+  std::vector<std::string> linted;  // path: text, in order
+  const auto held_first = [&](const std::string& path, const std::string& text, zarvek_core::BufferMemory& memory) {
+    {
+      std::unique_lock lock(mutex);
+      linted.push_back(path + ": " + text);
+      first_started = true;
+      turn.notify_all();
+      turn.wait(lock, [&] { return released; });
+    }
+    return lint_bad_lines(path, text, memory);
+  };
+  const std::string a = "file:///project/a.py";
+  const std::string b = "file:///project/b.py";
+  lsp_test::ServerRun run(held_first, {});
+  run.send(open_message(a, "one"));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(turn.wait_for(lock, 10s, [&] { return first_started; }));
+  }
+  for (const std::string& message : {change_message(a, R"({"text":"bad"})"), change_message(a, R"({"text":"x\nbad"})"),
+                                     open_message(b, "bad"), change_message(a, R"({"text":"x\nx\nbad"})")}) {
+    run.send(message);
+  }
+  // The loop is held in the linting of the open until the reader has surely queued the rest.
+  std::this_thread::sleep_for(500ms);
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  turn.notify_all();
+  ASSERT_TRUE(eventually([&] { return run.publications() == 3; }));
+  ASSERT_TRUE(run.send_and_await_publication(change_message(a, R"({"text":"bad\nok"})")));
+  ASSERT_TRUE(run.finish().has_value());
+  EXPECT_THAT(linted, ElementsAre("a.py: one", "b.py: bad", "a.py: x\nx\nbad", "a.py: bad\nok"));
+  EXPECT_THAT(run.messages(),
+              ElementsAre(publication(a, ""), publication(b, bad_finding(0, "b.py")),
+                          publication(a, bad_finding(2, "a.py")), publication(a, bad_finding(0, "a.py"))));
 }
 
 TEST(ServerLoop, HowTheLoopEnds) {
@@ -251,16 +309,6 @@ class RecordingHost final : public zarvek_lsp::ExtensionHost {
 std::string ext_finding(const std::string& text) {
   return R"({"code":"ext-rule","message":")" + text +
          R"(","range":{"end":{"character":0,"line":0},"start":{"character":0,"line":0}},"severity":4,"source":"zarvek"})";
-}
-
-template <class Done>
-bool eventually(Done done) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
 }
 
 TEST(ServerLoop, ExtensionsRunOnOpenAndOnceAfterAPauseInTyping) {
