@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fmt/format.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -93,6 +94,17 @@ class ServerRun {
     send(body);
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (publications() == before) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // Waits, up to a minute, until the loop's reader has taken every byte sent so far off the
+  // pipe. False on timeout.
+  bool await_input_taken() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (int waiting = 1; waiting > 0;) {
+      if (::ioctl(input_.get(), FIONREAD, &waiting) != 0) return false;
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -217,7 +217,9 @@ TEST(ServerLoop, OfTheWaitingChangesOfADocumentOnlyTheNewestIsLinted) {
                                      open_message(b, "bad"), change_message(a, R"({"text":"x\nx\nbad"})")}) {
     run.send(message);
   }
-  // The loop is held in the linting of the open until the reader has surely queued the rest.
+  // The loop is held in the linting of the open until the reader has taken the rest off the pipe
+  // and, a moment later, queued it.
+  ASSERT_TRUE(run.await_input_taken());
   std::this_thread::sleep_for(500ms);
   {
     std::lock_guard lock(mutex);
