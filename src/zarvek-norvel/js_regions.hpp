@@ -65,8 +65,8 @@ enum class JsxSyntax { Off, On };
 
 // Top-level scans (`nested` false) open a region at each declaration and give each region the
 // last top-level block of its statement as `body`; nested scans (the statements inside a block
-// body) open a region after each line that ends a statement with ";" or "}". Reads at most one
-// byte past `range_end`, and never past the text.
+// body) open a region after each line that ends a statement with ";" or "}". Looks a few bytes
+// past `range_end` (a word or a comment opener that starts before it), never past the text.
 RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
                       bool nested, JsxSyntax jsx);
 
