@@ -1,6 +1,6 @@
 // Crafted texts for the raw-text stages of a scan: token chains (anchor words over long gap
 // runs, unclosed and deeply nested comments) and the statement scanners of partial parses (dense
-// "#", "/", backquotes, unterminated strings and comments, 100,000-deep brackets). Each runs at
+// "#", "/", backquotes, unterminated strings and comments, 100,000-deep brackets, JSX). Each runs at
 // several sizes; the fitted complexity and the time per byte show whether the cost stays linear.
 // Usage: bench-adversarial [google-benchmark flags]
 #include <benchmark/benchmark.h>
@@ -99,6 +99,8 @@ const std::vector<RegionCase>& region_cases() {
       {"js_unterminated_strings", false, [](std::size_t n) { return repeated("'a\n\"b\n", n); }},
       {"js_unterminated_comment", false, [](std::size_t n) { return "/*" + repeated("let a;\n", n); }},
       {"js_deep_brackets", false, [](std::size_t n) { return nested("({[", "]})", n); }},
+      {"js_deep_jsx", false, [](std::size_t n) { return "x = " + nested("<a b={", "}></a>", n); }},
+      {"js_dense_jsx", false, [](std::size_t n) { return repeated("x = <a b=\"'\">`{c}<b/></a>;\n", n); }},
       {"js_statements", false, [](std::size_t n) { return repeated("let a = 1;\n", n); }},
       {"python_dense_hashes", true, [](std::size_t n) { return repeated("# # #\n#\n", n); }},
       {"python_unterminated_strings", true, [](std::size_t n) { return repeated("'a\n\"\"\"b\n", n); }},
@@ -117,7 +119,7 @@ void BM_Regions(benchmark::State& state, const RegionCase* c) {
   const std::string text = c->text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     auto scan = c->python ? zarvek_norvel::python_regions(text, 0, text.size(), 0, 0)
-                          : zarvek_norvel::js_regions(text, 0, text.size(), 0, false);
+                          : zarvek_norvel::js_regions(text, 0, text.size(), 0, false, zarvek_norvel::JsxSyntax::On);
     benchmark::DoNotOptimize(scan);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

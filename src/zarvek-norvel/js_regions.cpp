@@ -17,8 +17,23 @@ namespace {
 using Body = std::optional<std::pair<std::size_t, std::size_t>>;
 
 // A hash-bang line ends only at a line feed; a line comment also at a carriage return and at the
-// line and paragraph separators U+2028 and U+2029, where the grammars end it.
-enum class Mode { Code, String, Template, HashBang, LineComment, BlockComment, RegularExpression };
+// line and paragraph separators U+2028 and U+2029, where the grammars end it. The JSX modes: within
+// an element's opening tag, in one of its attribute strings (no escapes, line feeds allowed), in
+// its children (text up to a "<" or a "{"), in a closing tag, in type arguments of a tag.
+enum class Mode {
+  Code,
+  String,
+  Template,
+  HashBang,
+  LineComment,
+  BlockComment,
+  RegularExpression,
+  JsxTag,
+  JsxAttributeString,
+  JsxChildren,
+  JsxClosingTag,
+  JsxTypeArguments
+};
 
 bool is_white(unsigned char byte) { return is_ascii_gap(byte); }
 
@@ -39,8 +54,31 @@ constexpr std::array<std::string_view, 14> kRegexAfterWords = {"do",     "in",  
 constexpr std::array<std::string_view, 11> kNestedContinuationWords = {"in",      "as",        "of",        "else",
                                                                        "from",    "catch",     "while",     "extends",
                                                                        "finally", "satisfies", "instanceof"};
+// The words with which a line may go on with the expression before it, at the top level.
+constexpr std::array<std::string_view, 4> kJoiningWords = {"in", "as", "satisfies", "instanceof"};
+// The statements whose parenthesised header a statement, and so an expression, may follow.
+constexpr std::array<std::string_view, 4> kControlHeaders = {"if", "for", "with", "while"};
 constexpr std::array<std::string_view, 2> kSwitchLabels = {"case", "default"};
 constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async", "abstract"};
+
+// The first word of a line's rest, as `leading_word` reads it but ended at the first white space
+// of the grammars (a no-break space, a line separator): none when the rest starts with such.
+std::optional<std::string_view> line_word(std::string_view rest) {
+  const std::optional<std::string_view> word = leading_word(rest);
+  if (!word) return word;
+  for (std::size_t i = 0; i < word->size(); ++i) {
+    if (static_cast<unsigned char>((*word)[i]) >= 0x80 && gap_character_at(*word, i) > 0) {
+      if (i == 0) return std::nullopt;
+      return word->substr(0, i);
+    }
+  }
+  return word;
+}
+
+// A byte of a JSX element or attribute name: a word byte, "-", "." or ":".
+bool is_jsx_name_byte(unsigned char byte) {
+  return is_region_word_byte(byte) || one_of("-.:", static_cast<char>(byte));
+}
 
 // Whether the text after `function` or `class` names it. A declaration has a name; `export
 // default` takes one without, which the grammars read as an expression that a call or an
@@ -56,8 +94,9 @@ bool names_declaration(std::string_view after_keyword, bool is_class) {
 
 class JsScanner {
  public:
-  JsScanner(std::string_view text, std::size_t start, std::size_t end, std::size_t start_row, bool nested)
-      : text_(text), start_(start), end_(end), row_(start_row), nested_(nested) {
+  JsScanner(std::string_view text, std::size_t start, std::size_t end, std::size_t start_row, bool nested,
+            JsxSyntax jsx)
+      : text_(text), start_(start), end_(end), row_(start_row), nested_(nested), jsx_(jsx == JsxSyntax::On) {
     starts_.push_back(StatementStart{start, start_row, std::nullopt});
     if (start == 0 && text.starts_with("#!")) mode_ = Mode::HashBang;
   }
@@ -76,7 +115,7 @@ class JsScanner {
       if (recording_) {
         record_hits();
         if (line_start && mode_ == Mode::Code) record_line_start();
-      } else if (line_start && mode_ == Mode::Code && closers_.empty() && template_stack_.empty()) {
+      } else if (line_start && mode_ == Mode::Code && closers_.empty() && nesting_.empty()) {
         if (nested_) {
           nested_line_start();
         } else {
@@ -88,8 +127,8 @@ class JsScanner {
       if (line_start) ++row_;
     }
     RegionScan scan;
-    scan.suspect = unmatched_ || !closers_.empty() || !template_stack_.empty() || mode_ == Mode::Template ||
-                   mode_ == Mode::BlockComment || html_comment_;
+    scan.suspect = unmatched_ || !closers_.empty() || !nesting_.empty() || mode_ == Mode::Template ||
+                   mode_ == Mode::BlockComment || html_comment_ || unfollowed_jsx_;
     scan.regions = regions_from_starts(starts_, end_, row_);
     if (!nested_) {
       bodies_.push_back(finished_body());
@@ -111,14 +150,22 @@ class JsScanner {
     last_ = pos_;
   }
 
-  bool block_done() const {
-    if (!block_closed_ || !seen_) return false;
-    if (last_ == block_close_) return true;
-    if (text_[last_] != ';' || last_ < block_close_) return false;
-    for (std::size_t i = block_close_ + 1; i < last_; ++i) {
+  // The last significant byte is the "}" at `close`, or a ";" with only white space between.
+  bool ends_with_block_at(std::size_t close) const {
+    if (!seen_) return false;
+    if (last_ == close) return true;
+    if (text_[last_] != ';' || last_ < close) return false;
+    for (std::size_t i = close + 1; i < last_; ++i) {
       if (!is_white(at(i))) return false;
     }
     return true;
+  }
+
+  bool block_done() const { return block_closed_ && ends_with_block_at(block_close_); }
+
+  // The current statement is a named function or class declaration that its own body ends.
+  bool declaration_done() const {
+    return declaration_ && declaration_close_ && ends_with_block_at(*declaration_close_);
   }
 
   Body finished_body() const {
@@ -133,19 +180,25 @@ class JsScanner {
 
   void top_level_line_start() {
     const std::string_view rest = text_.substr(pos_, end_ - pos_);
-    const std::optional<std::string_view> word = leading_word(rest);
-    const bool column0 = !is_white(at(pos_)) && !rest.starts_with("//") && !rest.starts_with("/*");
-    const bool done = block_done();
-    const bool opens = (statement_ended() && word && word_in(*word, kStatementWords)) ||
-                       (declaration_ && done && column0);
+    const std::optional<std::string_view> word = line_word(rest);
+    const bool column0 = gap_character_at(text_, pos_) == 0 && !rest.starts_with("//") && !rest.starts_with("/*");
+    const bool ended = statement_ended();
+    // after a declaration's "}" the line must not go on with the declaration read as an expression
+    const bool after_declaration = declaration_done() && column0 &&
+                                   (text_[last_] == ';' || (word && !word_in(*word, kJoiningWords)));
+    const bool opens = (ended && word && word_in(*word, kStatementWords)) || after_declaration;
     if (opens && pos_ > start_ && !after_decorator_) {
-      bodies_.push_back(done ? Body{std::pair{block_open_, block_close_}} : Body{});
+      bodies_.push_back(finished_body());
       starts_.push_back(StatementStart{pos_, row_, std::nullopt});
       block_closed_ = false;
       kind_known_ = false;
     }
     if (!column0) return;
+    // A statement that begins after a proved end, or after decorators that began after one: only
+    // then can a function or class there be a declaration rather than part of an expression.
+    const bool begins = ended || (after_decorator_ && decorators_begin_);
     if (word && *word == "@") {
+      decorators_begin_ = begins;
       after_decorator_ = true;
       return;
     }
@@ -157,8 +210,9 @@ class JsScanner {
       while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) tail.remove_prefix(1);
     }
     const auto kind_word = leading_word(tail);
-    declaration_ = kind_word && (*kind_word == "function" || *kind_word == "class") &&
+    declaration_ = begins && kind_word && (*kind_word == "function" || *kind_word == "class") &&
                    names_declaration(tail.substr(kind_word->size()), *kind_word == "class");
+    declaration_close_.reset();
     kind_known_ = true;
   }
 
@@ -178,7 +232,7 @@ class JsScanner {
     if (first < end_ && text_[first] == '#') {
       word = "#";
     } else {
-      word = leading_word(text_.substr(first, end_ - first));
+      word = line_word(text_.substr(first, end_ - first));
     }
     const bool label = word && word_in(*word, kSwitchLabels);
     in_switch = in_switch || label;
@@ -253,14 +307,40 @@ class JsScanner {
     }
   }
 
-  // The "/" at the current position opens a regular expression rather than dividing.
-  bool slash_opens_regex() const {
-    if (!seen_) return true;
-    if (one_of("(,=:[!&|?{};+-*%<>~^", text_[last_])) return true;
+  // The word that the last significant byte ends, unless it is a property name (after a "."):
+  // the keyword, if it is one, that the current position follows.
+  std::string_view word_at_last() const {
+    if (!seen_ || !is_region_word_byte(at(last_))) return {};
     std::size_t word_start = last_ + 1;
     while (word_start > 0 && is_region_word_byte(at(word_start - 1))) --word_start;
-    if (word_start == last_ + 1) return false;
-    return word_in(text_.substr(word_start, last_ + 1 - word_start), kRegexAfterWords);
+    if (word_start > 0 && text_[word_start - 1] == '.') return {};
+    return text_.substr(word_start, last_ + 1 - word_start);
+  }
+
+  // The "!" that is the last significant byte asserts that what it directly follows is not null
+  // (TypeScript): it follows a ")", a "]" or a word that is no keyword taking an operand.
+  bool postfix_bang() const {
+    const auto before = at(last_ - 1);
+    if (before == ')' || before == ']') return true;
+    if (!is_region_word_byte(before)) return false;
+    std::size_t word_start = last_;
+    while (word_start > 0 && is_region_word_byte(at(word_start - 1))) --word_start;
+    return !word_in(text_.substr(word_start, last_ - word_start), kRegexAfterWords);
+  }
+
+  // An expression may start at the current position: a "/" there opens a regular expression
+  // rather than dividing, and in JSX a "<" opens an element rather than comparing. So after an
+  // operator or punctuation, after a keyword that takes an operand, and after the ")" of an `if`,
+  // `for`, `while` or `with` header; not after a postfix "++", "--" or "!".
+  bool expression_may_start() const {
+    if (!seen_) return true;
+    const char last = text_[last_];
+    if ((last == '+' || last == '-') && last_ > 0 && text_[last_ - 1] == last) return false;
+    if (last == '!' && last_ > 0 && postfix_bang()) return false;
+    if (one_of("(,=:[!&|?{};+-*%<>~^", last)) return true;
+    if (control_close_ == last_) return true;
+    const std::string_view word = word_at_last();
+    return !word.empty() && word_in(word, kRegexAfterWords);
   }
 
   void open_bracket(char closer) {
@@ -280,15 +360,48 @@ class JsScanner {
     if (closers_.back() != byte) unmatched_ = true;
     record_close(byte);
     closers_.pop_back();
-    if (byte == '}' && !template_stack_.empty() && closers_.size() == template_stack_.back()) {
-      template_stack_.pop_back();
-      mode_ = Mode::Template;
+    if (!control_parens_.empty() && control_parens_.back() == closers_.size()) {
+      control_parens_.pop_back();
+      control_close_ = pos_;
+    }
+    if (byte == '}' && !nesting_.empty() && !nesting_.back().element && closers_.size() == nesting_.back().depth) {
+      mode_ = nesting_.back().resume;
+      nesting_.pop_back();
     } else if (byte == '}' && closers_.empty()) {
       block_closed_ = true;
       block_open_ = top_open_;
       block_close_ = pos_;
+      if (declaration_ && !declaration_close_) declaration_close_ = pos_;
     }
     count();
+  }
+
+  // A "{" that opens an expression: a template's substitution or a JSX expression container, left
+  // for `resume` at its "}". No block.
+  void open_expression(Mode resume) {
+    record_open(false);
+    nesting_.push_back(Nesting{closers_.size(), resume, false});
+    mode_ = Mode::Code;
+    open_bracket('}');
+  }
+
+  // A JSX element starts at the "<" at the current position; `resume` is read after it.
+  void open_element(Mode resume) {
+    nesting_.push_back(Nesting{closers_.size(), resume, true});
+    mode_ = Mode::JsxTag;
+    count();
+  }
+
+  // The ">" at the current position ends the innermost JSX element.
+  void close_element() {
+    count();
+    if (nesting_.empty() || !nesting_.back().element) {
+      unfollowed_jsx_ = true;
+      mode_ = Mode::Code;
+      return;
+    }
+    mode_ = nesting_.back().resume;
+    nesting_.pop_back();
   }
 
   void handle_code() {
@@ -305,7 +418,10 @@ class JsScanner {
         // "<!--" and "-->" open a comment to the end of the line where the grammars' scanner
         // expects one, and are operators elsewhere: which, only the parser knows
         if (text_.substr(pos_).starts_with(byte == '<' ? "<!--" : "-->")) html_comment_ = true;
+        if (byte == '<' && jsx_ && expression_may_start()) return open_element(Mode::Code);
         count();
+        // the second "<" of a shift opens nothing
+        if (byte == '<' && next() == '<') ++pos_;
         return;
       case '"':
       case '\'':
@@ -314,12 +430,8 @@ class JsScanner {
         return;
       case '`': mode_ = Mode::Template; return;
       case '/':
-        if (next() == '*') {
-          mode_ = Mode::BlockComment;
-          ++pos_;
-        } else if (next() == '/') {
-          mode_ = Mode::LineComment;
-        } else if (slash_opens_regex()) {
+        if (enter_comment(Mode::Code)) return;
+        if (expression_may_start()) {
           mode_ = Mode::RegularExpression;
           in_class_ = false;
         } else {
@@ -327,6 +439,7 @@ class JsScanner {
         }
         return;
       case '(':
+        if (word_in(word_at_last(), kControlHeaders)) control_parens_.push_back(closers_.size());
         record_open(false);
         open_bracket(')');
         return;
@@ -375,11 +488,8 @@ class JsScanner {
         return;
       case Mode::Template:
         if (byte == '$' && next() == '{') {
-          record_open(false);
-          template_stack_.push_back(closers_.size());
-          mode_ = Mode::Code;
           ++pos_;
-          open_bracket('}');
+          open_expression(Mode::Template);
         } else if (byte == '\\') {
           ++pos_;
         } else if (byte == '`') {
@@ -392,15 +502,15 @@ class JsScanner {
         return;
       case Mode::LineComment:
         if (byte == '\n' || byte == '\r') {
-          mode_ = Mode::Code;
+          mode_ = comment_resume_;
         } else if (at_line_separator()) {
-          mode_ = Mode::Code;
+          mode_ = comment_resume_;
           pos_ += 2;
         }
         return;
       case Mode::BlockComment:
         if (byte == '*' && next() == '/') {
-          mode_ = Mode::Code;
+          mode_ = comment_resume_;
           ++pos_;
         }
         return;
@@ -419,7 +529,98 @@ class JsScanner {
           count();
         }
         return;
+      case Mode::JsxTag: handle_jsx_tag(); return;
+      case Mode::JsxAttributeString:
+        if (byte == quote_) {
+          mode_ = Mode::JsxTag;
+          count();
+        }
+        return;
+      case Mode::JsxChildren:
+        if (byte == '{') {
+          open_expression(Mode::JsxChildren);
+        } else if (byte == '<' && next() == '/') {
+          ++pos_;
+          mode_ = Mode::JsxClosingTag;
+        } else if (byte == '<') {
+          open_element(Mode::JsxChildren);
+        }
+        return;
+      case Mode::JsxClosingTag:
+        if (byte == '>') {
+          close_element();
+        } else if (!is_white(at(pos_)) && !is_jsx_name_byte(at(pos_)) && !enter_comment(Mode::JsxClosingTag)) {
+          unfollowed_jsx_ = true;
+        }
+        return;
+      case Mode::JsxTypeArguments:
+        if (byte == '<') {
+          ++type_argument_depth_;
+        } else if (byte == '>') {
+          if (--type_argument_depth_ == 0) mode_ = Mode::JsxTag;
+          count();
+        } else if (!is_white(at(pos_)) && !is_jsx_name_byte(at(pos_)) && !one_of(",[]|&", byte)) {
+          unfollowed_jsx_ = true;
+        }
+        return;
     }
+  }
+
+  // A "/" at the current position that opens a comment enters it, to go on in `resume` after it.
+  bool enter_comment(Mode resume) {
+    if (text_[pos_] != '/' || (next() != '/' && next() != '*')) return false;
+    mode_ = next() == '/' ? Mode::LineComment : Mode::BlockComment;
+    if (mode_ == Mode::BlockComment) ++pos_;
+    comment_resume_ = resume;
+    return true;
+  }
+
+  // A byte of an opening tag: names, "=", attribute strings, expressions in braces, an element
+  // as an attribute's value, comments, type arguments made of names (`<List<Item>`), and the
+  // tag's end. Anything else that the grammar may read otherwise is not followed.
+  void handle_jsx_tag() {
+    const unsigned char byte = at(pos_);
+    if (is_white(byte) || enter_comment(Mode::JsxTag)) return;
+    if (is_jsx_name_byte(byte)) {
+      // `<T extends U>` is a generic arrow function in TSX
+      if (!is_jsx_name_byte(at(pos_ - 1)) && text_.substr(pos_).starts_with("extends") &&
+          (pos_ + 7 >= text_.size() || !is_jsx_name_byte(at(pos_ + 7)))) {
+        unfollowed_jsx_ = true;
+      }
+      count();
+      return;
+    }
+    switch (byte) {
+      case '=': count(); return;
+      case '"':
+      case '\'':
+        quote_ = static_cast<char>(byte);
+        mode_ = Mode::JsxAttributeString;
+        count();
+        return;
+      case '{': open_expression(Mode::JsxTag); return;
+      case '<':
+        if (text_[last_] == '=') return open_element(Mode::JsxTag);
+        if (is_jsx_name_byte(at(last_))) {
+          mode_ = Mode::JsxTypeArguments;
+          type_argument_depth_ = 1;
+          count();
+          return;
+        }
+        break;
+      case '/':
+        if (next() == '>') {
+          ++pos_;
+          return close_element();
+        }
+        break;
+      case '>':
+        mode_ = Mode::JsxChildren;
+        count();
+        return;
+      default: break;
+    }
+    unfollowed_jsx_ = true;
   }
 
   std::string_view text_;
@@ -427,13 +628,26 @@ class JsScanner {
   std::size_t end_;
   std::size_t row_;
   bool nested_;
+  bool jsx_;
   std::size_t pos_ = 0;
 
   Mode mode_ = Mode::Code;
+  Mode comment_resume_ = Mode::Code;     // the mode after the current comment
+  std::size_t type_argument_depth_ = 0;  // the "<" open in type arguments of a tag
   char quote_ = '"';
   bool in_class_ = false;
   std::string closers_;  // the closing bracket that each open bracket of code waits for, innermost last
-  std::vector<std::size_t> template_stack_;
+  // What encloses the code being read, innermost last: a "{" of a substitution or a JSX
+  // expression container, left at the "}" that brings `closers_` back to `depth`, or a JSX
+  // element, left at its end; either way for the mode `resume`.
+  struct Nesting {
+    std::size_t depth;
+    Mode resume;
+    bool element;
+  };
+  std::vector<Nesting> nesting_;
+  std::vector<std::size_t> control_parens_;   // the depth outside each open "(" of an `if`, `for`... header
+  std::optional<std::size_t> control_close_;  // the ")" that closed such a header last
   bool seen_ = false;
   std::size_t last_ = 0;
   bool unmatched_ = false;
@@ -442,10 +656,13 @@ class JsScanner {
   std::size_t block_open_ = 0;
   std::size_t block_close_ = 0;
   bool declaration_ = false;
+  std::optional<std::size_t> declaration_close_;  // the "}" of the declaration's body, once met
   bool kind_known_ = false;
   bool after_decorator_ = false;
-  bool in_switch_ = false;     // nested scans: a line beginning with a switch label was met
-  bool html_comment_ = false;  // "<!--" or "-->" met in code
+  bool decorators_begin_ = false;  // the decorators before the current line began a statement
+  bool in_switch_ = false;         // nested scans: a line beginning with a switch label was met
+  bool html_comment_ = false;      // "<!--" or "-->" met in code
+  bool unfollowed_jsx_ = false;    // JSX that the scanner cannot read as the grammar does
   std::vector<StatementStart> starts_;
   std::vector<Body> bodies_;
 
@@ -469,20 +686,20 @@ class JsScanner {
 }  // namespace
 
 RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
-                      bool nested) {
+                      bool nested, JsxSyntax jsx) {
   range_end = std::min(range_end, text.size());
   if (range_start >= range_end) return empty_range_scan(range_start, range_end, start_row);
-  return JsScanner(text, range_start, range_end, start_row, nested).run();
+  return JsScanner(text, range_start, range_end, start_row, nested, jsx).run();
 }
 
 JsBlocks::JsBlocks(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
-                   std::span<const std::size_t> hits) {
+                   std::span<const std::size_t> hits, JsxSyntax jsx) {
   range_end = std::min(range_end, text.size());
   const std::span<const std::size_t> within = hits_within(hits, range_start, range_end);
   hits_.assign(within.begin(), within.end());
   std::vector<std::pair<std::size_t, StatementStart>> starts;
   if (range_start < range_end) {
-    JsScanner scanner(text, range_start, range_end, start_row, true);
+    JsScanner scanner(text, range_start, range_end, start_row, true, jsx);
     scanner.record_blocks(blocks_, starts, hits_, innermost_at_hit_);
     scanner.run();
   }

@@ -6,8 +6,9 @@
 // line before seems not to go on: the grammars carry a statement across a line break after every
 // keyword that takes an operand (`typeof`, `new`, `in`, `throw`, `else`, `do`, `return`, `yield`,
 // `extends`...), so no list of continuing tokens is ever complete. Every cut lies at a line start
-// in code (outside strings, templates, comments and regular expressions) with no bracket open at
-// the level of the range's statements, and is one of these:
+// (after a line feed; a lone carriage return or a line separator ends a line for the grammars, but
+// no cut is made there) in code (outside strings, templates, comments, regular expressions and
+// JSX) with no bracket open at the level of the range's statements, and is one of these:
 // - The start of the range, or a line with nothing but white space and comments before it in the
 //   range.
 // - After a ";" of that level. Loop headers and type members hold their ";" inside brackets, so
@@ -22,15 +23,30 @@
 //   `extends`, `from`): top-level scans cut only before a declaration word or a decorator, which
 //   no expression goes on with, so the grammar ends the statement before it; nested scans not
 //   before a line that starts with one of those words or with no word at all.
-// - Top-level scans, at column 0 after the body of a function or class declaration (its "}", or a
-//   ";" after it): a declaration is no expression, so nothing after it can join it. Only a named
-//   one: an anonymous `export default function` or `class` is an expression, which a call or an
-//   operator on the next line goes on with.
+// - Top-level scans, at column 0 after the body of a function or class declaration that began a
+//   statement: its own body (the first top-level block after its first line), closed by the last
+//   byte before the line or followed only by a ";". A declaration is no expression, yet the
+//   grammars read one as a function or class expression when the next line goes on with an
+//   operator or punctuation (`.x`, `, y`, `&& z`, `in o`): after the "}" the line must start with
+//   a word that joins nothing, after the ";" with anything. Only a named declaration: an anonymous
+//   `export default function` or `class` is an expression, which a call on the next line goes on
+//   with.
 // - Nested scans of a switch body: a region runs from one label to the next, so a label line
 //   after a ";", a "}" or the ":" of a label (`case` and `default` never go on with anything).
+// A word is read up to the first white space of the grammars (a no-break space, a line
+// separator), and a line that starts with such white space has none.
+//
+// JavaScript and TSX read a "<" where an expression may start (where a "/" opens a regular
+// expression) as the start of a JSX element, whose text is no code: quotes, backticks, slashes and
+// semicolons in it are text, and only "<" and "{" mean anything there. The scanner follows the
+// elements, their attributes and the expressions in braces within them to the end of the
+// outermost element, cutting nothing on the way; what it cannot follow as the grammar does (type
+// arguments of a tag other than names, a TSX generic arrow function such as `<T,>` or
+// `<T extends U>`, a call signature of a generic type) makes the scan suspect.
+//
 // A text the scan cannot read as the grammar does makes it suspect, and the file is parsed whole:
 // a bracket without its match or of another kind, an unclosed template or block comment, an HTML
-// comment.
+// comment, JSX it cannot follow.
 #pragma once
 
 #include <cstddef>
@@ -43,12 +59,16 @@
 
 namespace zarvek_norvel {
 
+// Whether a "<" where an expression may start opens a JSX element: in JavaScript and TSX it does,
+// in TypeScript it opens a type assertion.
+enum class JsxSyntax { Off, On };
+
 // Top-level scans (`nested` false) open a region at each declaration and give each region the
 // last top-level block of its statement as `body`; nested scans (the statements inside a block
-// body) open a region after each line that ends a statement with ";" or "}". Reads at most one
-// byte past `range_end`, and never past the text.
+// body) open a region after each line that ends a statement with ";" or "}". Looks a few bytes
+// past `range_end` (a word or a comment opener that starts before it), never past the text.
 RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
-                      bool nested);
+                      bool nested, JsxSyntax jsx);
 
 // The blocks of a range, read in one pass of the same scanner, so that narrowing into blocks
 // within blocks never scans a level again: every "{" of code with its "}", the block around it,
@@ -73,7 +93,7 @@ class JsBlocks {
 
   // `hits` ascending; those within the range are the ones `enclosing_block` can be asked about.
   JsBlocks(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
-           std::span<const std::size_t> hits);
+           std::span<const std::size_t> hits, JsxSyntax jsx);
 
   std::size_t size() const { return blocks_.size(); }
   const Block& block(std::size_t index) const { return blocks_[index]; }

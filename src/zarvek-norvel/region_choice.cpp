@@ -17,6 +17,8 @@ bool is_js_family(SupportLang lang) {
   return lang == SupportLang::JavaScript || lang == SupportLang::TypeScript || lang == SupportLang::Tsx;
 }
 
+JsxSyntax jsx_syntax(SupportLang lang) { return lang == SupportLang::TypeScript ? JsxSyntax::Off : JsxSyntax::On; }
+
 // How deep narrowing goes into blocks within blocks: it ends long before deeply nested code
 // could exhaust the stack (a level takes two small frames), and even generated code rarely
 // nests blocks that hold hits deeper.
@@ -110,8 +112,8 @@ void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegi
   if (hits_within(hits, region.start, region.end).empty()) return out.push_back(region);
   std::size_t steps_left = kNarrowingStepsPerByte * (region.end - region.start);
   if (is_js_family(lang)) {
-    return narrow_js(JsBlocks(text, region.start, region.end, region.start_row, hits), region, hits, out, 0,
-                     steps_left);
+    return narrow_js(JsBlocks(text, region.start, region.end, region.start_row, hits, jsx_syntax(lang)), region, hits,
+                     out, 0, steps_left);
   }
   if (lang == SupportLang::Python && region.block_indent) {
     return narrow_python(PythonLines(text, region.start, region.end, region.start_row), region, hits, out, 0,
@@ -134,7 +136,7 @@ RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<c
     choice.outcome = RegionChoice::Outcome::Suspect;
     return choice;
   }
-  const RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false)
+  const RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false, jsx_syntax(lang))
                                              : python_regions(text, 0, text.size(), 0, 0);
   if (scan.suspect) {
     choice.outcome = RegionChoice::Outcome::Suspect;

@@ -2,7 +2,9 @@
 // Python made from fixed seeds, each a run of filler statements with shapes in between where a
 // region scanner could cut where the grammar reads no end of a statement (a line ending in a
 // keyword that takes an operand before a function or a class, labels, one-line else-if chains,
-// blocks under case labels, continued and bracketed Python lines) or must give up (brackets of
+// blocks under case labels, JSX whose text reads as statements, strings or templates, a
+// declaration's line that goes on past its body, a line after a declaration that goes on with it
+// read as an expression, continued and bracketed Python lines) or must give up (brackets of
 // another kind than the one they close, NUL bytes in strings), at the top level or inside a
 // function. Every switch combination must give the same findings on each file that the grammar
 // reads without an error, on each whose errors are only mismatched brackets or NUL bytes (the
@@ -126,20 +128,94 @@ std::pair<std::string, std::string> keyword_line(const std::string& keyword, std
 constexpr const char* kOperandKeywords[] = {"typeof", "void", "delete", "new",   "in",    "instanceof", "throw",
                                             "else",   "do",   "return", "yield", "await", "extends"};
 
+// What a JavaScript-family file's grammar reads besides JavaScript.
+struct JsDialect {
+  bool jsx = false;
+  bool typescript = false;
+};
+
+JsDialect dialect_of(const std::string& path) {
+  if (path.ends_with(".tsx")) return JsDialect{true, true};
+  if (path.ends_with(".ts")) return JsDialect{false, true};
+  return JsDialect{true, false};
+}
+
+// JSX whose text, attributes or children read as statements, strings, templates or comments
+// where an expression may start: after "=", an `if` header, an arrow, in a substitution.
+std::string jsx_shape(std::mt19937& random, std::size_t n) {
+  constexpr const char* kDeclarations[] = {"function g{0}() {{console.log({0})}}",
+                                           "async function g{0}() {{console.log({0})}}",
+                                           "export function g{0}() {{console.log({0})}}"};
+  constexpr const char* kTexts[] = {"hello;", "{x}", "it's", "/* a", "`"};
+  // the declaration is followed by a line of text that a cut after it could start a statement with
+  constexpr const char* kShapes[] = {
+      "const a{0} = <div>\n  {1}\n{2}\nbye\n</div>;\n",
+      "var a{0} = <p>`</p>;\nvar t{0} = `\nx;\n{2}\nbye\n`;\nvar b{0} = <p>`</p>;\n",
+      "if (a) <p>{1}\n{2}\nbye\n</p>;\n",
+      "let f{0} = () => <>\n  <i>{1}</i>\n{2}\nbye\n</>;\n",
+      "let e{0} = <a b=\"}}\" c='{{' d={{() => {{\n  console.log({0});\n}}}} // {1}\n  {{...p}} f=<g/>>\n  {{`${{<i>{1}</i>}}`}}\n{2}\nbye\n</a>;\n",
+      "let s{0} = `${{<b>\n{1}\n{2}\nbye\n</b>}}`;\n",
+  };
+  return fmt::format(fmt::runtime(kShapes[pick(random, std::size(kShapes))]), n,
+                     kTexts[pick(random, std::size(kTexts))],
+                     fmt::format(fmt::runtime(kDeclarations[pick(random, std::size(kDeclarations))]), n));
+}
+
+// A function or class declaration followed on its line by more code whose last block is a function
+// body, with a line after it that the grammar reads as a call of that function, or by a `do`
+// loop whose `while` is on the next line.
+std::string packed_line_shape(std::mt19937& random, std::size_t n) {
+  constexpr const char* kSeparators[] = {"", " ", "\r", "\xE2\x80\xA8"};
+  constexpr const char* kFirsts[] = {"function k{0}() {{}}", "class Q{0} {{}}"};
+  switch (pick(random, 6)) {
+    case 0: return fmt::format("function k{0}() {{}} export default function () {{console.log({0})}}\n(x);\n", n);
+    case 1: return fmt::format("function k{0}() {{}} do {{}}\nwhile (console.log({0}));\n", n);
+    default: break;
+  }
+  return fmt::format(fmt::runtime(kFirsts[pick(random, std::size(kFirsts))]), n) +
+         kSeparators[pick(random, std::size(kSeparators))] +
+         fmt::format("x{0} = function g{0}() {{console.log({0})}}\n(x);\n", n);
+}
+
+// A function or class declaration and a line after it, perhaps after a lone carriage return, a
+// blank or comment line or a Unicode space, that goes on with it read as an expression (or, for
+// the last line, that does not).
+std::string continued_line_shape(std::mt19937& random, std::size_t n, const JsDialect& dialect) {
+  constexpr const char* kBreaks[] = {"\n", "\r", "\r\n", "\n\n", "\n// c\n", "\n\xC2\xA0", "\xE2\x80\xA8"};
+  constexpr const char* kLines[] = {".x;",   "?.x;",          ", x;", "? a : b;", "* 2;", "&& x;", "|| x;",
+                                    "in x;", "instanceof X;", "(x);", "[0];",     "`t`;", "+ 1;",  "x;"};
+  constexpr const char* kTypeScriptLines[] = {"as any;", "satisfies X;"};
+  const bool typescript_line = dialect.typescript && pick(random, 4) == 0;
+  const std::string line = typescript_line ? kTypeScriptLines[pick(random, std::size(kTypeScriptLines))]
+                                           : kLines[pick(random, std::size(kLines))];
+  return js_declaration(pick(random, 2) == 0, n) + kBreaks[pick(random, std::size(kBreaks))] + line + "\n";
+}
+
+enum class JsShapeKind { OperandKeyword, Labelled, ElseIf, Switch, Jsx, PackedLine, ContinuedLine, Brackets, Nul };
+
 // A shape of statements; `n` numbers its names.
 // The shapes of errors that the scanners must catch come less often than the others, so that
 // most files are valid.
-Shape js_shape(std::mt19937& random, std::size_t n) {
-  const std::size_t drawn = pick(random, 11);
-  switch (drawn < 6 ? 0 : drawn - 5) {
-    case 0: {
+Shape js_shape(std::mt19937& random, std::size_t n, const JsDialect& dialect) {
+  using enum JsShapeKind;
+  // each as often as it is listed
+  constexpr JsShapeKind kDraws[] = {
+      OperandKeyword, OperandKeyword, OperandKeyword, OperandKeyword, Labelled, ElseIf, Switch, Jsx, Jsx,
+      PackedLine,     PackedLine,     ContinuedLine,  ContinuedLine,  Brackets, Nul};
+  JsShapeKind kind = kDraws[pick(random, std::size(kDraws))];
+  while (kind == Jsx && !dialect.jsx) kind = kDraws[pick(random, std::size(kDraws))];
+  switch (kind) {
+    case Jsx: return Shape{"JSX that reads as statements", jsx_shape(random, n)};
+    case PackedLine: return Shape{"a declaration's line going on past its body", packed_line_shape(random, n)};
+    case ContinuedLine: return Shape{"a line going on with a declaration", continued_line_shape(random, n, dialect)};
+    case OperandKeyword: {
       const std::string keyword = kOperandKeywords[pick(random, std::size(kOperandKeywords))];
       const bool is_class = pick(random, 2) == 0;
       const auto [before, after] = keyword_line(keyword, n);
       return Shape{fmt::format("`{}` ending the line before a {}", keyword, is_class ? "class" : "function"),
                    before + js_declaration(is_class, n) + after};
     }
-    case 1: {
+    case Labelled: {
       constexpr const char* kLabelled[] = {
           "l{0}:\nfunction g{0}() {{\n  console.log({0});\n}}\n",
           "l{0}: for (;;) {{\n  console.log({0});\n  break l{0};\n}}\n",
@@ -156,7 +232,7 @@ Shape js_shape(std::mt19937& random, std::size_t n) {
       }
       return Shape{"a labelled statement", fmt::format(fmt::runtime(kLabelled[pick(random, std::size(kLabelled))]), n)};
     }
-    case 2: {
+    case ElseIf: {
       constexpr const char* kChains[] = {
           "if (a) f(); else if (b) g(); else if (c) {{\n  console.log({0});\n}} else h();\n",
           "if (a) {{ f(); }} else if (b) {{ console.log({0}); }} else {{ h(); }}\n",
@@ -166,7 +242,7 @@ Shape js_shape(std::mt19937& random, std::size_t n) {
       };
       return Shape{"an else-if chain", fmt::format(fmt::runtime(kChains[pick(random, std::size(kChains))]), n)};
     }
-    case 3: {
+    case Switch: {
       constexpr const char* kSwitches[] = {
           "switch (v) {{\n  case 1: {{\n    console.log({0});\n    break;\n  }}\n  case 2:\n  default: {{\n    "
           "console.log({0});\n  }}\n}}\n",
@@ -176,7 +252,7 @@ Shape js_shape(std::mt19937& random, std::size_t n) {
       return Shape{"a block under a case label",
                    fmt::format(fmt::runtime(kSwitches[pick(random, std::size(kSwitches))]), n)};
     }
-    case 4: {
+    case Brackets: {
       constexpr const char* kPairs[] = {"(}", "[}", "(]", "[)"};
       const std::string pair = kPairs[pick(random, std::size(kPairs))];
       if (pick(random, 2) == 0) {
@@ -186,7 +262,7 @@ Shape js_shape(std::mt19937& random, std::size_t n) {
       return Shape{"brackets " + pair + " after a block",
                    fmt::format("{{{{}}}}\nfunction k{0}(){{\n{1}\nconsole.o(``)\n}}\n", n, pair), ErrorPlace::Caught};
     }
-    default: {
+    case Nul: {
       constexpr const char* kQuoted[] = {"\"a{}b\"", "'a{}b'", "`a{}b`"};
       const std::string quoted = fmt::format(fmt::runtime(kQuoted[pick(random, std::size(kQuoted))]), '\0');
       return Shape{"a NUL in a string",
@@ -194,6 +270,7 @@ Shape js_shape(std::mt19937& random, std::size_t n) {
                    ErrorPlace::Caught};
     }
   }
+  return Shape{};
 }
 
 // A filler statement, with or without its ";".
@@ -285,9 +362,9 @@ GeneratedFile generated_file(std::mt19937& random, const std::string& path, bool
   const bool caught_error = pick(random, 4) == 0;
   for (std::size_t s = 0; s < shapes; ++s) {
     filler(10 + pick(random, 20));
-    Shape shape = python ? python_shape(random, n++) : js_shape(random, n++);
+    Shape shape = python ? python_shape(random, n++) : js_shape(random, n++, dialect_of(path));
     while ((shape.errors == ErrorPlace::Caught) != (caught_error && s == 0)) {
-      shape = python ? python_shape(random, n++) : js_shape(random, n++);
+      shape = python ? python_shape(random, n++) : js_shape(random, n++, dialect_of(path));
     }
     const bool nested = pick(random, 2) == 0;
     std::string text = shape.text;

@@ -12,6 +12,7 @@ namespace {
 
 using zarvek_norvel::js_regions;
 using zarvek_norvel::JsBlocks;
+using zarvek_norvel::JsxSyntax;
 using zarvek_norvel::ParseRegion;
 using zarvek_norvel::python_regions;
 using zarvek_norvel::RegionScan;
@@ -45,9 +46,10 @@ TEST(JsRegions, TopLevelStatements) {
       {"two let lines", "let a = 1;\nlet b = 2;\n", {"let a = 1;\n", "let b = 2;\n"}, false},
       {"plain calls stay together", "f();\ng();\n", {"f();\ng();\n"}, false},
       {"let after a line ending in +", "x = a +\nlet\n", {"x = a +\nlet\n"}, false},
-      {"function then a parenthesised line",
+      {"function then a word", "function f() {\n  a();\n}\ng();\n", {"function f() {\n  a();\n}\n", "g();\n"}, false},
+      {"a parenthesised line may call the function read as an expression",
        "function f() {\n  a();\n}\n(g)();\n",
-       {"function f() {\n  a();\n}\n", "(g)();\n"},
+       {"function f() {\n  a();\n}\n(g)();\n"},
        false},
       {"function closed by };",
        "function f() {\n  a();\n};\n(g)();\n",
@@ -135,7 +137,7 @@ TEST(JsRegions, TopLevelStatements) {
       {"a substitution closed by a parenthesis", "let a = `${)`;\nlet b;\n", {"let a = `${)`;\nlet b;\n"}, true},
   };
   for (const RegionCase& c : cases) {
-    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false);
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, JsxSyntax::On);
     EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
     EXPECT_EQ(scan.suspect, c.suspect) << c.what;
     expect_tiling(scan, 0, c.text.size());
@@ -150,7 +152,7 @@ TEST(JsRegions, NoRegionStartsAfterAKeywordThatTakesAnOperand) {
         "do", "return", "x = yield", "x = await", "class A extends", "x = a +", "l:"}) {
     for (const std::string declaration : {"function g() {\n  a();\n}\n", "class K {\n  m() {}\n}\n"}) {
       const std::string text = before + "\n" + declaration + "let b;\n";
-      const RegionScan scan = js_regions(text, 0, text.size(), 0, false);
+      const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsxSyntax::On);
       EXPECT_EQ(region_texts(text, scan), (std::vector<std::string>{before + "\n" + declaration, "let b;\n"}))
           << before;
       EXPECT_FALSE(scan.suspect) << before;
@@ -158,9 +160,204 @@ TEST(JsRegions, NoRegionStartsAfterAKeywordThatTakesAnOperand) {
   }
 }
 
+// JSX text, attribute strings and elements are no code: no cut within them, and what looks like
+// a string, a template or a comment there opens nothing. The tests of the text's language: `<`
+// where an expression may start opens an element in JavaScript and TSX, not in TypeScript.
+TEST(JsRegions, JsxIsFollowedToTheEndOfItsOutermostElement) {
+  struct JsxCase {
+    std::string what;
+    std::string text;
+    std::vector<std::string> regions;
+    bool suspect;
+    JsxSyntax jsx = JsxSyntax::On;
+  };
+  const std::vector<JsxCase> cases = {
+      {"text that reads as statements",
+       "let a = <div>\n  hello;\nfunction g() {}\n</div>;\nlet b;\n",
+       {"let a = <div>\n  hello;\nfunction g() {}\n</div>;\n", "let b;\n"},
+       false},
+      {"an expression in braces in the text",
+       "let a = <div>\n  {x}\nasync function g() {}\n</div>;\nlet b;\n",
+       {"let a = <div>\n  {x}\nasync function g() {}\n</div>;\n", "let b;\n"},
+       false},
+      {"a backtick in the text opens no template",
+       "var a = <p>`</p>;\nvar t = `\nx;\nfunction y() { console.log(1) }\n`;\nvar b = <p>`</p>;\n",
+       {"var a = <p>`</p>;\n", "var t = `\nx;\nfunction y() { console.log(1) }\n`;\n", "var b = <p>`</p>;\n"},
+       false},
+      {"quotes, slashes and brackets in the text",
+       "let a = <p>don't // ( /* [</p>;\nlet b;\n",
+       {"let a = <p>don't // ( /* [</p>;\n", "let b;\n"},
+       false},
+      {"attribute strings, expressions, elements and comments in a tag",
+       "let a = <a b=\"}\" c='{\n' d={{e: `}`}} f=<g/> // >\n  /* > */ {...h} i-j k:l />;\nlet b;\n",
+       {"let a = <a b=\"}\" c='{\n' d={{e: `}`}} f=<g/> // >\n  /* > */ {...h} i-j k:l />;\n", "let b;\n"},
+       false},
+      {"a backslash escapes nothing in an attribute string",
+       "let a = <a b=\"\\\">;\nlet x;\n</a>;\nlet c;\n",
+       {"let a = <a b=\"\\\">;\nlet x;\n</a>;\n", "let c;\n"},
+       false},
+      {"nested elements and fragments",
+       "let a = <>\n<b.c>\n<d></d>\nlet x;\n</b.c>\n</>;\nlet b;\n",
+       {"let a = <>\n<b.c>\n<d></d>\nlet x;\n</b.c>\n</>;\n", "let b;\n"},
+       false},
+      {"an element in an expression in an element",
+       "let a = <a>{b && <c>\nlet x;\n</c>}</a>;\nlet b;\n",
+       {"let a = <a>{b && <c>\nlet x;\n</c>}</a>;\n", "let b;\n"},
+       false},
+      {"elements in templates and templates in elements",
+       "let a = `${<a>`</a>}`;\nlet b = <a>{`}`}</a>;\nlet c;\n",
+       {"let a = `${<a>`</a>}`;\n", "let b = <a>{`}`}</a>;\n", "let c;\n"},
+       false},
+      {"after the header of an if",
+       "if (a) <p>;\nlet x;\n</p>;\nlet b;\n",
+       {"if (a) <p>;\nlet x;\n</p>;\n", "let b;\n"},
+       false},
+      {"after return and an arrow",
+       "let f = () => <p>;\nlet x;\n</p>;\nfunction g() {\n  return <p>;</p>;\n}\n",
+       {"let f = () => <p>;\nlet x;\n</p>;\n", "function g() {\n  return <p>;</p>;\n}\n"},
+       false},
+      {"type arguments of a tag",
+       "let a = <List<Item> b=\"1\">;</List>;\nlet b;\n",
+       {"let a = <List<Item> b=\"1\">;</List>;\n", "let b;\n"},
+       false},
+      {"comparisons and shifts open no element",
+       "let a = b < c;\nlet d = e << f;\nlet g = (h) < i;\nlet j = k++ < l;\nlet m = n! < o;\nlet p;\n",
+       {"let a = b < c;\n", "let d = e << f;\n", "let g = (h) < i;\n", "let j = k++ < l;\n", "let m = n! < o;\n",
+        "let p;\n"},
+       false},
+      // what the scanner does not follow as the grammar does
+      {"an element that does not close", "let a = <div>\nlet b;\n", {"let a = <div>\nlet b;\n"}, true},
+      {"a generic arrow function with a comma",
+       "let f = <T,>(x: T) => x;\nlet g;\n",
+       {"let f = <T,>(x: T) => x;\nlet g;\n"},
+       true},
+      {"a generic arrow function with a constraint",
+       "let f = <T extends U>(x: T) => x;\nlet g;\n",
+       {"let f = <T extends U>(x: T) => x;\nlet g;\n"},
+       true},
+      {"type arguments other than names",
+       "let a = <A<{b: 1}> />;\nlet b;\n",
+       {"let a = <A<{b: 1}> />;\n", "let b;\n"},
+       true},
+      // TypeScript
+      {"a type assertion is code",
+       "let a = <T>`;\nlet x;\n`;\nlet b;\n",
+       {"let a = <T>`;\nlet x;\n`;\n", "let b;\n"},
+       false,
+       JsxSyntax::Off},
+      {"the same as an element", "let a = <T>`;\nlet x;\n`;\nlet b;\n", {"let a = <T>`;\nlet x;\n`;\nlet b;\n"}, true},
+  };
+  for (const JsxCase& c : cases) {
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, c.jsx);
+    EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
+    EXPECT_EQ(scan.suspect, c.suspect) << c.what;
+    expect_tiling(scan, 0, c.text.size());
+  }
+}
+
+// A function or class declaration ends at its own body, and only when the next line cannot go on
+// with it read as an expression.
+TEST(JsRegions, ADeclarationEndsOnlyAtItsOwnBody) {
+  const std::vector<RegionCase> cases = {
+      {"a function expression after a declaration on its line",
+       "function k(){}x=function g(){}\n(x);\nlet b;\n",
+       {"function k(){}x=function g(){}\n(x);\n", "let b;\n"},
+       false},
+      {"after a space",
+       "class Q {} x = function g(){}\n(x);\nlet b;\n",
+       {"class Q {} x = function g(){}\n(x);\n", "let b;\n"},
+       false},
+      {"after a carriage return",
+       "function k(){}\rx = function g(){}\n(x);\nlet b;\n",
+       {"function k(){}\rx = function g(){}\n(x);\n", "let b;\n"},
+       false},
+      {"after a line separator",
+       "function k(){}\xE2\x80\xA8x = function g(){}\n(x);\nlet b;\n",
+       {"function k(){}\xE2\x80\xA8x = function g(){}\n(x);\n", "let b;\n"},
+       false},
+      {"an anonymous default export after a declaration on its line",
+       "function k(){} export default function () {}\n(x);\nlet b;\n",
+       {"function k(){} export default function () {}\n(x);\n", "let b;\n"},
+       false},
+      {"a do loop after a declaration on its line",
+       "function k(){} do {}\nwhile (0);\nlet b;\n",
+       {"function k(){} do {}\nwhile (0);\n", "let b;\n"},
+       false},
+      {"a return type's braces are not the body",
+       "function f(): {a: 1} {\n}\nx;\nlet b;\n",
+       {"function f(): {a: 1} {\n}\nx;\n", "let b;\n"},
+       false},
+      {"a function that begins where no end is proved is an operand",
+       "  do\nfunction g() {\n}\nwhile (0);\nlet b;\n",
+       {"  do\nfunction g() {\n}\nwhile (0);\n", "let b;\n"},
+       false},
+      {"so is a decorated class",
+       "  do\n@d\nclass A {\n}\nwhile (0);\nlet b;\n",
+       {"  do\n@d\nclass A {\n}\nwhile (0);\n", "let b;\n"},
+       false},
+      {"decorators after a proved end",
+       "let a;\n@d\n@e\nclass A {\n}\nx;\n",
+       {"let a;\n", "@d\n@e\nclass A {\n}\n", "x;\n"},
+       false},
+  };
+  for (const RegionCase& c : cases) {
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, JsxSyntax::On);
+    EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
+    EXPECT_EQ(scan.suspect, c.suspect) << c.what;
+  }
+  // The line after the body: whether a cut is made before it after the "}", and after a ";"
+  // there. A word that joins nothing, or anything after a ";", ends the declaration; a line that
+  // starts with white space (of the grammars) is no column-0 line.
+  struct Line {
+    std::string text;
+    bool cut_after_brace;
+    bool cut_after_semicolon;
+  };
+  const std::vector<Line> lines = {{".x;", false, true},
+                                   {"?.x;", false, true},
+                                   {", x;", false, true},
+                                   {"? a : b;", false, true},
+                                   {"* 2;", false, true},
+                                   {"&& x;", false, true},
+                                   {"in x;", false, true},
+                                   {"instanceof X;", false, true},
+                                   {"as X;", false, true},
+                                   {"satisfies X;", false, true},
+                                   {"(x);", false, true},
+                                   {"[0];", false, true},
+                                   {"`t`;", false, true},
+                                   {"+1;", false, true},
+                                   {"in\xC2\xA0x;", false, true},
+                                   {"\xC2\xA0.x;", false, false},
+                                   {"\xE2\x80\xA8.x;", false, false},
+                                   {"x;", true, true},
+                                   {"@d class A {}", true, true},
+                                   {"let y;", true, true}};
+  for (const std::string declaration : {"function g() {\n}", "class K {\n}"}) {
+    for (const Line& line : lines) {
+      for (const bool semicolon : {false, true}) {
+        const std::string text = declaration + (semicolon ? ";\n" : "\n") + line.text + "\n";
+        const bool cut = semicolon ? line.cut_after_semicolon : line.cut_after_brace;
+        const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsxSyntax::On);
+        EXPECT_EQ(scan.regions.size(), cut ? 2u : 1u) << text;
+        EXPECT_FALSE(scan.suspect) << text;
+      }
+    }
+  }
+}
+
+// A "/" after the header of an `if`, `for`, `while` or `with` opens a regular expression.
+TEST(JsRegions, ARegularExpressionAfterAControlHeader) {
+  const std::string text = "if (a) /`/.test(s);\nlet t = `;\nlet x;\n`;\n// `\nlet b;\n";
+  const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsxSyntax::On);
+  EXPECT_EQ(region_texts(text, scan),
+            (std::vector<std::string>{"if (a) /`/.test(s);\n", "let t = `;\nlet x;\n`;\n// `\n", "let b;\n"}));
+  EXPECT_FALSE(scan.suspect);
+}
+
 TEST(JsRegions, BodiesAndRows) {
-  const std::string text = "function f() {\n  a();\n}\n(g)();\n";
-  const RegionScan scan = js_regions(text, 0, text.size(), 0, false);
+  const std::string text = "function f() {\n  a();\n}\ng();\n";
+  const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsxSyntax::On);
   ASSERT_EQ(scan.regions.size(), 2u);
   ASSERT_TRUE(scan.regions[0].body);
   EXPECT_EQ(text.substr(scan.regions[0].body->first, scan.regions[0].body->second - scan.regions[0].body->first),
@@ -190,13 +387,24 @@ TEST(JsRegions, NestedStatements) {
        {"  case 1:\n    a();\n    break;\n", "  default:\n    b();\n    c();\n"},
        false},
       {"a label after a label", "  case 1:\n  case 2:\n    a();\n", {"  case 1:\n", "  case 2:\n    a();\n"}, false},
+      {"a no-break space starts no word", "  a = {}\n  \xC2\xA0.x;\n", {"  a = {}\n  \xC2\xA0.x;\n"}, false},
+      {"a word ends at a no-break space",
+       "  a = {}\n  in\xC2\xA0"
+       "b;\n",
+       {"  a = {}\n  in\xC2\xA0"
+        "b;\n"},
+       false},
+      {"JSX text",
+       "  a = <p>\n  hello;\n  b();\n  </p>;\n  c();\n",
+       {"  a = <p>\n  hello;\n  b();\n  </p>;\n", "  c();\n"},
+       false},
       {"a member named default widens the regions after it",
        "  a() {\n  }\n  default() {\n  }\n  b() {\n  }\n",
        {"  a() {\n  }\n", "  default() {\n  }\n  b() {\n  }\n"},
        false},
   };
   for (const RegionCase& c : cases) {
-    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 5, true);
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 5, true, JsxSyntax::On);
     EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
     EXPECT_EQ(scan.suspect, c.suspect) << c.what;
     expect_tiling(scan, 0, c.text.size());
@@ -230,7 +438,7 @@ TEST(JsRegions, EnclosingBlockOfHits) {
   const auto found_text = [](const std::string& text, std::size_t start, std::size_t end) {
     const std::size_t first = text.find('@');
     const std::size_t last = text.rfind('@');
-    const JsBlocks blocks(text, 0, text.size(), 0, std::vector<std::size_t>{first, last});
+    const JsBlocks blocks(text, 0, text.size(), 0, std::vector<std::size_t>{first, last}, JsxSyntax::On);
     std::size_t steps_left = text.size();
     const auto found = blocks.enclosing_block(start, end, first, last, steps_left);
     if (!found) return std::string();
@@ -247,7 +455,7 @@ TEST(JsRegions, EnclosingBlockOfHits) {
   // around the hit, none is found and none are left
   const std::string deep = "f(() => {\n{\n{\n@x;\n}\n}\n});\n";
   const std::size_t hit = deep.find('@');
-  const JsBlocks blocks(deep, 0, deep.size(), 0, std::vector<std::size_t>{hit});
+  const JsBlocks blocks(deep, 0, deep.size(), 0, std::vector<std::size_t>{hit}, JsxSyntax::On);
   for (const auto& [steps, found] : std::vector<std::pair<std::size_t, bool>>{{3, true}, {2, false}, {0, false}}) {
     std::size_t steps_left = steps;
     EXPECT_EQ(blocks.enclosing_block(0, deep.size(), hit, hit, steps_left).has_value(), found) << steps;
@@ -281,7 +489,9 @@ TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
                                                                    {"\xC2\xA0", ""},
                                                                    {"else\n", ""},
                                                                    {"  x = y +\n", ""},
-                                                                   {"  return `a\n${b}`;\n", ""}};
+                                                                   {"  return `a\n${b}`;\n", ""},
+                                                                   {"x = <a b={() => {\n", "}}>;\n</a>;\n"},
+                                                                   {"<p>{\n", "}`</p>;\n"}};
   std::mt19937 random(2026);
   std::size_t compared = 0;
   for (int round = 0; round < 4000; ++round) {
@@ -299,14 +509,15 @@ TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
       if (!closer.empty()) closers.push_back(closer);
     }
     for (; !closers.empty(); closers.pop_back()) text += closers.back();
-    if (js_regions(text, 0, text.size(), 0, false).suspect) continue;
-    const zarvek_norvel::JsBlocks blocks(text, 0, text.size(), 0, {});
+    if (js_regions(text, 0, text.size(), 0, false, JsxSyntax::On).suspect) continue;
+    const zarvek_norvel::JsBlocks blocks(text, 0, text.size(), 0, {}, JsxSyntax::On);
     for (std::size_t index = 0; index < blocks.size(); ++index) {
       const auto& block = blocks.block(index);
       const auto statements = blocks.statements(index);
       ASSERT_EQ(statements.has_value(), block.first_line != JsBlocks::kNone && block.last_line != JsBlocks::kNone);
       if (!statements) continue;
-      const RegionScan nested = js_regions(text, block.first_line, block.last_line, block.first_row, true);
+      const RegionScan nested =
+          js_regions(text, block.first_line, block.last_line, block.first_row, true, JsxSyntax::On);
       EXPECT_FALSE(nested.suspect) << text;
       EXPECT_EQ(*statements, nested.regions) << text;
       ++compared;
@@ -450,7 +661,8 @@ TEST(PythonRegions, RecordedLinesGiveTheStatementsOfAScanOfTheBlock) {
 
 TEST(Regions, EmptyRange) {
   for (const bool python : {false, true}) {
-    const RegionScan scan = python ? python_regions("abc", 2, 2, 3, 0) : js_regions("abc", 2, 2, 3, false);
+    const RegionScan scan = python ? python_regions("abc", 2, 2, 3, 0)
+                                   : js_regions("abc", 2, 2, 3, false, JsxSyntax::On);
     ASSERT_EQ(scan.regions.size(), 1u);
     EXPECT_EQ(scan.regions[0], (ParseRegion{2, 2, 3, 3, std::nullopt, std::nullopt}));
     EXPECT_FALSE(scan.suspect);
@@ -471,7 +683,7 @@ TEST(Regions, RandomTextsTileTheirRange) {
     // the scanned text is an exact-size heap copy so that a read past it is caught
     const std::string exact(text);
     for (const bool nested : {false, true}) {
-      const RegionScan scan = js_regions(exact, start, end, 0, nested);
+      const RegionScan scan = js_regions(exact, start, end, 0, nested, JsxSyntax::On);
       expect_tiling(scan, start, end);
     }
     for (const std::size_t base : {0u, 4u}) {
