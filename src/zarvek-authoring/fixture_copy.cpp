@@ -7,13 +7,13 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/io/folder_at.hpp"
 #include "platform/io/resolved_path.hpp"
+#include "platform/io/write_place.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-authoring/export_files.hpp"
-#include "platform/io/folder_at.hpp"
-#include "platform/io/write_place.hpp"
 
 namespace zarvek_authoring {
 

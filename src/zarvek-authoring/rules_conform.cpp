@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/io/folder_at.hpp"
+#include "platform/io/write_place.hpp"
 #include "platform/json/parse.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
@@ -17,8 +19,6 @@
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/parse.hpp"
-#include "platform/io/folder_at.hpp"
-#include "platform/io/write_place.hpp"
 #include "zarvek-authoring/conform_records.hpp"
 #include "zarvek-authoring/export_files.hpp"
 #include "zarvek-authoring/fixture_copy.hpp"

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/io/folder_at.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
-#include "platform/io/folder_at.hpp"
 #include "zarvek-authoring/catalog_folder.hpp"
 #include "zarvek-authoring/export_files.hpp"
 #include "zarvek-authoring/fixture_copy.hpp"

@@ -59,7 +59,10 @@ struct Site {
 
 TEST(WritePlaces, ALinkPlantedAtAnyComponentSendsNoWriteOutside) {
   const Site sites[] = {
-      {"export page", export_write("site", "logging/log.md"), {"site/logging"}, "site/logging/log.md",
+      {"export page",
+       export_write("site", "logging/log.md"),
+       {"site/logging"},
+       "site/logging/log.md",
        Outcome::Replaced},
       {"rules new",
        export_write(".zarvek/rules/acme", "safety/no-eval/fixtures/valid/example.py"),
@@ -68,16 +71,22 @@ TEST(WritePlaces, ALinkPlantedAtAnyComponentSendsNoWriteOutside) {
        ".zarvek/rules/acme/safety/no-eval/fixtures/valid/example.py",
        Outcome::Replaced},
       {"agents block", read_back_write(file_in_place("docs/AGENTS.md")), {}, "docs/AGENTS.md", Outcome::Refused},
-      {"rubric", read_back_write({{{}, ".tolgo"}, "rubric.json", ".tolgo/rubric.json"}), {".tolgo"},
-       ".tolgo/rubric.json", Outcome::Refused},
+      {"rubric",
+       read_back_write({{{}, ".tolgo"}, "rubric.json", ".tolgo/rubric.json"}),
+       {".tolgo"},
+       ".tolgo/rubric.json",
+       Outcome::Refused},
       {"conform scratch",
        scratch_write(".zarvek/conformance/team/zz/default", "valid"),
        {".zarvek", ".zarvek/conformance", ".zarvek/conformance/team", ".zarvek/conformance/team/zz",
         ".zarvek/conformance/team/zz/default"},
        ".zarvek/conformance/team/zz/default/valid",
        Outcome::Replaced},
-      {"judge scratch", scratch_write(".zarvek/judge/team", "ask"), {".zarvek", ".zarvek/judge", ".zarvek/judge/team"},
-       ".zarvek/judge/team/ask", Outcome::Replaced},
+      {"judge scratch",
+       scratch_write(".zarvek/judge/team", "ask"),
+       {".zarvek", ".zarvek/judge", ".zarvek/judge/team"},
+       ".zarvek/judge/team/ask",
+       Outcome::Replaced},
   };
   for (const Site& site : sites) {
     std::vector<std::pair<std::string, Outcome>> plants;
