@@ -7,7 +7,6 @@
 
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
-#include "platform/write_file.hpp"
 #include "zarvek-authoring/export_files.hpp"
 #include "zarvek-authoring/site_names.hpp"
 #include "zarvek-catalog/readme.hpp"
@@ -66,9 +65,13 @@ std::string agents_block_text(const zarvek_config::ResolvedRules& rules, std::st
 std::expected<void, platform::ChainedError> export_agents_block(const zarvek_project::Project& project,
                                                                 const std::filesystem::path& path, bool check,
                                                                 std::string_view base_url) {
-  const auto read = read_text_file(path);
+  // The block is written into the file that was read, so neither goes through a link: a link
+  // there would copy the text of whatever it leads to into a file of its own, or write to it.
+  const FileInPlace file = file_in_place(path);
+  const auto read = read_back(file);
   if (!read) return std::unexpected(read.error());
-  const std::string& text = *read;
+  if (!*read) return std::unexpected(read->error());
+  const std::string& text = **read;
   const std::size_t start = text.find(kAgentsBlockStart);
   const std::size_t block_start = start == std::string::npos ? start : start + kAgentsBlockStart.size();
   const std::size_t end = start == std::string::npos ? start : text.find(kAgentsBlockEnd, block_start);
@@ -86,10 +89,7 @@ std::expected<void, platform::ChainedError> export_agents_block(const zarvek_pro
         "agents-md --output {}`",
         shown_path(path), shown_path(path))));
   }
-  if (auto written = platform::write_whole_file(path, updated); !written) {
-    return std::unexpected(cannot_write_error(path, written.error()));
-  }
-  return {};
+  return replace_in_place(file, updated);
 }
 
 }  // namespace zarvek_authoring

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/io/write_place.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
@@ -16,6 +17,13 @@ namespace {
 using platform::reader::shown_path;
 
 std::string cannot_read(const std::filesystem::path& path) { return fmt::format("cannot read `{}`", shown_path(path)); }
+
+std::expected<std::string, platform::ChainedError> utf8_text(std::string bytes, const std::filesystem::path& path) {
+  if (!platform::is_valid_utf8(bytes)) {
+    return std::unexpected(platform::ChainedError("the file is not valid UTF-8").wrap(cannot_read(path)));
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -31,24 +39,74 @@ platform::ChainedError cannot_create_error(const std::filesystem::path& folder, 
   return platform::ChainedError(error.message()).wrap(fmt::format("cannot create `{}`", shown_path(folder)));
 }
 
+platform::ChainedError cannot_read_error(const std::filesystem::path& path, const std::error_code& error) {
+  return platform::ChainedError(error.message()).wrap(cannot_read(path));
+}
+
 platform::ChainedError cannot_write_error(const std::filesystem::path& path, const std::error_code& error) {
   return platform::ChainedError(error.message()).wrap(fmt::format("cannot write `{}`", shown_path(path)));
 }
 
 std::expected<std::string, platform::ChainedError> read_text_file(const std::filesystem::path& path) {
   auto bytes = platform::read_whole_file(path);
-  if (!bytes) return std::unexpected(platform::ChainedError(bytes.error().message()).wrap(cannot_read(path)));
-  if (!platform::is_valid_utf8(*bytes)) {
-    return std::unexpected(platform::ChainedError("the file is not valid UTF-8").wrap(cannot_read(path)));
-  }
-  return std::move(*bytes);
+  if (!bytes) return std::unexpected(cannot_read_error(path, bytes.error()));
+  return utf8_text(std::move(*bytes), path);
 }
 
-std::expected<void, platform::ChainedError> create_folders(const std::filesystem::path& folder) {
-  if (folder.empty()) return {};
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(cannot_create_error(folder, error));
+platform::ChainedError symbolic_link_error(const std::filesystem::path& link) {
+  return platform::ChainedError(
+      fmt::format("`{}` is a symbolic link: no file is written through it", shown_path(link)));
+}
+
+namespace {
+
+std::expected<platform::FileDescriptor, platform::ChainedError> opened_for_writes(
+    std::expected<platform::OpenedFolder, platform::PlaceError> opened, const std::filesystem::path& folder) {
+  if (opened) return std::move(opened->fd);
+  if (opened.error().is_link()) {
+    return std::unexpected(
+        symbolic_link_error(opened.error().at).wrap(fmt::format("cannot create `{}`", shown_path(folder))));
+  }
+  return std::unexpected(cannot_create_error(folder, opened.error().code));
+}
+
+}  // namespace
+
+std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folder(const platform::WritePlace& place,
+                                                                                  bool create) {
+  return opened_for_writes(platform::open_place(place, create), place.path());
+}
+
+std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folder_below(
+    const platform::FileDescriptor& base, const std::filesystem::path& base_path, const std::filesystem::path& below) {
+  return opened_for_writes(platform::open_place_below(base, base_path, below, true), base_path / below);
+}
+
+FileInPlace file_in_place(const std::filesystem::path& path) {
+  if (!path.has_filename()) return FileInPlace{{path, {}}, ".", path};
+  return FileInPlace{{path.parent_path(), {}}, path.filename().string(), path};
+}
+
+std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file) {
+  const std::filesystem::path& path = file.path;
+  auto folder = platform::open_place(file.place, false);
+  if (!folder && folder.error().is_link()) return std::unexpected(symbolic_link_error(folder.error().at));
+  if (!folder) return ReadBack(std::unexpected(cannot_read_error(path, folder.error().code)));
+  auto bytes = platform::read_whole_file_at(folder->fd.get(), file.name);
+  if (!bytes && bytes.error() == std::errc::too_many_symbolic_link_levels) {
+    return std::unexpected(symbolic_link_error(path));
+  }
+  if (!bytes) return ReadBack(std::unexpected(cannot_read_error(path, bytes.error())));
+  return utf8_text(std::move(*bytes), path);
+}
+
+std::expected<void, platform::ChainedError> replace_in_place(const FileInPlace& file, std::string_view text) {
+  auto folder = open_write_folder(file.place, true);
+  if (!folder) return std::unexpected(folder.error());
+  const auto kept = platform::permissions_at(*folder, file.name);
+  if (auto written = platform::replace_file_at(*folder, file.name, text, kept); !written) {
+    return std::unexpected(cannot_write_error(file.path, written.error()));
+  }
   return {};
 }
 
@@ -56,28 +114,13 @@ std::expected<void, platform::ChainedError> write_export_files(const std::filesy
                                                                const std::vector<ExportFile>& files) {
   // The output folder is reached as its path says (the user named it); below it no link is
   // followed, so a link planted among the files can neither receive a write nor lead one out.
-  if (auto created = create_folders(output); !created) return created;
-  auto root = platform::open_folder(output);
-  if (!root) return std::unexpected(cannot_create_error(output, root.error()));
+  if (auto made = open_write_folder({output, {}}, true); !made) return std::unexpected(made.error());
   for (const ExportFile& file : files) {
     const std::filesystem::path relative(file.path);
-    const std::filesystem::path below = relative.parent_path();
-    const std::filesystem::path path = output / relative;
-    auto folder = platform::open_folder_below(*root, below, true);
-    if (!folder) {
-      if (folder.error().code != std::errc::too_many_symbolic_link_levels) {
-        return std::unexpected(cannot_create_error(path.parent_path(), folder.error().code));
-      }
-      std::filesystem::path link = output;
-      auto part = below.begin();
-      for (std::size_t i = 0; i <= folder.error().opened; ++i) link /= *part++;
-      return std::unexpected(
-          platform::ChainedError(
-              fmt::format("`{}` is a symbolic link: no file is written through it", shown_path(link)))
-              .wrap(fmt::format("cannot create `{}`", shown_path(path.parent_path()))));
-    }
-    if (auto written = platform::replace_file_at(folder->fd, relative.filename().string(), file.text); !written) {
-      return std::unexpected(cannot_write_error(path, written.error()));
+    auto folder = open_write_folder({output, relative.parent_path()}, true);
+    if (!folder) return std::unexpected(folder.error());
+    if (auto written = platform::replace_file_at(*folder, relative.filename().string(), file.text); !written) {
+      return std::unexpected(cannot_write_error(output / relative, written.error()));
     }
   }
   return {};

@@ -3,12 +3,14 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/chained_error.hpp"
+#include "platform/io/write_place.hpp"
 #include "zarvek-authoring/rules_args.hpp"
 
 namespace zarvek_authoring {
@@ -25,17 +27,55 @@ platform::ChainedError file_error(const std::filesystem::path& path, std::string
 // "--format {format} needs --output".
 platform::ChainedError missing_output_error(zarvek_project::ExportFormat format);
 
-// "cannot create `{folder}`" and "cannot write `{path}`", wrapping the system's error.
+// "cannot create `{folder}`", "cannot read `{path}`" and "cannot write `{path}`", wrapping the
+// system's error.
 platform::ChainedError cannot_create_error(const std::filesystem::path& folder, const std::error_code& error);
+platform::ChainedError cannot_read_error(const std::filesystem::path& path, const std::error_code& error);
 platform::ChainedError cannot_write_error(const std::filesystem::path& path, const std::error_code& error);
 
 // The whole file as UTF-8 text; "cannot read `{path}`", wrapping the system's error or saying
 // that the bytes are not UTF-8.
 std::expected<std::string, platform::ChainedError> read_text_file(const std::filesystem::path& path);
 
-// Creates the folder with every missing ancestor; "cannot create `{folder}`" on failure. An
-// empty path is the working folder and needs nothing.
-std::expected<void, platform::ChainedError> create_folders(const std::filesystem::path& folder);
+// "`{link}` is a symbolic link: no file is written through it".
+platform::ChainedError symbolic_link_error(const std::filesystem::path& link);
+
+// Opens the folder of `place`, made when missing with `create`. A component below its aimed-at
+// folder that is a symbolic link is refused ("cannot create `{folder}`", naming the link), as
+// its target may lie anywhere; other failures are "cannot create `{folder}`" with the system's
+// error.
+std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folder(const platform::WritePlace& place,
+                                                                                  bool create);
+
+// The same for the folder `below` under the open folder `base`, whose path is `base_path`.
+std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folder_below(
+    const platform::FileDescriptor& base, const std::filesystem::path& base_path, const std::filesystem::path& below);
+
+// A file that a command reads before it replaces it (the agents file, the rubric), so that it
+// is neither read nor written through a symbolic link: its folder and its name there.
+struct FileInPlace {
+  platform::WritePlace place;
+  std::string name;
+  std::filesystem::path path;  // as messages show the file
+};
+
+// The file at `path`, a path the user gave: its folder is the aimed-at folder.
+FileInPlace file_in_place(const std::filesystem::path& path);
+
+// A file read back: its text as UTF-8, or why it could not be read ("cannot read `{path}`"
+// with the system's error, a missing file or folder included, or saying that the bytes are not
+// UTF-8).
+using ReadBack = std::expected<std::string, platform::ChainedError>;
+
+// Reads the file in its folder, opened as `open_write_folder` opens it, without following a
+// link. A symbolic link at the file's place or on the way below its aimed-at folder is refused
+// with `symbolic_link_error`: what it leads to is neither read nor, later, written.
+std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file);
+
+// Replaces the file by a new one holding `text`, written beside it in its folder (made when
+// missing) and renamed over it, with the permissions of the file it replaces; "cannot write
+// `{path}`" on failure.
+std::expected<void, platform::ChainedError> replace_in_place(const FileInPlace& file, std::string_view text);
 
 // Writes the files in order under `output`, creating the folders that hold them. Each file is
 // written beside its place and renamed over it, so that a symbolic link standing there is

@@ -1,4 +1,4 @@
-// Fixture trees copied into scratch folders, and scratch folders removed.
+// Fixture trees copied into scratch folders, and scratch folders made afresh.
 #include "zarvek-authoring/fixture_copy.hpp"
 
 #include <fmt/format.h>
@@ -7,11 +7,13 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/io/folder_at.hpp"
 #include "platform/io/resolved_path.hpp"
+#include "platform/io/write_place.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
-#include "platform/write_file.hpp"
+#include "zarvek-authoring/export_files.hpp"
 
 namespace zarvek_authoring {
 
@@ -80,14 +82,12 @@ std::expected<void, ChainedError> check_fixture_links(const fs::path& rule_folde
   return check_folder(root, tree, chain);
 }
 
-std::expected<void, ChainedError> copy_fixture_tree(const fs::path& source, const fs::path& target,
-                                                    std::string_view prefix, std::vector<std::string>* copied,
-                                                    const CopyTexts& texts) {
+std::expected<void, ChainedError> copy_fixture_tree(const fs::path& source, const platform::FileDescriptor& target,
+                                                    const fs::path& target_path, std::string_view prefix,
+                                                    std::vector<std::string>* copied, const CopyTexts& texts) {
   std::error_code error;
   fs::directory_iterator entries(source, error);
   if (error) return copy_error(error, texts.cannot_list, source);
-  fs::create_directories(target, error);
-  if (error) return copy_error(error, texts.cannot_create, target);
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
     const fs::directory_entry& entry = *entries;
     const std::string name = entry.path().filename().string();
@@ -95,37 +95,42 @@ std::expected<void, ChainedError> copy_fixture_tree(const fs::path& source, cons
     if (error) return std::unexpected(ChainedError(error.message()));
     if (folder) {
       const std::string inner = fmt::format("{}/{}", prefix, platform::utf8_lossy(name));
-      if (auto done = copy_fixture_tree(entry.path(), target / name, inner, copied, texts); !done) return done;
+      auto made = platform::open_place_below(target, target_path, name, true);
+      if (!made && made.error().is_link()) return std::unexpected(symbolic_link_error(made.error().at));
+      if (!made) return copy_error(made.error().code, texts.cannot_create, target_path / name);
+      if (auto done = copy_fixture_tree(entry.path(), made->fd, target_path / name, inner, copied, texts); !done) {
+        return done;
+      }
       continue;
     }
     // read like every other file, so that a named pipe or a device is refused, not waited on
     const auto bytes = platform::read_whole_file(entry.path());
     if (!bytes) return copy_error(bytes.error(), texts.cannot_copy, entry.path());
-    if (auto written = platform::write_whole_file(target / name, *bytes); !written) {
-      return copy_error(written.error(), texts.cannot_copy, entry.path());
-    }
-    fs::permissions(target / name, entry.status().permissions(), error);
+    const fs::perms mode = entry.status(error).permissions();
     if (error) return copy_error(error, texts.cannot_copy, entry.path());
+    // A file of the same name is there only when a second tree is copied over the first.
+    auto written = platform::write_new_file_at(target, name, *bytes, mode);
+    if (!written && written.error() == std::errc::file_exists) {
+      written = platform::replace_file_at(target, name, *bytes, mode);
+    }
+    if (!written) return copy_error(written.error(), texts.cannot_copy, entry.path());
     if (copied) copied->push_back(fmt::format("{}/{}", prefix, platform::utf8_lossy(name)));
   }
   if (error) return std::unexpected(ChainedError(error.message()));
   return {};
 }
 
-std::expected<void, std::error_code> remove_scratch(const fs::path& scratch_root, const fs::path& target) {
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(target, error))) return {};
-  const fs::path root = fs::weakly_canonical(scratch_root, error);
-  if (error) return std::unexpected(error);
-  const fs::path parent = fs::weakly_canonical(fs::absolute(target, error).parent_path(), error);
-  if (error) return std::unexpected(error);
-  const fs::path resolved = parent / target.filename();
-  if (resolved == root || !platform::lies_under(resolved, root)) {
-    return std::unexpected(std::make_error_code(std::errc::operation_not_permitted));
+std::expected<platform::FileDescriptor, ChainedError> fresh_scratch(const platform::WritePlace& parent,
+                                                                    std::string_view name) {
+  const fs::path scratch = parent.path() / name;
+  auto folder = open_write_folder(parent, true);
+  if (!folder) return std::unexpected(folder.error());
+  if (auto removed = platform::remove_tree_at(*folder, name); !removed) {
+    return system_error(removed.error(), fmt::format("cannot empty `{}`", shown_path(scratch)));
   }
-  fs::remove_all(resolved, error);
-  if (error) return std::unexpected(error);
-  return {};
+  auto made = platform::open_folder_below(*folder, std::string(name), true);
+  if (!made) return std::unexpected(cannot_create_error(scratch, made.error().code));
+  return std::move(made->fd);
 }
 
 }  // namespace zarvek_authoring

@@ -10,7 +10,6 @@
 #include "platform/read_file.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
-#include "platform/write_file.hpp"
 #include "zarvek-authoring/export_files.hpp"
 #include "zarvek-authoring/rubric.hpp"
 #include "zarvek-authoring/rubric_scope.hpp"
@@ -33,6 +32,7 @@ using zarvek_catalog::Rule;
 using zarvek_catalog::When;
 using zarvek_core::Diagnostic;
 
+constexpr std::string_view kDefaultRubricFolder = ".tolgo";
 constexpr std::string_view kDefaultRubricPath = ".tolgo/rubric.json";
 
 using platform::reader::shown_path;
@@ -158,21 +158,20 @@ std::expected<void, platform::ChainedError> export_rubric(const ExportArgs& args
                                       candidate.when});
   }
 
-  const std::filesystem::path output = args.output.value_or(std::filesystem::path(kDefaultRubricPath));
-  if (const auto existing = platform::read_whole_file(output); existing && rubric_is_up_to_date(*existing, rubric)) {
-    return {};
-  }
+  // A path the user gave is theirs up to its folder; the default one lies in the working folder,
+  // whose ".tolgo" a repository may ship as a link.
+  const FileInPlace output = args.output ? file_in_place(*args.output)
+                                         : FileInPlace{{{}, kDefaultRubricFolder}, "rubric.json", kDefaultRubricPath};
+  const auto existing = read_back(output);
+  if (!existing) return std::unexpected(existing.error());
+  if (*existing && rubric_is_up_to_date(**existing, rubric)) return {};
   if (args.check) {
     return std::unexpected(platform::ChainedError(
         fmt::format("`{}` differs from the catalog, the configuration or the `ignore-file` comments of the project: "
                     "run `zarvek rules export --format tolgo`",
-                    shown_path(output))));
+                    shown_path(output.path))));
   }
-  if (auto created = create_folders(output.parent_path()); !created) return created;
-  if (auto written = platform::write_whole_file(output, write_rubric_json(rubric)); !written) {
-    return std::unexpected(cannot_write_error(output, written.error()));
-  }
-  return {};
+  return replace_in_place(output, write_rubric_json(rubric));
 }
 
 }  // namespace zarvek_authoring

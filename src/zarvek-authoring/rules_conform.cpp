@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/io/folder_at.hpp"
+#include "platform/io/write_place.hpp"
 #include "platform/json/parse.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
@@ -17,8 +19,8 @@
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/parse.hpp"
-#include "platform/write_file.hpp"
 #include "zarvek-authoring/conform_records.hpp"
+#include "zarvek-authoring/export_files.hpp"
 #include "zarvek-authoring/fixture_copy.hpp"
 #include "zarvek-authoring/rules_commands.hpp"
 #include "zarvek-core/run_issue.hpp"
@@ -144,17 +146,16 @@ std::expected<std::vector<std::string>, ChainedError> fixture_arguments(const fs
 
 // An outer configuration above the scratch project must not change what the child reports, so
 // a project whose fixtures bring no configuration of their own gets an empty one.
-std::expected<void, ChainedError> keep_configuration_inside(const fs::path& scratch) {
-  if (fs::exists(scratch / "zarvek.toml")) return {};
-  if (auto text = platform::read_whole_file(scratch / "pyproject.toml")) {
+std::expected<void, ChainedError> keep_configuration_inside(const platform::FileDescriptor& scratch) {
+  if (auto text = platform::read_whole_file_at(scratch.get(), "pyproject.toml")) {
     auto document = platform::toml::parse_toml(*text);
     const auto* table = document ? document->as_table() : nullptr;
     const auto* tool = table ? table->find("tool") : nullptr;
     if (tool && tool->as_table() && tool->as_table()->find("zarvek")) return {};
   }
-  if (auto written = platform::write_whole_file(scratch / "zarvek.toml", ""); !written) {
-    return system_error(written.error());
-  }
+  // A zarvek.toml of the fixtures is there already, and stays.
+  auto written = platform::write_new_file_at(scratch, "zarvek.toml", "");
+  if (!written && written.error() != std::errc::file_exists) return system_error(written.error());
   return {};
 }
 
@@ -188,24 +189,29 @@ using ChildOutcome = std::variant<std::vector<ExpectedDiagnostic>, ChildFailed>;
 std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext& context, const std::string& rule_id,
                                                            const ConformMode& mode, const fs::path& fixtures,
                                                            FixtureSide side) {
-  const fs::path scratch = context.scratch_root / rule_id / mode.name / name_of(side);
-  (void)remove_scratch(context.scratch_root, scratch);
-  if (auto copied = copy_fixture_tree(fixtures, scratch, "", nullptr, kCopyTexts); !copied) {
+  // The scratch folders lie in the working folder, and nothing below it that leads elsewhere
+  // (a link that a repository ships in `.zarvek/conformance`) is followed.
+  const platform::WritePlace parent{{}, context.scratch_root / rule_id / mode.name};
+  const fs::path scratch = parent.path() / name_of(side);
+  auto folder = fresh_scratch(parent, name_of(side));
+  if (!folder) return std::unexpected(folder.error());
+  if (auto copied = copy_fixture_tree(fixtures, *folder, scratch, "", nullptr, kCopyTexts); !copied) {
     return std::unexpected(copied.error());
   }
   if (context.catalog_name) {
     if (auto checked = check_fixture_links(context.catalog_folder, context.catalog_folder); !checked) {
       return std::unexpected(checked.error());
     }
-    const fs::path copy = scratch / ".zarvek" / "rules" / *context.catalog_name;
-    if (auto copied = copy_fixture_tree(context.catalog_folder, copy, "", nullptr, kCopyTexts); !copied) {
+    const fs::path below = fs::path(".zarvek") / "rules" / *context.catalog_name;
+    auto copy = open_write_folder_below(*folder, scratch, below);
+    if (!copy) return std::unexpected(copy.error());
+    if (auto copied = copy_fixture_tree(context.catalog_folder, *copy, scratch / below, "", nullptr, kCopyTexts);
+        !copied) {
       return std::unexpected(copied.error());
     }
   }
-  std::error_code error;
-  fs::create_directories(scratch / ".git", error);
-  if (error) return system_error(error);
-  if (auto kept = keep_configuration_inside(scratch); !kept) return std::unexpected(kept.error());
+  if (auto git = platform::open_folder_below(*folder, ".git", true); !git) return system_error(git.error().code);
+  if (auto kept = keep_configuration_inside(*folder); !kept) return std::unexpected(kept.error());
 
   auto arguments = fixture_arguments(scratch);
   if (!arguments) return std::unexpected(arguments.error());

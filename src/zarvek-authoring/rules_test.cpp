@@ -8,13 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/io/folder_at.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
-#include "platform/write_file.hpp"
 #include "zarvek-authoring/catalog_folder.hpp"
 #include "zarvek-authoring/export_files.hpp"
 #include "zarvek-authoring/fixture_copy.hpp"
@@ -122,7 +122,8 @@ std::expected<std::uint64_t, ChainedError> seconds_since_1970() {
 }
 
 std::expected<void, ChainedError> write_one_rule_rubric(const Rule& rule, const std::string& readme_path,
-                                                        const fs::path& scratch) {
+                                                        const platform::FileDescriptor& scratch,
+                                                        const fs::path& scratch_path) {
   auto seconds = seconds_since_1970();
   if (!seconds) return std::unexpected(seconds.error());
   const auto& implementation = rule.implementations.front();
@@ -136,12 +137,10 @@ std::expected<void, ChainedError> write_one_rule_rubric(const Rule& rule, const 
                                     "model",
                                     &implementation,
                                     implementation.when.value_or(zarvek_catalog::When::Edit)});
-  std::error_code error;
-  fs::create_directories(scratch / ".tolgo", error);
-  if (error) return std::unexpected(ChainedError(error.message()));
-  const fs::path path = scratch / ".tolgo" / "rubric.json";
-  if (auto written = platform::write_whole_file(path, write_rubric_json(rubric)); !written) {
-    return std::unexpected(cannot_write_error(path, written.error()));
+  auto folder = open_write_folder_below(scratch, scratch_path, ".tolgo");
+  if (!folder) return std::unexpected(folder.error());
+  if (auto written = platform::write_new_file_at(*folder, "rubric.json", write_rubric_json(rubric)); !written) {
+    return std::unexpected(cannot_write_error(scratch_path / ".tolgo" / "rubric.json", written.error()));
   }
   return {};
 }
@@ -209,24 +208,28 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& ca
 
   if (auto made = zarvek_core::ensure_cache_dir({{}, kJudgeRoot}); !made)
     return std::unexpected(std::move(made.error()));
-  const fs::path scratch = kJudgeRoot / rule.id;
-  if (auto removed = remove_scratch(kJudgeRoot, scratch); !removed) {
-    return system_error(removed.error(), fmt::format("cannot empty `{}`", shown_path(scratch)));
-  }
-
-  std::vector<std::string> fixtures;
   for (const char* side : {"valid", "invalid"}) {
     if (auto checked = check_fixture_links(folder, folder / "fixtures" / side); !checked) return checked;
   }
+  // The scratch repository lies in the working folder, and nothing below it that leads
+  // elsewhere (a link that a repository ships in `.zarvek/judge`) is followed.
+  const fs::path scratch = kJudgeRoot / rule.id;
+  auto made = fresh_scratch({{}, scratch.parent_path()}, scratch.filename().string());
+  if (!made) return std::unexpected(made.error());
+
+  std::vector<std::string> fixtures;
   for (const char* side : {"valid", "invalid"}) {
-    if (auto copied = copy_fixture_tree(folder / "fixtures" / side, scratch / side, side, &fixtures, kCopyTexts);
+    auto side_folder = open_write_folder_below(*made, scratch, side);
+    if (!side_folder) return std::unexpected(side_folder.error());
+    if (auto copied =
+            copy_fixture_tree(folder / "fixtures" / side, *side_folder, scratch / side, side, &fixtures, kCopyTexts);
         !copied) {
       return copied;
     }
   }
   std::sort(fixtures.begin(), fixtures.end());
 
-  if (auto written = write_one_rule_rubric(rule, rule_folder + "/README.md", scratch); !written) return written;
+  if (auto written = write_one_rule_rubric(rule, rule_folder + "/README.md", *made, scratch); !written) return written;
   if (auto initialised = git_init(scratch); !initialised) return initialised;
 
   const std::vector<std::string> problems = expected_verdict_problems(*expected, fixtures);

@@ -119,6 +119,29 @@ TEST_F(RunChildTest, DeadlineKillsAChildThatHangs) {
   EXPECT_TRUE(test_support::stops_running(started));
 }
 
+// A child past its deadline is first asked to end, so that it can stop what it started in a
+// group of its own, which the kill of its group would not reach; one that does not end when
+// asked is killed after the grace.
+TEST_F(RunChildTest, DeadlineAsksTheChildToEndBeforeKillingIt) {
+  const test_support::TempTree temp;
+  const std::string pid_file = (temp.root() / "apart.pid").string();
+  auto finished = run_child(shell("setsid sleep 30 >/dev/null 2>&1 & echo $! >" + pid_file + "; trap 'kill $(cat " +
+                                  pid_file + "); exit 0' TERM; sleep 30 & wait"),
+                            in(1s));
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TimedOut);
+  std::ifstream pid_text(pid_file);
+  pid_t apart = 0;
+  ASSERT_TRUE(pid_text >> apart);
+  EXPECT_TRUE(test_support::stops_running(apart));
+
+  const auto start = std::chrono::steady_clock::now();
+  finished = run_child(shell("trap '' TERM; exec sleep 30"), in(200ms));
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
 // A child that ends has ended, even when what it started keeps both its pipes open: what it
 // wrote is taken after a short grace, its exit code kept, and what it started is stopped.
 TEST_F(RunChildTest, AChildThatEndsIsNotWaitedForWhatItStarted) {

@@ -1,6 +1,6 @@
 // Fixture trees copied for the authoring commands: links that stay in the rule's folder are
 // copied as their targets, others and loops are refused before anything is copied; scratch
-// folders are removed only below their scratch root.
+// folders are made afresh without following a link.
 #include "zarvek-authoring/fixture_copy.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/io/folder_at.hpp"
 #include "support/temp_tree.hpp"
 
 namespace {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 using zarvek_authoring::check_fixture_links;
 using zarvek_authoring::copy_fixture_tree;
 using zarvek_authoring::CopyTexts;
-using zarvek_authoring::remove_scratch;
+using zarvek_authoring::fresh_scratch;
 
 constexpr CopyTexts kTexts{"cannot read `{}`", "cannot create `{}`", "cannot copy `{}`"};
 
@@ -37,7 +38,9 @@ TEST(FixtureCopy, LinksInsideTheRuleAreCopiedAsTheirTargets) {
   const fs::path rule = tree.root() / "rule";
   ASSERT_TRUE(check_fixture_links(rule, rule / "fixtures/valid"));
   std::vector<std::string> copied;
-  ASSERT_TRUE(copy_fixture_tree(rule / "fixtures/valid", tree.root() / "out", "valid", &copied, kTexts));
+  auto out = platform::open_folder(tree.folder("out"));
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(copy_fixture_tree(rule / "fixtures/valid", *out, tree.root() / "out", "valid", &copied, kTexts));
   std::sort(copied.begin(), copied.end());
   EXPECT_EQ(copied, (std::vector<std::string>{"valid/a.py", "valid/again/b.py", "valid/readme.md", "valid/sub/b.py"}));
   EXPECT_EQ(read(tree.root() / "out/readme.md"), "readme");
@@ -69,20 +72,22 @@ TEST(FixtureCopy, LinksThatLeaveTheRuleOrLoopAreRefused) {
   }
 }
 
-TEST(FixtureCopy, ScratchFoldersAreRemovedOnlyBelowTheirRoot) {
+// Whatever the scratch folder held goes, links inside it removed, not followed; a link where
+// the scratch folder goes is replaced by a folder.
+TEST(FixtureCopy, AScratchFolderIsMadeAfreshWithoutFollowingLinks) {
   test_support::TempTree tree;
-  tree.file("scratch/rule/mode/valid/a.py", "a");
   tree.file("keep/b.py", "b");
-  tree.link("scratch/link", "../keep");
-  const fs::path root = tree.root() / "scratch";
-  EXPECT_FALSE(remove_scratch(root, root / ".." / "keep"));
-  EXPECT_FALSE(remove_scratch(root, root));
-  EXPECT_TRUE(fs::exists(tree.root() / "keep/b.py"));
-  EXPECT_TRUE(remove_scratch(root, root / "link"));  // the link goes, not what it points to
-  EXPECT_TRUE(fs::exists(tree.root() / "keep/b.py"));
-  EXPECT_TRUE(remove_scratch(root, root / "rule" / "mode"));
-  EXPECT_FALSE(fs::exists(root / "rule" / "mode"));
-  EXPECT_TRUE(remove_scratch(root, root / "rule" / "missing"));
+  tree.file("work/scratch/rule/valid/old/a.py", "a");
+  tree.link("work/scratch/rule/valid/old/out", "../../../../../keep");
+  tree.link("work/scratch/rule/invalid", "../../../keep");
+  const test_support::WorkingFolder in(tree.root() / "work");
+  for (const char* side : {"valid", "invalid"}) {
+    auto made = fresh_scratch({{}, "scratch/rule"}, side);
+    ASSERT_TRUE(made) << side << ": " << made.error().display();
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(tree.root() / "work/scratch/rule" / side))) << side;
+    EXPECT_TRUE(fs::is_empty(tree.root() / "work/scratch/rule" / side)) << side;
+  }
+  EXPECT_EQ(read(tree.root() / "keep/b.py"), "b");
 }
 
 }  // namespace

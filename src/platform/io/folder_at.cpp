@@ -92,22 +92,30 @@ std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::fi
 }
 
 std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
-                                                       std::string_view bytes) {
+                                                       std::string_view bytes,
+                                                       std::optional<std::filesystem::perms> mode) {
   const std::string file(name);
   FileDescriptor fd(::openat(folder.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd.valid()) return std::unexpected(last_error());
-  auto written = write_all(fd, bytes);
+  std::expected<void, std::error_code> written;
+  if (mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode & std::filesystem::perms::mask)) != 0) {
+    written = std::unexpected(last_error());
+  }
+  if (written) written = write_all(fd, bytes);
+  // A failed close can report a write that did not reach the file (NFS, full disks).
+  if (written && ::close(fd.release()) != 0) written = std::unexpected(last_error());
   if (!written) ::unlinkat(folder.get(), file.c_str(), 0);
   return written;
 }
 
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
-                                                     std::string_view bytes) {
+                                                     std::string_view bytes,
+                                                     std::optional<std::filesystem::perms> mode) {
   static std::atomic<std::uint64_t> counter{0};
   const std::string temporary =
       fmt::format("{}.{}.{}.tmp", name, ::getpid(), counter.fetch_add(1, std::memory_order_relaxed));
   const RemoveOnSignal guard(folder, temporary);
-  auto written = write_new_file_at(folder, temporary, bytes);
+  auto written = write_new_file_at(folder, temporary, bytes, mode);
   if (!written) return written;
   written = rename_at(folder, temporary, name);
   if (!written) remove_at(folder, temporary);
@@ -185,8 +193,39 @@ std::expected<std::vector<std::string>, std::error_code> entry_names_at(const Fi
   return names;
 }
 
+std::optional<std::filesystem::perms> permissions_at(const FileDescriptor& folder, std::string_view name) {
+  struct stat info {};
+  if (::fstatat(folder.get(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<std::filesystem::perms>(info.st_mode) & std::filesystem::perms::mask;
+}
+
 void remove_at(const FileDescriptor& folder, std::string_view name) {
   (void)::unlinkat(folder.get(), std::string(name).c_str(), 0);
+}
+
+std::expected<void, std::error_code> remove_tree_at(const FileDescriptor& folder, std::string_view name) {
+  const std::string entry(name);
+  struct stat info {};
+  if (::fstatat(folder.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(last_error());
+  }
+  if (S_ISDIR(info.st_mode)) {
+    const int fd = open_component(folder.get(), entry);
+    if (fd < 0) return std::unexpected(component_error(folder.get(), entry));
+    const FileDescriptor inner(fd);
+    auto names = entry_names_at(inner);
+    if (!names) return std::unexpected(names.error());
+    for (const std::string& inside : *names) {
+      if (auto removed = remove_tree_at(inner, inside); !removed) return removed;
+    }
+  }
+  if (::unlinkat(folder.get(), entry.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+    return std::unexpected(last_error());
+  }
+  return {};
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -48,9 +49,11 @@ std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescri
                                                                 const std::filesystem::path& relative, bool create);
 
 // Creates the file `name` in `folder` with `bytes`; fails with EEXIST when any entry of that
-// name exists, a link included. A file that cannot be written whole is removed again.
+// name exists, a link included. A file that cannot be written whole is removed again. Its
+// permissions are 0666 under the umask, or exactly `mode` when it is given.
 std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
-                                                       std::string_view bytes);
+                                                       std::string_view bytes,
+                                                       std::optional<std::filesystem::perms> mode = std::nullopt);
 
 // Writes `bytes` as the file `name` of `folder` through a new file beside it that is then
 // renamed over `name`: readers see the old file or the new one, never a part, and whatever
@@ -58,7 +61,8 @@ std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& fol
 // is removed and `name` is left as it was, and so it is when SIGINT, SIGTERM or SIGHUP ends
 // the process meanwhile. The new file is "{name}.{process id}.{count}.tmp".
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
-                                                     std::string_view bytes);
+                                                     std::string_view bytes,
+                                                     std::optional<std::filesystem::perms> mode = std::nullopt);
 
 // Removes the new files that `replace_file_at` of `name` left in `folder` when their process
 // was ended before it could remove them (a kill that no handler sees, a crash, a power cut):
@@ -74,7 +78,15 @@ std::expected<void, std::error_code> rename_at(const FileDescriptor& folder, std
 // The names of the entries of `folder`, "." and ".." left out, in no particular order.
 std::expected<std::vector<std::string>, std::error_code> entry_names_at(const FileDescriptor& folder);
 
+// The permission bits of the regular file `name` of `folder`; none when it is anything else (a
+// link is not followed) or cannot be looked at.
+std::optional<std::filesystem::perms> permissions_at(const FileDescriptor& folder, std::string_view name);
+
 // Removes the entry `name` of `folder` (not a folder); errors are ignored.
 void remove_at(const FileDescriptor& folder, std::string_view name);
+
+// Removes the entry `name` of `folder` and, when it is a folder, everything in it first. A link
+// is removed itself, never followed, at any depth. Nothing there is nothing to do.
+std::expected<void, std::error_code> remove_tree_at(const FileDescriptor& folder, std::string_view name);
 
 }  // namespace platform

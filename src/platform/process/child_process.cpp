@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 extern char** environ;
 
@@ -207,6 +208,25 @@ std::expected<void, std::error_code> ChildProcess::kill() {
   (void)::kill(-pid_, SIGKILL);
   if (::kill(pid_, SIGKILL) != 0) return std::unexpected(last_error());
   return {};
+}
+
+std::expected<int, std::error_code> ChildProcess::stop(std::chrono::milliseconds grace) {
+  if (status_) return *status_;
+  if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_such_process));
+  (void)::kill(-pid_, SIGTERM);
+  (void)::kill(pid_, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + grace;
+  for (;;) {
+    auto ended = has_ended();
+    if (!ended) return std::unexpected(ended.error());
+    if (*ended) break;
+    if (std::chrono::steady_clock::now() >= until) {
+      if (auto killed = kill(); !killed) return std::unexpected(killed.error());
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return wait();
 }
 
 std::expected<int, std::error_code> ChildProcess::reap_ended() {

@@ -61,6 +61,9 @@ struct ChildCommand {
 // is there at once, but something it started may hold them open without end.
 inline constexpr std::chrono::milliseconds kChildPipeGrace{1000};
 
+// How long a child that is stopped (`ChildProcess::stop`) has to end before it is killed.
+inline constexpr std::chrono::milliseconds kChildStopGrace{1000};
+
 // A started child. Pipes are created close-on-exec, so no other child ever inherits them;
 // the child starts with every signal at its default disposition and none blocked, as the
 // leader of a new process group, so that what it starts can be stopped with it: whenever the
@@ -95,6 +98,11 @@ class ChildProcess {
   // Sends SIGKILL to the child and to its group, unless the child has already been reaped
   // (then nothing is sent). Fails only when the child itself cannot be signalled.
   std::expected<void, std::error_code> kill();
+  // Stops the child whole: sends SIGTERM to it and to its group, so that a child that runs
+  // children of its own in groups of their own passes it on to them (as `zarvek` does, and as
+  // a terminal's Ctrl-C would reach them) before it ends; what has not ended within `grace` is
+  // killed with SIGKILL. Then reaps it as `wait` does. Nothing is sent to a reaped child.
+  std::expected<int, std::error_code> stop(std::chrono::milliseconds grace = kChildStopGrace);
   // Blocks until the child ends, stops what is left of its group and reaps it; the known
   // status at once when it was reaped.
   std::expected<int, std::error_code> wait();

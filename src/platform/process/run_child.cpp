@@ -33,14 +33,12 @@ int poll_timeout(std::optional<Clock::time_point> deadline) {
 bool passed(std::optional<Clock::time_point> deadline) { return deadline && Clock::now() >= *deadline; }
 
 std::unexpected<ChildRunError> timed_out(ChildProcess& child) {
-  (void)child.kill();
-  (void)child.wait();
+  (void)child.stop();
   return std::unexpected(ChildRunError{ChildRunError::Kind::TimedOut, std::make_error_code(std::errc::timed_out)});
 }
 
 std::unexpected<ChildRunError> too_much_output(ChildProcess& child, bool on_standard_error, std::size_t limit) {
-  (void)child.kill();
-  (void)child.wait();
+  (void)child.stop();
   return std::unexpected(ChildRunError{ChildRunError::Kind::TooMuchOutput,
                                        std::make_error_code(std::errc::file_too_large), on_standard_error, limit});
 }

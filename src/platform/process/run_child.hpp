@@ -32,9 +32,9 @@ inline constexpr std::size_t kChildOutputLimit = std::size_t{16} << 20;
 struct ChildRunError {
   enum class Kind {
     Start,          // the program could not be started: `code` says why
-    TimedOut,       // the deadline passed; the child was killed with its group and reaped
+    TimedOut,       // the deadline passed; the child was stopped whole and reaped
     Io,             // reading its output or waiting for it failed: `code` says why
-    TooMuchOutput,  // it wrote more than the limit to a stream; it was killed with its group
+    TooMuchOutput,  // it wrote more than the limit to a stream; it was stopped whole
   };
   Kind kind = Kind::Start;
   std::error_code code;

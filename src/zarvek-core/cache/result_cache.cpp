@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/io/write_place.hpp"
 #include "platform/read_file.hpp"
 
 namespace zarvek_core {
@@ -44,18 +45,11 @@ std::expected<platform::OpenedFolder, std::error_code> open_guarded(const platfo
 // The cache folder: its trusted part as the system resolves it (made with its parents when
 // `create`), then its guarded part. An empty error: a folder on the way was passed over.
 std::expected<platform::OpenedFolder, std::error_code> open_cache_folder(const CacheFolder& folder, bool create) {
-  bool made = false;
-  if (create && !folder.trusted.empty()) {
-    std::error_code error;
-    // false when it was there already; an error when something in the way is no folder
-    made = std::filesystem::create_directories(folder.trusted, error);
-    if (error) return std::unexpected(error);
-  }
-  auto base = platform::open_folder(folder.trusted);
-  if (!base) return std::unexpected(base.error());
-  auto opened = open_guarded(*base, folder, create);
+  auto base = platform::open_place({folder.trusted, {}}, create);
+  if (!base) return std::unexpected(base.error().code);
+  auto opened = open_guarded(base->fd, folder, create);
   if (!opened) return std::unexpected(opened.error());
-  if (made) opened->existed = false;
+  if (!base->existed) opened->existed = false;
   return std::move(*opened);
 }
 
