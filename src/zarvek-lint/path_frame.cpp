@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/io/folder_identity.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-core/paths.hpp"
 #include "zarvek-project/code_dirs.hpp"
@@ -44,12 +45,50 @@ std::string spelled_from(std::string_view base, std::string_view path) {
   return out;
 }
 
+// The rest of a lexically normal absolute path below a spelling of the root.
+std::optional<std::string_view> below_a_root(const PathFrame& frame, std::string_view normal) {
+  for (const std::string& root : frame.roots) {
+    if (const auto rest = below(normal, root)) return rest;
+  }
+  return std::nullopt;
+}
+
+// `spelling` followed by the rest of a path ("" adds nothing).
+std::string joined_below(std::string_view spelling, std::string_view rest) {
+  std::string joined(spelling);
+  if (!rest.empty()) {
+    if (!joined.ends_with('/')) joined += '/';
+    joined.append(rest);
+  }
+  return joined;
+}
+
+// A lexically normal absolute path whose leading part is the root or the working folder
+// through a link, with that part replaced by their own spelling; none for any other path.
+std::optional<std::string> through_link(const PathFrame& frame, std::string_view normal) {
+  std::vector<platform::FolderIdentity> folders;
+  std::vector<std::string_view> spellings;
+  if (frame.root_folder && !frame.roots.empty()) {
+    folders.push_back(*frame.root_folder);
+    spellings.push_back(frame.roots.front());
+  }
+  if (frame.cwd_folder && !frame.cwd.empty()) {
+    folders.push_back(*frame.cwd_folder);
+    spellings.push_back(frame.cwd);
+  }
+  const auto leading = platform::leading_folder(normal, folders);
+  if (!leading) return std::nullopt;
+  return joined_below(spellings[leading->folder], normal.substr(leading->rest));
+}
+
 // The root-relative text of a lexically normal absolute path.
 std::string from_absolute(const PathFrame& frame, std::string normal) {
-  for (const std::string& root : frame.roots) {
-    if (const auto rest = below(normal, root)) return std::string(*rest);
-  }
+  if (const auto rest = below_a_root(frame, normal)) return std::string(*rest);
   if (frame.roots.empty()) return normal;
+  if (auto spelled = through_link(frame, normal)) {
+    if (const auto rest = below_a_root(frame, *spelled)) return std::string(*rest);
+    normal = std::move(*spelled);  // the working folder outside the root
+  }
   return spelled_from(frame.roots.front(), normal);
 }
 
@@ -61,7 +100,8 @@ std::string normal_absolute(const std::filesystem::path& path) {
 }  // namespace
 
 PathFrame path_frame_of(const std::filesystem::path& root) {
-  PathFrame frame{zarvek_project::cwd_relative_to_root(root), {}, {}};
+  PathFrame frame;
+  frame.cwd_prefix = zarvek_project::cwd_relative_to_root(root);
   const auto add = [&](const std::filesystem::path& spelling) {
     std::string text = normal_absolute(spelling);
     if (text.empty()) return;
@@ -73,6 +113,8 @@ PathFrame path_frame_of(const std::filesystem::path& root) {
   if (const auto canonical = std::filesystem::canonical(root, error); !error) add(canonical);
   if (const auto absolute = std::filesystem::absolute(root, error); !error) add(absolute);
   if (const auto cwd = std::filesystem::current_path(error); !error) frame.cwd = normal_absolute(cwd);
+  frame.root_folder = platform::folder_identity(root);
+  if (!frame.cwd.empty()) frame.cwd_folder = platform::folder_identity(frame.cwd);
   return frame;
 }
 
@@ -96,6 +138,15 @@ std::string root_relative(const PathFrame& frame, std::string_view path) {
   if (!joined.ends_with('/')) joined += '/';
   joined += path;
   return from_absolute(frame, zarvek_core::lexically_normal_path(joined));
+}
+
+std::string spelled_from_working_folder(const PathFrame& frame, std::string_view path) {
+  if (!path.starts_with('/') || frame.cwd.empty() || !frame.cwd_folder) return std::string(path);
+  if (below(zarvek_core::lexically_normal_path(path), frame.cwd)) return std::string(path);
+  const platform::FolderIdentity folders[] = {*frame.cwd_folder};
+  const auto leading = platform::leading_folder(path, folders);
+  if (!leading) return std::string(path);
+  return joined_below(frame.cwd, path.substr(leading->rest));
 }
 
 }  // namespace zarvek_lint
