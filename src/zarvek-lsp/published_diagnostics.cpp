@@ -1,6 +1,7 @@
 // Findings as protocol diagnostics, and document uris as paths.
 #include "zarvek-lsp/published_diagnostics.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/io/folder_identity.hpp"
@@ -73,7 +74,9 @@ std::string uri_to_path(std::string_view uri, const std::filesystem::path& root)
   if (const auto root_folder = platform::folder_identity(root)) {
     const platform::FolderIdentity folders[] = {*root_folder};
     if (const auto leading = platform::leading_folder(path.native(), folders)) {
-      const std::filesystem::path rest(path.native().substr(leading->rest));
+      const std::string& text = path.native();
+      // a repeated "/" after the root's part is no root of the rest
+      const std::filesystem::path rest(text.substr(std::min(text.find_first_not_of('/', leading->rest), text.size())));
       return joined_rest(rest.begin(), rest.end());
     }
   }
