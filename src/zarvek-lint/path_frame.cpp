@@ -63,31 +63,43 @@ std::string joined_below(std::string_view spelling, std::string_view rest) {
   return joined;
 }
 
-// A lexically normal absolute path whose leading part is the root or the working folder
-// through a link, with that part replaced by their own spelling; none for any other path.
-std::optional<std::string> through_link(const PathFrame& frame, std::string_view normal) {
-  std::vector<platform::FolderIdentity> folders;
-  std::vector<std::string_view> spellings;
-  if (frame.root_folder && !frame.roots.empty()) {
-    folders.push_back(*frame.root_folder);
-    spellings.push_back(frame.roots.front());
-  }
-  if (frame.cwd_folder && !frame.cwd.empty()) {
-    folders.push_back(*frame.cwd_folder);
-    spellings.push_back(frame.cwd);
-  }
+// Whether the working folder lies in the root (at it, or below it).
+bool cwd_in_root(const PathFrame& frame) {
+  return frame.cwd_prefix || (!frame.roots.empty() && frame.cwd == frame.roots.front());
+}
+
+// The end of the shortest leading part of a lexically normal absolute path that is `folder`.
+std::optional<std::size_t> part_that_is(std::string_view normal, const std::optional<platform::FolderIdentity>& folder) {
+  if (!folder) return std::nullopt;
+  const platform::FolderIdentity folders[] = {*folder};
   const auto leading = platform::leading_folder(normal, folders);
   if (!leading) return std::nullopt;
-  return joined_below(spellings[leading->folder], normal.substr(leading->rest));
+  return leading->rest;
+}
+
+// A lexically normal absolute path whose leading part is the root, or else the working
+// folder, through a link, with that part replaced by their own spelling; none for any other
+// path.
+std::optional<std::string> through_link(const PathFrame& frame, std::string_view normal) {
+  if (const auto rest = part_that_is(normal, frame.root_folder)) {
+    return joined_below(frame.roots.front(), normal.substr(*rest));
+  }
+  if (frame.cwd.empty()) return std::nullopt;
+  if (const auto rest = part_that_is(normal, frame.cwd_folder)) return joined_below(frame.cwd, normal.substr(*rest));
+  return std::nullopt;
 }
 
 // The root-relative text of a lexically normal absolute path.
 std::string from_absolute(const PathFrame& frame, std::string normal) {
   if (const auto rest = below_a_root(frame, normal)) return std::string(*rest);
   if (frame.roots.empty()) return normal;
-  if (auto spelled = through_link(frame, normal)) {
-    if (const auto rest = below_a_root(frame, *spelled)) return std::string(*rest);
-    normal = std::move(*spelled);  // the working folder outside the root
+  const bool known_outside = std::any_of(frame.outside.begin(), frame.outside.end(),
+                                         [&](const std::string& folder) { return below(normal, folder).has_value(); });
+  if (!known_outside) {
+    if (auto spelled = through_link(frame, normal)) {
+      if (const auto rest = below_a_root(frame, *spelled)) return std::string(*rest);
+      normal = std::move(*spelled);  // the working folder outside the root
+    }
   }
   return spelled_from(frame.roots.front(), normal);
 }
@@ -99,7 +111,7 @@ std::string normal_absolute(const std::filesystem::path& path) {
 
 }  // namespace
 
-PathFrame path_frame_of(const std::filesystem::path& root) {
+PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::filesystem::path> walked) {
   PathFrame frame;
   frame.cwd_prefix = zarvek_project::cwd_relative_to_root(root);
   const auto add = [&](const std::filesystem::path& spelling) {
@@ -115,15 +127,29 @@ PathFrame path_frame_of(const std::filesystem::path& root) {
   if (const auto cwd = std::filesystem::current_path(error); !error) frame.cwd = normal_absolute(cwd);
   frame.root_folder = platform::folder_identity(root);
   if (!frame.cwd.empty()) frame.cwd_folder = platform::folder_identity(frame.cwd);
+  // What the walks will ask of the paths below each walked folder is asked of it once here.
+  for (const auto& given : walked) {
+    const std::string text = platform::utf8_lossy(given.native());
+    if (!text.starts_with('/') && frame.cwd.empty()) continue;
+    const std::string normal =
+        zarvek_core::lexically_normal_path(text.starts_with('/') ? text : joined_below(frame.cwd, text));
+    if (frame.roots.empty() || below_a_root(frame, normal)) continue;
+    if (const auto rest = part_that_is(normal, frame.root_folder)) {
+      add(normal.substr(0, *rest == normal.size() ? normal.size() : *rest - 1));
+    } else if (const auto in_cwd = part_that_is(normal, frame.cwd_folder)) {
+      // the lint command walks it by the working folder's own spelling
+      if (!cwd_in_root(frame)) frame.outside.push_back(joined_below(frame.cwd, normal.substr(*in_cwd)));
+    } else {
+      frame.outside.push_back(normal);
+    }
+  }
   return frame;
 }
 
 std::string root_relative(const PathFrame& frame, std::string_view path) {
   if (path.starts_with('/')) return from_absolute(frame, zarvek_core::lexically_normal_path(path));
-  const bool cwd_in_root = frame.cwd_prefix || frame.cwd.empty() ||
-                           (!frame.roots.empty() && frame.cwd == frame.roots.front());
   // the usual case: a path below a working folder in the root, spelled plainly
-  if (cwd_in_root && !path.empty() && zarvek_core::is_lexically_normal_path(path)) {
+  if ((frame.cwd.empty() || cwd_in_root(frame)) && !path.empty() && zarvek_core::is_lexically_normal_path(path)) {
     if (!frame.cwd_prefix) return std::string(path);
     std::string joined = *frame.cwd_prefix;
     joined += '/';

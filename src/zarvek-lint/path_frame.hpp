@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +39,17 @@ struct PathFrame {
   // through a link; none when they cannot be looked at.
   std::optional<platform::FolderIdentity> root_folder = std::nullopt;
   std::optional<platform::FolderIdentity> cwd_folder = std::nullopt;
+  // Walked folders (and named files) that lie outside the root with no link to the root, or
+  // to the working folder in it, on their way, absolute and lexically normal. A walk follows
+  // no link below the folder it walks, so what it finds below one of them is outside too, and
+  // the system is not asked about each.
+  std::vector<std::string> outside = {};
 };
 
-// The frame of a run in the project at `root`, from the process's working folder.
-PathFrame path_frame_of(const std::filesystem::path& root);
+// The frame of a run in the project at `root`, from the process's working folder; `walked` are
+// the paths that the run walks or names, whose ways to the root are looked up once here (a
+// spelling of the root that one of them reaches it by becomes one of `roots`).
+PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::filesystem::path> walked = {});
 
 // The root-relative text of a path, lexically normal: a relative path is first joined to the
 // working folder; then a path below a spelling of the root loses that spelling ("" for the

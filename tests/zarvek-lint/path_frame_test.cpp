@@ -150,6 +150,36 @@ TEST(PathFrameOf, AWorkingFolderOutsideTheRootReachedThroughALink) {
   EXPECT_EQ(root_relative(frame, t + "/top-link/other/a.py"), "../other/a.py");
 }
 
+// What the frame learns of the walked paths spares the walks the questions to the system; it
+// never changes an answer.
+TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
+  TempTree tree;
+  tree.folder("real/app");
+  tree.folder("top/real-too");
+  tree.folder("elsewhere/deep");
+  tree.link("link", "real");
+  tree.link("to-app", "real/app");
+  tree.link("elsewhere/deep/back", "../../real");
+  tree.link("top-link", "top");
+  const std::string t = tree.root().string();
+  const std::vector<std::filesystem::path> walked = {
+      t + "/link/gen", "../link", t + "/to-app", t + "/elsewhere", t + "/elsewhere/deep/back/lib", "../top-link", ".",
+  };
+  const std::vector<std::string> paths = {
+      t + "/link/gen/a.py",        t + "/link",          t + "/to-app/a.py",       t + "/elsewhere/x.py",
+      t + "/elsewhere/deep/x.py",  t + "/elsewhere/deep/back/lib/a.py", t + "/top-link/x.py", t + "/top/x.py",
+      "x.py",                      "../link/gen/a.py",   "../to-app/b.py",
+  };
+  for (const char* cwd : {"real", "real/app", "top", "elsewhere"}) {
+    WorkingFolder in(tree.root() / cwd);
+    const PathFrame plain = zarvek_lint::path_frame_of(tree.root() / "real");
+    const PathFrame learned = zarvek_lint::path_frame_of(tree.root() / "real", walked);
+    for (const auto& path : paths) {
+      EXPECT_EQ(root_relative(learned, path), root_relative(plain, path)) << cwd << ": " << path;
+    }
+  }
+}
+
 TEST(SpelledFromWorkingFolder, Table) {
   TempTree tree;
   tree.folder("real/app");
