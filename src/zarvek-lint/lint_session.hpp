@@ -13,10 +13,10 @@
 
 #include <expected>
 #include <filesystem>
-#include <span>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>

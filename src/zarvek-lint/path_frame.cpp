@@ -69,7 +69,8 @@ bool cwd_in_root(const PathFrame& frame) {
 }
 
 // The end of the shortest leading part of a lexically normal absolute path that is `folder`.
-std::optional<std::size_t> part_that_is(std::string_view normal, const std::optional<platform::FolderIdentity>& folder) {
+std::optional<std::size_t> part_that_is(std::string_view normal,
+                                        const std::optional<platform::FolderIdentity>& folder) {
   if (!folder) return std::nullopt;
   const platform::FolderIdentity folders[] = {*folder};
   const auto leading = platform::leading_folder(normal, folders);

@@ -25,7 +25,7 @@ TEST(LeadingFolder, Table) {
   const std::string t = tree.root().string();
   struct Case {
     std::string path;
-    std::vector<std::string> folders;  // below the tree
+    std::vector<std::string> folders;   // below the tree
     std::optional<std::size_t> folder;  // the index found, none when no part is one of them
     std::string rest;
   };
@@ -34,7 +34,7 @@ TEST(LeadingFolder, Table) {
       {t + "/link/sub/a.py", {"real"}, 0, "sub/a.py"},
       {t + "/link", {"real"}, 0, ""},
       {t + "/link/", {"real"}, 0, ""},
-      {t + "//link//sub", {"real"}, 0, "/sub"},  // the rest keeps its spelling
+      {t + "//link//sub", {"real"}, 0, "/sub"},         // the rest keeps its spelling
       {t + "/link/self/sub", {"real"}, 0, "self/sub"},  // the shortest part wins
       {t + "/inner/a.py", {"real", "real/sub"}, 1, "a.py"},
       {t + "/link/sub/a.py", {"real/sub", "real"}, 1, "sub/a.py"},

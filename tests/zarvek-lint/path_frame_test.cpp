@@ -125,7 +125,7 @@ TEST(PathFrameOf, PathsThroughLinksToTheRootOrTheWorkingFolder) {
       // a link elsewhere to a folder below the root is a name of its own, outside the root
       {"real", t + "/to-app/a.py", "../to-app/a.py"},
       {"real", t + "/elsewhere/a.py", "../elsewhere/a.py"},
-      {"real/app", t + "/to-app/a.py", "app/a.py"},  // the working folder through a link
+      {"real/app", t + "/to-app/a.py", "app/a.py"},            // the working folder through a link
       {"real/app", t + "/to-app/../gen/a.py", "../gen/a.py"},  // ".." is settled by its text first
       {"real/app", t + "/link/app/a.py", "app/a.py"},
       {"real/app", "a.py", "app/a.py"},
@@ -166,9 +166,17 @@ TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
       t + "/link/gen", "../link", t + "/to-app", t + "/elsewhere", t + "/elsewhere/deep/back/lib", "../top-link", ".",
   };
   const std::vector<std::string> paths = {
-      t + "/link/gen/a.py",        t + "/link",          t + "/to-app/a.py",       t + "/elsewhere/x.py",
-      t + "/elsewhere/deep/x.py",  t + "/elsewhere/deep/back/lib/a.py", t + "/top-link/x.py", t + "/top/x.py",
-      "x.py",                      "../link/gen/a.py",   "../to-app/b.py",
+      t + "/link/gen/a.py",
+      t + "/link",
+      t + "/to-app/a.py",
+      t + "/elsewhere/x.py",
+      t + "/elsewhere/deep/x.py",
+      t + "/elsewhere/deep/back/lib/a.py",
+      t + "/top-link/x.py",
+      t + "/top/x.py",
+      "x.py",
+      "../link/gen/a.py",
+      "../to-app/b.py",
   };
   for (const char* cwd : {"real", "real/app", "top", "elsewhere"}) {
     WorkingFolder in(tree.root() / cwd);
