@@ -73,7 +73,10 @@ LintTargets collect_lint_paths(const LintArgs& args, const LintSession& session,
   std::vector<std::string> arguments;
   // an absolute path through a link to the working folder is walked and shown as its own
   // paths are, relative to it
-  for (const auto& path : args.paths) arguments.push_back(spelled_from_working_folder(session.frame, path.string()));
+  platform::RememberedFolders remembered;
+  for (const auto& path : args.paths) {
+    arguments.push_back(spelled_from_working_folder(session.frame, path.string(), &remembered));
+  }
   if (arguments.empty()) arguments.emplace_back(".");
 
   LintTargets targets;

@@ -68,35 +68,45 @@ bool cwd_in_root(const PathFrame& frame) {
   return frame.cwd_prefix || (!frame.roots.empty() && frame.cwd == frame.roots.front());
 }
 
-// The end of the shortest leading part of a lexically normal absolute path that is `folder`.
-std::optional<std::size_t> part_that_is(std::string_view normal,
-                                        const std::optional<platform::FolderIdentity>& folder) {
-  if (!folder) return std::nullopt;
-  const platform::FolderIdentity folders[] = {*folder};
-  const auto leading = platform::leading_folder(normal, folders);
+// The shortest leading part of a lexically normal absolute path that is the root or the
+// working folder: which, and where the rest of the path starts.
+struct LinkedPart {
+  bool root = false;
+  std::size_t rest = 0;
+};
+std::optional<LinkedPart> linked_part(const PathFrame& frame, std::string_view normal,
+                                      platform::RememberedFolders* remembered = nullptr) {
+  std::vector<platform::FolderIdentity> folders;
+  if (frame.root_folder && !frame.roots.empty()) folders.push_back(*frame.root_folder);
+  if (frame.cwd_folder && !frame.cwd.empty()) folders.push_back(*frame.cwd_folder);
+  const auto leading = platform::leading_folder(normal, folders, remembered);
   if (!leading) return std::nullopt;
-  return leading->rest;
+  const bool root = frame.root_folder && !frame.roots.empty() && leading->folder == 0;
+  return LinkedPart{root, leading->rest};
 }
 
-// A lexically normal absolute path whose leading part is the root, or else the working
-// folder, through a link, with that part replaced by their own spelling; none for any other
-// path.
+// A lexically normal absolute path whose leading part is the root or the working folder
+// through a link, with that part replaced by their own spelling; none for any other path.
 std::optional<std::string> through_link(const PathFrame& frame, std::string_view normal) {
-  if (const auto rest = part_that_is(normal, frame.root_folder)) {
-    return joined_below(frame.roots.front(), normal.substr(*rest));
+  const auto part = linked_part(frame, normal);
+  if (!part) return std::nullopt;
+  return joined_below(part->root ? frame.roots.front() : frame.cwd, normal.substr(part->rest));
+}
+
+// Whether a lexically normal absolute path lies in one of the frame's `outside` folders.
+bool known_outside(const PathFrame& frame, std::string_view normal) {
+  if (frame.outside.empty()) return false;
+  for (std::size_t end = normal.size(); end != std::string_view::npos && end > 0; end = normal.rfind('/', end - 1)) {
+    if (frame.outside.contains(normal.substr(0, end))) return true;
   }
-  if (frame.cwd.empty()) return std::nullopt;
-  if (const auto rest = part_that_is(normal, frame.cwd_folder)) return joined_below(frame.cwd, normal.substr(*rest));
-  return std::nullopt;
+  return frame.outside.contains("/");
 }
 
 // The root-relative text of a lexically normal absolute path.
 std::string from_absolute(const PathFrame& frame, std::string normal) {
   if (const auto rest = below_a_root(frame, normal)) return std::string(*rest);
   if (frame.roots.empty()) return normal;
-  const bool known_outside = std::any_of(frame.outside.begin(), frame.outside.end(),
-                                         [&](const std::string& folder) { return below(normal, folder).has_value(); });
-  if (!known_outside) {
+  if (!known_outside(frame, normal)) {
     if (auto spelled = through_link(frame, normal)) {
       if (const auto rest = below_a_root(frame, *spelled)) return std::string(*rest);
       normal = std::move(*spelled);  // the working folder outside the root
@@ -129,20 +139,27 @@ PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::
   frame.root_folder = platform::folder_identity(root);
   if (!frame.cwd.empty()) frame.cwd_folder = platform::folder_identity(frame.cwd);
   // What the walks will ask of the paths below each walked folder is asked of it once here.
+  platform::RememberedFolders remembered;
   for (const auto& given : walked) {
     const std::string text = platform::utf8_lossy(given.native());
     if (!text.starts_with('/') && frame.cwd.empty()) continue;
     const std::string normal =
         zarvek_core::lexically_normal_path(text.starts_with('/') ? text : joined_below(frame.cwd, text));
     if (frame.roots.empty() || below_a_root(frame, normal)) continue;
-    if (const auto rest = part_that_is(normal, frame.root_folder)) {
-      add(normal.substr(0, *rest == normal.size() ? normal.size() : *rest - 1));
-    } else if (const auto in_cwd = part_that_is(normal, frame.cwd_folder)) {
-      // the lint command walks it by the working folder's own spelling
-      if (!cwd_in_root(frame)) frame.outside.push_back(joined_below(frame.cwd, normal.substr(*in_cwd)));
-    } else {
-      frame.outside.push_back(normal);
+    const auto part = linked_part(frame, normal, &remembered);
+    if (part && part->root) {
+      add(normal.substr(0, part->rest == normal.size() ? normal.size() : part->rest - 1));
+      continue;
     }
+    // outside the root: the folder walked, or the one that holds the named file; the lint
+    // command walks and names what lies in the working folder by its own spelling
+    std::string folder = normal;
+    if (part) {
+      if (cwd_in_root(frame)) continue;
+      folder = joined_below(frame.cwd, std::string_view(normal).substr(part->rest));
+    }
+    if (!remembered.identity(folder)) folder = zarvek_core::lexically_normal_path(folder + "/..");
+    if (!folder.empty()) frame.outside.insert(std::move(folder));
   }
   return frame;
 }
@@ -167,11 +184,12 @@ std::string root_relative(const PathFrame& frame, std::string_view path) {
   return from_absolute(frame, zarvek_core::lexically_normal_path(joined));
 }
 
-std::string spelled_from_working_folder(const PathFrame& frame, std::string_view path) {
+std::string spelled_from_working_folder(const PathFrame& frame, std::string_view path,
+                                        platform::RememberedFolders* remembered) {
   if (!path.starts_with('/') || frame.cwd.empty() || !frame.cwd_folder) return std::string(path);
   if (below(zarvek_core::lexically_normal_path(path), frame.cwd)) return std::string(path);
   const platform::FolderIdentity folders[] = {*frame.cwd_folder};
-  const auto leading = platform::leading_folder(path, folders);
+  const auto leading = platform::leading_folder(path, folders, remembered);
   if (!leading) return std::string(path);
   return joined_below(frame.cwd, path.substr(leading->rest));
 }

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,11 +41,11 @@ struct PathFrame {
   // through a link; none when they cannot be looked at.
   std::optional<platform::FolderIdentity> root_folder = std::nullopt;
   std::optional<platform::FolderIdentity> cwd_folder = std::nullopt;
-  // Walked folders (and named files) that lie outside the root with no link to the root, or
-  // to the working folder in it, on their way, absolute and lexically normal. A walk follows
-  // no link below the folder it walks, so what it finds below one of them is outside too, and
-  // the system is not asked about each.
-  std::vector<std::string> outside = {};
+  // Folders that the run walks, or that hold files it names, which lie outside the root with no
+  // link to the root, or to the working folder in it, on their way: absolute and lexically
+  // normal. A walk follows no link below the folder it walks, so what it finds below one of
+  // them is outside too, and the system is not asked about each.
+  std::set<std::string, std::less<>> outside = {};
 };
 
 // The frame of a run in the project at `root`, from the process's working folder; `walked` are
@@ -61,7 +63,9 @@ std::string root_relative(const PathFrame& frame, std::string_view path);
 
 // An absolute path whose leading part is the working folder through a link, with that part
 // spelled as the working folder is (`cwd`), so that it shows, and is walked, as the working
-// folder's other paths are; any other path as it is. The rest keeps its spelling.
-std::string spelled_from_working_folder(const PathFrame& frame, std::string_view path);
+// folder's other paths are; any other path as it is. The rest keeps its spelling. `remembered`
+// spares the questions to the system that earlier paths asked.
+std::string spelled_from_working_folder(const PathFrame& frame, std::string_view path,
+                                        platform::RememberedFolders* remembered = nullptr);
 
 }  // namespace zarvek_lint

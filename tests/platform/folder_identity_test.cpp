@@ -43,16 +43,20 @@ TEST(LeadingFolder, Table) {
       {t + "/missing/sub", {"real"}, std::nullopt, ""},
       {"real/sub", {"real"}, std::nullopt, ""},  // relative
   };
+  platform::RememberedFolders remembered;
   for (const auto& c : cases) {
     std::vector<platform::FolderIdentity> folders;
     for (const auto& folder : c.folders) {
       if (const auto identity = platform::folder_identity(tree.root() / folder)) folders.push_back(*identity);
     }
-    const auto found = platform::leading_folder(c.path, folders);
-    ASSERT_EQ(found.has_value(), c.folder.has_value()) << c.path;
-    if (!found) continue;
-    EXPECT_EQ(found->folder, *c.folder) << c.path;
-    EXPECT_EQ(c.path.substr(found->rest), c.rest) << c.path;
+    // asked afresh, and with what the earlier cases asked remembered
+    for (auto* memory : {static_cast<platform::RememberedFolders*>(nullptr), &remembered}) {
+      const auto found = platform::leading_folder(c.path, folders, memory);
+      ASSERT_EQ(found.has_value(), c.folder.has_value()) << c.path;
+      if (!found) continue;
+      EXPECT_EQ(found->folder, *c.folder) << c.path;
+      EXPECT_EQ(c.path.substr(found->rest), c.rest) << c.path;
+    }
   }
 }
 

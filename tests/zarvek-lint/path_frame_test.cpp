@@ -163,7 +163,14 @@ TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
   tree.link("top-link", "top");
   const std::string t = tree.root().string();
   const std::vector<std::filesystem::path> walked = {
-      t + "/link/gen", "../link", t + "/to-app", t + "/elsewhere", t + "/elsewhere/deep/back/lib", "../top-link", ".",
+      t + "/link/gen",
+      "../link",
+      t + "/to-app",
+      t + "/elsewhere",
+      t + "/elsewhere/deep/back/lib",
+      "../top-link",
+      ".",
+      t + "/elsewhere/deep/f.py",
   };
   const std::vector<std::string> paths = {
       t + "/link/gen/a.py",

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <string>
 
 namespace platform {
 
@@ -14,7 +13,13 @@ std::optional<FolderIdentity> folder_identity(const std::filesystem::path& path)
   return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-std::optional<LeadingFolder> leading_folder(std::string_view path, std::span<const FolderIdentity> folders) {
+std::optional<FolderIdentity> RememberedFolders::identity(const std::string& path) {
+  if (const auto found = seen_.find(path); found != seen_.end()) return found->second;
+  return seen_.emplace(path, folder_identity(path)).first->second;
+}
+
+std::optional<LeadingFolder> leading_folder(std::string_view path, std::span<const FolderIdentity> folders,
+                                            RememberedFolders* remembered) {
   if (!path.starts_with('/') || folders.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
   std::string leading;
   // the leading part is the path up to `end`: "/" first, then up to each later "/"
@@ -22,7 +27,7 @@ std::optional<LeadingFolder> leading_folder(std::string_view path, std::span<con
     leading.assign(path.substr(0, end));
     // an empty component ("a//b", a trailing "/") names the folder before it again
     if (end == 1 || !leading.ends_with('/')) {
-      if (const auto identity = folder_identity(leading)) {
+      if (const auto identity = remembered != nullptr ? remembered->identity(leading) : folder_identity(leading)) {
         const auto found = std::find(folders.begin(), folders.end(), *identity);
         if (found != folders.end()) {
           const std::size_t rest = end == 1 ? 1 : std::min(path.size(), end + 1);

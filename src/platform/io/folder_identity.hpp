@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform {
 
@@ -21,6 +23,16 @@ struct FolderIdentity {
 // not a folder.
 std::optional<FolderIdentity> folder_identity(const std::filesystem::path& path);
 
+// What the system said of each folder looked at, for a run of paths that share their first
+// parts (the paths named on a command line): each is asked of the system once.
+class RememberedFolders {
+ public:
+  std::optional<FolderIdentity> identity(const std::string& path);
+
+ private:
+  std::unordered_map<std::string, std::optional<FolderIdentity>> seen_;
+};
+
 // The shortest leading part of an absolute path (its first components, the "/" alone first)
 // that is one of `folders`: which of them, and where the rest of the path starts (after the
 // "/" that follows that part; the size of the path when the whole path is the folder). Each
@@ -30,6 +42,7 @@ struct LeadingFolder {
   std::size_t folder = 0;
   std::size_t rest = 0;
 };
-std::optional<LeadingFolder> leading_folder(std::string_view path, std::span<const FolderIdentity> folders);
+std::optional<LeadingFolder> leading_folder(std::string_view path, std::span<const FolderIdentity> folders,
+                                            RememberedFolders* remembered = nullptr);
 
 }  // namespace platform
