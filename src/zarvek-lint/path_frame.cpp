@@ -106,11 +106,17 @@ bool known_outside(const PathFrame& frame, std::string_view normal) {
 std::string from_absolute(const PathFrame& frame, std::string normal) {
   if (const auto rest = below_a_root(frame, normal)) return std::string(*rest);
   if (frame.roots.empty()) return normal;
-  if (!known_outside(frame, normal)) {
-    if (auto spelled = through_link(frame, normal)) {
-      if (const auto rest = below_a_root(frame, *spelled)) return std::string(*rest);
-      normal = std::move(*spelled);  // the working folder outside the root
+  std::optional<std::string> spelled;
+  for (const std::string& link : frame.cwd_links) {
+    if (const auto rest = below(normal, link)) {
+      spelled = joined_below(frame.cwd, *rest);
+      break;
     }
+  }
+  if (!spelled && !known_outside(frame, normal)) spelled = through_link(frame, normal);
+  if (spelled) {
+    if (const auto rest = below_a_root(frame, *spelled)) return std::string(*rest);
+    normal = std::move(*spelled);  // the working folder outside the root
   }
   return spelled_from(frame.roots.front(), normal);
 }
@@ -147,17 +153,21 @@ PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::
         zarvek_core::lexically_normal_path(text.starts_with('/') ? text : joined_below(frame.cwd, text));
     if (frame.roots.empty() || below_a_root(frame, normal)) continue;
     const auto part = linked_part(frame, normal, &remembered);
-    if (part && part->root) {
-      add(normal.substr(0, part->rest == normal.size() ? normal.size() : part->rest - 1));
-      continue;
+    if (part) {
+      const std::string linked = normal.substr(0, part->rest == normal.size() ? normal.size() : part->rest - 1);
+      if (part->root) {
+        add(linked);
+        continue;
+      }
+      if (!linked.empty() &&
+          std::find(frame.cwd_links.begin(), frame.cwd_links.end(), linked) == frame.cwd_links.end()) {
+        frame.cwd_links.push_back(linked);
+      }
+      if (cwd_in_root(frame)) continue;
     }
     // outside the root: the folder walked, or the one that holds the named file; the lint
     // command walks and names what lies in the working folder by its own spelling
-    std::string folder = normal;
-    if (part) {
-      if (cwd_in_root(frame)) continue;
-      folder = joined_below(frame.cwd, std::string_view(normal).substr(part->rest));
-    }
+    std::string folder = part ? joined_below(frame.cwd, std::string_view(normal).substr(part->rest)) : normal;
     if (!remembered.identity(folder)) folder = zarvek_core::lexically_normal_path(folder + "/..");
     if (!folder.empty()) frame.outside.insert(std::move(folder));
   }

@@ -8,7 +8,9 @@
 // none of the known spellings of the root is asked of the system, part by part: one that
 // reaches the root, or the working folder, through a symbolic link (`$PWD/gen/a.py` where the
 // shell entered the folder through a link, an editor's name of a file under the folder it
-// opened) is placed as the root's or the working folder's own spelling would be.
+// opened) is placed as the root's or the working folder's own spelling would be. What the
+// paths that a run walks or names tell of those links is learned once, when the frame is made,
+// so that the paths found below them are placed by their text again.
 //
 // A plain value, copied into every callback that needs it; only read once made.
 #pragma once
@@ -41,10 +43,14 @@ struct PathFrame {
   // through a link; none when they cannot be looked at.
   std::optional<platform::FolderIdentity> root_folder = std::nullopt;
   std::optional<platform::FolderIdentity> cwd_folder = std::nullopt;
+  // Spellings of the working folder through a link that the paths the run walks or names use,
+  // absolute and lexically normal.
+  std::vector<std::string> cwd_links = {};
   // Folders that the run walks, or that hold files it names, which lie outside the root with no
   // link to the root, or to the working folder in it, on their way: absolute and lexically
   // normal. A walk follows no link below the folder it walks, so what it finds below one of
-  // them is outside too, and the system is not asked about each.
+  // them, and below none of `roots` and `cwd_links`, is outside too, and the system is not
+  // asked about each.
   std::set<std::string, std::less<>> outside = {};
 };
 

@@ -171,6 +171,8 @@ TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
       "../top-link",
       ".",
       t + "/elsewhere/deep/f.py",
+      t + "/loose.py",
+      t + "/to-app/c.py",
   };
   const std::vector<std::string> paths = {
       t + "/link/gen/a.py",
