@@ -76,13 +76,14 @@ struct LinkedPart {
 };
 std::optional<LinkedPart> linked_part(const PathFrame& frame, std::string_view normal,
                                       platform::RememberedFolders* remembered = nullptr) {
-  std::vector<platform::FolderIdentity> folders;
-  if (frame.root_folder && !frame.roots.empty()) folders.push_back(*frame.root_folder);
-  if (frame.cwd_folder && !frame.cwd.empty()) folders.push_back(*frame.cwd_folder);
-  const auto leading = platform::leading_folder(normal, folders, remembered);
+  platform::FolderIdentity folders[2];
+  std::size_t count = 0;
+  const bool with_root = frame.root_folder && !frame.roots.empty();
+  if (with_root) folders[count++] = *frame.root_folder;
+  if (frame.cwd_folder && !frame.cwd.empty()) folders[count++] = *frame.cwd_folder;
+  const auto leading = platform::leading_folder(normal, std::span(folders, count), remembered);
   if (!leading) return std::nullopt;
-  const bool root = frame.root_folder && !frame.roots.empty() && leading->folder == 0;
-  return LinkedPart{root, leading->rest};
+  return LinkedPart{with_root && leading->folder == 0, leading->rest};
 }
 
 // A lexically normal absolute path whose leading part is the root or the working folder

@@ -73,9 +73,9 @@ std::string uri_to_path(std::string_view uri, const std::filesystem::path& root)
   if (auto rest = rest_below(path, root)) return std::move(*rest);
   if (const auto root_folder = platform::folder_identity(root)) {
     const platform::FolderIdentity folders[] = {*root_folder};
-    if (const auto leading = platform::leading_folder(path.native(), folders)) {
-      const std::string& text = path.native();
-      // a repeated "/" after the root's part is no root of the rest
+    const std::string& text = path.native();
+    if (const auto leading = platform::leading_folder(text, folders)) {
+      // a repeated "/" after the root's part makes no absolute path of the rest
       const std::filesystem::path rest(text.substr(std::min(text.find_first_not_of('/', leading->rest), text.size())));
       return joined_rest(rest.begin(), rest.end());
     }
