@@ -145,7 +145,10 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
   std::optional<StoredCacheReading> cache_reading;
   if (args.cache_dir && !args.judged)
     cache_reading = start_reading_result_cache(zarvek_core::CacheFolder{*args.cache_dir, {}});
-  auto built = build_lint_session(args);
+  // what the run walks or names; judged findings name files that no walk found
+  std::vector<std::filesystem::path> walked;
+  if (!args.judged) walked = args.paths.empty() ? std::vector<std::filesystem::path>{"."} : args.paths;
+  auto built = build_lint_session(args, walked);
   if (!built) return std::unexpected(std::move(built.error()));
   built->engine.scan_issues = std::make_unique<zarvek_core::ScanIssueLog>();
   const LintSession& session = *built;

@@ -71,7 +71,12 @@ LintTargets collect_lint_paths(const LintArgs& args, const LintSession& session,
                                bool lint_while_walking) {
   const LintEngine& engine = session.engine;
   std::vector<std::string> arguments;
-  for (const auto& path : args.paths) arguments.push_back(path.string());
+  // an absolute path through a link to the working folder is walked and shown as its own
+  // paths are, relative to it
+  platform::RememberedFolders remembered;
+  for (const auto& path : args.paths) {
+    arguments.push_back(spelled_from_working_folder(session.frame, path.string(), &remembered));
+  }
   if (arguments.empty()) arguments.emplace_back(".");
 
   LintTargets targets;

@@ -55,7 +55,8 @@ std::string configuration_fingerprint(const zarvek_project::Project& project) {
                      zarvek_project::debug_code_dirs(zarvek_project::project_code_dirs(project)), project.catalog_text);
 }
 
-std::expected<LintSession, platform::ChainedError> build_lint_session(const LintArgs& args) {
+std::expected<LintSession, platform::ChainedError> build_lint_session(const LintArgs& args,
+                                                                      std::span<const std::filesystem::path> walked) {
   auto project = zarvek_project::load_project(args.project, args.paths);
   if (!project) return std::unexpected(std::move(project.error()));
 
@@ -65,7 +66,7 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
     const auto* entry = zarvek_config::entry_of_rule(project->rules, "io-error");
     return entry != nullptr && entry->active;
   }();
-  session.frame = path_frame_of(session.root);
+  session.frame = path_frame_of(session.root, walked);
   session.fingerprint = configuration_fingerprint(*project);
 
   const zarvek_core::NativeRuleInputs inputs{zarvek_project::project_code_dirs(*project)};

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,7 +56,10 @@ struct LintSession {
   bool has_extension_rules = false;
 };
 
-std::expected<LintSession, platform::ChainedError> build_lint_session(const LintArgs& args);
+// `walked`: the paths that the run will walk or name (lint's PATHS, or "."), none for the
+// language server.
+std::expected<LintSession, platform::ChainedError> build_lint_session(
+    const LintArgs& args, std::span<const std::filesystem::path> walked = {});
 
 // The suppression context of a rule selection: every rule's names, the code prefixes of the
 // project's catalogs, the judgment and extension rules, the `external` globs, and the

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/io/folder_identity.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-core/paths.hpp"
 #include "zarvek-project/code_dirs.hpp"
@@ -44,12 +45,80 @@ std::string spelled_from(std::string_view base, std::string_view path) {
   return out;
 }
 
+// The rest of a lexically normal absolute path below a spelling of the root.
+std::optional<std::string_view> below_a_root(const PathFrame& frame, std::string_view normal) {
+  for (const std::string& root : frame.roots) {
+    if (const auto rest = below(normal, root)) return rest;
+  }
+  return std::nullopt;
+}
+
+// `spelling` followed by the rest of a path ("" adds nothing).
+std::string joined_below(std::string_view spelling, std::string_view rest) {
+  std::string joined(spelling);
+  if (!rest.empty()) {
+    if (!joined.ends_with('/')) joined += '/';
+    joined.append(rest);
+  }
+  return joined;
+}
+
+// Whether the working folder lies in the root (at it, or below it).
+bool cwd_in_root(const PathFrame& frame) {
+  return frame.cwd_prefix || (!frame.roots.empty() && frame.cwd == frame.roots.front());
+}
+
+// The shortest leading part of a lexically normal absolute path that is the root or the
+// working folder: which, and where the rest of the path starts.
+struct LinkedPart {
+  bool root = false;
+  std::size_t rest = 0;
+};
+std::optional<LinkedPart> linked_part(const PathFrame& frame, std::string_view normal,
+                                      platform::RememberedFolders* remembered = nullptr) {
+  platform::FolderIdentity folders[2];
+  std::size_t count = 0;
+  const bool with_root = frame.root_folder && !frame.roots.empty();
+  if (with_root) folders[count++] = *frame.root_folder;
+  if (frame.cwd_folder && !frame.cwd.empty()) folders[count++] = *frame.cwd_folder;
+  const auto leading = platform::leading_folder(normal, std::span(folders, count), remembered);
+  if (!leading) return std::nullopt;
+  return LinkedPart{with_root && leading->folder == 0, leading->rest};
+}
+
+// A lexically normal absolute path whose leading part is the root or the working folder
+// through a link, with that part replaced by their own spelling; none for any other path.
+std::optional<std::string> through_link(const PathFrame& frame, std::string_view normal) {
+  const auto part = linked_part(frame, normal);
+  if (!part) return std::nullopt;
+  return joined_below(part->root ? frame.roots.front() : frame.cwd, normal.substr(part->rest));
+}
+
+// Whether a lexically normal absolute path lies in one of the frame's `outside` folders.
+bool known_outside(const PathFrame& frame, std::string_view normal) {
+  if (frame.outside.empty()) return false;
+  for (std::size_t end = normal.size(); end != std::string_view::npos && end > 0; end = normal.rfind('/', end - 1)) {
+    if (frame.outside.contains(normal.substr(0, end))) return true;
+  }
+  return frame.outside.contains("/");
+}
+
 // The root-relative text of a lexically normal absolute path.
 std::string from_absolute(const PathFrame& frame, std::string normal) {
-  for (const std::string& root : frame.roots) {
-    if (const auto rest = below(normal, root)) return std::string(*rest);
-  }
+  if (const auto rest = below_a_root(frame, normal)) return std::string(*rest);
   if (frame.roots.empty()) return normal;
+  std::optional<std::string> spelled;
+  for (const std::string& link : frame.cwd_links) {
+    if (const auto rest = below(normal, link)) {
+      spelled = joined_below(frame.cwd, *rest);
+      break;
+    }
+  }
+  if (!spelled && !known_outside(frame, normal)) spelled = through_link(frame, normal);
+  if (spelled) {
+    if (const auto rest = below_a_root(frame, *spelled)) return std::string(*rest);
+    normal = std::move(*spelled);  // the working folder outside the root
+  }
   return spelled_from(frame.roots.front(), normal);
 }
 
@@ -60,8 +129,9 @@ std::string normal_absolute(const std::filesystem::path& path) {
 
 }  // namespace
 
-PathFrame path_frame_of(const std::filesystem::path& root) {
-  PathFrame frame{zarvek_project::cwd_relative_to_root(root), {}, {}};
+PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::filesystem::path> walked) {
+  PathFrame frame;
+  frame.cwd_prefix = zarvek_project::cwd_relative_to_root(root);
   const auto add = [&](const std::filesystem::path& spelling) {
     std::string text = normal_absolute(spelling);
     if (text.empty()) return;
@@ -73,15 +143,42 @@ PathFrame path_frame_of(const std::filesystem::path& root) {
   if (const auto canonical = std::filesystem::canonical(root, error); !error) add(canonical);
   if (const auto absolute = std::filesystem::absolute(root, error); !error) add(absolute);
   if (const auto cwd = std::filesystem::current_path(error); !error) frame.cwd = normal_absolute(cwd);
+  frame.root_folder = platform::folder_identity(root);
+  if (!frame.cwd.empty()) frame.cwd_folder = platform::folder_identity(frame.cwd);
+  // What the walks will ask of the paths below each walked folder is asked of it once here.
+  platform::RememberedFolders remembered;
+  for (const auto& given : walked) {
+    const std::string text = platform::utf8_lossy(given.native());
+    if (!text.starts_with('/') && frame.cwd.empty()) continue;
+    const std::string normal =
+        zarvek_core::lexically_normal_path(text.starts_with('/') ? text : joined_below(frame.cwd, text));
+    if (frame.roots.empty() || below_a_root(frame, normal)) continue;
+    const auto part = linked_part(frame, normal, &remembered);
+    if (part) {
+      const std::string linked = normal.substr(0, part->rest == normal.size() ? normal.size() : part->rest - 1);
+      if (part->root) {
+        add(linked);
+        continue;
+      }
+      if (!linked.empty() &&
+          std::find(frame.cwd_links.begin(), frame.cwd_links.end(), linked) == frame.cwd_links.end()) {
+        frame.cwd_links.push_back(linked);
+      }
+      if (cwd_in_root(frame)) continue;
+    }
+    // outside the root: the folder walked, or the one that holds the named file; the lint
+    // command walks and names what lies in the working folder by its own spelling
+    std::string folder = part ? joined_below(frame.cwd, std::string_view(normal).substr(part->rest)) : normal;
+    if (!remembered.identity(folder)) folder = zarvek_core::lexically_normal_path(folder + "/..");
+    if (!folder.empty()) frame.outside.insert(std::move(folder));
+  }
   return frame;
 }
 
 std::string root_relative(const PathFrame& frame, std::string_view path) {
   if (path.starts_with('/')) return from_absolute(frame, zarvek_core::lexically_normal_path(path));
-  const bool cwd_in_root = frame.cwd_prefix || frame.cwd.empty() ||
-                           (!frame.roots.empty() && frame.cwd == frame.roots.front());
   // the usual case: a path below a working folder in the root, spelled plainly
-  if (cwd_in_root && !path.empty() && zarvek_core::is_lexically_normal_path(path)) {
+  if ((frame.cwd.empty() || cwd_in_root(frame)) && !path.empty() && zarvek_core::is_lexically_normal_path(path)) {
     if (!frame.cwd_prefix) return std::string(path);
     std::string joined = *frame.cwd_prefix;
     joined += '/';
@@ -96,6 +193,16 @@ std::string root_relative(const PathFrame& frame, std::string_view path) {
   if (!joined.ends_with('/')) joined += '/';
   joined += path;
   return from_absolute(frame, zarvek_core::lexically_normal_path(joined));
+}
+
+std::string spelled_from_working_folder(const PathFrame& frame, std::string_view path,
+                                        platform::RememberedFolders* remembered) {
+  if (!path.starts_with('/') || frame.cwd.empty() || !frame.cwd_folder) return std::string(path);
+  if (below(zarvek_core::lexically_normal_path(path), frame.cwd)) return std::string(path);
+  const platform::FolderIdentity folders[] = {*frame.cwd_folder};
+  const auto leading = platform::leading_folder(path, folders, remembered);
+  if (!leading) return std::string(path);
+  return joined_below(frame.cwd, path.substr(leading->rest));
 }
 
 }  // namespace zarvek_lint

@@ -4,16 +4,27 @@
 // check, extension targets and the result cache's keys take. Every such question of a run goes
 // through `root_relative`, so that `gen/a.py`, `./gen/a.py`, `app/../gen/a.py`, `../proj/gen/a.py`
 // and the absolute spelling of one file get the same answers, from any working folder, inside
-// the root or outside it.
+// the root or outside it. A path is placed by its text, except that an absolute path below
+// none of the known spellings of the root is asked of the system, part by part: one that
+// reaches the root, or the working folder, through a symbolic link (`$PWD/gen/a.py` where the
+// shell entered the folder through a link, an editor's name of a file under the folder it
+// opened) is placed as the root's or the working folder's own spelling would be. What the
+// paths that a run walks or names tell of those links is learned once, when the frame is made,
+// so that the paths found below them are placed by their text again.
 //
 // A plain value, copied into every callback that needs it; only read once made.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/io/folder_identity.hpp"
 
 namespace zarvek_lint {
 
@@ -28,15 +39,39 @@ struct PathFrame {
   // resolved); empty when it cannot be read, and then a relative path is taken as relative to
   // `cwd_prefix`.
   std::string cwd;
+  // The root and the working folder as the system knows them, for the paths that reach them
+  // through a link; none when they cannot be looked at.
+  std::optional<platform::FolderIdentity> root_folder = std::nullopt;
+  std::optional<platform::FolderIdentity> cwd_folder = std::nullopt;
+  // Spellings of the working folder through a link that the paths the run walks or names use,
+  // absolute and lexically normal.
+  std::vector<std::string> cwd_links = {};
+  // Folders that the run walks, or that hold files it names, which lie outside the root with no
+  // link to the root, or to the working folder in it, on their way: absolute and lexically
+  // normal. A walk follows no link below the folder it walks, so what it finds below one of
+  // them, and below none of `roots` and `cwd_links`, is outside too, and the system is not
+  // asked about each.
+  std::set<std::string, std::less<>> outside = {};
 };
 
-// The frame of a run in the project at `root`, from the process's working folder.
-PathFrame path_frame_of(const std::filesystem::path& root);
+// The frame of a run in the project at `root`, from the process's working folder; `walked` are
+// the paths that the run walks or names, whose ways to the root are looked up once here (a
+// spelling of the root that one of them reaches it by becomes one of `roots`).
+PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::filesystem::path> walked = {});
 
 // The root-relative text of a path, lexically normal: a relative path is first joined to the
 // working folder; then a path below a spelling of the root loses that spelling ("" for the
-// root itself), and a path outside the root is spelled from the root with leading ".."
-// components, so it stays outside (absolute as it is when the frame knows no root).
+// root itself); one whose leading part is the root or the working folder through a link has
+// that part replaced by its own spelling; and a path outside the root is spelled from the root
+// with leading ".." components, so it stays outside (absolute as it is when the frame knows no
+// root).
 std::string root_relative(const PathFrame& frame, std::string_view path);
+
+// An absolute path whose leading part is the working folder through a link, with that part
+// spelled as the working folder is (`cwd`), so that it shows, and is walked, as the working
+// folder's other paths are; any other path as it is. The rest keeps its spelling. `remembered`
+// spares the questions to the system that earlier paths asked.
+std::string spelled_from_working_folder(const PathFrame& frame, std::string_view path,
+                                        platform::RememberedFolders* remembered = nullptr);
 
 }  // namespace zarvek_lint

@@ -30,8 +30,10 @@ std::expected<void, std::error_code> publish_diagnostics(MessageOutput& out, std
                                                          const std::vector<zarvek_core::Diagnostic>& diagnostics);
 
 // The path of a document: "file://" dropped, percent escapes decoded over the bytes,
-// ill-formed UTF-8 replaced, then made relative to `root` when it lies under it (compared
-// component by component). Never fails; the result uses "/" between components.
+// ill-formed UTF-8 replaced, then made relative to `root` when it lies under it: compared
+// component by component, or, when that fails, with its leading part being the root folder
+// through a link (an editor names files through the folder it opened, which may be a link to
+// the root). Never fails; the result uses "/" between components.
 std::string uri_to_path(std::string_view uri, const std::filesystem::path& root);
 
 }  // namespace zarvek_lsp

@@ -99,4 +99,127 @@ TEST(PathFrameOf, AWorkingFolderOutsideTheRootStillSeesPathsFromTheRoot) {
   EXPECT_EQ(root_relative(frame, "elsewhere/a.py"), "../elsewhere/a.py");
 }
 
+// A working folder that the shell entered through a link keeps its physical name in the frame,
+// while the names through links that the user, the shell ($PWD) or an editor gives to the
+// root's files are placed as the root's own are.
+TEST(PathFrameOf, PathsThroughLinksToTheRootOrTheWorkingFolder) {
+  TempTree tree;
+  tree.folder("real/app");
+  tree.folder("elsewhere");
+  tree.link("link", "real");
+  tree.link("to-app", "real/app");
+  tree.link("real/self", ".");
+  const std::string t = tree.root().string();
+  struct Case {
+    const char* cwd;  // below the tree, links resolved
+    std::string path;
+    const char* relative;
+  };
+  const Case cases[] = {
+      {"real", t + "/link/gen/a.py", "gen/a.py"},
+      {"real", t + "/link", ""},
+      {"real", t + "/link/app/../gen/a.py", "gen/a.py"},
+      {"real", "../link/gen/a.py", "gen/a.py"},
+      {"real", t + "/link/self/gen/a.py", "self/gen/a.py"},  // named as the root's own spelling names it
+      {"real", t + "/real/self/gen/a.py", "self/gen/a.py"},
+      // a link elsewhere to a folder below the root is a name of its own, outside the root
+      {"real", t + "/to-app/a.py", "../to-app/a.py"},
+      {"real", t + "/elsewhere/a.py", "../elsewhere/a.py"},
+      {"real/app", t + "/to-app/a.py", "app/a.py"},            // the working folder through a link
+      {"real/app", t + "/to-app/../gen/a.py", "../gen/a.py"},  // ".." is settled by its text first
+      {"real/app", t + "/link/app/a.py", "app/a.py"},
+      {"real/app", "a.py", "app/a.py"},
+      {"elsewhere", t + "/link/gen/a.py", "gen/a.py"},  // from outside the root
+      {"elsewhere", "../link/gen/a.py", "gen/a.py"},
+  };
+  for (const auto& c : cases) {
+    WorkingFolder cwd(tree.root() / c.cwd);
+    const PathFrame frame = zarvek_lint::path_frame_of(tree.root() / "real");
+    EXPECT_EQ(root_relative(frame, c.path), c.relative) << c.cwd << ": " << c.path;
+  }
+}
+
+TEST(PathFrameOf, AWorkingFolderOutsideTheRootReachedThroughALink) {
+  TempTree tree;
+  tree.folder("top/proj/gen");
+  tree.link("top-link", "top");
+  WorkingFolder cwd(tree.root() / "top");
+  const PathFrame frame = zarvek_lint::path_frame_of("proj");
+  const std::string t = tree.root().string();
+  EXPECT_EQ(root_relative(frame, t + "/top-link/proj/gen/a.py"), "gen/a.py");
+  EXPECT_EQ(root_relative(frame, t + "/top-link/other/a.py"), "../other/a.py");
+}
+
+// What the frame learns of the walked paths spares the walks the questions to the system; it
+// never changes an answer.
+TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
+  TempTree tree;
+  tree.folder("real/app");
+  tree.folder("top/real-too");
+  tree.folder("elsewhere/deep");
+  tree.link("link", "real");
+  tree.link("to-app", "real/app");
+  tree.link("elsewhere/deep/back", "../../real");
+  tree.link("top-link", "top");
+  const std::string t = tree.root().string();
+  const std::vector<std::filesystem::path> walked = {
+      t + "/link/gen",
+      "../link",
+      t + "/to-app",
+      t + "/elsewhere",
+      t + "/elsewhere/deep/back/lib",
+      "../top-link",
+      ".",
+      t + "/elsewhere/deep/f.py",
+      t + "/loose.py",
+      t + "/to-app/c.py",
+  };
+  const std::vector<std::string> paths = {
+      t + "/link/gen/a.py",
+      t + "/link",
+      t + "/to-app/a.py",
+      t + "/elsewhere/x.py",
+      t + "/elsewhere/deep/x.py",
+      t + "/elsewhere/deep/back/lib/a.py",
+      t + "/top-link/x.py",
+      t + "/top/x.py",
+      "x.py",
+      "../link/gen/a.py",
+      "../to-app/b.py",
+  };
+  for (const char* cwd : {"real", "real/app", "top", "elsewhere"}) {
+    WorkingFolder in(tree.root() / cwd);
+    const PathFrame plain = zarvek_lint::path_frame_of(tree.root() / "real");
+    const PathFrame learned = zarvek_lint::path_frame_of(tree.root() / "real", walked);
+    for (const auto& path : paths) {
+      EXPECT_EQ(root_relative(learned, path), root_relative(plain, path)) << cwd << ": " << path;
+    }
+  }
+}
+
+TEST(SpelledFromWorkingFolder, Table) {
+  TempTree tree;
+  tree.folder("real/app");
+  tree.link("link", "real");
+  WorkingFolder cwd(tree.root() / "real");
+  const PathFrame frame = zarvek_lint::path_frame_of(tree.root() / "real");
+  const std::string t = tree.root().string();
+  struct Case {
+    std::string path;
+    std::string spelled;
+  };
+  const Case cases[] = {
+      {t + "/link/gen/a.py", t + "/real/gen/a.py"},
+      {t + "/link/./gen//a.py", t + "/real/./gen//a.py"},  // the rest keeps its spelling
+      {t + "/link", t + "/real"},
+      {t + "/link/missing/", t + "/real/missing/"},
+      {t + "/real/gen/a.py", t + "/real/gen/a.py"},
+      {t + "/real/app/../gen/a.py", t + "/real/app/../gen/a.py"},
+      {"gen/a.py", "gen/a.py"},
+      {"../link/gen/a.py", "../link/gen/a.py"},  // relative paths stay as given
+      {t + "/other/a.py", t + "/other/a.py"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zarvek_lint::spelled_from_working_folder(frame, c.path), c.spelled) << c.path;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/write.hpp"
+#include "support/temp_tree.hpp"
 
 namespace {
 
@@ -32,6 +33,31 @@ TEST(UriToPath, DecodesAndMakesRelativeToTheRoot) {
   for (const auto& c : cases) {
     EXPECT_EQ(zarvek_lsp::uri_to_path(c.uri, "/home/u/proj"), c.path) << c.uri;
   }
+}
+
+// An editor names a file through the folder it opened, which may be a link to the server's
+// root: the document lies under the root all the same.
+TEST(UriToPath, ThroughALinkToTheRoot) {
+  test_support::TempTree tree;
+  tree.folder("real/src");
+  tree.folder("other");
+  tree.link("link", "real");
+  const std::string t = tree.root().string();
+  const auto root = tree.root() / "real";
+  struct Case {
+    std::string uri;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"file://" + t + "/link/src/a%20b.py", "src/a b.py"},
+      {"file://" + t + "/link", ""},
+      {"file://" + t + "/link//", ""},
+      {"file://" + t + "//link//src/a.py", "src/a.py"},
+      {"file://" + t + "/link/../real/src/a.py", "../real/src/a.py"},  // the rest as the uri spells it
+      {"file://" + t + "/other/a.py", t + "/other/a.py"},
+      {"file://" + t + "/missing/a.py", t + "/missing/a.py"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zarvek_lsp::uri_to_path(c.uri, root), c.path) << c.uri;
 }
 
 TEST(LspDiagnostic, RangesSeveritiesAndFields) {
