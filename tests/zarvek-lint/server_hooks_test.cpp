@@ -4,6 +4,7 @@
 #include "zarvek-lint/server_hooks.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/temp_tree.hpp"
 #include "zarvek-core/report/lint_report.hpp"
@@ -17,9 +18,9 @@ using test_support::WorkingFolder;
 TEST(SessionLintCallback, LintsTheBufferByItsPath) {
   TempTree tree;
   WorkingFolder cwd(tree.root());
-  auto session = build_lint_session(LintArgs{});
-  ASSERT_TRUE(session.has_value()) << session.error().display();
-  const auto lint = session_lint_callback(*session);
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const auto lint = session_lint_callback(**sessions);
   struct Case {
     const char* path;
     std::string text;
@@ -48,9 +49,9 @@ TEST(SessionLintCallback, FindingsAreFinishedByTheConfigurationOfThePath) {
             "[[overrides]]\nfiles = [\"**/a.py\"]\nignore = [\"log-no-print\"]\n"
             "[[overrides]]\nfiles = [\"gen/**\"]\nseverity = { no-dict-literal-return = \"warning\" }\n");
   WorkingFolder cwd(tree.root());
-  auto session = build_lint_session(LintArgs{});
-  ASSERT_TRUE(session.has_value()) << session.error().display();
-  const auto lint = session_lint_callback(*session);
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const auto lint = session_lint_callback(**sessions);
   const std::string prints = "def f():\n    print(1)\n    return {\"a\": 1}\n";
   struct Case {
     const char* path;
@@ -140,9 +141,9 @@ TEST(SessionExtensionHost, IdsOpeningAndLintingABuffer) {
   TempTree tree;
   write_team_catalog(tree);
   WorkingFolder cwd(tree.root());
-  auto session = build_lint_session(LintArgs{});
-  ASSERT_TRUE(session.has_value()) << session.error().display();
-  const SessionExtensionHost host(session->extensions);
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const SessionExtensionHost host(**sessions);
 
   EXPECT_EQ(host.list_extension_ids("src/a.py"), (std::vector<std::string>{"team/no-bad", "team/no-bad#1"}));
   EXPECT_TRUE(host.list_extension_ids("src/a.ts").empty());
@@ -184,6 +185,59 @@ TEST(SessionExtensionHost, IdsOpeningAndLintingABuffer) {
     for (const auto& finding : *findings) rules.push_back(finding.rule);
     EXPECT_EQ(rules, buffer.rules) << buffer.text;
   }
+  (*running)->close_extension();
+}
+
+// Another user's configuration in the working folder, with their catalog of extension rules,
+// lints their files and not root's: a document of root's is linted by a session of its own,
+// which passes their files over as `zarvek lint` would and finds root's configuration above,
+// with root's extension rule under an id of that session.
+TEST(SessionExtensionHost, EachDocumentGetsTheSessionOfItsTrust) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kOther = 12345;
+  TempTree tree;
+  write_team_catalog(tree);
+  tree.file("zarvek.toml", "");
+  tree.file("nob/zarvek.toml", "ignore = [\"log-no-print\"]\n");
+  tree.file("mine/a.py", "print('bad')\n");
+  ASSERT_EQ(::chown((tree.root() / "nob").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::chown((tree.root() / "nob/zarvek.toml").c_str(), kOther, kOther), 0);
+  WorkingFolder cwd(tree.root() / "nob");
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const auto lint = session_lint_callback(**sessions);
+  const SessionExtensionHost host(**sessions);
+
+  const std::string mine = (tree.root() / "mine/a.py").string();
+  struct Case {
+    std::string path;
+    std::vector<std::string> rules;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"theirs.py", {}, {}},
+      {mine, {"log-no-print"}, {"team/no-bad@1", "team/no-bad#1@1"}},
+      {"again.py", {}, {}},  // back to the first session
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> rules;
+    zarvek_core::BufferMemory memory;
+    for (const auto& finding : lint(c.path, "print('bad')\n", memory).findings) rules.push_back(finding.rule);
+    EXPECT_EQ(rules, c.rules) << c.path;
+    EXPECT_EQ(host.list_extension_ids(c.path), c.ids) << c.path;
+  }
+  const auto other = host.open_extension("team/no-bad");
+  ASSERT_FALSE(other.has_value());
+  EXPECT_EQ(other.error(), "`team/no-bad` is not a rule of the project");
+  const auto missing = host.open_extension("team/no-bad@2");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "`team/no-bad` is not a rule of the project");
+  auto running = host.open_extension("team/no-bad@1");
+  ASSERT_TRUE(running.has_value()) << running.error();
+  const auto findings = (*running)->lint_with_extension(mine, "x = 'bad'\n");
+  ASSERT_TRUE(findings.has_value()) << findings.error();
+  ASSERT_EQ(findings->size(), 1u);
+  EXPECT_EQ(findings->front().rule, "team/no-bad");
   (*running)->close_extension();
 }
 
