@@ -81,7 +81,7 @@ TEST(SearchTrust, TheRuleAsATable) {
       {"a user who controls one tree of two", kRoot, kCi, kCi, {{{kCi, kRoot}}, {{kRoot, kRoot}}}, false, false},
       {"a tree whose owners cannot be told", kRoot, kCi, kCi, {std::nullopt}, false, false},
       {"a folder whose owner cannot be told", kRoot, kCi, std::nullopt, {{{kCi, kRoot}}}, false, true},
-      {"another runner: root's checkout does not make root's user trusted",
+      {"a third user's in a folder of theirs, linting root's tree as a runner who is not root",
        kCi,
        kThird,
        kThird,
