@@ -108,7 +108,8 @@ TEST(SearchTrust, TheOwnerChainOfAPath) {
     ASSERT_EQ(::lchown((tree.root() / path).c_str(), owner, owner), 0) << path;
   }
   // the owners of the tree's own folder and those above it, all root's in a test's temporary folder
-  const auto above = platform::owner_chain(tree.root());
+  const fs::path root = tree.root();
+  const auto above = platform::owner_chains({&root, 1}).front();
   ASSERT_TRUE(above.has_value());
   const auto with = [&](std::vector<uid_t> owners) {
     owners.insert(owners.end(), above->begin(), above->end());
@@ -127,7 +128,12 @@ TEST(SearchTrust, TheOwnerChainOfAPath) {
       {"linked/../nob/gen", with({kRoot, kNobody})},  // ".." after a link leaves where it leads
       {".", with({kNobody})},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::owner_chain(c.path), c.chain) << c.path;
+  // all at once, as for the paths of one run, sharing what their folders have in common
+  std::vector<fs::path> paths;
+  for (const auto& c : cases) paths.push_back(c.path);
+  const auto chains = platform::owner_chains(paths);
+  ASSERT_EQ(chains.size(), paths.size());
+  for (std::size_t at = 0; at < paths.size(); ++at) EXPECT_EQ(chains[at], cases[at].chain) << paths[at];
 }
 
 // A document's trust for the language server: trees that the same users control are judged

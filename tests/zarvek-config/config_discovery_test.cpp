@@ -349,8 +349,8 @@ TEST(ConfigDiscovery, ARelativeStartWalksOnAboveTheWorkingFolder) {
 }
 
 // What the search finds and another user owns is passed over as if absent, with one warning;
-// the runner's and root's are taken, and those of the owner of the tree (here the start folder)
-// in folders of theirs. Files are given away with chown, so this runs as root.
+// the runner's and root's are taken, and in folders of theirs those of a user who owns the
+// tree (here the start folder) or a folder above it. Files are given away with chown, so this runs as root.
 TEST(ConfigDiscovery, WhatAnotherUserOwnsIsPassedOverWithAWarning) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
   constexpr uid_t kOther = 12345;

@@ -3,6 +3,7 @@
 // nothing.
 #include "zarvek-lint/server_hooks.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -188,20 +189,26 @@ TEST(SessionExtensionHost, IdsOpeningAndLintingABuffer) {
   (*running)->close_extension();
 }
 
-// Another user's configuration in the working folder, with their catalog of extension rules,
-// lints their files and not root's: a document of root's is linted by a session of its own,
-// which passes their files over as `zarvek lint` would and finds root's configuration above,
-// with root's extension rule under an id of that session.
+// Gives "nob" and its configuration `config` to another user: the folder in which the server is
+// started.
+void configure_folder_of_another_user(const TempTree& tree, const std::string& config) {
+  constexpr uid_t kOther = 12345;
+  tree.file("nob/zarvek.toml", config);
+  ASSERT_EQ(::chown((tree.root() / "nob").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::chown((tree.root() / "nob/zarvek.toml").c_str(), kOther, kOther), 0);
+}
+
+// Another user's configuration in the working folder lints their files and not root's: a
+// document of root's is linted by a session of its own, which passes their configuration over
+// as `zarvek lint` would and finds root's above, with root's extension rule under an id of that
+// session, while the first session knows no such rule.
 TEST(SessionExtensionHost, EachDocumentGetsTheSessionOfItsTrust) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
-  constexpr uid_t kOther = 12345;
   TempTree tree;
   write_team_catalog(tree);
   tree.file("zarvek.toml", "");
-  tree.file("nob/zarvek.toml", "ignore = [\"log-no-print\"]\n");
   tree.file("mine/a.py", "print('bad')\n");
-  ASSERT_EQ(::chown((tree.root() / "nob").c_str(), kOther, kOther), 0);
-  ASSERT_EQ(::chown((tree.root() / "nob/zarvek.toml").c_str(), kOther, kOther), 0);
+  ASSERT_NO_FATAL_FAILURE(configure_folder_of_another_user(tree, "ignore = [\"log-no-print\"]\n"));
   WorkingFolder cwd(tree.root() / "nob");
   auto sessions = ServerSessions::start(LintArgs{});
   ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
@@ -239,6 +246,35 @@ TEST(SessionExtensionHost, EachDocumentGetsTheSessionOfItsTrust) {
   ASSERT_EQ(findings->size(), 1u);
   EXPECT_EQ(findings->front().rule, "team/no-bad");
   (*running)->close_extension();
+}
+
+// A document whose session does not load is not linted, and that is said once; the documents
+// of the first session go on being linted.
+TEST(SessionLintCallback, ADocumentWhoseSessionDoesNotLoadIsNotLinted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  TempTree tree;
+  tree.file("zarvek.toml", "select = [\n");
+  ASSERT_NO_FATAL_FAILURE(configure_folder_of_another_user(tree, ""));
+  WorkingFolder cwd(tree.root() / "nob");
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const auto lint = session_lint_callback(**sessions);
+  const std::string mine = (tree.root() / "a.py").string();
+  testing::internal::CaptureStderr();
+  std::vector<std::size_t> counts;
+  for (const std::string& path : {mine, std::string("theirs.py"), mine}) {
+    zarvek_core::BufferMemory memory;
+    counts.push_back(lint(path, "print(1)\n", memory).findings.size());
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(counts, (std::vector<std::size_t>{0, 1, 0}));
+  // said once, naming the document and the configuration that does not load
+  const std::string not_linted =
+      fmt::format("zarvek: warning: `{0}/a.py` is not linted, since its project does not load: {0}/zarvek.toml: ",
+                  tree.root().string());
+  const auto at = said.find(not_linted);
+  ASSERT_NE(at, std::string::npos) << said;
+  EXPECT_EQ(said.find("is not linted", at + not_linted.size()), std::string::npos) << said;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 #include "platform/io/resolved_path.hpp"
 #include "platform/reader/messages.hpp"
@@ -25,10 +26,7 @@ bool contains(std::span<const uid_t> sorted, uid_t user) {
 }
 
 std::vector<uid_t> controllers_of(const std::vector<std::filesystem::path>& trees) {
-  std::vector<std::optional<std::vector<uid_t>>> chains;
-  chains.reserve(trees.size());
-  for (const auto& tree : trees) chains.push_back(owner_chain(tree));
-  return common_controllers(chains);
+  return common_controllers(owner_chains(trees));
 }
 
 std::string tree_text_of(const std::vector<std::filesystem::path>& trees) {
@@ -53,18 +51,58 @@ std::vector<uid_t> owners_up_from(std::filesystem::path resolved) {
   }
 }
 
+using Chain = std::optional<std::vector<uid_t>>;
+
+// The chains of many paths, most of them files in a few folders: each folder is resolved and
+// looked at once.
+class ChainFinder {
+ public:
+  // `at`: an absolute path.
+  Chain of(const std::filesystem::path& at) {
+    const std::filesystem::path name = at.filename();
+    // a link, "." or ".." is resolved whole: ".." after a link leaves where the link leads
+    if (name.empty() || name == "." || name == ".." || at == at.parent_path()) return resolved_whole(at);
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) return of_folder(at.parent_path());
+    if (S_ISLNK(info.st_mode)) return resolved_whole(at);
+    Chain chain = of_folder(at.parent_path());
+    if (chain) chain->insert(chain->begin(), info.st_uid);
+    return chain;
+  }
+
+ private:
+  // The path resolved whole, or else the nearest folder above it that can be.
+  Chain resolved_whole(const std::filesystem::path& at) {
+    if (auto resolved = resolved_path(at)) return owners_up_from(std::move(*resolved));
+    return at == at.parent_path() ? Chain() : of_folder(at.parent_path());
+  }
+
+  Chain of_folder(const std::filesystem::path& folder) {
+    if (const auto known = folders_.find(folder); known != folders_.end()) return known->second;
+    Chain chain = resolved_whole(folder);
+    folders_.emplace(folder, chain);
+    return chain;
+  }
+
+  std::map<std::filesystem::path, Chain> folders_;
+};
+
 }  // namespace
 
-std::optional<std::vector<uid_t>> owner_chain(const std::filesystem::path& tree) {
+std::vector<std::optional<std::vector<uid_t>>> owner_chains(std::span<const std::filesystem::path> trees) {
+  std::vector<Chain> chains;
+  chains.reserve(trees.size());
   std::error_code error;
-  std::filesystem::path at = std::filesystem::absolute(tree, error);
-  if (error) return std::nullopt;
-  // the last name is dropped, never resolved lexically: "a/.." through a link is where the link leads
-  for (;;) {
-    if (auto resolved = resolved_path(at)) return owners_up_from(std::move(*resolved));
-    if (at == at.parent_path()) return std::nullopt;
-    at = at.parent_path();
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  ChainFinder finder;
+  for (const auto& tree : trees) {
+    if (tree.is_absolute()) {
+      chains.push_back(finder.of(tree));
+    } else {
+      chains.push_back(error ? Chain() : finder.of(cwd / tree));
+    }
   }
+  return chains;
 }
 
 std::vector<uid_t> common_controllers(std::span<const std::optional<std::vector<uid_t>>> chains) {

@@ -5,10 +5,13 @@
 // working folder when none is, the document an editor opened, the walked folder for the ignore
 // files above it):
 //
-//   - A user controls the tree when they own it or any folder above it, up to "/", the path
-//     resolved as the system resolves it (links followed). Of a path that does not exist, the
-//     nearest folder above it that does stands for it: whoever controls that folder can make
-//     the path. With several trees, only a user who controls every one of them controls them.
+//   - A user controls the tree when they own it or any folder on its path above it, up to
+//     "/", the path resolved as the system resolves it (links followed). Only that chain
+//     counts: a user who owns a folder beside the tree, such as their own folder in the shared
+//     temporary folder, controls nothing of a tree outside it, and root, who owns the shared
+//     folder itself, is trusted anyway. Of a path that does not exist, the nearest folder above
+//     it that does stands for it: whoever controls that folder can make the path. With several
+//     trees, only a user who controls every one of them controls them.
 //   - A found entry owned by `owner`, in a folder owned by `holder`, is used when `owner` is
 //     the runner or root, or when `owner` is `holder` and controls the tree. Such a user gains
 //     nothing by being trusted, since they can already replace what is linted; a CI job running
@@ -99,10 +102,11 @@ class SearchTrust {
   bool anyone_ = false;
 };
 
-// The owners of `tree` and of every folder above it up to "/", from the tree up, the path
-// resolved by the system; for a path that does not exist, those of the nearest folder above it
-// that does. None when no part of it can be looked at.
-std::optional<std::vector<uid_t>> owner_chain(const std::filesystem::path& tree);
+// For each of `trees`: the owners of the tree and of every folder above it up to "/", from the
+// tree up, the path resolved by the system (relative paths from the working folder); for a
+// path that does not exist, those of the nearest folder above it that does. None when no part
+// of it can be looked at. A folder that several trees share is looked at once.
+std::vector<std::optional<std::vector<uid_t>>> owner_chains(std::span<const std::filesystem::path> trees);
 
 // The users found in every one of `chains` (none is known for a tree whose chain is none), in
 // increasing order: those who control every tree.
