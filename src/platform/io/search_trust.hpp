@@ -88,12 +88,12 @@ class SearchTrust {
     Warn warn;
   };
 
-  // The users besides the runner and root whom this trust trusts, in increasing order.
+  // The users besides the runner and root who control the tree, in increasing order.
   std::vector<uid_t> others() const;
   // Gives `message` once for `path`.
   void warn_once(const std::filesystem::path& path, std::string message) const;
-  // ", not to you or to root" or, when a third user controls the tree, the longer form ending
-  // with `tail` after "`{tree}`".
+  // "not to you or to root" or, when a third user controls the tree, "not to you, to root or
+  // to the owner of {owner_of}`{tree}`{tail}".
   std::string not_whom(std::string_view owner_of, std::string_view tail) const;
 
   std::shared_ptr<Record> record_;
