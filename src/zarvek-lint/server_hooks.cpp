@@ -48,25 +48,33 @@ class SessionRunningExtension : public zarvek_lsp::RunningExtension {
   const zarvek_catalog::Rule& rule_;
 };
 
-// The rule name and implementation index of an id: the text after its last "#" when that is a
-// decimal number, else the whole id and 0.
-std::pair<std::string_view, std::size_t> split_extension_id(std::string_view id) {
-  const auto hash = id.rfind('#');
-  if (hash == std::string_view::npos) return {id, 0};
-  const auto digits = id.substr(hash + 1);
-  std::size_t index = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+// The text before the last `mark` of an id and the decimal number after it; the whole id and 0
+// when no number follows it. A rule's implementation: "{rule}#{index}"; a session's id:
+// "{id}@{session}".
+std::pair<std::string_view, std::size_t> split_numbered(std::string_view id, char mark) {
+  const auto at = id.rfind(mark);
+  if (at == std::string_view::npos) return {id, 0};
+  const auto digits = id.substr(at + 1);
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return {id, 0};
-  return {id.substr(0, hash), index};
+  return {id.substr(0, at), number};
 }
+
+// An id of the session numbered `index`: the first session's as they are, any other's
+// followed by "@" and the number.
+std::string session_id(std::string id, std::size_t index) { return index == 0 ? id : fmt::format("{}@{}", id, index); }
 
 }  // namespace
 
-zarvek_lsp::LintCallback session_lint_callback(const LintSession& session) {
-  return [&session](const std::string& path, const std::string& text,
-                    zarvek_core::BufferMemory& memory) -> zarvek_lsp::BufferLint {
+zarvek_lsp::LintCallback session_lint_callback(ServerSessions& sessions) {
+  return [&sessions](const std::string& path, const std::string& text,
+                     zarvek_core::BufferMemory& memory) -> zarvek_lsp::BufferLint {
     const auto utf8 = platform::Utf8View::validate(text);
     if (!utf8) return {};
+    const auto found = sessions.session_for(path);
+    if (!found) return {};
+    const LintSession& session = *found->session;
     zarvek_lsp::BufferLint linted;
     auto findings = zarvek_core::lint_buffer(session.engine, path, *utf8, &memory, &linted.issues);
     linted.findings = finish_session_findings(session, std::move(findings));
@@ -75,29 +83,35 @@ zarvek_lsp::LintCallback session_lint_callback(const LintSession& session) {
 }
 
 std::vector<std::string> SessionExtensionHost::list_extension_ids(const std::string& path) const {
+  const auto found = sessions_.session_for(path);
+  if (!found) return {};
+  const ExtensionContext& context = found->session->extensions;
   std::vector<std::string> ids;
-  for (const auto& impl : extension_impls_for_path(*context_.rules, context_.frame, path)) {
+  for (const auto& impl : extension_impls_for_path(*context.rules, context.frame, path)) {
     if (impl.rule->scope == zarvek_catalog::Scope::Project) continue;
     const auto index = static_cast<std::size_t>(impl.implementation - impl.rule->implementations.data());
-    ids.push_back(index == 0 ? impl.rule->id : fmt::format("{}#{}", impl.rule->id, index));
+    ids.push_back(session_id(index == 0 ? impl.rule->id : fmt::format("{}#{}", impl.rule->id, index), found->index));
   }
   return ids;
 }
 
 std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> SessionExtensionHost::open_extension(
     const std::string& id) const {
-  const auto [name, index] = split_extension_id(id);
-  const auto* entry = zarvek_config::entry_of_rule(*context_.rules, name);
+  const auto [within, session_index] = split_numbered(id, '@');
+  const LintSession* session = sessions_.session_at(session_index);
+  const auto [name, index] = split_numbered(within, '#');
+  const auto* entry = session == nullptr ? nullptr : zarvek_config::entry_of_rule(*session->extensions.rules, name);
   if (entry == nullptr) return std::unexpected(fmt::format("`{}` is not a rule of the project", name));
+  const ExtensionContext& context = session->extensions;
   const auto& rule = entry->rule;
   if (index >= rule.implementations.size()) {
     return std::unexpected(fmt::format("`{}` has no implementation {}", name, index));
   }
-  auto words = extension_command(context_.catalog_dirs, rule, rule.implementations[index]);
+  auto words = extension_command(context.catalog_dirs, rule, rule.implementations[index]);
   if (!words) return std::unexpected(std::move(words.error()));
-  auto started = zarvek_ext::start_extension(*words, context_.root);
+  auto started = zarvek_ext::start_extension(*words, context.root);
   if (!started) return std::unexpected(started.error().display());
-  return std::make_unique<SessionRunningExtension>(std::move(started->process), context_, rule);
+  return std::make_unique<SessionRunningExtension>(std::move(started->process), context, rule);
 }
 
 }  // namespace zarvek_lint

@@ -38,8 +38,8 @@ struct Project {
   std::string catalog_text;
   ProjectCatalogs catalogs;
   // Whose files the searches above the project use (the runner, root and, in folders of
-  // theirs, the owner of the tree linted), and the record of what they passed over, shared by
-  // the project's walks and its cache folder.
+  // theirs, a user who controls the tree linted), and the record of what they passed over,
+  // shared by the project's walks and its cache folder.
   platform::SearchTrust trust;
 
   // Filled by `project_code_dirs` on first use.

@@ -131,8 +131,8 @@ TEST_F(Walk, FilesOfFoldersAboveTheWalkedFolder) {
 }
 
 // Another user's ignore files and ".git" above the walked folder are passed over, with one
-// warning each, unless that user owns both the folder that holds them and the walked folder
-// (a checkout of the CI user walked by root); root's count as always.
+// warning each, unless that user owns the folder that holds them and the walked folder or a
+// folder above it (a checkout of the CI user walked by root); root's count as always.
 TEST_F(Walk, FilesAboveTheWalkedFolderCountOnlyWhenTrusted) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
   constexpr uid_t kOther = 12345;
@@ -170,6 +170,9 @@ TEST_F(Walk, FilesAboveTheWalkedFolderCountOnlyWhenTrusted) {
   // the other user's checkout, walked by root: its own .ignore counts, the shared folder's
   // files still do not, for the shared folder is not theirs
   give({"shared/proj", "shared/proj/pkg"}, kOther);
+  EXPECT_EQ(walk(pkg, options), (std::vector<std::string>{"a.log", "a.py", "a.txt"}));
+  // a folder that root made in their checkout is theirs to replace: their .ignore still counts
+  give({"shared/proj/pkg"}, 0);
   EXPECT_EQ(walk(pkg, options), (std::vector<std::string>{"a.log", "a.py", "a.txt"}));
   // given back to root, the shared folder's files count again
   give({"shared/.ignore", "shared/.git", "shared/.gitignore"}, 0);

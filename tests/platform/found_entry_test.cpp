@@ -1,7 +1,7 @@
 // What a search finds, judged on the opened entry: its owner, the owner of its folder, its kind,
 // and for a link where the opened target lies. A link is followed only into the folders it may
 // lead into and never into a `.git` folder; another user's entry is passed over with one warning
-// unless that user owns both its folder and the tree.
+// unless that user owns its folder and controls the tree.
 #include "platform/io/found_entry.hpp"
 
 #include <fcntl.h>
@@ -171,7 +171,7 @@ TEST(FoundEntry, AWarningIsGivenOncePerEntry) {
 }
 
 // A tree of a third user is named, since its owner would be trusted in a folder of theirs; the
-// trees of several owners trust no one more.
+// trees of several owners trust only who controls them all.
 TEST(FoundEntry, TheWarningNamesATreeOfAThirdUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
   const TempTree tree;
@@ -187,7 +187,8 @@ TEST(FoundEntry, TheWarningNamesATreeOfAThirdUser) {
   EXPECT_TRUE(two.for_tree(tree.root() / "co").trusts(kOther, kOther));
   EXPECT_FALSE(one.trusts(kOther, std::nullopt));
   const std::string whose =
-      fmt::format("not to you, to root or to the owner of both its folder and `{}/co`", tree.root().string());
+      fmt::format("not to you, to root or to the owner of both its folder and `{}/co` or a folder above it",
+                  tree.root().string());
   EXPECT_EQ(warnings,
             (std::vector<std::string>{
                 fmt::format("`{}/f` belongs to uid 12345, {}, so it is passed over", tree.root().string(), whose),

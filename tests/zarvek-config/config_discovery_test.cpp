@@ -349,8 +349,8 @@ TEST(ConfigDiscovery, ARelativeStartWalksOnAboveTheWorkingFolder) {
 }
 
 // What the search finds and another user owns is passed over as if absent, with one warning;
-// the runner's and root's are taken, and those of the owner of the tree (here the start folder)
-// in folders of theirs. Files are given away with chown, so this runs as root.
+// the runner's and root's are taken, and in folders of theirs those of a user who owns the
+// tree (here the start folder) or a folder above it. Files are given away with chown, so this runs as root.
 TEST(ConfigDiscovery, WhatAnotherUserOwnsIsPassedOverWithAWarning) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
   constexpr uid_t kOther = 12345;
@@ -436,6 +436,24 @@ TEST(ConfigDiscovery, WhatAnotherUserOwnsIsPassedOverWithAWarning) {
        "shared/co",
        "file zarvek.toml",
        {"shared/zarvek.toml"}},
+      {"a folder of root's in a checkout of another user uses the checkout's configuration and .git",
+       {{"co/zarvek.toml", "select = [\"co\"]\n"}, {"co/.git", "/"}, {"co/build/out", "/"}},
+       {{"co", kCheckout}, {"co/zarvek.toml", kCheckout}, {"co/.git", kCheckout}},
+       "co/build/out",
+       "file co/zarvek.toml",
+       {}},
+      {"a third user's configuration in a folder of root's in that checkout is passed over",
+       {{"co/zarvek.toml", ""}, {"co/build/zarvek.toml", ""}},
+       {{"co", kCheckout}, {"co/zarvek.toml", kCheckout}, {"co/build/zarvek.toml", kOther}},
+       "co/build",
+       "file co/zarvek.toml",
+       {"co/build/zarvek.toml"}},
+      {"whoever owns a folder above the tree controls it, and their configuration there counts",
+       {{"zarvek.toml", ""}, {"nob/zarvek.toml", ""}, {"nob/x", "/"}},
+       {{"nob", kOther}, {"nob/zarvek.toml", kOther}},
+       "nob/x",
+       "file nob/zarvek.toml",
+       {}},
       {"the checkout's owner is trusted, a third user is not",
        {{"co/pyproject.toml", kZarvekTable}, {"co/src", "/"}},
        {{"co/src", kCheckout}, {"co/pyproject.toml", kOther}},
@@ -458,13 +476,17 @@ TEST(ConfigDiscovery, WhatAnotherUserOwnsIsPassedOverWithAWarning) {
     ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
     const auto relative = [&](const fs::path& path) { return path.lexically_relative(tree.root()).string(); };
     EXPECT_EQ(loaded->file ? "file " + relative(*loaded->file) : "root " + relative(loaded->root), c.outcome);
-    // the tree is named when its owner is neither the runner nor root
-    struct stat start_info {};
-    ASSERT_EQ(::stat(start.c_str(), &start_info), 0);
+    // the tree is named when a user besides the runner and root owns it or a folder above it
+    bool controlled = false;
+    for (fs::path at = start; at != tree.root().parent_path(); at = at.parent_path()) {
+      struct stat info {};
+      ASSERT_EQ(::stat(at.c_str(), &info), 0);
+      controlled = controlled || info.st_uid == kCheckout;
+    }
     const std::string whose =
-        start_info.st_uid == kCheckout
-            ? fmt::format("to you, to root or to the owner of both its folder and `{}`", start.string())
-            : std::string("to you or to root");
+        controlled ? fmt::format("to you, to root or to the owner of both its folder and `{}` or a folder above it",
+                                 start.string())
+                   : std::string("to you or to root");
     ASSERT_EQ(warnings.size(), c.warned.size());
     for (std::size_t at = 0; at < warnings.size(); ++at) {
       const fs::path warned = tree.root() / c.warned[at];

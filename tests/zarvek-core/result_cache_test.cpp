@@ -279,6 +279,54 @@ TEST(ResultCache, AGuardedFolderOfAnotherUserIsPassedOver) {
   EXPECT_NE(read_file(planted / "lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
 }
 
+// A project root of another user holds the cache only when that user controls the linted tree
+// (owns it or a folder above it); otherwise the cache is neither made, read nor written there,
+// so that they cannot read the paths and findings of the run, and the trust warns once.
+TEST(ResultCache, TheCacheIsKeptOnlyInAFolderOfATrustedOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving folders to other users needs root";
+  constexpr uid_t kOther = 12345;
+  struct Case {
+    const char* linted;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"mine", false},
+      {"theirs", true},
+      {"theirs/rootgen", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linted);
+    test_support::TempTree temp;
+    fs::create_directories(temp.root() / "theirs/rootgen");
+    fs::create_directories(temp.root() / "mine");
+    ASSERT_EQ(::chown((temp.root() / "theirs").c_str(), kOther, kOther), 0);
+    std::vector<std::string> warnings;
+    const platform::SearchTrust trust({temp.root() / c.linted},
+                                      [&](std::string_view message) { warnings.emplace_back(message); });
+    const CacheFolder folder{temp.root() / "theirs", ".zarvek/cache", trust};
+    ResultCache cache = open_result_cache(folder, "fp");
+    cache.entries[kKey] = {finding()};
+    ASSERT_TRUE(save_result_cache(cache));
+    ASSERT_TRUE(save_result_cache(open_result_cache(folder, "fp")));
+    EXPECT_EQ(fs::exists(temp.root() / "theirs/.zarvek/cache/lint-cache.json"), c.kept);
+    const std::vector<std::string> warned =
+        c.kept ? std::vector<std::string>{}
+               : std::vector<std::string>{fmt::format(
+                     "`{}/theirs` belongs to uid 12345, not to you or to root, so the result cache is not kept there",
+                     temp.root().string())};
+    EXPECT_EQ(warnings, warned);
+    if (c.kept) continue;
+    // nor is a cache folder of root's there read or written, where its owner could read it
+    fs::create_directories(temp.root() / "theirs/.zarvek/cache");
+    std::ofstream(temp.root() / "theirs/.zarvek/cache/lint-cache.json") << write_cache_json("fp", CacheEntries{});
+    ResultCache again = open_result_cache(folder, "fp");
+    EXPECT_FALSE(again.entries_saved);
+    again.entries[kKey] = {finding()};
+    ASSERT_TRUE(save_result_cache(again));
+    EXPECT_EQ(read_file(temp.root() / "theirs/.zarvek/cache/lint-cache.json"), R"({"fingerprint":"fp","entries":{}})");
+  }
+}
+
 TEST(ResultCache, LinksAreFollowedOnlyInTheTrustedPart) {
   test_support::TempTree temp;
   const fs::path elsewhere = temp.root() / "elsewhere";

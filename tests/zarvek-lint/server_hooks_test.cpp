@@ -3,7 +3,9 @@
 // nothing.
 #include "zarvek-lint/server_hooks.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/temp_tree.hpp"
 #include "zarvek-core/report/lint_report.hpp"
@@ -17,9 +19,9 @@ using test_support::WorkingFolder;
 TEST(SessionLintCallback, LintsTheBufferByItsPath) {
   TempTree tree;
   WorkingFolder cwd(tree.root());
-  auto session = build_lint_session(LintArgs{});
-  ASSERT_TRUE(session.has_value()) << session.error().display();
-  const auto lint = session_lint_callback(*session);
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const auto lint = session_lint_callback(**sessions);
   struct Case {
     const char* path;
     std::string text;
@@ -48,9 +50,9 @@ TEST(SessionLintCallback, FindingsAreFinishedByTheConfigurationOfThePath) {
             "[[overrides]]\nfiles = [\"**/a.py\"]\nignore = [\"log-no-print\"]\n"
             "[[overrides]]\nfiles = [\"gen/**\"]\nseverity = { no-dict-literal-return = \"warning\" }\n");
   WorkingFolder cwd(tree.root());
-  auto session = build_lint_session(LintArgs{});
-  ASSERT_TRUE(session.has_value()) << session.error().display();
-  const auto lint = session_lint_callback(*session);
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const auto lint = session_lint_callback(**sessions);
   const std::string prints = "def f():\n    print(1)\n    return {\"a\": 1}\n";
   struct Case {
     const char* path;
@@ -140,9 +142,9 @@ TEST(SessionExtensionHost, IdsOpeningAndLintingABuffer) {
   TempTree tree;
   write_team_catalog(tree);
   WorkingFolder cwd(tree.root());
-  auto session = build_lint_session(LintArgs{});
-  ASSERT_TRUE(session.has_value()) << session.error().display();
-  const SessionExtensionHost host(session->extensions);
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const SessionExtensionHost host(**sessions);
 
   EXPECT_EQ(host.list_extension_ids("src/a.py"), (std::vector<std::string>{"team/no-bad", "team/no-bad#1"}));
   EXPECT_TRUE(host.list_extension_ids("src/a.ts").empty());
@@ -185,6 +187,94 @@ TEST(SessionExtensionHost, IdsOpeningAndLintingABuffer) {
     EXPECT_EQ(rules, buffer.rules) << buffer.text;
   }
   (*running)->close_extension();
+}
+
+// Gives "nob" and its configuration `config` to another user: the folder in which the server is
+// started.
+void configure_folder_of_another_user(const TempTree& tree, const std::string& config) {
+  constexpr uid_t kOther = 12345;
+  tree.file("nob/zarvek.toml", config);
+  ASSERT_EQ(::chown((tree.root() / "nob").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::chown((tree.root() / "nob/zarvek.toml").c_str(), kOther, kOther), 0);
+}
+
+// Another user's configuration in the working folder lints their files and not root's: a
+// document of root's is linted by a session of its own, which passes their configuration over
+// as `zarvek lint` would and finds root's above, with root's extension rule under an id of that
+// session, while the first session knows no such rule.
+TEST(SessionExtensionHost, EachDocumentGetsTheSessionOfItsTrust) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  TempTree tree;
+  write_team_catalog(tree);
+  tree.file("zarvek.toml", "");
+  tree.file("mine/a.py", "print('bad')\n");
+  ASSERT_NO_FATAL_FAILURE(configure_folder_of_another_user(tree, "ignore = [\"log-no-print\"]\n"));
+  WorkingFolder cwd(tree.root() / "nob");
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const auto lint = session_lint_callback(**sessions);
+  const SessionExtensionHost host(**sessions);
+
+  const std::string mine = (tree.root() / "mine/a.py").string();
+  struct Case {
+    std::string path;
+    std::vector<std::string> rules;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"theirs.py", {}, {}},
+      {mine, {"log-no-print"}, {"team/no-bad@1", "team/no-bad#1@1"}},
+      {"again.py", {}, {}},  // back to the first session
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> rules;
+    zarvek_core::BufferMemory memory;
+    for (const auto& finding : lint(c.path, "print('bad')\n", memory).findings) rules.push_back(finding.rule);
+    EXPECT_EQ(rules, c.rules) << c.path;
+    EXPECT_EQ(host.list_extension_ids(c.path), c.ids) << c.path;
+  }
+  const auto other = host.open_extension("team/no-bad");
+  ASSERT_FALSE(other.has_value());
+  EXPECT_EQ(other.error(), "`team/no-bad` is not a rule of the project");
+  const auto missing = host.open_extension("team/no-bad@2");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "`team/no-bad` is not a rule of the project");
+  auto running = host.open_extension("team/no-bad@1");
+  ASSERT_TRUE(running.has_value()) << running.error();
+  const auto findings = (*running)->lint_with_extension(mine, "x = 'bad'\n");
+  ASSERT_TRUE(findings.has_value()) << findings.error();
+  ASSERT_EQ(findings->size(), 1u);
+  EXPECT_EQ(findings->front().rule, "team/no-bad");
+  (*running)->close_extension();
+}
+
+// A document whose session does not load is not linted, and that is said once; the documents
+// of the first session go on being linted.
+TEST(SessionLintCallback, ADocumentWhoseSessionDoesNotLoadIsNotLinted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  TempTree tree;
+  tree.file("zarvek.toml", "select = [\n");
+  ASSERT_NO_FATAL_FAILURE(configure_folder_of_another_user(tree, ""));
+  WorkingFolder cwd(tree.root() / "nob");
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const auto lint = session_lint_callback(**sessions);
+  const std::string mine = (tree.root() / "a.py").string();
+  testing::internal::CaptureStderr();
+  std::vector<std::size_t> counts;
+  for (const std::string& path : {mine, std::string("theirs.py"), mine}) {
+    zarvek_core::BufferMemory memory;
+    counts.push_back(lint(path, "print(1)\n", memory).findings.size());
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(counts, (std::vector<std::size_t>{0, 1, 0}));
+  // said once, naming the document and the configuration that does not load
+  const std::string not_linted =
+      fmt::format("zarvek: warning: `{0}/a.py` is not linted, since its project does not load: {0}/zarvek.toml: ",
+                  tree.root().string());
+  const auto at = said.find(not_linted);
+  ASSERT_NE(at, std::string::npos) << said;
+  EXPECT_EQ(said.find("is not linted", at + not_linted.size()), std::string::npos) << said;
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+#include "platform/io/resolved_path.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
@@ -16,25 +21,16 @@ namespace platform {
 
 namespace {
 
-std::optional<uid_t> owner_of(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return info.st_uid;
+bool contains(std::span<const uid_t> sorted, uid_t user) {
+  return std::binary_search(sorted.begin(), sorted.end(), user);
 }
 
-// The one owner of all `trees`; none when they have several or one cannot be looked at.
-std::optional<uid_t> common_owner(const std::vector<std::filesystem::path>& trees) {
-  std::optional<uid_t> common;
-  for (const auto& tree : trees) {
-    const auto owner = owner_of(tree);
-    if (!owner || (common && *common != *owner)) return std::nullopt;
-    common = owner;
-  }
-  return common;
+std::vector<uid_t> controllers_of(const std::vector<std::filesystem::path>& trees) {
+  return common_controllers(owner_chains(trees));
 }
 
 std::string tree_text_of(const std::vector<std::filesystem::path>& trees) {
-  if (trees.size() != 1) return "the paths linted";
+  if (trees.size() != 1) return "every path linted";
   std::error_code error;
   std::filesystem::path shown = std::filesystem::absolute(trees.front(), error);
   if (error) shown = trees.front();
@@ -44,10 +40,100 @@ std::string tree_text_of(const std::vector<std::filesystem::path>& trees) {
   return fmt::format("`{}`", reader::shown_path(shown));
 }
 
+// The owners of `resolved` (a path without links) and of every folder above it.
+std::vector<uid_t> owners_up_from(std::filesystem::path resolved) {
+  std::vector<uid_t> owners;
+  for (;;) {
+    struct stat info {};
+    if (::lstat(resolved.c_str(), &info) == 0) owners.push_back(info.st_uid);
+    if (resolved == resolved.parent_path()) return owners;
+    resolved = resolved.parent_path();
+  }
+}
+
+using Chain = std::optional<std::vector<uid_t>>;
+
+// The chains of many paths, most of them files in a few folders: each folder is resolved and
+// looked at once.
+class ChainFinder {
+ public:
+  // `at`: an absolute path.
+  Chain of(const std::filesystem::path& at) {
+    const std::filesystem::path name = at.filename();
+    // a link, "." or ".." is resolved whole: ".." after a link leaves where the link leads
+    if (name.empty() || name == "." || name == ".." || at == at.parent_path()) return resolved_whole(at);
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) return of_folder(at.parent_path());
+    if (S_ISLNK(info.st_mode)) return resolved_whole(at);
+    Chain chain = of_folder(at.parent_path());
+    if (chain) chain->insert(chain->begin(), info.st_uid);
+    return chain;
+  }
+
+ private:
+  // The path resolved whole, or else the nearest folder above it that can be.
+  Chain resolved_whole(const std::filesystem::path& at) {
+    if (auto resolved = resolved_path(at)) return owners_up_from(std::move(*resolved));
+    return at == at.parent_path() ? Chain() : of_folder(at.parent_path());
+  }
+
+  Chain of_folder(const std::filesystem::path& folder) {
+    if (const auto known = folders_.find(folder); known != folders_.end()) return known->second;
+    Chain chain = resolved_whole(folder);
+    folders_.emplace(folder, chain);
+    return chain;
+  }
+
+  std::map<std::filesystem::path, Chain> folders_;
+};
+
 }  // namespace
 
+std::vector<std::optional<std::vector<uid_t>>> owner_chains(std::span<const std::filesystem::path> trees) {
+  std::vector<Chain> chains;
+  chains.reserve(trees.size());
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  ChainFinder finder;
+  for (const auto& tree : trees) {
+    if (tree.is_absolute()) {
+      chains.push_back(finder.of(tree));
+    } else {
+      chains.push_back(error ? Chain() : finder.of(cwd / tree));
+    }
+  }
+  return chains;
+}
+
+std::vector<uid_t> common_controllers(std::span<const std::optional<std::vector<uid_t>>> chains) {
+  std::optional<std::vector<uid_t>> common;
+  for (const auto& chain : chains) {
+    if (!chain) return {};
+    std::vector<uid_t> owners = *chain;
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    if (common) {
+      std::vector<uid_t> both;
+      std::set_intersection(common->begin(), common->end(), owners.begin(), owners.end(), std::back_inserter(both));
+      owners = std::move(both);
+    }
+    common = std::move(owners);
+  }
+  return common.value_or(std::vector<uid_t>{});
+}
+
+bool trusted_entry(uid_t runner, uid_t owner, std::optional<uid_t> holder, std::span<const uid_t> controllers) {
+  if (owner == 0 || owner == runner) return true;
+  // another user only in a folder of theirs, for a tree they control
+  return holder && owner == *holder && contains(controllers, owner);
+}
+
+bool trusted_cache_place(uid_t runner, uid_t owner, std::span<const uid_t> controllers) {
+  return owner == 0 || owner == runner || contains(controllers, owner);
+}
+
 SearchTrust::SearchTrust(const std::vector<std::filesystem::path>& trees, Warn warn)
-    : record_(std::make_shared<Record>()), tree_owner_(common_owner(trees)), tree_text_(tree_text_of(trees)) {
+    : record_(std::make_shared<Record>()), controllers_(controllers_of(trees)), tree_text_(tree_text_of(trees)) {
   record_->warn = std::move(warn);
 }
 
@@ -59,28 +145,51 @@ SearchTrust SearchTrust::anyone() {
 
 SearchTrust SearchTrust::for_tree(const std::filesystem::path& tree) const {
   SearchTrust trust = *this;
-  trust.tree_owner_ = common_owner({tree});
+  trust.controllers_ = controllers_of({tree});
   trust.tree_text_ = tree_text_of({tree});
   return trust;
 }
 
+std::vector<uid_t> SearchTrust::others() const {
+  std::vector<uid_t> others;
+  const uid_t runner = ::geteuid();
+  std::copy_if(controllers_.begin(), controllers_.end(), std::back_inserter(others),
+               [&](uid_t user) { return user != 0 && user != runner; });
+  return others;
+}
+
+bool SearchTrust::judges_like(const SearchTrust& other) const {
+  return anyone_ == other.anyone_ && (anyone_ || others() == other.others());
+}
+
 bool SearchTrust::trusts(uid_t owner, std::optional<uid_t> holder) const {
-  if (anyone_ || owner == 0 || owner == ::geteuid()) return true;
-  // another user only in a folder of theirs, for a tree of theirs
-  return holder && tree_owner_ && owner == *holder && owner == *tree_owner_;
+  return anyone_ || trusted_entry(::geteuid(), owner, holder, controllers_);
+}
+
+void SearchTrust::warn_once(const std::filesystem::path& path, std::string message) const {
+  if (!record_) return;
+  const std::lock_guard lock(record_->lock);
+  if (!record_->warned.insert(path.native()).second || !record_->warn) return;
+  record_->warn(message);
+}
+
+std::string SearchTrust::not_whom(std::string_view owner_of, std::string_view tail) const {
+  // the users who control the tree are spoken of only when a third user is one of them
+  if (others().empty()) return "not to you or to root";
+  return fmt::format("not to you, to root or to the owner of {}{}{}", owner_of, tree_text_, tail);
 }
 
 bool SearchTrust::admits(const std::filesystem::path& path, uid_t owner, std::optional<uid_t> holder) const {
   if (trusts(owner, holder)) return true;
-  if (!record_) return false;
-  const std::lock_guard lock(record_->lock);
-  if (!record_->warned.insert(path.native()).second || !record_->warn) return false;
-  // the owner of the tree is spoken of only when that is a third user
-  const bool third = tree_owner_ && *tree_owner_ != 0 && *tree_owner_ != ::geteuid();
-  const std::string whose = third ? fmt::format("to you, to root or to the owner of both its folder and {}", tree_text_)
-                                  : std::string("to you or to root");
-  record_->warn(fmt::format("`{}` belongs to {}, not {}, so it is passed over", reader::shown_path(path),
-                            owner_text(owner), whose));
+  warn_once(path, fmt::format("`{}` belongs to {}, {}, so it is passed over", reader::shown_path(path),
+                              owner_text(owner), not_whom("both its folder and ", " or a folder above it")));
+  return false;
+}
+
+bool SearchTrust::admits_cache_in(const std::filesystem::path& folder, uid_t owner) const {
+  if (anyone_ || trusted_cache_place(::geteuid(), owner, controllers_)) return true;
+  warn_once(folder, fmt::format("`{}` belongs to {}, {}, so the result cache is not kept there",
+                                reader::shown_path(folder), owner_text(owner), not_whom("", " or a folder above it")));
   return false;
 }
 

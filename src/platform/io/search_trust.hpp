@@ -1,13 +1,30 @@
 // Whose files a search upwards from a folder may use. The searches for a project's
 // configuration, its root, its catalogs, its cache folder and the ignore files above a walked
 // folder climb into folders that other users may write to (a shared temporary folder, a CI
-// runner's work area). What they find there is used when it belongs to the user running the
-// program or to root, or to a user who owns both the folder that holds it and the tree being
-// linted: a CI job running as root on a checkout that the CI user owns uses the checkout's
-// files wherever it is started, while a file that a third user left in a shared folder, or
-// that anyone left in a folder they do not own, never counts. Anything else is passed over as
-// if it were absent, with one warning naming it and its owner. Version control tools judge a
-// repository of someone else the same way.
+// runner's work area). The rule, for one linted tree (a path given to `zarvek lint`, the
+// working folder when none is, the document an editor opened, the walked folder for the ignore
+// files above it):
+//
+//   - A user controls the tree when they own it or any folder on its path above it, up to
+//     "/", the path resolved as the system resolves it (links followed). Only that chain
+//     counts: a user who owns a folder beside the tree, such as their own folder in the shared
+//     temporary folder, controls nothing of a tree outside it, and root, who owns the shared
+//     folder itself, is trusted anyway. Of a path that does not exist, the nearest folder above
+//     it that does stands for it: whoever controls that folder can make the path. With several
+//     trees, only a user who controls every one of them controls them.
+//   - A found entry owned by `owner`, in a folder owned by `holder`, is used when `owner` is
+//     the runner or root, or when `owner` is `holder` and controls the tree. Such a user gains
+//     nothing by being trusted, since they can already replace what is linted; a CI job running
+//     as root in a checkout of its CI user so uses the checkout's files, also for a file or a
+//     `build/` folder that root made in it.
+//   - Something of the run (the cache folder) is made or kept only in a folder owned by the
+//     runner, by root or by a user who controls the tree.
+//
+// So a file that a third user left in a shared folder (a root-owned one with the sticky bit,
+// like /tmp, or a folder of someone else), or in a folder of theirs that holds none of the
+// tree, never counts. Anything passed over is treated as if it were absent, with one warning
+// naming it and its owner. Version control tools judge a repository of someone else the same
+// way.
 //
 // Copies share their record of what was passed over, so an entry that several searches of one
 // run meet is reported once. Thread safe.
@@ -21,6 +38,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +52,8 @@ class SearchTrust {
 
   // Trusts the runner and root; passes over silently.
   SearchTrust() = default;
-  // Trusts the runner, root and, for what lies in a folder of theirs, the user who owns every
-  // one of `trees` (links followed; nobody more when they have several owners or one cannot be
-  // looked at); `warn` hears of each entry passed over.
+  // Trusts the runner, root and the users who control every one of `trees`; `warn` hears of
+  // each entry passed over.
   SearchTrust(const std::vector<std::filesystem::path>& trees, Warn warn);
 
   // Admits every owner: for what the user named on the command line.
@@ -46,13 +63,23 @@ class SearchTrust {
   // its record of what was passed over.
   SearchTrust for_tree(const std::filesystem::path& tree) const;
 
+  // Whether this trust and `other` judge every entry alike: they trust the same users.
+  bool judges_like(const SearchTrust& other) const;
+
   // Whether an entry owned by `owner` in a folder owned by `holder` (none: unknown) may be used.
   bool trusts(uid_t owner, std::optional<uid_t> holder) const;
 
   // The same; when not, the warning "`{path}` belongs to {owner}, not to you, to root or to
-  // the owner of both its folder and `{tree}`, so it is passed over" is given, the first time
-  // for that path (the last clause only when a third user owns the tree).
+  // the owner of both its folder and `{tree}` or a folder above it, so it is passed over" is
+  // given, the first time for that path (the last clause only when a third user controls the
+  // tree).
   bool admits(const std::filesystem::path& path, uid_t owner, std::optional<uid_t> holder) const;
+
+  // Whether the run may make or keep its cache in the folder `folder` owned by `owner`; when
+  // not, the warning "`{folder}` belongs to {owner}, not to you, to root or to the owner of
+  // `{tree}` or a folder above it, so the result cache is not kept there", once for that folder
+  // (the last clause as above).
+  bool admits_cache_in(const std::filesystem::path& folder, uid_t owner) const;
 
  private:
   struct Record {
@@ -61,11 +88,37 @@ class SearchTrust {
     Warn warn;
   };
 
+  // The users besides the runner and root who control the tree, in increasing order.
+  std::vector<uid_t> others() const;
+  // Gives `message` once for `path`.
+  void warn_once(const std::filesystem::path& path, std::string message) const;
+  // "not to you or to root" or, when a third user controls the tree, "not to you, to root or
+  // to the owner of {owner_of}`{tree}`{tail}".
+  std::string not_whom(std::string_view owner_of, std::string_view tail) const;
+
   std::shared_ptr<Record> record_;
-  std::optional<uid_t> tree_owner_;
-  std::string tree_text_;  // how a warning names the tree
+  std::vector<uid_t> controllers_;  // of the tree, in increasing order
+  std::string tree_text_;           // how a warning names the tree
   bool anyone_ = false;
 };
+
+// For each of `trees`: the owners of the tree and of every folder above it up to "/", from the
+// tree up, the path resolved by the system (relative paths from the working folder); for a
+// path that does not exist, those of the nearest folder above it that does. None when no part
+// of it can be looked at. A folder that several trees share is looked at once.
+std::vector<std::optional<std::vector<uid_t>>> owner_chains(std::span<const std::filesystem::path> trees);
+
+// The users found in every one of `chains` (none is known for a tree whose chain is none), in
+// increasing order: those who control every tree.
+std::vector<uid_t> common_controllers(std::span<const std::optional<std::vector<uid_t>>> chains);
+
+// The rule itself: whether `runner` uses an entry owned by `owner` in a folder owned by
+// `holder` (none: unknown) for trees controlled by `controllers`.
+bool trusted_entry(uid_t runner, uid_t owner, std::optional<uid_t> holder, std::span<const uid_t> controllers);
+
+// Whether `runner` makes or keeps the run's cache in a folder owned by `owner` for trees
+// controlled by `controllers`.
+bool trusted_cache_place(uid_t runner, uid_t owner, std::span<const uid_t> controllers);
 
 // "user alice (uid 1001)", or "uid 12345" for a user without a name.
 std::string owner_text(uid_t owner);

@@ -29,11 +29,15 @@ std::expected<platform::OpenedFolder, std::error_code> open_guarded(const platfo
   if (!opened.fd.valid()) return std::unexpected(std::error_code(errno, std::system_category()));
   std::filesystem::path at = folder.trusted;
   for (const std::filesystem::path& part : folder.guarded.relative_path()) {
+    // nothing of the cache is made or kept in a folder of someone the trust does not admit
+    const auto holder = platform::owner_of_open(opened.fd.get());
+    if (!holder || !folder.trust.admits_cache_in(at.empty() ? "." : at, *holder))
+      return std::unexpected(std::error_code());
     auto next = platform::open_folder_below(opened.fd, part, create);
     if (!next) return std::unexpected(next.error().code);
     at /= part;
     const auto owner = platform::owner_of_open(next->fd.get());
-    if (!owner || !folder.trust.admits(at, *owner, platform::owner_of_open(opened.fd.get()))) {
+    if (!owner || !folder.trust.admits(at, *owner, holder)) {
       return std::unexpected(std::error_code());
     }
     opened.fd = std::move(next->fd);

@@ -24,7 +24,10 @@ inline constexpr std::string_view kCacheFileName = "lint-cache.json";
 // its components is refused when it is a symbolic link, so a planted link cannot send the
 // cache's writes elsewhere, and passed over (with the trust's warning) when it belongs to a
 // user whom `trust` does not admit, so that a cache folder another user made beforehand is
-// neither read nor written. Either part may be empty; an empty `trusted` is the working folder.
+// neither read nor written. Nor is any of it made or kept in a folder whose owner the trust
+// would not let hold the cache (the project root of another user, when the linted tree is not
+// theirs), where that user could read the paths and findings of the run. Either part may be
+// empty; an empty `trusted` is the working folder.
 struct CacheFolder {
   std::filesystem::path trusted;
   std::filesystem::path guarded;
