@@ -27,7 +27,7 @@ namespace norvel_core {
 struct ParseWork {
   std::uint64_t steps = 0;        // progress reports of the parser
   std::uint64_t bytes = 0;        // bytes the parser asked for: new blocks, and the new size of a grown one
-  std::uint64_t scanner = 0;      // calls of the external scanner, characters it read, bytes of its states
+  std::uint64_t scanner = 0;      // calls of the external scanner, characters it read, its large states
   std::uint64_t states_lost = 0;  // scanner states dropped as too large to keep; always 0 in a bound
 
   // Whether any count is above the same count of `bound`.
