@@ -1,7 +1,8 @@
 // The work of parsing the files of benchmark corpora, against the budget that stops a scan's
 // parse: every file with a grammar under the folders (as the program's walker lists them) is
 // parsed whole, counted as a scan's parse is counted (parser steps, bytes asked of the
-// allocator, and the work of the grammar's external scanner), with no limit. Prints, per count, the distribution of
+// allocator, and the work of the grammar's external scanner), with no limit on the work (a file whose scanner lost a
+// state is named and gives no tree). Prints, per count, the distribution of
 // work per byte (over files of at least 1 KiB: on smaller ones the fixed cost of a parse dominates), the files that
 // need most per byte, and the largest share of its budget that any file needs. A budget set wide enough leaves every
 // share far below 1. A file named on the command line (not a folder) is parsed the way a scan parses it, within its
@@ -100,13 +101,14 @@ void print_budgeted_parse(const std::string& path) {
   const char* outcome = root ? "parsed" : root.error() == norvel_core::ParseError::OverBudget ? "stopped" : "no tree";
   std::printf(
       "%s (%zu bytes): %s after %.3f s of processor time; %llu steps (%.3g of the budget), %llu bytes asked "
-      "(%.3g of the budget), %llu of scanner work (%.3g of the budget)\n",
+      "(%.3g of the budget), %llu of scanner work (%.3g of the budget), %llu scanner states lost\n",
       path.c_str(), text->size(), outcome, seconds, static_cast<unsigned long long>(meter.spent.steps),
       static_cast<double>(meter.spent.steps) / static_cast<double>(budget.steps),
       static_cast<unsigned long long>(meter.spent.bytes),
       static_cast<double>(meter.spent.bytes) / static_cast<double>(budget.bytes),
       static_cast<unsigned long long>(meter.spent.scanner),
-      static_cast<double>(meter.spent.scanner) / static_cast<double>(budget.scanner));
+      static_cast<double>(meter.spent.scanner) / static_cast<double>(budget.scanner),
+      static_cast<unsigned long long>(meter.spent.states_lost));
 }
 
 }  // namespace
@@ -137,13 +139,14 @@ int main(int argc, char** argv) {
     const auto text = platform::Utf8View::validate(*bytes);
     if (!text) return;
     m.bytes = text->size();
-    norvel_core::ParseMeter meter;  // no limit: the whole work of the parse
+    norvel_core::ParseMeter meter;  // no limit on the work: the whole work of the parse
     m.parsed = norvel_core::parse_text_counted(*text, m.file->lang, {}, meter).has_value();
     m.spent = meter.spent;
   });
   std::uint64_t total = 0;
   std::size_t parsed = 0;
   for (const Measured& m : measured) {
+    if (m.spent.states_lost > 0) std::printf("scanner state lost: %s\n", m.file->path.c_str());
     if (!m.parsed) continue;
     ++parsed;
     total += m.bytes;

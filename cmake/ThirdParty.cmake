@@ -1,6 +1,8 @@
 # Third-party code: Debian packages found by CMake, and the pinned tree-sitter runtime and
 # grammars built from the cache that scripts/bootstrap fills (keyed by the pin file's digest).
-# None of it is compiled with the project's warning flags or sanitizers.
+# None of it is compiled with the project's warning flags. The sanitizer build instruments the
+# tree-sitter runtime and the grammars' external scanners, which keep their states in buffers of
+# a fixed size; the grammars' generated tables and lexers (parser.c) are left as they are.
 
 find_package(PkgConfig REQUIRED)
 find_package(fmt REQUIRED)
@@ -35,6 +37,9 @@ add_library(tree-sitter-runtime STATIC ${_ts_lib}/src/lib.c)
 target_include_directories(tree-sitter-runtime SYSTEM PUBLIC ${_ts_lib}/include PRIVATE ${_ts_lib}/src)
 target_compile_definitions(tree-sitter-runtime PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
 target_compile_options(tree-sitter-runtime PRIVATE ${_ts_flags})
+if(ZARVEK_SANITIZE)
+  target_compile_options(tree-sitter-runtime PRIVATE ${ZARVEK_SANITIZER_FLAGS})
+endif()
 set_target_properties(tree-sitter-runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # One static library per grammar; `dir` is relative to the cache. A grammar's external scanner
@@ -60,6 +65,9 @@ function(zarvek_grammar name dir)
     endif()
     set(guarded ${CMAKE_BINARY_DIR}/grammar-scanners/${name}.c)
     configure_file(${CMAKE_SOURCE_DIR}/src/norvel-language/grammar_scanner.c.in ${guarded} @ONLY)
+    if(ZARVEK_SANITIZE)
+      set_source_files_properties(${guarded} PROPERTIES COMPILE_OPTIONS "${ZARVEK_SANITIZER_FLAGS}")
+    endif()
     list(APPEND files ${guarded})
   endif()
   add_library(ts-grammar-${name} STATIC ${files})

@@ -14,8 +14,10 @@
 // which can read to the end of the text at each of its calls (an unterminated raw string or
 // long bracket), or rebuild a state that grows with the file at each call (unclosed tags),
 // while the parser does its usual steps and asks for nothing. That is `scanner`, counted per
-// thread by the guard around every scanner (norvel-language/scanner_work.hpp); a scanner state
-// too large for tree-sitter to keep counts as more than any budget.
+// thread by the guard around every scanner (norvel-language/scanner_work.hpp).
+//
+// Last, the scanner states that were too large for tree-sitter to keep: each was replaced by an
+// empty one, so the tree that follows is wrong. No budget allows one.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +25,14 @@
 namespace norvel_core {
 
 struct ParseWork {
-  std::uint64_t steps = 0;    // progress reports of the parser
-  std::uint64_t bytes = 0;    // bytes the parser asked for: new blocks, and the new size of a grown one
-  std::uint64_t scanner = 0;  // calls of the external scanner, characters it read, bytes of its states
+  std::uint64_t steps = 0;        // progress reports of the parser
+  std::uint64_t bytes = 0;        // bytes the parser asked for: new blocks, and the new size of a grown one
+  std::uint64_t scanner = 0;      // calls of the external scanner, characters it read, its large states
+  std::uint64_t states_lost = 0;  // scanner states dropped as too large to keep; always 0 in a bound
 
-  // Whether either count is above the same count of `bound`.
+  // Whether any count is above the same count of `bound`.
   bool exceeds(const ParseWork& bound) const {
-    return steps > bound.steps || bytes > bound.bytes || scanner > bound.scanner;
+    return steps > bound.steps || bytes > bound.bytes || scanner > bound.scanner || states_lost > bound.states_lost;
   }
   friend bool operator==(const ParseWork&, const ParseWork&) = default;
 };

@@ -133,19 +133,25 @@ std::expected<SyntaxRoot, ParseError> parse_owned(std::string owned, norvel_lang
 // parses; answering true stops the parse.
 struct MeterPayload {
   ParseMeter& meter;
-  std::uint64_t bytes_before;    // the thread's count of bytes asked when the parse started
-  std::uint64_t scanner_before;  // the thread's count of scanner work when the parse started
-  bool stopped = false;          // a report found the budget spent
+  std::uint64_t bytes_before = parse_bytes_asked_on_thread();                    // when the parse started
+  std::uint64_t scanner_before = norvel_language::scanner_work_on_thread();      // when the parse started
+  std::uint64_t lost_before = norvel_language::scanner_states_lost_on_thread();  // when the parse started
+
+  // Brings the counts of the thread's allocator and scanners into the meter, and tells whether
+  // the work is past the budget.
+  bool over_budget() {
+    ParseWork& spent = meter.spent;
+    spent.bytes = parse_bytes_asked_on_thread() - bytes_before;
+    spent.scanner = norvel_language::scanner_work_on_thread() - scanner_before;
+    spent.states_lost = norvel_language::scanner_states_lost_on_thread() - lost_before;
+    return spent.exceeds(meter.budget);
+  }
 };
 
 bool report_progress(TSParseState* state) {
   auto* counting = static_cast<MeterPayload*>(state->payload);
-  ParseWork& spent = counting->meter.spent;
-  ++spent.steps;
-  spent.bytes = parse_bytes_asked_on_thread() - counting->bytes_before;
-  spent.scanner = norvel_language::scanner_work_on_thread() - counting->scanner_before;
-  counting->stopped = spent.exceeds(counting->meter.budget);
-  return counting->stopped;
+  ++counting->meter.spent.steps;
+  return counting->over_budget();
 }
 
 // A counted parse on a parser of its own. `previous`: an edited tree of an earlier version of
@@ -162,15 +168,18 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
     return std::unexpected(ParseError::NoTree);
   }
   ReadPayload payload{owned.data(), static_cast<std::uint32_t>(owned.size())};
-  MeterPayload counting{meter, parse_bytes_asked_on_thread(), norvel_language::scanner_work_on_thread()};
+  MeterPayload counting{.meter = meter};
   TSParseOptions options{};
   options.payload = &counting;
   options.progress_callback = report_progress;
   TSTree* tree = ts_parser_parse_with_options(parser->get(), previous, input_of(payload), options);
-  // what the last stretch after the last report asked for counts as well
-  meter.spent.bytes = parse_bytes_asked_on_thread() - counting.bytes_before;
-  meter.spent.scanner = norvel_language::scanner_work_on_thread() - counting.scanner_before;
-  if (tree == nullptr) return std::unexpected(counting.stopped ? ParseError::OverBudget : ParseError::NoTree);
+  // The last stretch after the last report counts as well: a parse that ends soon after losing
+  // a scanner state, or after passing its budget, gives no tree either.
+  if (counting.over_budget()) {
+    if (tree != nullptr) ts_tree_delete(tree);
+    return std::unexpected(ParseError::OverBudget);
+  }
+  if (tree == nullptr) return std::unexpected(ParseError::NoTree);
   return SyntaxRoot(std::move(owned), tree);
 }
 

@@ -74,13 +74,14 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel
 // deleted after it, never on the thread's own: a parser keeps pools and buffers from one parse
 // to the next, and what a parse allocates would then depend on what the thread parsed before.
 struct ParseMeter {
-  ParseWork budget{UINT64_MAX, UINT64_MAX, UINT64_MAX};  // the parse stops as soon as its work exceeds this
-  ParseWork spent;                                       // the parse's work, up to where it stopped
+  // the parse stops as soon as its work exceeds this (no budget lets a scanner state be lost)
+  ParseWork budget{UINT64_MAX, UINT64_MAX, UINT64_MAX, 0};
+  ParseWork spent;  // the parse's work, up to where it stopped
 };
 
 // A counted parse of `text`: the whole text when `ranges` is empty, else only those ranges (in
 // text order, not overlapping; refused ranges give `NoTree`). Past the meter's budget it stops
-// with `OverBudget`.
+// with `OverBudget`, also when the parser ends before its next report would have seen it.
 std::expected<SyntaxRoot, ParseError> parse_text_counted(platform::Utf8View text, norvel_language::SupportLang lang,
                                                          std::span<const TSRange> ranges, ParseMeter& meter);
 

@@ -1,7 +1,7 @@
 // The guard around the grammars' external scanners: each state passes through a room of our
 // own, so that no scanner writes past tree-sitter's buffer (the YAML scanner's bound check lets
 // it write four bytes past it, over the parser's next field), a state that does not fit is
-// dropped and counted as lost instead of cut, and the scanner's reads go through a lexer that
+// dropped and recorded as lost instead of cut, and the scanner's reads go through a lexer that
 // counts them.
 #include "norvel-language/scanner_guard.h"
 
@@ -23,6 +23,10 @@ namespace norvel_language {
 namespace {
 
 thread_local std::uint64_t work = 0;
+thread_local std::uint64_t states_lost = 0;
+
+// What a state of `count` bytes or open tags costs beyond its call.
+std::uint64_t beyond_allowance(std::uint64_t count) { return count > kStateAllowance ? count - kStateAllowance : 0; }
 
 // A scanner checks its bound before writing a field, not after: past the room it may write
 // one more field, of a few bytes.
@@ -99,9 +103,13 @@ std::uint64_t html_open_tags(const char* buffer, unsigned length) {
 
 std::uint64_t scanner_work_on_thread() { return work; }
 
+std::uint64_t scanner_states_lost_on_thread() { return states_lost; }
+
 }  // namespace norvel_language
 
+using norvel_language::beyond_allowance;
 using norvel_language::scratch;
+using norvel_language::states_lost;
 using norvel_language::work;
 
 extern "C" unsigned zarvek_scanner_serialize(int format, ZarvekScannerSerialize serialize, void* payload,
@@ -116,11 +124,11 @@ extern "C" unsigned zarvek_scanner_serialize(int format, ZarvekScannerSerialize 
   }
   if (!kept || state.size() > TREE_SITTER_SERIALIZATION_BUFFER_SIZE) {
     // Every scanner reads an empty state as its first one: the parse goes on safely, and a
-    // counted parse stops at its next report.
-    work += norvel_language::kScannerStateLost;
+    // counted parse stops at its next report, or gives no tree if it ends first.
+    ++states_lost;
     return 0;
   }
-  work += state.size();
+  work += beyond_allowance(state.size());
   std::memcpy(buffer, state.data(), state.size());
   return static_cast<unsigned>(state.size());
 }
@@ -131,16 +139,17 @@ extern "C" void zarvek_scanner_deserialize(int format, ZarvekScannerDeserialize 
   if (format == ZARVEK_STATE_YAML_INDENTS && length > 0) {
     auto& own = scratch();
     if (!norvel_language::expand_yaml_state(std::string_view(buffer, length), own.converted)) {
-      work += norvel_language::kScannerStateLost;
+      ++states_lost;
       deserialize(payload, nullptr, 0);
       return;
     }
-    work += own.converted.size();
+    // counted as held, a byte per level, like the state that was written
+    work += beyond_allowance(length);
     deserialize(payload, own.converted.data(), static_cast<unsigned>(own.converted.size()));
     return;
   }
-  work += length;
-  if (format == ZARVEK_STATE_HTML_TAGS) work += norvel_language::html_open_tags(buffer, length);
+  work += beyond_allowance(length);
+  if (format == ZARVEK_STATE_HTML_TAGS) work += beyond_allowance(norvel_language::html_open_tags(buffer, length));
   deserialize(payload, buffer, length);
 }
 

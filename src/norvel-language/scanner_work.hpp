@@ -9,11 +9,24 @@
 
 namespace norvel_language {
 
-// One unit per call of a scanner, per character it reads, per byte of state it writes or reads
-// back, and per open tag the HTML scanner rebuilds. A state too large to keep adds
-// `kScannerStateLost`, so that a counted parse stops instead of going on with a wrong state.
+// One unit per call of a scanner, per character it reads, and, past the first
+// `kStateAllowance`, per byte of state it writes or reads back and per open tag the HTML scanner
+// rebuilds from a state.
 std::uint64_t scanner_work_on_thread();
 
-inline constexpr std::uint64_t kScannerStateLost = std::uint64_t{1} << 60;
+// A state is written after each token the scanner finds and read back before each token, so its
+// size weighs on every token: a file nested d levels deep costs about d units per token, work
+// proportional to the file times its depth. Up to this many bytes (or HTML open tags) a state
+// counts as part of its call: more than any ordinary file nests (Python allows 100 indentation
+// levels, two bytes each; a YAML level takes a byte; pages seldom nest HTML elements past a few
+// dozen), so that a valid file of an ordinary shape is parsed however long it is. Beyond it each
+// byte and tag counts, so that a state that grows with the file (tags left open) still costs the
+// square of the file and stops its parse.
+inline constexpr std::uint64_t kStateAllowance = 256;
+
+// The states the scanners could not hand to tree-sitter on the calling thread: each was too large
+// to keep, and was replaced by an empty one. A parse that lost one gives a tree built on a wrong
+// state, however normally it ends.
+std::uint64_t scanner_states_lost_on_thread();
 
 }  // namespace norvel_language

@@ -16,9 +16,11 @@ constexpr std::uint64_t kBytesPerStep = 4;
 constexpr std::uint64_t kFixedBytes = std::uint64_t{128} << 20;
 constexpr std::uint64_t kBytesAskedPerByte = 512;
 // The work of the grammar's external scanner: kFixedScanner + kScannerPerByte × n. Real files
-// need at most 12 per byte (large HTML pages; Rust and YAML under 8), a seventh of the budget
-// at most; a scanner that reads to the end of the text at each call reaches the budget of 2 MB
-// in about two seconds of processor time.
+// (HTML pages, Python, JavaScript and Rust sources) need at most a thirtieth of it, and a valid
+// file nested a few hundred levels deep (as deep as a scanner state counts as part of its call)
+// a fiftieth; a scanner that reads to the end of the text at each call, or rebuilds at each call
+// a state that grows with the text, reaches the budget of 2 MB in about two seconds of
+// processor time.
 constexpr std::uint64_t kFixedScanner = std::uint64_t{16} << 20;
 constexpr std::uint64_t kScannerPerByte = 64;
 

@@ -17,7 +17,8 @@
 
 namespace norvel_core {
 void PrintTo(const ParseWork& work, std::ostream* out) {
-  *out << "{steps " << work.steps << ", bytes " << work.bytes << ", scanner " << work.scanner << "}";
+  *out << "{steps " << work.steps << ", bytes " << work.bytes << ", scanner " << work.scanner << ", states lost "
+       << work.states_lost << "}";
 }
 }  // namespace norvel_core
 
@@ -346,9 +347,9 @@ TEST(CountedParse, TheCountIsTheSameOnEveryThreadAndInEveryBuild) {
     ParseWork budget;
     ParseWork expected;
   };
-  const ParseWork none{UINT64_MAX, UINT64_MAX, UINT64_MAX};
+  const ParseWork none{UINT64_MAX, UINT64_MAX, UINT64_MAX, 0};
   const Case cases[] = {
-      {"python", SupportLang::Python, test_support::runaway_python_twin(20000), none, {343, 1416944, 37695}},
+      {"python", SupportLang::Python, test_support::runaway_python_twin(20000), none, {343, 1416944, 20558}},
       {"javascript runaway",
        SupportLang::JavaScript,
        test_support::runaway_javascript(20000),
@@ -358,14 +359,14 @@ TEST(CountedParse, TheCountIsTheSameOnEveryThreadAndInEveryBuild) {
        SupportLang::Python,
        test_support::runaway_python(20000),
        {UINT64_MAX, 20'000'000, UINT64_MAX},
-       {57, 20161336, 22801}},
+       {57, 20161336, 11404}},
       // stopped by the work of the grammar's scanner, which reads to the end of the text from
       // each unterminated raw string
       {"rust raw strings stopped",
        SupportLang::Rust,
        "fn f(){ zzq; " + test_support::repeated_lines("", "r#\"", 20000, ""),
        {UINT64_MAX, UINT64_MAX, 2'000'000},
-       {6, 380024, 2340944}},
+       {6, 380024, 2340357}},
   };
   const auto count = [](const Case& c) {
     ParseMeter meter{.budget = c.budget, .spent = {}};

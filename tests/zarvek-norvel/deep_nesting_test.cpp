@@ -145,3 +145,96 @@ TEST(DeepNesting, EveryScannerGrammarGivesATreeOrStopsAtItsBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+using norvel_language::SupportLang;
+
+// The smallest named node that spans the last line of `text` (without its line feed).
+std::string last_line_kind(const zarvek_norvel::ParsedSource& parsed) {
+  const std::string_view text = parsed.root.text();
+  const std::size_t end = text.size() - 1;
+  const std::size_t start = text.rfind('\n', end - 1) + 1;
+  const TSNode node = ts_node_named_descendant_for_byte_range(ts_tree_root_node(parsed.root.tree()),
+                                                              static_cast<std::uint32_t>(start),
+                                                              static_cast<std::uint32_t>(end));
+  if (ts_node_start_byte(node) != start || ts_node_end_byte(node) != end) return "(no node spans it)";
+  return ts_node_type(node);
+}
+
+// A state too large for tree-sitter to keep is replaced by an empty one, and what follows is
+// read wrong: the heredoc swallows the command after it, the sequence's end loses the mapping
+// pair after it, without a syntax error. The parse gives no tree then, however soon after the
+// loss it ends; the largest state that fits is read right.
+TEST(DeepNesting, AStateTooLargeToKeepGivesNoTreeEvenJustBeforeTheEnd) {
+  struct Case {
+    const char* name;
+    SupportLang lang;
+    std::string (*text)(int size);
+    int fits;
+    int lost;
+    const char* last_line;  // the kind of the last line's node when the state fits
+  };
+  const Case cases[] = {
+      {"bash heredoc delimiter", SupportLang::Bash,
+       [](int n) {
+         const std::string delimiter(static_cast<std::size_t>(n), 'E');
+         return "cat <<" + delimiter + "\nline\n" + delimiter + "\necho after\n";
+       },
+       1012, 1013, "command"},
+      {"yaml sequences on one line", SupportLang::Yaml, [](int n) { return "k:\n" + repeat("- ", n) + "v\nzzq: 1\n"; },
+       1010, 1015, "block_mapping_pair"},
+  };
+  for (const Case& c : cases) {
+    const std::string fits = c.text(c.fits);
+    const auto parsed = zarvek_norvel::parse_source(c.lang, utf8(fits), {});
+    ASSERT_TRUE(parsed) << c.name;
+    EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(parsed->root.tree()))) << c.name;
+    EXPECT_EQ(last_line_kind(*parsed), c.last_line) << c.name;
+    const std::string lost = c.text(c.lost);
+    const auto stopped = zarvek_norvel::parse_source(c.lang, utf8(lost), {});
+    if (stopped) {
+      ADD_FAILURE() << c.name << ": parsed, the last line read as " << last_line_kind(*stopped);
+      continue;
+    }
+    EXPECT_EQ(stopped.error(), norvel_core::ParseError::OverBudget) << c.name;
+  }
+}
+
+// Ordinary lines of HTML around `depth` nested elements, about `size` bytes in all.
+std::string html_lines_inside(int depth, std::size_t size) {
+  const std::string line = "<p>text <b>bold</b> more <i>it</i></p><!-- c -->\n";
+  return repeat("<div>", depth) + "\n" + repeat(line, static_cast<int>(size / line.size())) + repeat("</div>", depth) +
+         "\n";
+}
+
+// The scanner's state is read back before each token, so a file nested d levels deep costs
+// about d units per token beside the rest of its parse: a deep file of ordinary lines does work
+// proportional to its size times its depth, which its budget allows at any size, while a file
+// whose depth grows with its size (tags left open, or all opened before any is closed) does
+// work that grows with the square of its size, which its budget stops.
+TEST(DeepNesting, DepthTimesSizeIsParsedAndDepthGrowingWithTheFileStops) {
+  constexpr std::size_t kSize = 400'000;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool parsed;
+  };
+  const Case cases[] = {
+      {"80 levels around ordinary lines", html_lines_inside(80, kSize), true},
+      {"200 levels around ordinary lines", html_lines_inside(200, kSize), true},
+      {"elements left open", "<p>zzq</p>" + repeat("<div>", kSize / 5), false},
+      {"every element opened before any closes", repeat("<b>", kSize / 7) + repeat("</b>", kSize / 7), false},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = zarvek_norvel::parse_source(SupportLang::Html, utf8(c.text), {});
+    EXPECT_EQ(parsed.has_value(), c.parsed) << c.name;
+    if (parsed) {
+      EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(parsed->root.tree()))) << c.name;
+    } else {
+      EXPECT_EQ(parsed.error(), norvel_core::ParseError::OverBudget) << c.name;
+    }
+  }
+}
+
+}  // namespace
