@@ -8,28 +8,30 @@
 
 namespace norvel_core {
 namespace {
+using platform::reader::escaped;
 using platform::reader::quoted;
 }  // namespace
 
 std::string PatternError::display() const {
   return std::visit(
       platform::Overloaded{
-          [](const Parse& e) { return fmt::format("Fails to parse the pattern query: `{}`", e.message); },
+          [](const Parse& e) { return fmt::format("Fails to parse the pattern query: `{}`", escaped(e.message)); },
           [](const NoContent& e) {
-            return fmt::format("No AST root is detected. Please check the pattern source `{}`.", e.pattern);
+            return fmt::format("No AST root is detected. Please check the pattern source `{}`.", escaped(e.pattern));
           },
           [](const MultipleNode& e) {
-            return fmt::format("Multiple AST nodes are detected. Please check the pattern source `{}`.", e.pattern);
+            return fmt::format("Multiple AST nodes are detected. Please check the pattern source `{}`.",
+                               escaped(e.pattern));
           },
           [](const RootMultiMetaVar& e) {
             return fmt::format(
                 "Standalone multi meta variable `{}` is invalid. Use `$VAR` or wrap `$$$VAR` in a larger pattern.",
-                e.pattern);
+                escaped(e.pattern));
           },
           [](const InvalidKind& e) { return e.error.display(); },
           [](const NoSelectorInContext& e) {
             return fmt::format("Fails to create Contextual pattern: selector `{}` matches no node in the context `{}`.",
-                               e.selector, e.context);
+                               escaped(e.selector), escaped(e.context));
           },
       },
       value);
