@@ -13,7 +13,7 @@ namespace norvel_config {
 std::string NthChildError::display() const {
   return std::visit(platform::Overloaded{
                         [](const IllegalCharacter& e) {
-                          return fmt::format("Illegal character {} encountered", platform::reader::escaped(platform::utf8_encode(e.character)));
+                          return fmt::format("Illegal character {} encountered", platform::reader::one_line(platform::utf8_encode(e.character)));
                         },
                         [](const InvalidSyntax&) { return std::string("Invalid syntax"); },
                         [](const InvalidRule&) { return std::string("Invalid ofRule"); },
@@ -40,15 +40,15 @@ std::optional<platform::ChainedError> NthChildError::cause() const {
 std::string SelectorError::display() const {
   return std::visit(platform::Overloaded{
                         [](const IllegalCharacter& e) {
-                          return fmt::format("Illegal character {} encountered", platform::reader::escaped(platform::utf8_encode(e.character)));
+                          return fmt::format("Illegal character {} encountered", platform::reader::one_line(platform::utf8_encode(e.character)));
                         },
                         [](const UnexpectedToken&) { return std::string("Unexpected token"); },
                         [](const MissingSelector&) { return std::string("Missing Selector"); },
                         [](const InvalidKind&) { return std::string("Invalid Kind"); },
-                        [](const Unsupported& e) { return fmt::format("{} is not supported yet", platform::reader::escaped(e.feature)); },
+                        [](const Unsupported& e) { return fmt::format("{} is not supported yet", platform::reader::one_line(e.feature)); },
                         [](const ExpectedLeftParen&) { return std::string("Expected '(' after pseudo-class"); },
                         [](const ExpectedRightParen&) { return std::string("Expected ')' to close pseudo-class"); },
-                        [](const UnknownPseudoClass& e) { return fmt::format("Unknown pseudo-class '{}'", platform::reader::escaped(e.name)); },
+                        [](const UnknownPseudoClass& e) { return fmt::format("Unknown pseudo-class '{}'", platform::reader::one_line(e.name)); },
                         [](const InvalidNthChild&) { return std::string("Invalid nth-child"); },
                     },
                     value);
@@ -79,13 +79,13 @@ std::optional<platform::ChainedError> SelectorError::cause() const {
 
 std::string ReferentRuleError::display() const {
   return std::visit(platform::Overloaded{
-                        [](const UndefinedUtil& e) { return fmt::format("Rule `{}` is not defined.", platform::reader::escaped(e.name)); },
-                        [](const DuplicateRule& e) { return fmt::format("Duplicate rule id `{}` is found.", platform::reader::escaped(e.id)); },
+                        [](const UndefinedUtil& e) { return fmt::format("Rule `{}` is not defined.", platform::reader::one_line(e.name)); },
+                        [](const DuplicateRule& e) { return fmt::format("Duplicate rule id `{}` is found.", platform::reader::one_line(e.id)); },
                         [](const CyclicRule& e) {
-                          return fmt::format("Rule `{}` has a cyclic dependency in its `matches` sub-rule.", platform::reader::escaped(e.name));
+                          return fmt::format("Rule `{}` has a cyclic dependency in its `matches` sub-rule.", platform::reader::one_line(e.name));
                         },
                         [](const NestedTooDeep& e) {
-                          return fmt::format("Rule `{}` nests utility rules deeper than {} levels.", platform::reader::escaped(e.name), e.limit);
+                          return fmt::format("Rule `{}` nests utility rules deeper than {} levels.", platform::reader::one_line(e.name), e.limit);
                         },
                     },
                     value);
@@ -106,30 +106,30 @@ std::string ReferentRuleError::debug() const {
 std::string UtilityError::display() const {
   return std::visit(
       platform::Overloaded{
-          [](const InvalidUtilityId& e) { return fmt::format("Utility id `{}` contains reserved characters.", platform::reader::escaped(e.id)); },
+          [](const InvalidUtilityId& e) { return fmt::format("Utility id `{}` contains reserved characters.", platform::reader::one_line(e.id)); },
           [](const InvalidUtilityArgument& e) {
-            return fmt::format("Utility `{}` declares invalid argument `{}`.", platform::reader::escaped(e.util), platform::reader::escaped(e.arg));
+            return fmt::format("Utility `{}` declares invalid argument `{}`.", platform::reader::one_line(e.util), platform::reader::one_line(e.arg));
           },
           [](const DuplicateUtilityArgument& e) {
-            return fmt::format("Utility `{}` declares duplicate argument `{}`.", platform::reader::escaped(e.util), platform::reader::escaped(e.arg));
+            return fmt::format("Utility `{}` declares duplicate argument `{}`.", platform::reader::one_line(e.util), platform::reader::one_line(e.arg));
           },
           [](const InvalidUtilityCall&) { return std::string("Utility call must contain at least one callee."); },
           [](const MissingUtilityArguments& e) {
-            const std::string name = platform::reader::escaped(e.name);
+            const std::string name = platform::reader::one_line(e.name);
             return fmt::format("Utility `{}` requires arguments and cannot be used as `matches: {}`.", name, name);
           },
           [](const UnexpectedUtilityArguments& e) {
-            return fmt::format("Utility `{}` does not accept arguments.", platform::reader::escaped(e.name));
+            return fmt::format("Utility `{}` does not accept arguments.", platform::reader::one_line(e.name));
           },
           [](const UtilityParameterCalled& e) {
-            return fmt::format("Utility parameter `{}` cannot be called with arguments.", platform::reader::escaped(e.name));
+            return fmt::format("Utility parameter `{}` cannot be called with arguments.", platform::reader::one_line(e.name));
           },
           [](const MissingUtilityArgument& e) {
-            return fmt::format("Parameterized utility `{}` is missing argument `{}`.", platform::reader::escaped(e.callee), platform::reader::escaped(e.arg));
+            return fmt::format("Parameterized utility `{}` is missing argument `{}`.", platform::reader::one_line(e.callee), platform::reader::one_line(e.arg));
           },
           [](const UnknownUtilityArgument& e) {
-            return fmt::format("Parameterized utility `{}` does not declare argument `{}`.", platform::reader::escaped(e.callee),
-                               platform::reader::escaped(e.arg));
+            return fmt::format("Parameterized utility `{}` does not declare argument `{}`.", platform::reader::one_line(e.callee),
+                               platform::reader::one_line(e.arg));
           },
       },
       value);
@@ -166,7 +166,7 @@ std::string RuleSerializeError::display() const {
                         [](const InvalidRange&) { return std::string("Rule contains invalid range matcher."); },
                         [](const FieldNotSupported&) { return std::string("field is only supported in has/inside."); },
                         [](const InvalidField& e) {
-                          return fmt::format("Relational rule contains invalid field {}.", platform::reader::escaped(e.name));
+                          return fmt::format("Relational rule contains invalid field {}.", platform::reader::one_line(e.name));
                         },
                     },
                     value);

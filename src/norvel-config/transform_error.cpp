@@ -13,12 +13,12 @@ using platform::Overloaded;
 
 std::string TransformParseError::display() const {
   return std::visit(Overloaded{
-                        [](const Syntax& e) { return fmt::format("`{}` has syntax error.", platform::reader::escaped(e.text)); },
+                        [](const Syntax& e) { return fmt::format("`{}` has syntax error.", platform::reader::one_line(e.text)); },
                         [](const InvalidTransform& e) {
-                          return fmt::format("`{}` is not a valid transformation.", platform::reader::escaped(e.name));
+                          return fmt::format("`{}` is not a valid transformation.", platform::reader::one_line(e.name));
                         },
-                        [](const InvalidArg& e) { return fmt::format("`{}` is not a valid argument.", platform::reader::escaped(e.name)); },
-                        [](const RequiredArg& e) { return fmt::format("Argument `{}` is required.", platform::reader::escaped(e.name)); },
+                        [](const InvalidArg& e) { return fmt::format("`{}` is not a valid argument.", platform::reader::one_line(e.name)); },
+                        [](const RequiredArg& e) { return fmt::format("Argument `{}` is required.", platform::reader::one_line(e.name)); },
                         [](const ArgValue&) { return std::string("Invalid argument value."); },
                         [](const Regex&) { return std::string("Invalid regex."); },
                     },
@@ -48,9 +48,9 @@ std::optional<platform::ChainedError> TransformParseError::cause() const {
 std::string TransformError::display() const {
   return std::visit(Overloaded{
                         [](const Parse&) { return std::string("Cannot parse transform string."); },
-                        [](const Cyclic& e) { return fmt::format("`{}` has a cyclic dependency.", platform::reader::escaped(e.name)); },
+                        [](const Cyclic& e) { return fmt::format("`{}` has a cyclic dependency.", platform::reader::one_line(e.name)); },
                         [](const AlreadyDefined& e) {
-                          return fmt::format("Transform var `{}` has already defined.", platform::reader::escaped(e.name));
+                          return fmt::format("Transform var `{}` has already defined.", platform::reader::one_line(e.name));
                         },
                         [](const norvel_core::MalformedVar& e) { return e.display(); },
                     },

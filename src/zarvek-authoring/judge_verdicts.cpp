@@ -175,16 +175,16 @@ std::vector<std::string> expected_verdict_problems(const Expected& expected, con
   std::set<std::string_view> named;
   for (const ExpectedVerdict& verdict : expected.verdicts) {
     if (!named.insert(verdict.file).second)
-      problems.push_back(fmt::format("`{}` has more than one verdict", reader::escaped(verdict.file)));
+      problems.push_back(fmt::format("`{}` has more than one verdict", reader::one_line(verdict.file)));
     if (!std::binary_search(fixtures.begin(), fixtures.end(), verdict.file)) {
-      problems.push_back(fmt::format("`{}` is not a fixture of the rule", reader::escaped(verdict.file)));
+      problems.push_back(fmt::format("`{}` is not a fixture of the rule", reader::one_line(verdict.file)));
     }
     if (verdict.file.starts_with("valid/") && verdict.band != VerdictBand::Clear) {
       problems.push_back(fmt::format("`{}` is valid and expects `{}`: a valid fixture expects `clear`",
-                                     reader::escaped(verdict.file), name_of(verdict.band)));
+                                     reader::one_line(verdict.file), name_of(verdict.band)));
     } else if (!verdict.file.starts_with("valid/") && verdict.band == VerdictBand::Clear) {
       problems.push_back(fmt::format("`{}` is invalid and expects `{}`: an invalid fixture expects `act` or `flag`",
-                                     reader::escaped(verdict.file), name_of(verdict.band)));
+                                     reader::one_line(verdict.file), name_of(verdict.band)));
     }
     bool bad = false;
     const double min = bound_value(verdict.min, bad).value_or(0);
@@ -192,11 +192,11 @@ std::vector<std::string> expected_verdict_problems(const Expected& expected, con
     if (bad || !(min >= 0 && min <= 1 && max >= 0 && max <= 1 && min <= max)) {
       problems.push_back(fmt::format(
           "`{}`: `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`",
-          reader::escaped(verdict.file)));
+          reader::one_line(verdict.file)));
     }
   }
   for (const std::string& fixture : fixtures) {
-    if (!named.contains(fixture)) problems.push_back(fmt::format("`{}` has no verdict in expected.json", reader::escaped(fixture)));
+    if (!named.contains(fixture)) problems.push_back(fmt::format("`{}` has no verdict in expected.json", reader::one_line(fixture)));
   }
   return problems;
 }

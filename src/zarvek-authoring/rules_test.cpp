@@ -107,9 +107,9 @@ std::expected<std::vector<const Rule*>, ChainedError> chosen_rules(const Catalog
   for (const std::string& name : names) {
     const Rule* rule = zarvek_catalog::rule_by_name(folder.catalog, name);
     if (rule == nullptr || !in_catalog_folder(folder, *rule)) {
-      return fail(fmt::format("`{}` is not a rule of the catalog", platform::reader::escaped(name)));
+      return fail(fmt::format("`{}` is not a rule of the catalog", platform::reader::one_line(name)));
     }
-    if (!is_judgment(*rule)) return fail(fmt::format("`{}` is not a judgment rule", platform::reader::escaped(name)));
+    if (!is_judgment(*rule)) return fail(fmt::format("`{}` is not a judgment rule", platform::reader::one_line(name)));
     rules.push_back(rule);
   }
   return rules;
@@ -161,7 +161,7 @@ std::expected<void, ChainedError> git_init(const fs::path& scratch) {
 std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<std::string>& words,
                                                             const fs::path& scratch, std::string_view rule_id) {
   if (words.empty()) return fail("--tolgo names no command");
-  const std::string shown_words = platform::reader::escaped(joined_words(words));
+  const std::string shown_words = platform::reader::one_line(joined_words(words));
   platform::ChildCommand command{words, scratch, true, true, true};
   for (const char* argument : {"audit", "--json", "valid", "invalid"}) command.words.emplace_back(argument);
   auto run = platform::run_child(command, child_deadline());

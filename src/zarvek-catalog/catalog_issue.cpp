@@ -8,7 +8,7 @@
 
 namespace zarvek_catalog {
 
-std::string CatalogIssue::display() const { return fmt::format("{}: {}", platform::reader::escaped(path), message); }
+std::string CatalogIssue::display() const { return fmt::format("{}: {}", platform::reader::one_line(path), message); }
 
 std::string CatalogIssue::debug() const {
   return platform::debug_record("CatalogIssue",

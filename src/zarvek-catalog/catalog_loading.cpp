@@ -19,7 +19,7 @@ namespace zarvek_catalog {
 
 namespace {
 
-using platform::reader::escaped;
+using platform::reader::one_line;
 
 bool is_family_code(std::string_view code) {
   return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -35,7 +35,7 @@ std::vector<Family> read_families(const CatalogTree& tree, const std::optional<C
     if (folder.family_toml == nullptr) {
       if (own_rules) continue;
       const std::string exempt = builtin ? fmt::format(" (only `{}/` is exempt)", OWN_RULES_FOLDER) : "";
-      issues.push_back({name + "/family.toml", fmt::format("folder `{}` has no family.toml{}", escaped(name), exempt)});
+      issues.push_back({name + "/family.toml", fmt::format("folder `{}` has no family.toml{}", one_line(name), exempt)});
       continue;
     }
     const std::string& path = folder.family_toml->path;
@@ -44,7 +44,7 @@ std::vector<Family> read_families(const CatalogTree& tree, const std::optional<C
       add(fmt::format("`{}/` holds the linter's own rules and takes no family.toml", OWN_RULES_FOLDER));
       continue;
     }
-    if (!is_kebab_case(name)) add(fmt::format("folder `{}` must be a kebab-case family name", escaped(name)));
+    if (!is_kebab_case(name)) add(fmt::format("folder `{}` must be a kebab-case family name", one_line(name)));
     auto record = read_family_toml(folder.family_toml->text);
     if (!record) {
       add(std::move(record.error()));
@@ -52,7 +52,7 @@ std::vector<Family> read_families(const CatalogTree& tree, const std::optional<C
     }
     if (!is_family_code(record->code)) {
       add(fmt::format("family code `{}` must be one or more letters A-Z (a digit or a separator breaks `noqa` parsing)",
-                      escaped(record->code)));
+                      one_line(record->code)));
     }
     if (builtin && record->extends) {
       add("`extends` is for a family of a catalog of a project: the built-in catalog has no family to extend");
@@ -104,7 +104,7 @@ void check_family_codes(const std::vector<Family>& families, const std::optional
   for (const Family& family : families) {
     if (const auto taken = family_of_code.find(family.code); taken != family_of_code.end()) {
       issues.push_back({family.name + "/family.toml",
-                        fmt::format("family code `{}` is already used by `{}`", escaped(family.code), escaped(taken->second))});
+                        fmt::format("family code `{}` is already used by `{}`", one_line(family.code), one_line(taken->second))});
     }
     family_of_code.insert_or_assign(family.code, family.name);
   }
@@ -115,8 +115,8 @@ void check_family_codes(const std::vector<Family>& families, const std::optional
             {shorter.name + "/family.toml",
              fmt::format("family code `{}` is a text prefix of `{}` (`{}`): selecting `{}{}` would be "
                          "ambiguous",
-                         escaped(shorter.code), escaped(longer.code), escaped(longer.name),
-                         catalog_code_in_force(context), escaped(shorter.code))});
+                         one_line(shorter.code), one_line(longer.code), one_line(longer.name),
+                         catalog_code_in_force(context), one_line(shorter.code))});
       }
     }
   }
@@ -135,11 +135,11 @@ void check_rules_against_each_other(const std::vector<LoadedRule>& rules, std::s
   for (const auto& [path, rule] : rules) {
     if (const auto taken = path_of_id.find(rule.id); taken != path_of_id.end()) {
       issues.push_back(
-          {path, fmt::format("slug `{}` is declared in more than one place (also `{}`)", escaped(rule.id),
-                              escaped(taken->second))});
+          {path, fmt::format("slug `{}` is declared in more than one place (also `{}`)", one_line(rule.id),
+                              one_line(taken->second))});
     }
     if (const auto taken = id_of_code.find(rule.code); taken != id_of_code.end()) {
-      issues.push_back({path, fmt::format("code `{}` is already used by `{}`", escaped(rule.code), escaped(taken->second))});
+      issues.push_back({path, fmt::format("code `{}` is already used by `{}`", one_line(rule.code), one_line(taken->second))});
     }
     path_of_id.insert_or_assign(rule.id, path);
     id_of_code.insert_or_assign(rule.code, rule.id);
@@ -148,9 +148,9 @@ void check_rules_against_each_other(const std::vector<LoadedRule>& rules, std::s
   for (const auto& [path, rule] : rules) {
     for (const auto& alias : rule.aliases) {
       if (path_of_id.contains(alias) || id_of_code.contains(alias)) {
-        issues.push_back({path, fmt::format("alias `{}` collides with the slug or code of a rule", escaped(alias))});
+        issues.push_back({path, fmt::format("alias `{}` collides with the slug or code of a rule", one_line(alias))});
       } else if (const auto taken = id_of_alias.find(alias); taken != id_of_alias.end()) {
-        issues.push_back({path, fmt::format("alias `{}` is already an alias of `{}`", escaped(alias), escaped(taken->second))});
+        issues.push_back({path, fmt::format("alias `{}` is already an alias of `{}`", one_line(alias), one_line(taken->second))});
       }
       id_of_alias.insert_or_assign(alias, rule.id);
     }
@@ -169,9 +169,9 @@ void check_rules_against_each_other(const std::vector<LoadedRule>& rules, std::s
       for (const auto& name : implementation.covered_by) {
         const Rule* covering = rule_with_id(name);
         if (covering == nullptr) {
-          issues.push_back({path, fmt::format("covered-by `{}` is not a rule of the catalog", escaped(name))});
+          issues.push_back({path, fmt::format("covered-by `{}` is not a rule of the catalog", one_line(name))});
         } else if (is_judgment_rule(*covering)) {
-          issues.push_back({path, fmt::format("covered-by `{}` is a judgment rule", escaped(name))});
+          issues.push_back({path, fmt::format("covered-by `{}` is a judgment rule", one_line(name))});
         }
       }
     }

@@ -12,7 +12,7 @@ namespace zarvek_catalog {
 
 namespace {
 
-using platform::reader::escaped;
+using platform::reader::one_line;
 
 const CatalogFile* find_file(const FolderFiles& files, std::string_view path) {
   for (const CatalogFile* file : files) {
@@ -22,7 +22,7 @@ const CatalogFile* find_file(const FolderFiles& files, std::string_view path) {
 }
 
 std::string missing_file(std::string_view name, std::string_view rule_id) {
-  return fmt::format("`{}` is named by an implementation of `{}` and is missing", escaped(name), escaped(rule_id));
+  return fmt::format("`{}` is named by an implementation of `{}` and is missing", one_line(name), one_line(rule_id));
 }
 
 // The ids a rule document declares, in order.
@@ -52,11 +52,11 @@ void attach_rule_documents(std::string_view folder, const FolderFiles& documents
     }
     const std::vector<std::string> ids = declared_ids(document->text);
     if (ids.empty()) {
-      issues.push_back({path, fmt::format("the YAML must declare `id: {}`", escaped(rule.id))});
+      issues.push_back({path, fmt::format("the YAML must declare `id: {}`", one_line(rule.id))});
     } else if (ids.size() > 1 || ids.front() != rule.id) {
       issues.push_back(
-          {path, fmt::format("the YAML must declare only `id: {}`, found `{}`", escaped(rule.id),
-                             escaped(fmt::format("{}", fmt::join(ids, "`, `"))))});
+          {path, fmt::format("the YAML must declare only `id: {}`, found `{}`", one_line(rule.id),
+                             one_line(fmt::format("{}", fmt::join(ids, "`, `"))))});
     }
     implementation.file_text = document->text;
   }

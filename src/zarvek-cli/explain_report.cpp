@@ -45,7 +45,7 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
   if (entry == nullptr) {
     return std::unexpected(
         platform::ChainedError(fmt::format("no rule `{}` (`zarvek rules --all` lists every rule)",
-                                           platform::reader::escaped(args.id))));
+                                           platform::reader::one_line(args.id))));
   }
   const auto& loaded = project->config;
   const std::string config_text = loaded.file ? platform::utf8_lossy(loaded.file->string())

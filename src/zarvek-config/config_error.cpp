@@ -42,7 +42,7 @@ ConfigError config_error_from_toml(const platform::ReadError& error, std::option
 std::string display_config_issue(const ConfigIssue& issue) {
   std::string out;
   if (issue.file) out += platform::reader::shown_path(*issue.file) + ": ";
-  if (!issue.location.empty()) out += platform::reader::escaped(issue.location) + ": ";
+  if (!issue.location.empty()) out += platform::reader::one_line(issue.location) + ": ";
   out += issue.message;
   return out;
 }

@@ -13,7 +13,7 @@ namespace zarvek_config {
 
 namespace {
 
-using platform::reader::escaped;
+using platform::reader::one_line;
 using platform::toml::TomlKind;
 using platform::toml::TomlValue;
 using zarvek_catalog::Catalog;
@@ -32,7 +32,7 @@ void check_code_dirs(std::vector<ConfigIssue>& issues,
     if (!zarvek_catalog::ecosystem_from_name(name)) {
       add_issue(issues, location,
                 fmt::format("`{}` is not an ecosystem the linter knows; they are python, js, rust, go, jvm",
-                            escaped(name)));
+                            one_line(name)));
     }
     for (std::size_t j = 0; j < folders.size(); ++j) {
       std::string_view rest = folders[j];
@@ -43,7 +43,7 @@ void check_code_dirs(std::vector<ConfigIssue>& issues,
           add_issue(issues, fmt::format("{}[{}]", location, j),
                     fmt::format("`{}` is not a plain directory: write it from the project root, like `backend/app` or "
                                 "`frontend/src`, with no leading or trailing `/`, `.` or `..`",
-                                escaped(folders[j])));
+                                one_line(folders[j])));
           break;
         }
         if (slash == std::string_view::npos) break;
@@ -59,15 +59,15 @@ std::optional<std::string> option_value_problem(std::string_view option, const O
   switch (spec.type) {
     case OptionType::Int: {
       const std::int64_t* integer = value.as_integer();
-      if (!integer) return fmt::format("option `{}` must be an integer", escaped(option));
-      if (spec.min && *integer < *spec.min) return fmt::format("option `{}` must be at least {}", escaped(option), *spec.min);
+      if (!integer) return fmt::format("option `{}` must be an integer", one_line(option));
+      if (spec.min && *integer < *spec.min) return fmt::format("option `{}` must be at least {}", one_line(option), *spec.min);
       return std::nullopt;
     }
     case OptionType::Bool:
-      if (value.kind() != TomlKind::Boolean) return fmt::format("option `{}` must be a boolean", escaped(option));
+      if (value.kind() != TomlKind::Boolean) return fmt::format("option `{}` must be a boolean", one_line(option));
       return std::nullopt;
     case OptionType::String:
-      if (value.kind() != TomlKind::String) return fmt::format("option `{}` must be a string", escaped(option));
+      if (value.kind() != TomlKind::String) return fmt::format("option `{}` must be a string", one_line(option));
       return std::nullopt;
   }
   return std::nullopt;
@@ -79,7 +79,7 @@ void check_options(std::vector<ConfigIssue>& issues, const Rule& rule, std::stri
     const std::string option_location = fmt::format("{}.{}", location, option);
     if (rule.options.empty()) {
       add_issue(issues, option_location,
-                fmt::format("rule `{}` has no options, so `{}` is not valid", rule.id, escaped(option)));
+                fmt::format("rule `{}` has no options, so `{}` is not valid", rule.id, one_line(option)));
       continue;
     }
     const auto spec = rule.options.find(option);
@@ -87,7 +87,7 @@ void check_options(std::vector<ConfigIssue>& issues, const Rule& rule, std::stri
       std::string names;
       for (const auto& [name, _] : rule.options) names += (names.empty() ? "" : ", ") + name;
       add_issue(issues, option_location,
-                fmt::format("rule `{}` has no option `{}` (its options: {})", rule.id, escaped(option), names));
+                fmt::format("rule `{}` has no option `{}` (its options: {})", rule.id, one_line(option), names));
       continue;
     }
     if (auto problem = option_value_problem(option, spec->second, value)) {
@@ -106,8 +106,8 @@ void check_rules(std::vector<ConfigIssue>& issues, const Catalog& catalog,
     auto [earlier, first] = last_name_of_rule.try_emplace(rule->id, name);
     if (!first) {
       add_issue(issues, location,
-                fmt::format("the same rule is configured twice, as `{}` and as `{}`", escaped(earlier->second),
-                            escaped(name)));
+                fmt::format("the same rule is configured twice, as `{}` and as `{}`", one_line(earlier->second),
+                            one_line(name)));
       earlier->second = name;
     }
     if (settings.ignores) check_glob_list(issues, fmt::format("{}.ignores", location), *settings.ignores);
@@ -143,7 +143,7 @@ void check_selector_list(std::vector<ConfigIssue>& issues, const Catalog& catalo
 void check_glob_list(std::vector<ConfigIssue>& issues, std::string_view key, const std::vector<std::string>& globs) {
   for (std::size_t i = 0; i < globs.size(); ++i) {
     if (auto error = check_glob(globs[i])) {
-      add_issue(issues, fmt::format("{}[{}]", key, i), fmt::format("invalid glob `{}`: {}", escaped(globs[i]), *error));
+      add_issue(issues, fmt::format("{}[{}]", key, i), fmt::format("invalid glob `{}`: {}", one_line(globs[i]), *error));
     }
   }
 }

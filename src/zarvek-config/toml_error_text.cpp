@@ -14,14 +14,14 @@ std::string toml_error_text(const platform::ReadError& error, std::optional<std:
   if (source && error.position) {
     const auto [line, column] = *error.position;
     out = fmt::format("line {}, column {}", line, column);
-    if (!error.path.empty()) out += fmt::format(" (at `{}`)", platform::reader::escaped(error.path));
+    if (!error.path.empty()) out += fmt::format(" (at `{}`)", platform::reader::one_line(error.path));
     out += ": " + error.message;
     if (const auto excerpt = platform::caret_excerpt(platform::LineIndex(*source), *error.position)) {
       out += "\n" + *excerpt;
     }
   } else {
     out = error.message;
-    if (!error.path.empty()) out += fmt::format("\nat key `{}`", platform::reader::escaped(error.path));
+    if (!error.path.empty()) out += fmt::format("\nat key `{}`", platform::reader::one_line(error.path));
   }
   return std::string(platform::trim_white_space_end(out));
 }

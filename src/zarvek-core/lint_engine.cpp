@@ -113,7 +113,7 @@ std::vector<RunIssue> stopped_match_issues(const Document& document,
         .extension = std::nullopt,
         .path = std::string(document.path()),
         .message = fmt::format("rule `{}` was not matched at {}: {}; the rest of the file was matched",
-                               platform::reader::escaped(stopped[i].rule_id), places, why),
+                               platform::reader::one_line(stopped[i].rule_id), places, why),
     });
   }
   return issues;

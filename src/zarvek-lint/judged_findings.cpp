@@ -117,12 +117,12 @@ std::expected<int, platform::ChainedError> report_judged_findings(const std::fil
   for (const std::string& rule : result.not_judgment_rules) {
     zarvek_project::print_error(platform::ChainedError(
         fmt::format("`{}` is not a judgment rule of the catalog: its finding is left out",
-                    platform::reader::escaped(rule))));
+                    platform::reader::one_line(rule))));
   }
   for (const std::string& path : result.not_regular_files) {
     zarvek_project::print_error(
         platform::ChainedError(fmt::format("`{}` is not a regular file: its findings are left out",
-                                           platform::reader::escaped(path))));
+                                           platform::reader::one_line(path))));
   }
   if (auto written = write_lint_report(args.statistics, args.output_format, rules.entries, result.findings, {});
       !written) {

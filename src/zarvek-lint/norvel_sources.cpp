@@ -30,7 +30,7 @@ bool has_yml_extension(const std::filesystem::path& path) {
 std::string shown_from_working_folder(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::path cwd = std::filesystem::current_path(error);
-  return platform::reader::escaped(zarvek_core::display_path(error ? std::string() : cwd.native(), path.native()));
+  return platform::reader::one_line(zarvek_core::display_path(error ? std::string() : cwd.native(), path.native()));
 }
 
 // Where the text of a catalog's structural implementation comes from, for its errors: its file
@@ -42,7 +42,7 @@ std::string source_file(const NorvelSource& source, const zarvek_project::Projec
     return fmt::format("`{}`", shown_from_working_folder(*folder / file));
   }
   return fmt::format("`{}/{}/{}` of the built-in catalog", rule.family.value_or(""), rule.id,
-                     platform::reader::escaped(file));
+                     platform::reader::one_line(file));
 }
 
 // The loader's error with the file it was loading (and the rule, where known) in front of its
@@ -107,7 +107,7 @@ std::expected<std::vector<zarvek_norvel::CompiledNorvelRule>, platform::ChainedE
     auto loaded = zarvek_norvel::load_norvel_rules(source.text);
     if (!loaded) {
       return std::unexpected(
-          named_load_error(loaded.error(), fmt::format("invalid norvel rule `{}` in {}", platform::reader::escaped(source.rule->id),
+          named_load_error(loaded.error(), fmt::format("invalid norvel rule `{}` in {}", platform::reader::one_line(source.rule->id),
                                                        source_file(source, catalogs))));
     }
     if (source.prefilter) {

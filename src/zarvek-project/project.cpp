@@ -26,7 +26,7 @@ namespace {
 
 using platform::ChainedError;
 
-using platform::reader::escaped;
+using platform::reader::one_line;
 using platform::reader::shown_path;
 
 bool names_config_file(const ProjectArgs& args) {
@@ -95,7 +95,7 @@ std::expected<void, ChainedError> add_project_catalog(ProjectCatalogs& catalogs,
   const auto [place, added] = catalogs.emplace(name, folder);
   if (added) return {};
   return std::unexpected(ChainedError(fmt::format(
-      "the catalog `{}` is in the project more than once: `{}` and another folder", escaped(name),
+      "the catalog `{}` is in the project more than once: `{}` and another folder", one_line(name),
       shown_path(place->second))));
 }
 
@@ -157,7 +157,7 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args,
     auto read = zarvek_catalog::read_project_catalog(name, found->places.at(name), found->within);
     if (!read) {
       return std::unexpected(ChainedError(read.error().display())
-                                 .wrap(fmt::format("cannot read the catalog `{}` in `{}`", escaped(name), shown_path(folder))));
+                                 .wrap(fmt::format("cannot read the catalog `{}` in `{}`", one_line(name), shown_path(folder))));
     }
     std::move(read->begin(), read->end(), std::back_inserter(files));
   }

@@ -49,7 +49,7 @@ std::string refusal_message(const ArgSpec& arg, std::string_view raw, const Valu
   if (refusal.kind == ValueRefusal::Kind::InvalidUtf8) {
     return fmt::format("invalid UTF-8 was detected in the value of `{}`", arg_display(arg));
   }
-  std::string message = fmt::format("invalid value `{}` for `{}`", reader::escaped(utf8_lossy(raw)), arg_display(arg));
+  std::string message = fmt::format("invalid value `{}` for `{}`", reader::one_line(utf8_lossy(raw)), arg_display(arg));
   if (!refusal.reason.empty()) message += ": " + refusal.reason;
   return message;
 }

@@ -123,8 +123,8 @@ class GlobReader {
         if (!end) break;
         high = *end;
         if (high < *low) {
-          const std::string from = reader::escaped(utf8_encode(*low));
-          const std::string to = reader::escaped(utf8_encode(high));
+          const std::string from = reader::one_line(utf8_encode(*low));
+          const std::string to = reader::one_line(utf8_encode(high));
           return error(
               fmt::format("invalid character range `{}-{}`: `{}` comes after `{}`", from, to, from, to));
         }

@@ -447,7 +447,7 @@ class Parser {
       name.erase(ne, 1);  // "sc!=Greek" -> "sc=Greek"
     }
     auto set = unicode_property(name);
-    if (!set) return fail(fmt::format("unknown Unicode property `{}`", reader::escaped(name)), start);
+    if (!set) return fail(fmt::format("unknown Unicode property `{}`", reader::one_line(name)), start);
     return Escape{std::nullopt, negated ? set_complement(*set) : std::move(*set), std::nullopt};
   }
 
