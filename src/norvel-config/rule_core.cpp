@@ -75,7 +75,8 @@ std::string RuleCoreError::display() const {
                         [](const Constraints&) { return std::string("`constraints` is not configured correctly."); },
                         [](const Transform&) { return std::string("`transform` is not configured correctly."); },
                         [](const UndefinedMetaVar& e) {
-                          return fmt::format("Undefined meta var `{}` used in `{}`.", platform::reader::one_line(e.name), e.place);
+                          return fmt::format("Undefined meta var `{}` used in `{}`.",
+                                             platform::reader::one_line(e.name), e.place);
                         },
                     },
                     value);

@@ -10,19 +10,21 @@
 namespace norvel_config {
 
 using platform::Overloaded;
+using platform::reader::one_line;
 
 std::string TransformParseError::display() const {
-  return std::visit(Overloaded{
-                        [](const Syntax& e) { return fmt::format("`{}` has syntax error.", platform::reader::one_line(e.text)); },
-                        [](const InvalidTransform& e) {
-                          return fmt::format("`{}` is not a valid transformation.", platform::reader::one_line(e.name));
-                        },
-                        [](const InvalidArg& e) { return fmt::format("`{}` is not a valid argument.", platform::reader::one_line(e.name)); },
-                        [](const RequiredArg& e) { return fmt::format("Argument `{}` is required.", platform::reader::one_line(e.name)); },
-                        [](const ArgValue&) { return std::string("Invalid argument value."); },
-                        [](const Regex&) { return std::string("Invalid regex."); },
-                    },
-                    value);
+  return std::visit(
+      Overloaded{
+          [](const Syntax& e) { return fmt::format("`{}` has syntax error.", one_line(e.text)); },
+          [](const InvalidTransform& e) {
+            return fmt::format("`{}` is not a valid transformation.", one_line(e.name));
+          },
+          [](const InvalidArg& e) { return fmt::format("`{}` is not a valid argument.", one_line(e.name)); },
+          [](const RequiredArg& e) { return fmt::format("Argument `{}` is required.", one_line(e.name)); },
+          [](const ArgValue&) { return std::string("Invalid argument value."); },
+          [](const Regex&) { return std::string("Invalid regex."); },
+      },
+      value);
 }
 
 std::string TransformParseError::debug() const {
@@ -48,9 +50,9 @@ std::optional<platform::ChainedError> TransformParseError::cause() const {
 std::string TransformError::display() const {
   return std::visit(Overloaded{
                         [](const Parse&) { return std::string("Cannot parse transform string."); },
-                        [](const Cyclic& e) { return fmt::format("`{}` has a cyclic dependency.", platform::reader::one_line(e.name)); },
+                        [](const Cyclic& e) { return fmt::format("`{}` has a cyclic dependency.", one_line(e.name)); },
                         [](const AlreadyDefined& e) {
-                          return fmt::format("Transform var `{}` has already defined.", platform::reader::one_line(e.name));
+                          return fmt::format("Transform var `{}` has already defined.", one_line(e.name));
                         },
                         [](const norvel_core::MalformedVar& e) { return e.display(); },
                     },

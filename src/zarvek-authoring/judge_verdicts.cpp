@@ -190,13 +190,14 @@ std::vector<std::string> expected_verdict_problems(const Expected& expected, con
     const double min = bound_value(verdict.min, bad).value_or(0);
     const double max = bound_value(verdict.max, bad).value_or(1);
     if (bad || !(min >= 0 && min <= 1 && max >= 0 && max <= 1 && min <= max)) {
-      problems.push_back(fmt::format(
-          "`{}`: `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`",
-          reader::one_line(verdict.file)));
+      problems.push_back(
+          fmt::format("`{}`: `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`",
+                      reader::one_line(verdict.file)));
     }
   }
   for (const std::string& fixture : fixtures) {
-    if (!named.contains(fixture)) problems.push_back(fmt::format("`{}` has no verdict in expected.json", reader::one_line(fixture)));
+    if (!named.contains(fixture))
+      problems.push_back(fmt::format("`{}` has no verdict in expected.json", reader::one_line(fixture)));
   }
   return problems;
 }

@@ -174,8 +174,8 @@ std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<st
   if (!run) return system_error(run.error().code, fmt::format("cannot run `{}`", shown_words));
   if (run->exit_code != 0 && run->exit_code != 1) {
     const std::string errors = platform::utf8_lossy(run->errors);
-    return fail(
-        fmt::format("`{} audit` failed: {}", shown_words, platform::reader::one_line(platform::trim_white_space(errors))));
+    return fail(fmt::format("`{} audit` failed: {}", shown_words,
+                            platform::reader::one_line(platform::trim_white_space(errors))));
   }
   auto judged = read_judged_verdicts(run->output, rule_id);
   if (!judged) {

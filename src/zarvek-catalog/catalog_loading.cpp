@@ -35,7 +35,8 @@ std::vector<Family> read_families(const CatalogTree& tree, const std::optional<C
     if (folder.family_toml == nullptr) {
       if (own_rules) continue;
       const std::string exempt = builtin ? fmt::format(" (only `{}/` is exempt)", OWN_RULES_FOLDER) : "";
-      issues.push_back({name + "/family.toml", fmt::format("folder `{}` has no family.toml{}", one_line(name), exempt)});
+      issues.push_back(
+          {name + "/family.toml", fmt::format("folder `{}` has no family.toml{}", one_line(name), exempt)});
       continue;
     }
     const std::string& path = folder.family_toml->path;
@@ -103,20 +104,19 @@ void check_family_codes(const std::vector<Family>& families, const std::optional
   std::map<std::string_view, std::string_view> family_of_code;
   for (const Family& family : families) {
     if (const auto taken = family_of_code.find(family.code); taken != family_of_code.end()) {
-      issues.push_back({family.name + "/family.toml",
-                        fmt::format("family code `{}` is already used by `{}`", one_line(family.code), one_line(taken->second))});
+      issues.push_back({family.name + "/family.toml", fmt::format("family code `{}` is already used by `{}`",
+                                                                  one_line(family.code), one_line(taken->second))});
     }
     family_of_code.insert_or_assign(family.code, family.name);
   }
   for (const Family& shorter : families) {
     for (const Family& longer : families) {
       if (shorter.code.size() < longer.code.size() && longer.code.starts_with(shorter.code)) {
-        issues.push_back(
-            {shorter.name + "/family.toml",
-             fmt::format("family code `{}` is a text prefix of `{}` (`{}`): selecting `{}{}` would be "
-                         "ambiguous",
-                         one_line(shorter.code), one_line(longer.code), one_line(longer.name),
-                         catalog_code_in_force(context), one_line(shorter.code))});
+        issues.push_back({shorter.name + "/family.toml",
+                          fmt::format("family code `{}` is a text prefix of `{}` (`{}`): selecting `{}{}` would be "
+                                      "ambiguous",
+                                      one_line(shorter.code), one_line(longer.code), one_line(longer.name),
+                                      catalog_code_in_force(context), one_line(shorter.code))});
       }
     }
   }
@@ -134,12 +134,12 @@ void check_rules_against_each_other(const std::vector<LoadedRule>& rules, std::s
   std::map<std::string_view, std::string_view> id_of_code;
   for (const auto& [path, rule] : rules) {
     if (const auto taken = path_of_id.find(rule.id); taken != path_of_id.end()) {
-      issues.push_back(
-          {path, fmt::format("slug `{}` is declared in more than one place (also `{}`)", one_line(rule.id),
-                              one_line(taken->second))});
+      issues.push_back({path, fmt::format("slug `{}` is declared in more than one place (also `{}`)", one_line(rule.id),
+                                          one_line(taken->second))});
     }
     if (const auto taken = id_of_code.find(rule.code); taken != id_of_code.end()) {
-      issues.push_back({path, fmt::format("code `{}` is already used by `{}`", one_line(rule.code), one_line(taken->second))});
+      issues.push_back(
+          {path, fmt::format("code `{}` is already used by `{}`", one_line(rule.code), one_line(taken->second))});
     }
     path_of_id.insert_or_assign(rule.id, path);
     id_of_code.insert_or_assign(rule.code, rule.id);
@@ -150,7 +150,8 @@ void check_rules_against_each_other(const std::vector<LoadedRule>& rules, std::s
       if (path_of_id.contains(alias) || id_of_code.contains(alias)) {
         issues.push_back({path, fmt::format("alias `{}` collides with the slug or code of a rule", one_line(alias))});
       } else if (const auto taken = id_of_alias.find(alias); taken != id_of_alias.end()) {
-        issues.push_back({path, fmt::format("alias `{}` is already an alias of `{}`", one_line(alias), one_line(taken->second))});
+        issues.push_back(
+            {path, fmt::format("alias `{}` is already an alias of `{}`", one_line(alias), one_line(taken->second))});
       }
       id_of_alias.insert_or_assign(alias, rule.id);
     }

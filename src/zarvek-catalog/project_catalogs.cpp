@@ -114,10 +114,9 @@ void check_extends(const Catalog& merged, std::string_view catalog_name, const L
     const bool builtin = std::any_of(merged.families.begin(), merged.families.end(),
                                      [&](const Family& f) { return !f.catalog && f.name == *family.extends; });
     if (!builtin) {
-      issues.push_back(
-          {fmt::format("{}/{}/family.toml", catalog_name, family.name),
-           fmt::format("`extends` names `{}`, which is not a family of the built-in catalog",
-                       one_line(*family.extends))});
+      issues.push_back({fmt::format("{}/{}/family.toml", catalog_name, family.name),
+                        fmt::format("`extends` names `{}`, which is not a family of the built-in catalog",
+                                    one_line(*family.extends))});
     }
   }
 }

@@ -32,8 +32,9 @@ void check_choice(const Question::Choice& choice, std::vector<std::string>& prob
     for (const auto& name : choice.violating) {
       const bool known =
           std::any_of(options.begin(), options.end(), [&](const ChoiceOption& option) { return option.name == name; });
-      if (!known) problems.push_back(fmt::format("violating option `{}` is not one of the criteria",
-                                                    platform::reader::one_line(name)));
+      if (!known)
+        problems.push_back(
+            fmt::format("violating option `{}` is not one of the criteria", platform::reader::one_line(name)));
     }
   }
   if (choice.violating.size() >= options.size()) problems.emplace_back("at least one option must be compliant");

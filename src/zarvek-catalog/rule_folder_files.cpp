@@ -54,9 +54,8 @@ void attach_rule_documents(std::string_view folder, const FolderFiles& documents
     if (ids.empty()) {
       issues.push_back({path, fmt::format("the YAML must declare `id: {}`", one_line(rule.id))});
     } else if (ids.size() > 1 || ids.front() != rule.id) {
-      issues.push_back(
-          {path, fmt::format("the YAML must declare only `id: {}`, found `{}`", one_line(rule.id),
-                             one_line(fmt::format("{}", fmt::join(ids, "`, `"))))});
+      issues.push_back({path, fmt::format("the YAML must declare only `id: {}`, found `{}`", one_line(rule.id),
+                                          one_line(fmt::format("{}", fmt::join(ids, "`, `"))))});
     }
     implementation.file_text = document->text;
   }

@@ -60,7 +60,8 @@ std::optional<std::string> option_value_problem(std::string_view option, const O
     case OptionType::Int: {
       const std::int64_t* integer = value.as_integer();
       if (!integer) return fmt::format("option `{}` must be an integer", one_line(option));
-      if (spec.min && *integer < *spec.min) return fmt::format("option `{}` must be at least {}", one_line(option), *spec.min);
+      if (spec.min && *integer < *spec.min)
+        return fmt::format("option `{}` must be at least {}", one_line(option), *spec.min);
       return std::nullopt;
     }
     case OptionType::Bool:
@@ -143,7 +144,8 @@ void check_selector_list(std::vector<ConfigIssue>& issues, const Catalog& catalo
 void check_glob_list(std::vector<ConfigIssue>& issues, std::string_view key, const std::vector<std::string>& globs) {
   for (std::size_t i = 0; i < globs.size(); ++i) {
     if (auto error = check_glob(globs[i])) {
-      add_issue(issues, fmt::format("{}[{}]", key, i), fmt::format("invalid glob `{}`: {}", one_line(globs[i]), *error));
+      add_issue(issues, fmt::format("{}[{}]", key, i),
+                fmt::format("invalid glob `{}`: {}", one_line(globs[i]), *error));
     }
   }
 }

@@ -63,7 +63,8 @@ std::expected<Selector, std::string> parse_selector(std::string_view text) {
   if (text.starts_with("tag:")) {
     const std::string_view tag = text.substr(4);
     if (zarvek_catalog::is_kebab_case(tag)) return selector_of(Selector::Kind::Tag, tag);
-    return std::unexpected(fmt::format("`{}`: a tag is a kebab-case word, as in `tag:size`", platform::reader::one_line(text)));
+    return std::unexpected(
+        fmt::format("`{}`: a tag is a kebab-case word, as in `tag:size`", platform::reader::one_line(text)));
   }
   const std::string_view letters = leading_letters(text);
   if (!letters.empty()) {
@@ -83,7 +84,8 @@ std::expected<const Rule*, std::string> mentionable_rule(const Catalog& catalog,
   const Rule* rule = zarvek_catalog::rule_by_name(catalog, name);
   if (!rule) return std::unexpected(fmt::format("unknown rule `{}`", platform::reader::one_line(name)));
   if (rule->status == zarvek_catalog::Status::Removed) {
-    return std::unexpected(fmt::format("rule `{}` was removed and cannot be mentioned", platform::reader::one_line(name)));
+    return std::unexpected(
+        fmt::format("rule `{}` was removed and cannot be mentioned", platform::reader::one_line(name)));
   }
   return rule;
 }

@@ -10,7 +10,8 @@ namespace zarvek_ext {
 
 ExtensionError ExtensionError::empty_command() { return ExtensionError{"empty extension command"}; }
 ExtensionError ExtensionError::cannot_start(std::string_view program, std::string cause) {
-  return ExtensionError{fmt::format("cannot start extension `{}`", platform::reader::one_line(program)), std::move(cause)};
+  return ExtensionError{fmt::format("cannot start extension `{}`", platform::reader::one_line(program)),
+                        std::move(cause)};
 }
 ExtensionError ExtensionError::missing_stdin() { return ExtensionError{"extension stdin"}; }
 ExtensionError ExtensionError::missing_stdout() { return ExtensionError{"extension stdout"}; }

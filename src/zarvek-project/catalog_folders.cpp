@@ -126,9 +126,8 @@ std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConf
     if (!place) {
       std::error_code error;
       if (!std::filesystem::is_directory(joined, error)) {
-        return std::unexpected(ChainedError(
-            fmt::format("the catalog `{}` is declared at `{}`, which is not a folder", one_line(name),
-                        one_line(source.path))));
+        return std::unexpected(ChainedError(fmt::format("the catalog `{}` is declared at `{}`, which is not a folder",
+                                                        one_line(name), one_line(source.path))));
       }
       // passed over; or a path that names no entry to judge ("/", "..")
       if (!last.empty() && last != "..") continue;

@@ -94,9 +94,9 @@ std::expected<void, ChainedError> add_project_catalog(ProjectCatalogs& catalogs,
                                                       const std::filesystem::path& folder) {
   const auto [place, added] = catalogs.emplace(name, folder);
   if (added) return {};
-  return std::unexpected(ChainedError(fmt::format(
-      "the catalog `{}` is in the project more than once: `{}` and another folder", one_line(name),
-      shown_path(place->second))));
+  return std::unexpected(
+      ChainedError(fmt::format("the catalog `{}` is in the project more than once: `{}` and another folder",
+                               one_line(name), shown_path(place->second))));
 }
 
 std::optional<std::filesystem::path> project_rule_folder(const ProjectCatalogs& catalogs,
@@ -156,8 +156,9 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args,
   for (const auto& [name, folder] : catalogs) {
     auto read = zarvek_catalog::read_project_catalog(name, found->places.at(name), found->within);
     if (!read) {
-      return std::unexpected(ChainedError(read.error().display())
-                                 .wrap(fmt::format("cannot read the catalog `{}` in `{}`", one_line(name), shown_path(folder))));
+      return std::unexpected(
+          ChainedError(read.error().display())
+              .wrap(fmt::format("cannot read the catalog `{}` in `{}`", one_line(name), shown_path(folder))));
     }
     std::move(read->begin(), read->end(), std::back_inserter(files));
   }

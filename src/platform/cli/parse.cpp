@@ -239,7 +239,8 @@ std::optional<UsageError> Parser::take_trailing(Matches& matches, const std::vec
       next = trailing.size();
     }
   }
-  if (next < trailing.size()) return error_at(command, fmt::format("unexpected argument `{}`", reader::one_line(trailing[next])));
+  if (next < trailing.size())
+    return error_at(command, fmt::format("unexpected argument `{}`", reader::one_line(trailing[next])));
   return std::nullopt;
 }
 

@@ -125,8 +125,7 @@ class GlobReader {
         if (high < *low) {
           const std::string from = reader::one_line(utf8_encode(*low));
           const std::string to = reader::one_line(utf8_encode(high));
-          return error(
-              fmt::format("invalid character range `{}-{}`: `{}` comes after `{}`", from, to, from, to));
+          return error(fmt::format("invalid character range `{}-{}`: `{}` comes after `{}`", from, to, from, to));
         }
       }
       token.ranges.push_back({*low, high});

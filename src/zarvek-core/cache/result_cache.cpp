@@ -131,7 +131,8 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
   platform::remove_stale_temporaries_at(**folder, kCacheFileName);
   auto written =
       platform::replace_file_at(**folder, kCacheFileName, write_cache_json(cache.fingerprint, cache.entries));
-  if (!written) return std::unexpected(os_error(fmt::format("cannot write {}", shown_path(cache.path)), written.error()));
+  if (!written)
+    return std::unexpected(os_error(fmt::format("cannot write {}", shown_path(cache.path)), written.error()));
   return {};
 }
 
