@@ -68,7 +68,7 @@ Read<norvel_language::SupportLang> read_language(const YamlNode& node) {
   if (!node.is_scalar())
     return std::unexpected(node_error(node, "", reader::invalid_type(yaml::describe_node(node), "SupportLang")));
   auto lang = norvel_language::support_lang_from_name(node.text);
-  if (!lang) return std::unexpected(node_error(node, "", node.text + " is not supported!"));
+  if (!lang) return std::unexpected(node_error(node, "", platform::reader::one_line(node.text) + " is not supported!"));
   return *lang;
 }
 

@@ -7,6 +7,7 @@
 #include "norvel-config/transform_eval.hpp"
 #include "platform/debug_text.hpp"
 #include "platform/overloaded.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace norvel_config {
 namespace {
@@ -74,7 +75,8 @@ std::string RuleCoreError::display() const {
                         [](const Constraints&) { return std::string("`constraints` is not configured correctly."); },
                         [](const Transform&) { return std::string("`transform` is not configured correctly."); },
                         [](const UndefinedMetaVar& e) {
-                          return fmt::format("Undefined meta var `{}` used in `{}`.", e.name, e.place);
+                          return fmt::format("Undefined meta var `{}` used in `{}`.",
+                                             platform::reader::one_line(e.name), e.place);
                         },
                     },
                     value);

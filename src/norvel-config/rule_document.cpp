@@ -9,6 +9,7 @@
 #include "norvel-config/rule_config_reader.hpp"
 #include "platform/debug_text.hpp"
 #include "platform/overloaded.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace norvel_config {
 namespace {
@@ -87,10 +88,15 @@ std::string NorvelRuleConfigError::display() const {
           [](const Yaml&) { return std::string("Fail to parse yaml as RuleConfig"); },
           [](const Core&) { return std::string("Fail to parse yaml as Rule."); },
           [](const Fixer&) { return std::string("`fix` pattern is invalid."); },
-          [](const Rewriter& e) { return fmt::format("Rewriter `{}` has invalid configuration.", e.error.id); },
-          [](const UndefinedRewriter& e) { return fmt::format("Undefined rewriter `{}` used in transform.", e.name); },
+          [](const Rewriter& e) {
+            return fmt::format("Rewriter `{}` has invalid configuration.", platform::reader::one_line(e.error.id));
+          },
+          [](const UndefinedRewriter& e) {
+            return fmt::format("Undefined rewriter `{}` used in transform.", platform::reader::one_line(e.name));
+          },
           [](const LabelVariable& e) {
-            return fmt::format("Label meta-variable `{}` must be defined in `rule` or `constraints`.", e.name);
+            return fmt::format("Label meta-variable `{}` must be defined in `rule` or `constraints`.",
+                               platform::reader::one_line(e.name));
           },
           [](const MissingPotentialKinds&) {
             return std::string("Rule must specify a set of AST kinds to match. Try adding `kind` rule.");

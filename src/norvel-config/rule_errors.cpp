@@ -5,14 +5,18 @@
 
 #include "platform/debug_text.hpp"
 #include "platform/overloaded.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace norvel_config {
 
+using platform::reader::one_line;
+
 std::string NthChildError::display() const {
   return std::visit(platform::Overloaded{
                         [](const IllegalCharacter& e) {
-                          return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character));
+                          return fmt::format("Illegal character {} encountered",
+                                             one_line(platform::utf8_encode(e.character)));
                         },
                         [](const InvalidSyntax&) { return std::string("Invalid syntax"); },
                         [](const InvalidRule&) { return std::string("Invalid ofRule"); },
@@ -37,20 +41,21 @@ std::optional<platform::ChainedError> NthChildError::cause() const {
 }
 
 std::string SelectorError::display() const {
-  return std::visit(platform::Overloaded{
-                        [](const IllegalCharacter& e) {
-                          return fmt::format("Illegal character {} encountered", platform::utf8_encode(e.character));
-                        },
-                        [](const UnexpectedToken&) { return std::string("Unexpected token"); },
-                        [](const MissingSelector&) { return std::string("Missing Selector"); },
-                        [](const InvalidKind&) { return std::string("Invalid Kind"); },
-                        [](const Unsupported& e) { return fmt::format("{} is not supported yet", e.feature); },
-                        [](const ExpectedLeftParen&) { return std::string("Expected '(' after pseudo-class"); },
-                        [](const ExpectedRightParen&) { return std::string("Expected ')' to close pseudo-class"); },
-                        [](const UnknownPseudoClass& e) { return fmt::format("Unknown pseudo-class '{}'", e.name); },
-                        [](const InvalidNthChild&) { return std::string("Invalid nth-child"); },
-                    },
-                    value);
+  return std::visit(
+      platform::Overloaded{
+          [](const IllegalCharacter& e) {
+            return fmt::format("Illegal character {} encountered", one_line(platform::utf8_encode(e.character)));
+          },
+          [](const UnexpectedToken&) { return std::string("Unexpected token"); },
+          [](const MissingSelector&) { return std::string("Missing Selector"); },
+          [](const InvalidKind&) { return std::string("Invalid Kind"); },
+          [](const Unsupported& e) { return fmt::format("{} is not supported yet", one_line(e.feature)); },
+          [](const ExpectedLeftParen&) { return std::string("Expected '(' after pseudo-class"); },
+          [](const ExpectedRightParen&) { return std::string("Expected ')' to close pseudo-class"); },
+          [](const UnknownPseudoClass& e) { return fmt::format("Unknown pseudo-class '{}'", one_line(e.name)); },
+          [](const InvalidNthChild&) { return std::string("Invalid nth-child"); },
+      },
+      value);
 }
 
 std::string SelectorError::debug() const {
@@ -77,17 +82,18 @@ std::optional<platform::ChainedError> SelectorError::cause() const {
 }
 
 std::string ReferentRuleError::display() const {
-  return std::visit(platform::Overloaded{
-                        [](const UndefinedUtil& e) { return fmt::format("Rule `{}` is not defined.", e.name); },
-                        [](const DuplicateRule& e) { return fmt::format("Duplicate rule id `{}` is found.", e.id); },
-                        [](const CyclicRule& e) {
-                          return fmt::format("Rule `{}` has a cyclic dependency in its `matches` sub-rule.", e.name);
-                        },
-                        [](const NestedTooDeep& e) {
-                          return fmt::format("Rule `{}` nests utility rules deeper than {} levels.", e.name, e.limit);
-                        },
-                    },
-                    value);
+  return std::visit(
+      platform::Overloaded{
+          [](const UndefinedUtil& e) { return fmt::format("Rule `{}` is not defined.", one_line(e.name)); },
+          [](const DuplicateRule& e) { return fmt::format("Duplicate rule id `{}` is found.", one_line(e.id)); },
+          [](const CyclicRule& e) {
+            return fmt::format("Rule `{}` has a cyclic dependency in its `matches` sub-rule.", one_line(e.name));
+          },
+          [](const NestedTooDeep& e) {
+            return fmt::format("Rule `{}` nests utility rules deeper than {} levels.", one_line(e.name), e.limit);
+          },
+      },
+      value);
 }
 
 std::string ReferentRuleError::debug() const {
@@ -105,28 +111,33 @@ std::string ReferentRuleError::debug() const {
 std::string UtilityError::display() const {
   return std::visit(
       platform::Overloaded{
-          [](const InvalidUtilityId& e) { return fmt::format("Utility id `{}` contains reserved characters.", e.id); },
+          [](const InvalidUtilityId& e) {
+            return fmt::format("Utility id `{}` contains reserved characters.", one_line(e.id));
+          },
           [](const InvalidUtilityArgument& e) {
-            return fmt::format("Utility `{}` declares invalid argument `{}`.", e.util, e.arg);
+            return fmt::format("Utility `{}` declares invalid argument `{}`.", one_line(e.util), one_line(e.arg));
           },
           [](const DuplicateUtilityArgument& e) {
-            return fmt::format("Utility `{}` declares duplicate argument `{}`.", e.util, e.arg);
+            return fmt::format("Utility `{}` declares duplicate argument `{}`.", one_line(e.util), one_line(e.arg));
           },
           [](const InvalidUtilityCall&) { return std::string("Utility call must contain at least one callee."); },
           [](const MissingUtilityArguments& e) {
-            return fmt::format("Utility `{}` requires arguments and cannot be used as `matches: {}`.", e.name, e.name);
+            const std::string name = one_line(e.name);
+            return fmt::format("Utility `{}` requires arguments and cannot be used as `matches: {}`.", name, name);
           },
           [](const UnexpectedUtilityArguments& e) {
-            return fmt::format("Utility `{}` does not accept arguments.", e.name);
+            return fmt::format("Utility `{}` does not accept arguments.", one_line(e.name));
           },
           [](const UtilityParameterCalled& e) {
-            return fmt::format("Utility parameter `{}` cannot be called with arguments.", e.name);
+            return fmt::format("Utility parameter `{}` cannot be called with arguments.", one_line(e.name));
           },
           [](const MissingUtilityArgument& e) {
-            return fmt::format("Parameterized utility `{}` is missing argument `{}`.", e.callee, e.arg);
+            return fmt::format("Parameterized utility `{}` is missing argument `{}`.", one_line(e.callee),
+                               one_line(e.arg));
           },
           [](const UnknownUtilityArgument& e) {
-            return fmt::format("Parameterized utility `{}` does not declare argument `{}`.", e.callee, e.arg);
+            return fmt::format("Parameterized utility `{}` does not declare argument `{}`.", one_line(e.callee),
+                               one_line(e.arg));
           },
       },
       value);
@@ -163,7 +174,7 @@ std::string RuleSerializeError::display() const {
                         [](const InvalidRange&) { return std::string("Rule contains invalid range matcher."); },
                         [](const FieldNotSupported&) { return std::string("field is only supported in has/inside."); },
                         [](const InvalidField& e) {
-                          return fmt::format("Relational rule contains invalid field {}.", e.name);
+                          return fmt::format("Relational rule contains invalid field {}.", one_line(e.name));
                         },
                     },
                     value);

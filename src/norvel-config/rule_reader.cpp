@@ -167,7 +167,8 @@ Read<StopCondition> read_stop_by(const YamlValue& value) {
   if (const std::string* word = value.string()) {
     if (*word == "neighbor") return StopNeighbor{};
     if (*word == "end") return StopEnd{};
-    return fail(fmt::format("unknown variant `{}`, expected `neighbor`, `end` or a rule object", *word));
+    return fail(fmt::format("unknown variant `{}`, expected `neighbor`, `end` or a rule object",
+                            platform::reader::one_line(*word)));
   }
   if (value.mapping() != nullptr) {
     auto stop = read_boxed_rule(value);

@@ -5,23 +5,26 @@
 
 #include "platform/debug_text.hpp"
 #include "platform/overloaded.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace norvel_config {
 
 using platform::Overloaded;
+using platform::reader::one_line;
 
 std::string TransformParseError::display() const {
-  return std::visit(Overloaded{
-                        [](const Syntax& e) { return fmt::format("`{}` has syntax error.", e.text); },
-                        [](const InvalidTransform& e) {
-                          return fmt::format("`{}` is not a valid transformation.", e.name);
-                        },
-                        [](const InvalidArg& e) { return fmt::format("`{}` is not a valid argument.", e.name); },
-                        [](const RequiredArg& e) { return fmt::format("Argument `{}` is required.", e.name); },
-                        [](const ArgValue&) { return std::string("Invalid argument value."); },
-                        [](const Regex&) { return std::string("Invalid regex."); },
-                    },
-                    value);
+  return std::visit(
+      Overloaded{
+          [](const Syntax& e) { return fmt::format("`{}` has syntax error.", one_line(e.text)); },
+          [](const InvalidTransform& e) {
+            return fmt::format("`{}` is not a valid transformation.", one_line(e.name));
+          },
+          [](const InvalidArg& e) { return fmt::format("`{}` is not a valid argument.", one_line(e.name)); },
+          [](const RequiredArg& e) { return fmt::format("Argument `{}` is required.", one_line(e.name)); },
+          [](const ArgValue&) { return std::string("Invalid argument value."); },
+          [](const Regex&) { return std::string("Invalid regex."); },
+      },
+      value);
 }
 
 std::string TransformParseError::debug() const {
@@ -47,9 +50,9 @@ std::optional<platform::ChainedError> TransformParseError::cause() const {
 std::string TransformError::display() const {
   return std::visit(Overloaded{
                         [](const Parse&) { return std::string("Cannot parse transform string."); },
-                        [](const Cyclic& e) { return fmt::format("`{}` has a cyclic dependency.", e.name); },
+                        [](const Cyclic& e) { return fmt::format("`{}` has a cyclic dependency.", one_line(e.name)); },
                         [](const AlreadyDefined& e) {
-                          return fmt::format("Transform var `{}` has already defined.", e.name);
+                          return fmt::format("Transform var `{}` has already defined.", one_line(e.name));
                         },
                         [](const norvel_core::MalformedVar& e) { return e.display(); },
                     },

@@ -7,7 +7,9 @@
 
 namespace norvel_core {
 
-std::string KindMatcherError::display() const { return fmt::format("Kind `{}` is invalid.", kind_name); }
+std::string KindMatcherError::display() const {
+  return fmt::format("Kind `{}` is invalid.", platform::reader::one_line(kind_name));
+}
 
 std::string KindMatcherError::debug() const {
   return fmt::format("InvalidKindName({})", platform::reader::quoted(kind_name));

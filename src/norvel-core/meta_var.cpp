@@ -1,6 +1,7 @@
 // Recognition of meta-variables in text and the substitution of `$` per language.
 #include "norvel-core/meta_var.hpp"
 
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 
 #include <fmt/core.h>
@@ -83,7 +84,9 @@ CowText preprocess_pattern(norvel_language::SupportLang lang, std::string_view t
   return CowText::owned(substitute_sigils(text, sigil));
 }
 
-std::string MalformedVar::display() const { return fmt::format("source `{}` should be $-prefixed.", source); }
+std::string MalformedVar::display() const {
+  return fmt::format("source `{}` should be $-prefixed.", platform::reader::one_line(source));
+}
 
 std::expected<MetaVariable, MalformedVar> transform_source_var(std::string_view source,
                                                                norvel_language::SupportLang lang) {

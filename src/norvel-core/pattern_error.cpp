@@ -8,28 +8,30 @@
 
 namespace norvel_core {
 namespace {
+using platform::reader::one_line;
 using platform::reader::quoted;
 }  // namespace
 
 std::string PatternError::display() const {
   return std::visit(
       platform::Overloaded{
-          [](const Parse& e) { return fmt::format("Fails to parse the pattern query: `{}`", e.message); },
+          [](const Parse& e) { return fmt::format("Fails to parse the pattern query: `{}`", one_line(e.message)); },
           [](const NoContent& e) {
-            return fmt::format("No AST root is detected. Please check the pattern source `{}`.", e.pattern);
+            return fmt::format("No AST root is detected. Please check the pattern source `{}`.", one_line(e.pattern));
           },
           [](const MultipleNode& e) {
-            return fmt::format("Multiple AST nodes are detected. Please check the pattern source `{}`.", e.pattern);
+            return fmt::format("Multiple AST nodes are detected. Please check the pattern source `{}`.",
+                               one_line(e.pattern));
           },
           [](const RootMultiMetaVar& e) {
             return fmt::format(
                 "Standalone multi meta variable `{}` is invalid. Use `$VAR` or wrap `$$$VAR` in a larger pattern.",
-                e.pattern);
+                one_line(e.pattern));
           },
           [](const InvalidKind& e) { return e.error.display(); },
           [](const NoSelectorInContext& e) {
             return fmt::format("Fails to create Contextual pattern: selector `{}` matches no node in the context `{}`.",
-                               e.selector, e.context);
+                               one_line(e.selector), one_line(e.context));
           },
       },
       value);

@@ -20,8 +20,8 @@ struct ReadError {
   // caller that still holds the tree and its text can find the place again.
   const void* subject = nullptr;
 
-  // "{path}: {message} at line {} column {}"; the path part is left out for the root and the
-  // position part when there is none or it is line 1 column 1.
+  // "{path}: {message} at line {} column {}", the path with its controls escaped; the path part
+  // is left out for the root and the position part when there is none or it is line 1 column 1.
   std::string display() const;
 };
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/overloaded.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace zarvek_authoring {
 
@@ -63,9 +64,10 @@ std::string error_lines(std::string_view errors) {
 }  // namespace
 
 std::string ExpectedDiagnostic::display() const {
-  std::string out = path;
+  using platform::reader::one_line;
+  std::string out = one_line(path);
   if (range) out += fmt::format(":{}:{}", range->start.line, range->start.column);
-  return out + fmt::format(" {}: {}", severity, message);
+  return out + fmt::format(" {}: {}", one_line(severity), one_line(message));
 }
 
 std::expected<ExpectedPosition, ChainedError> read_expected_position(const JsonValue& value) {

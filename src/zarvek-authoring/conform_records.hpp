@@ -35,7 +35,8 @@ struct ExpectedDiagnostic {
   std::string message;
   friend bool operator==(const ExpectedDiagnostic&, const ExpectedDiagnostic&) = default;
 
-  // "{path}:{line}:{column} {severity}: {message}", without ":{line}:{column}" when it has no range.
+  // "{path}:{line}:{column} {severity}: {message}", without ":{line}:{column}" when it has no range;
+  // its texts on one line each, their controls escaped.
   std::string display() const;
 };
 

@@ -175,27 +175,29 @@ std::vector<std::string> expected_verdict_problems(const Expected& expected, con
   std::set<std::string_view> named;
   for (const ExpectedVerdict& verdict : expected.verdicts) {
     if (!named.insert(verdict.file).second)
-      problems.push_back(fmt::format("`{}` has more than one verdict", verdict.file));
+      problems.push_back(fmt::format("`{}` has more than one verdict", reader::one_line(verdict.file)));
     if (!std::binary_search(fixtures.begin(), fixtures.end(), verdict.file)) {
-      problems.push_back(fmt::format("`{}` is not a fixture of the rule", verdict.file));
+      problems.push_back(fmt::format("`{}` is not a fixture of the rule", reader::one_line(verdict.file)));
     }
     if (verdict.file.starts_with("valid/") && verdict.band != VerdictBand::Clear) {
-      problems.push_back(fmt::format("`{}` is valid and expects `{}`: a valid fixture expects `clear`", verdict.file,
-                                     name_of(verdict.band)));
+      problems.push_back(fmt::format("`{}` is valid and expects `{}`: a valid fixture expects `clear`",
+                                     reader::one_line(verdict.file), name_of(verdict.band)));
     } else if (!verdict.file.starts_with("valid/") && verdict.band == VerdictBand::Clear) {
       problems.push_back(fmt::format("`{}` is invalid and expects `{}`: an invalid fixture expects `act` or `flag`",
-                                     verdict.file, name_of(verdict.band)));
+                                     reader::one_line(verdict.file), name_of(verdict.band)));
     }
     bool bad = false;
     const double min = bound_value(verdict.min, bad).value_or(0);
     const double max = bound_value(verdict.max, bad).value_or(1);
     if (bad || !(min >= 0 && min <= 1 && max >= 0 && max <= 1 && min <= max)) {
-      problems.push_back(fmt::format(
-          "`{}`: `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`", verdict.file));
+      problems.push_back(
+          fmt::format("`{}`: `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`",
+                      reader::one_line(verdict.file)));
     }
   }
   for (const std::string& fixture : fixtures) {
-    if (!named.contains(fixture)) problems.push_back(fmt::format("`{}` has no verdict in expected.json", fixture));
+    if (!named.contains(fixture))
+      problems.push_back(fmt::format("`{}` has no verdict in expected.json", reader::one_line(fixture)));
   }
   return problems;
 }

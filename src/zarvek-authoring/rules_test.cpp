@@ -107,9 +107,9 @@ std::expected<std::vector<const Rule*>, ChainedError> chosen_rules(const Catalog
   for (const std::string& name : names) {
     const Rule* rule = zarvek_catalog::rule_by_name(folder.catalog, name);
     if (rule == nullptr || !in_catalog_folder(folder, *rule)) {
-      return fail(fmt::format("`{}` is not a rule of the catalog", name));
+      return fail(fmt::format("`{}` is not a rule of the catalog", platform::reader::one_line(name)));
     }
-    if (!is_judgment(*rule)) return fail(fmt::format("`{}` is not a judgment rule", name));
+    if (!is_judgment(*rule)) return fail(fmt::format("`{}` is not a judgment rule", platform::reader::one_line(name)));
     rules.push_back(rule);
   }
   return rules;
@@ -160,7 +160,7 @@ std::expected<void, ChainedError> git_init(const fs::path& scratch) {
 std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<std::string>& words,
                                                             const fs::path& scratch, std::string_view rule_id) {
   if (words.empty()) return fail("--tolgo names no command");
-  const std::string shown_words = joined_words(words);
+  const std::string shown_words = platform::reader::one_line(joined_words(words));
   platform::ChildCommand command{words, scratch, true, true, true};
   for (const char* argument : {"audit", "--json", "valid", "invalid"}) command.words.emplace_back(argument);
   auto run = platform::run_child(command, child_deadline());
@@ -173,7 +173,8 @@ std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<st
   if (!run) return system_error(run.error().code, fmt::format("cannot run `{}`", shown_words));
   if (run->exit_code != 0 && run->exit_code != 1) {
     const std::string errors = platform::utf8_lossy(run->errors);
-    return fail(fmt::format("`{} audit` failed: {}", shown_words, platform::trim_white_space(errors)));
+    return fail(fmt::format("`{} audit` failed: {}", shown_words,
+                            platform::reader::one_line(platform::trim_white_space(errors))));
   }
   auto judged = read_judged_verdicts(run->output, rule_id);
   if (!judged) {
@@ -248,13 +249,13 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& ca
     std::string line;
     if (found == judged->end()) {
       counts.failed = true;
-      line = fmt::format("FAIL {} {}: tolgo gave no verdict\n", rule.id, verdict.file);
+      line = fmt::format("FAIL {} {}: tolgo gave no verdict\n", rule.id, platform::reader::one_line(verdict.file));
     } else if (const VerdictComparison compared = compare_verdict(verdict, found->second); compared.as_expected) {
       ++counts.ok;
-      line = fmt::format("ok   {} {}: {}\n", rule.id, verdict.file, compared.text);
+      line = fmt::format("ok   {} {}: {}\n", rule.id, platform::reader::one_line(verdict.file), compared.text);
     } else {
       counts.failed = true;
-      line = fmt::format("FAIL {} {}: {}\n", rule.id, verdict.file, compared.text);
+      line = fmt::format("FAIL {} {}: {}\n", rule.id, platform::reader::one_line(verdict.file), compared.text);
     }
     if (auto printed = print(line); !printed) return printed;
   }

@@ -4,10 +4,11 @@
 #include <fmt/format.h>
 
 #include "platform/debug_text.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace zarvek_catalog {
 
-std::string CatalogIssue::display() const { return fmt::format("{}: {}", path, message); }
+std::string CatalogIssue::display() const { return fmt::format("{}: {}", platform::reader::one_line(path), message); }
 
 std::string CatalogIssue::debug() const {
   return platform::debug_record("CatalogIssue",

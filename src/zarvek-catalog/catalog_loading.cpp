@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/reader/messages.hpp"
 #include "zarvek-catalog/catalog_tree.hpp"
 #include "zarvek-catalog/family_record.hpp"
 #include "zarvek-catalog/history.hpp"
@@ -17,6 +18,8 @@
 namespace zarvek_catalog {
 
 namespace {
+
+using platform::reader::one_line;
 
 bool is_family_code(std::string_view code) {
   return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -32,7 +35,8 @@ std::vector<Family> read_families(const CatalogTree& tree, const std::optional<C
     if (folder.family_toml == nullptr) {
       if (own_rules) continue;
       const std::string exempt = builtin ? fmt::format(" (only `{}/` is exempt)", OWN_RULES_FOLDER) : "";
-      issues.push_back({name + "/family.toml", fmt::format("folder `{}` has no family.toml{}", name, exempt)});
+      issues.push_back(
+          {name + "/family.toml", fmt::format("folder `{}` has no family.toml{}", one_line(name), exempt)});
       continue;
     }
     const std::string& path = folder.family_toml->path;
@@ -41,7 +45,7 @@ std::vector<Family> read_families(const CatalogTree& tree, const std::optional<C
       add(fmt::format("`{}/` holds the linter's own rules and takes no family.toml", OWN_RULES_FOLDER));
       continue;
     }
-    if (!is_kebab_case(name)) add(fmt::format("folder `{}` must be a kebab-case family name", name));
+    if (!is_kebab_case(name)) add(fmt::format("folder `{}` must be a kebab-case family name", one_line(name)));
     auto record = read_family_toml(folder.family_toml->text);
     if (!record) {
       add(std::move(record.error()));
@@ -49,7 +53,7 @@ std::vector<Family> read_families(const CatalogTree& tree, const std::optional<C
     }
     if (!is_family_code(record->code)) {
       add(fmt::format("family code `{}` must be one or more letters A-Z (a digit or a separator breaks `noqa` parsing)",
-                      record->code));
+                      one_line(record->code)));
     }
     if (builtin && record->extends) {
       add("`extends` is for a family of a catalog of a project: the built-in catalog has no family to extend");
@@ -100,19 +104,19 @@ void check_family_codes(const std::vector<Family>& families, const std::optional
   std::map<std::string_view, std::string_view> family_of_code;
   for (const Family& family : families) {
     if (const auto taken = family_of_code.find(family.code); taken != family_of_code.end()) {
-      issues.push_back({family.name + "/family.toml",
-                        fmt::format("family code `{}` is already used by `{}`", family.code, taken->second)});
+      issues.push_back({family.name + "/family.toml", fmt::format("family code `{}` is already used by `{}`",
+                                                                  one_line(family.code), one_line(taken->second))});
     }
     family_of_code.insert_or_assign(family.code, family.name);
   }
   for (const Family& shorter : families) {
     for (const Family& longer : families) {
       if (shorter.code.size() < longer.code.size() && longer.code.starts_with(shorter.code)) {
-        issues.push_back(
-            {shorter.name + "/family.toml",
-             fmt::format("family code `{}` is a text prefix of `{}` (`{}`): selecting `{}{}` would be "
-                         "ambiguous",
-                         shorter.code, longer.code, longer.name, catalog_code_in_force(context), shorter.code)});
+        issues.push_back({shorter.name + "/family.toml",
+                          fmt::format("family code `{}` is a text prefix of `{}` (`{}`): selecting `{}{}` would be "
+                                      "ambiguous",
+                                      one_line(shorter.code), one_line(longer.code), one_line(longer.name),
+                                      catalog_code_in_force(context), one_line(shorter.code))});
       }
     }
   }
@@ -130,11 +134,12 @@ void check_rules_against_each_other(const std::vector<LoadedRule>& rules, std::s
   std::map<std::string_view, std::string_view> id_of_code;
   for (const auto& [path, rule] : rules) {
     if (const auto taken = path_of_id.find(rule.id); taken != path_of_id.end()) {
-      issues.push_back(
-          {path, fmt::format("slug `{}` is declared in more than one place (also `{}`)", rule.id, taken->second)});
+      issues.push_back({path, fmt::format("slug `{}` is declared in more than one place (also `{}`)", one_line(rule.id),
+                                          one_line(taken->second))});
     }
     if (const auto taken = id_of_code.find(rule.code); taken != id_of_code.end()) {
-      issues.push_back({path, fmt::format("code `{}` is already used by `{}`", rule.code, taken->second)});
+      issues.push_back(
+          {path, fmt::format("code `{}` is already used by `{}`", one_line(rule.code), one_line(taken->second))});
     }
     path_of_id.insert_or_assign(rule.id, path);
     id_of_code.insert_or_assign(rule.code, rule.id);
@@ -143,9 +148,10 @@ void check_rules_against_each_other(const std::vector<LoadedRule>& rules, std::s
   for (const auto& [path, rule] : rules) {
     for (const auto& alias : rule.aliases) {
       if (path_of_id.contains(alias) || id_of_code.contains(alias)) {
-        issues.push_back({path, fmt::format("alias `{}` collides with the slug or code of a rule", alias)});
+        issues.push_back({path, fmt::format("alias `{}` collides with the slug or code of a rule", one_line(alias))});
       } else if (const auto taken = id_of_alias.find(alias); taken != id_of_alias.end()) {
-        issues.push_back({path, fmt::format("alias `{}` is already an alias of `{}`", alias, taken->second)});
+        issues.push_back(
+            {path, fmt::format("alias `{}` is already an alias of `{}`", one_line(alias), one_line(taken->second))});
       }
       id_of_alias.insert_or_assign(alias, rule.id);
     }
@@ -164,9 +170,9 @@ void check_rules_against_each_other(const std::vector<LoadedRule>& rules, std::s
       for (const auto& name : implementation.covered_by) {
         const Rule* covering = rule_with_id(name);
         if (covering == nullptr) {
-          issues.push_back({path, fmt::format("covered-by `{}` is not a rule of the catalog", name)});
+          issues.push_back({path, fmt::format("covered-by `{}` is not a rule of the catalog", one_line(name))});
         } else if (is_judgment_rule(*covering)) {
-          issues.push_back({path, fmt::format("covered-by `{}` is a judgment rule", name)});
+          issues.push_back({path, fmt::format("covered-by `{}` is a judgment rule", one_line(name))});
         }
       }
     }

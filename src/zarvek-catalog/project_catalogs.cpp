@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 
+#include "platform/reader/messages.hpp"
 #include "platform/toml/parse.hpp"
 #include "platform/toml/record.hpp"
 #include "zarvek-catalog/catalog_loading.hpp"
@@ -14,6 +15,8 @@
 namespace zarvek_catalog {
 
 namespace {
+
+using platform::reader::one_line;
 
 // catalog.toml: the code that the catalog's rule codes start with.
 struct CatalogToml {
@@ -77,9 +80,10 @@ void check_catalog_codes(const std::vector<AcceptedCatalog>& catalogs, std::vect
       if (a.code.size() < b.code.size() && b.code.starts_with(a.code)) {
         issues.push_back({path, fmt::format("code `{}` is a text prefix of `{}`, the code of the catalog `{}`: "
                                             "selecting `{}…` would be ambiguous",
-                                            a.code, b.code, b.name, a.code)});
+                                            one_line(a.code), one_line(b.code), one_line(b.name), one_line(a.code))});
       } else if (a.code == b.code && a.name > b.name) {
-        issues.push_back({path, fmt::format("code `{}` is already the code of the catalog `{}`", a.code, b.name)});
+        issues.push_back({path, fmt::format("code `{}` is already the code of the catalog `{}`", one_line(a.code),
+                                            one_line(b.name))});
       }
     }
   }
@@ -94,7 +98,7 @@ void check_names_against_merged(const Catalog& merged, std::string_view catalog_
     const auto check = [&](std::string_view what, const std::string& name) {
       if (merged.name_index.contains(name)) {
         issues.push_back({issue_path, fmt::format("{} `{}` collides with the id, the code or an alias of another rule",
-                                                  what, name)});
+                                                  what, one_line(name))});
       }
     };
     check("id", rule.id);
@@ -110,9 +114,9 @@ void check_extends(const Catalog& merged, std::string_view catalog_name, const L
     const bool builtin = std::any_of(merged.families.begin(), merged.families.end(),
                                      [&](const Family& f) { return !f.catalog && f.name == *family.extends; });
     if (!builtin) {
-      issues.push_back(
-          {fmt::format("{}/{}/family.toml", catalog_name, family.name),
-           fmt::format("`extends` names `{}`, which is not a family of the built-in catalog", *family.extends)});
+      issues.push_back({fmt::format("{}/{}/family.toml", catalog_name, family.name),
+                        fmt::format("`extends` names `{}`, which is not a family of the built-in catalog",
+                                    one_line(*family.extends))});
     }
   }
 }
@@ -127,12 +131,12 @@ std::optional<std::string> load_catalog_toml(std::string_view name, const Catalo
     return std::nullopt;
   };
   if (!is_kebab_case(name))
-    return refuse(std::string(name), fmt::format("folder `{}` must be a kebab-case catalog name", name));
+    return refuse(std::string(name), fmt::format("folder `{}` must be a kebab-case catalog name", one_line(name)));
   if (std::find(builtin_family_names.begin(), builtin_family_names.end(), name) != builtin_family_names.end()) {
     return refuse(
         std::string(name),
         fmt::format("folder `{}` has the name of a family of the built-in catalog: name the catalog another way",
-                    name));
+                    one_line(name)));
   }
   const std::string path = fmt::format("{}/catalog.toml", name);
   if (catalog_toml == nullptr) return refuse(path, "a catalog needs a catalog.toml with its `code`");
@@ -141,12 +145,12 @@ std::optional<std::string> load_catalog_toml(std::string_view name, const Catalo
   if (code->empty() || !std::all_of(code->begin(), code->end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
     return refuse(path, fmt::format("code `{}` must be one or more letters A-Z (a digit or a separator breaks `noqa` "
                                     "parsing)",
-                                    *code));
+                                    one_line(*code)));
   }
   if (code->starts_with(BUILTIN_CATALOG_CODE) || BUILTIN_CATALOG_CODE.starts_with(*code)) {
     return refuse(path, fmt::format("code `{}` is reserved: `{}` is the code of the built-in catalog, and no other "
                                     "code starts with it or is a prefix of it",
-                                    *code, BUILTIN_CATALOG_CODE));
+                                    one_line(*code), BUILTIN_CATALOG_CODE));
   }
   return std::move(*code);
 }
@@ -197,7 +201,8 @@ std::vector<std::string> family_name_clash_warnings(const Catalog& catalog) {
       warnings.push_back(fmt::format(
           "the family `{}` of the catalog `{}` has the name of a family of the built-in catalog: add `extends = "
           "\"{}\"` to `{}/{}/family.toml` to extend that family on purpose, or give it another name",
-          family.name, *family.catalog, family.name, *family.catalog, family.name));
+          one_line(family.name), one_line(*family.catalog), one_line(family.name), one_line(*family.catalog),
+          one_line(family.name)));
     }
   }
   return warnings;

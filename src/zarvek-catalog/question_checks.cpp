@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace zarvek_catalog {
@@ -31,7 +32,9 @@ void check_choice(const Question::Choice& choice, std::vector<std::string>& prob
     for (const auto& name : choice.violating) {
       const bool known =
           std::any_of(options.begin(), options.end(), [&](const ChoiceOption& option) { return option.name == name; });
-      if (!known) problems.push_back(fmt::format("violating option `{}` is not one of the criteria", name));
+      if (!known)
+        problems.push_back(
+            fmt::format("violating option `{}` is not one of the criteria", platform::reader::one_line(name)));
     }
   }
   if (choice.violating.size() >= options.size()) problems.emplace_back("at least one option must be compliant");

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/readme.hpp"
 #include "zarvek-catalog/text_lines.hpp"
@@ -102,12 +103,14 @@ void check_readme(const Rule& rule, std::string_view readme_path, std::vector<Ca
     const auto entry = std::find_if(readme_template.begin(), readme_template.end(),
                                     [&](const TemplateSection& t) { return t.title == section.title; });
     if (entry == readme_template.end()) {
-      add(fmt::format("section `{}` is not in the template: {}", section.title, titles_of(readme_template)));
+      add(fmt::format("section `{}` is not in the template: {}", platform::reader::one_line(section.title),
+                      titles_of(readme_template)));
       continue;
     }
     const std::size_t position = static_cast<std::size_t>(entry - readme_template.begin());
     if (position < next) {
-      add(fmt::format("section `{}` comes after `{}`, and the template puts it before", section.title, previous));
+      add(fmt::format("section `{}` comes after `{}`, and the template puts it before",
+                      platform::reader::one_line(section.title), previous));
     } else {
       previous = entry->title;
       next = position + 1;

@@ -4,12 +4,15 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/parse.hpp"
 
 namespace zarvek_catalog {
 
 namespace {
+
+using platform::reader::one_line;
 
 const CatalogFile* find_file(const FolderFiles& files, std::string_view path) {
   for (const CatalogFile* file : files) {
@@ -19,7 +22,7 @@ const CatalogFile* find_file(const FolderFiles& files, std::string_view path) {
 }
 
 std::string missing_file(std::string_view name, std::string_view rule_id) {
-  return fmt::format("`{}` is named by an implementation of `{}` and is missing", name, rule_id);
+  return fmt::format("`{}` is named by an implementation of `{}` and is missing", one_line(name), one_line(rule_id));
 }
 
 // The ids a rule document declares, in order.
@@ -49,10 +52,10 @@ void attach_rule_documents(std::string_view folder, const FolderFiles& documents
     }
     const std::vector<std::string> ids = declared_ids(document->text);
     if (ids.empty()) {
-      issues.push_back({path, fmt::format("the YAML must declare `id: {}`", rule.id)});
+      issues.push_back({path, fmt::format("the YAML must declare `id: {}`", one_line(rule.id))});
     } else if (ids.size() > 1 || ids.front() != rule.id) {
-      issues.push_back(
-          {path, fmt::format("the YAML must declare only `id: {}`, found `{}`", rule.id, fmt::join(ids, "`, `"))});
+      issues.push_back({path, fmt::format("the YAML must declare only `id: {}`, found `{}`", one_line(rule.id),
+                                          one_line(fmt::format("{}", fmt::join(ids, "`, `"))))});
     }
     implementation.file_text = document->text;
   }

@@ -43,8 +43,8 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
   if (!project) return std::unexpected(project.error());
   const auto* entry = zarvek_config::entry_of_rule(project->rules, args.id);
   if (entry == nullptr) {
-    return std::unexpected(
-        platform::ChainedError(fmt::format("no rule `{}` (`zarvek rules --all` lists every rule)", args.id)));
+    return std::unexpected(platform::ChainedError(
+        fmt::format("no rule `{}` (`zarvek rules --all` lists every rule)", platform::reader::one_line(args.id))));
   }
   const auto& loaded = project->config;
   const std::string config_text = loaded.file ? platform::utf8_lossy(loaded.file->string())

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/debug_text.hpp"
+#include "platform/reader/messages.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 
@@ -39,8 +41,8 @@ ConfigError config_error_from_toml(const platform::ReadError& error, std::option
 
 std::string display_config_issue(const ConfigIssue& issue) {
   std::string out;
-  if (issue.file) out += platform::utf8_lossy(issue.file->native()) + ": ";
-  if (!issue.location.empty()) out += issue.location + ": ";
+  if (issue.file) out += platform::reader::shown_path(*issue.file) + ": ";
+  if (!issue.location.empty()) out += platform::reader::one_line(issue.location) + ": ";
   out += issue.message;
   return out;
 }

@@ -56,7 +56,8 @@ ConfigError config_error_from_toml(const platform::ReadError& error, std::option
                                    ErrorDetail detail = ErrorDetail::Full);
 
 // "{file}: {location}: {message}", leaving out the file part when it is absent and the
-// location part when it is empty; the path is written with bytes that are not UTF-8 replaced.
+// location part when it is empty; the path and the location are shown with their controls
+// escaped (a key path holds the keys of the file as written), the message as it was made.
 std::string display_config_issue(const ConfigIssue& issue);
 
 // The issues' displays joined by "\n", with nothing after the last.

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "platform/reader/messages.hpp"
 #include "zarvek-config/path_globs.hpp"
 #include "zarvek-config/selector.hpp"
 
@@ -12,6 +13,7 @@ namespace zarvek_config {
 
 namespace {
 
+using platform::reader::one_line;
 using platform::toml::TomlKind;
 using platform::toml::TomlValue;
 using zarvek_catalog::Catalog;
@@ -29,7 +31,8 @@ void check_code_dirs(std::vector<ConfigIssue>& issues,
     const std::string location = fmt::format("code-dirs.{}", name);
     if (!zarvek_catalog::ecosystem_from_name(name)) {
       add_issue(issues, location,
-                fmt::format("`{}` is not an ecosystem the linter knows; they are python, js, rust, go, jvm", name));
+                fmt::format("`{}` is not an ecosystem the linter knows; they are python, js, rust, go, jvm",
+                            one_line(name)));
     }
     for (std::size_t j = 0; j < folders.size(); ++j) {
       std::string_view rest = folders[j];
@@ -40,7 +43,7 @@ void check_code_dirs(std::vector<ConfigIssue>& issues,
           add_issue(issues, fmt::format("{}[{}]", location, j),
                     fmt::format("`{}` is not a plain directory: write it from the project root, like `backend/app` or "
                                 "`frontend/src`, with no leading or trailing `/`, `.` or `..`",
-                                folders[j]));
+                                one_line(folders[j])));
           break;
         }
         if (slash == std::string_view::npos) break;
@@ -56,15 +59,16 @@ std::optional<std::string> option_value_problem(std::string_view option, const O
   switch (spec.type) {
     case OptionType::Int: {
       const std::int64_t* integer = value.as_integer();
-      if (!integer) return fmt::format("option `{}` must be an integer", option);
-      if (spec.min && *integer < *spec.min) return fmt::format("option `{}` must be at least {}", option, *spec.min);
+      if (!integer) return fmt::format("option `{}` must be an integer", one_line(option));
+      if (spec.min && *integer < *spec.min)
+        return fmt::format("option `{}` must be at least {}", one_line(option), *spec.min);
       return std::nullopt;
     }
     case OptionType::Bool:
-      if (value.kind() != TomlKind::Boolean) return fmt::format("option `{}` must be a boolean", option);
+      if (value.kind() != TomlKind::Boolean) return fmt::format("option `{}` must be a boolean", one_line(option));
       return std::nullopt;
     case OptionType::String:
-      if (value.kind() != TomlKind::String) return fmt::format("option `{}` must be a string", option);
+      if (value.kind() != TomlKind::String) return fmt::format("option `{}` must be a string", one_line(option));
       return std::nullopt;
   }
   return std::nullopt;
@@ -76,7 +80,7 @@ void check_options(std::vector<ConfigIssue>& issues, const Rule& rule, std::stri
     const std::string option_location = fmt::format("{}.{}", location, option);
     if (rule.options.empty()) {
       add_issue(issues, option_location,
-                fmt::format("rule `{}` has no options, so `{}` is not valid", rule.id, option));
+                fmt::format("rule `{}` has no options, so `{}` is not valid", rule.id, one_line(option)));
       continue;
     }
     const auto spec = rule.options.find(option);
@@ -84,7 +88,7 @@ void check_options(std::vector<ConfigIssue>& issues, const Rule& rule, std::stri
       std::string names;
       for (const auto& [name, _] : rule.options) names += (names.empty() ? "" : ", ") + name;
       add_issue(issues, option_location,
-                fmt::format("rule `{}` has no option `{}` (its options: {})", rule.id, option, names));
+                fmt::format("rule `{}` has no option `{}` (its options: {})", rule.id, one_line(option), names));
       continue;
     }
     if (auto problem = option_value_problem(option, spec->second, value)) {
@@ -103,7 +107,8 @@ void check_rules(std::vector<ConfigIssue>& issues, const Catalog& catalog,
     auto [earlier, first] = last_name_of_rule.try_emplace(rule->id, name);
     if (!first) {
       add_issue(issues, location,
-                fmt::format("the same rule is configured twice, as `{}` and as `{}`", earlier->second, name));
+                fmt::format("the same rule is configured twice, as `{}` and as `{}`", one_line(earlier->second),
+                            one_line(name)));
       earlier->second = name;
     }
     if (settings.ignores) check_glob_list(issues, fmt::format("{}.ignores", location), *settings.ignores);
@@ -139,7 +144,8 @@ void check_selector_list(std::vector<ConfigIssue>& issues, const Catalog& catalo
 void check_glob_list(std::vector<ConfigIssue>& issues, std::string_view key, const std::vector<std::string>& globs) {
   for (std::size_t i = 0; i < globs.size(); ++i) {
     if (auto error = check_glob(globs[i])) {
-      add_issue(issues, fmt::format("{}[{}]", key, i), fmt::format("invalid glob `{}`: {}", globs[i], *error));
+      add_issue(issues, fmt::format("{}[{}]", key, i),
+                fmt::format("invalid glob `{}`: {}", one_line(globs[i]), *error));
     }
   }
 }

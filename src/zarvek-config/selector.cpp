@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/reader/messages.hpp"
+
 namespace zarvek_config {
 
 namespace {
@@ -37,7 +39,7 @@ std::expected<Selector, std::string> parse_rule_id(std::string_view text) {
   return std::unexpected(fmt::format(
       "`{}` is not a selector: use `default`, `all`, a family (`ZVSTRUC`), a code or code prefix (`ZVSTRUC001`, "
       "`ZVSTRUC0`), a rule id (`no-utils`, or `acme/no-utils` in a catalog of the project) or `tag:<tag>`",
-      text));
+      platform::reader::one_line(text)));
 }
 
 bool is_family_letters(const Catalog& catalog, std::string_view letters) {
@@ -61,7 +63,8 @@ std::expected<Selector, std::string> parse_selector(std::string_view text) {
   if (text.starts_with("tag:")) {
     const std::string_view tag = text.substr(4);
     if (zarvek_catalog::is_kebab_case(tag)) return selector_of(Selector::Kind::Tag, tag);
-    return std::unexpected(fmt::format("`{}`: a tag is a kebab-case word, as in `tag:size`", text));
+    return std::unexpected(
+        fmt::format("`{}`: a tag is a kebab-case word, as in `tag:size`", platform::reader::one_line(text)));
   }
   const std::string_view letters = leading_letters(text);
   if (!letters.empty()) {
@@ -79,9 +82,10 @@ std::expected<Selector, std::string> parse_selector(std::string_view text) {
 
 std::expected<const Rule*, std::string> mentionable_rule(const Catalog& catalog, std::string_view name) {
   const Rule* rule = zarvek_catalog::rule_by_name(catalog, name);
-  if (!rule) return std::unexpected(fmt::format("unknown rule `{}`", name));
+  if (!rule) return std::unexpected(fmt::format("unknown rule `{}`", platform::reader::one_line(name)));
   if (rule->status == zarvek_catalog::Status::Removed) {
-    return std::unexpected(fmt::format("rule `{}` was removed and cannot be mentioned", name));
+    return std::unexpected(
+        fmt::format("rule `{}` was removed and cannot be mentioned", platform::reader::one_line(name)));
   }
   return rule;
 }

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/reader/messages.hpp"
 #include "platform/text/excerpt.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -13,14 +14,14 @@ std::string toml_error_text(const platform::ReadError& error, std::optional<std:
   if (source && error.position) {
     const auto [line, column] = *error.position;
     out = fmt::format("line {}, column {}", line, column);
-    if (!error.path.empty()) out += fmt::format(" (at `{}`)", error.path);
+    if (!error.path.empty()) out += fmt::format(" (at `{}`)", platform::reader::one_line(error.path));
     out += ": " + error.message;
     if (const auto excerpt = platform::caret_excerpt(platform::LineIndex(*source), *error.position)) {
       out += "\n" + *excerpt;
     }
   } else {
     out = error.message;
-    if (!error.path.empty()) out += fmt::format("\nat key `{}`", error.path);
+    if (!error.path.empty()) out += fmt::format("\nat key `{}`", platform::reader::one_line(error.path));
   }
   return std::string(platform::trim_white_space_end(out));
 }

@@ -12,6 +12,7 @@
 #include "norvel-config/match_rule.hpp"
 #include "norvel-language/support_lang.hpp"
 #include "platform/invariant.hpp"
+#include "platform/reader/messages.hpp"
 #include "zarvek-core/suppress/comment_style.hpp"
 #include "zarvek-core/suppress/scan_suppressions.hpp"
 #include "zarvek-norvel/scan.hpp"
@@ -112,7 +113,7 @@ std::vector<RunIssue> stopped_match_issues(const Document& document,
         .extension = std::nullopt,
         .path = std::string(document.path()),
         .message = fmt::format("rule `{}` was not matched at {}: {}; the rest of the file was matched",
-                               stopped[i].rule_id, places, why),
+                               platform::reader::one_line(stopped[i].rule_id), places, why),
     });
   }
   return issues;

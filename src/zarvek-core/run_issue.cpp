@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/reader/messages.hpp"
+
 namespace zarvek_core {
 
 std::string_view run_issue_kind_name(RunIssueKind kind) {
@@ -30,7 +32,7 @@ RunIssue RunIssue::from_read_issue(ReadIssue issue) {
 std::string RunIssue::display() const {
   const std::optional<std::string>& subject = extension ? extension : path;
   if (!subject) return message;
-  return fmt::format("{} `{}`: {}", run_issue_kind_name(kind), *subject, message);
+  return fmt::format("{} `{}`: {}", run_issue_kind_name(kind), platform::reader::one_line(*subject), message);
 }
 
 }  // namespace zarvek_core

@@ -36,7 +36,8 @@ struct RunIssue {
 
   static RunIssue from_read_issue(ReadIssue issue);
 
-  // "{kind} `{extension or path}`: {message}", or the message alone when there is neither.
+  // "{kind} `{extension or path}`: {message}", the name or path with its controls escaped; the
+  // message alone when there is neither.
   std::string display() const;
 
   friend bool operator==(const RunIssue&, const RunIssue&) = default;

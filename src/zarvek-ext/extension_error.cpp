@@ -4,11 +4,14 @@
 #include <fmt/format.h>
 #include <sys/wait.h>
 
+#include "platform/reader/messages.hpp"
+
 namespace zarvek_ext {
 
 ExtensionError ExtensionError::empty_command() { return ExtensionError{"empty extension command"}; }
 ExtensionError ExtensionError::cannot_start(std::string_view program, std::string cause) {
-  return ExtensionError{fmt::format("cannot start extension `{}`", program), std::move(cause)};
+  return ExtensionError{fmt::format("cannot start extension `{}`", platform::reader::one_line(program)),
+                        std::move(cause)};
 }
 ExtensionError ExtensionError::missing_stdin() { return ExtensionError{"extension stdin"}; }
 ExtensionError ExtensionError::missing_stdout() { return ExtensionError{"extension stdout"}; }
@@ -34,7 +37,7 @@ ExtensionError ExtensionError::no_result(std::string_view method) {
   return ExtensionError{fmt::format("extension reply to `{}` has no result", method)};
 }
 ExtensionError ExtensionError::error_reply(std::string_view method, std::string_view error_json) {
-  return ExtensionError{fmt::format("extension error on `{}`: {}", method, error_json)};
+  return ExtensionError{fmt::format("extension error on `{}`: {}", method, platform::reader::one_line(error_json))};
 }
 ExtensionError ExtensionError::invalid_reply(std::string reader_message) {
   return ExtensionError{std::move(reader_message)};

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/read_file.hpp"
+#include "platform/reader/messages.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/value_sets.hpp"
 #include "zarvek-core/document.hpp"
@@ -101,8 +103,8 @@ JudgedFindings judged_findings(const std::vector<judged::Run>& runs, const zarve
 std::expected<int, platform::ChainedError> report_judged_findings(const std::filesystem::path& judged,
                                                                   const LintArgs& args, const LintSession& session) {
   const auto cannot_read = [&](std::string cause) {
-    return std::unexpected(
-        platform::ChainedError(std::move(cause)).wrap(fmt::format("cannot read `{}`", judged.string())));
+    return std::unexpected(platform::ChainedError(std::move(cause))
+                               .wrap(fmt::format("cannot read `{}`", platform::reader::shown_path(judged))));
   };
   const auto bytes = platform::read_whole_file(judged);
   if (!bytes) return cannot_read(bytes.error().message());
@@ -113,12 +115,12 @@ std::expected<int, platform::ChainedError> report_judged_findings(const std::fil
   const zarvek_config::ResolvedRules& rules = *session.rules;
   const JudgedFindings result = judged_findings(*runs, rules, session.frame, prepare_suppressions(session.rules));
   for (const std::string& rule : result.not_judgment_rules) {
-    zarvek_project::print_error(platform::ChainedError(
-        fmt::format("`{}` is not a judgment rule of the catalog: its finding is left out", rule)));
+    zarvek_project::print_error(platform::ChainedError(fmt::format(
+        "`{}` is not a judgment rule of the catalog: its finding is left out", platform::reader::one_line(rule))));
   }
   for (const std::string& path : result.not_regular_files) {
-    zarvek_project::print_error(
-        platform::ChainedError(fmt::format("`{}` is not a regular file: its findings are left out", path)));
+    zarvek_project::print_error(platform::ChainedError(
+        fmt::format("`{}` is not a regular file: its findings are left out", platform::reader::one_line(path))));
   }
   if (auto written = write_lint_report(args.statistics, args.output_format, rules.entries, result.findings, {});
       !written) {

@@ -99,11 +99,11 @@ std::string_view annotation_level(DiagnosticSeverity severity) {
   return "error";
 }
 
-// A value of a workflow command: its controls escaped as in the other line-based outputs, but
-// for the line breaks, which the command's own escape keeps on the line ("%0A") and the
-// annotation shows as breaks.
+// A value of a workflow command: "%" and the line breaks first take the command's own escape
+// ("%25", "%0D", "%0A"), which the runner decodes, so the annotation shows the breaks; then the
+// other controls are escaped as in the other line-based outputs.
 std::string workflow_value(std::string_view text, bool property) {
-  return zarvek_core::escape_workflow_value(platform::reader::terminal_safe(text), property);
+  return platform::reader::terminal_safe(zarvek_core::escape_workflow_value(text, property));
 }
 
 WriteResult write_github(const LintReport& report, platform::OutputWriter& out) {

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "platform/read_file.hpp"
+#include "platform/reader/messages.hpp"
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-core/paths.hpp"
 #include "zarvek-lint/lint_session.hpp"
@@ -24,11 +26,11 @@ bool has_yml_extension(const std::filesystem::path& path) {
   return dot != std::string::npos && dot != 0 && name.compare(dot + 1, std::string::npos, "yml") == 0;
 }
 
-// A path as the working folder sees it.
+// A path as the working folder sees it, escaped as a message shows it.
 std::string shown_from_working_folder(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::path cwd = std::filesystem::current_path(error);
-  return zarvek_core::display_path(error ? std::string() : cwd.native(), path.native());
+  return platform::reader::one_line(zarvek_core::display_path(error ? std::string() : cwd.native(), path.native()));
 }
 
 // Where the text of a catalog's structural implementation comes from, for its errors: its file
@@ -39,7 +41,8 @@ std::string source_file(const NorvelSource& source, const zarvek_project::Projec
   if (const auto folder = zarvek_project::project_rule_folder(catalogs, rule)) {
     return fmt::format("`{}`", shown_from_working_folder(*folder / file));
   }
-  return fmt::format("`{}/{}/{}` of the built-in catalog", rule.family.value_or(""), rule.id, file);
+  return fmt::format("`{}/{}/{}` of the built-in catalog", rule.family.value_or(""), rule.id,
+                     platform::reader::one_line(file));
 }
 
 // The loader's error with the file it was loading (and the rule, where known) in front of its
@@ -83,7 +86,7 @@ std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rul
   for (const auto& path : paths) {
     const auto cannot_read = [&](std::string reason) {
       return std::unexpected(platform::ChainedError(std::move(reason))
-                                 .wrap(fmt::format("cannot read `{}`", platform::utf8_lossy(path.string()))));
+                                 .wrap(fmt::format("cannot read `{}`", platform::reader::shown_path(path))));
     };
     auto bytes = platform::read_whole_file(path);
     if (!bytes) return cannot_read(bytes.error().message());
@@ -103,9 +106,9 @@ std::expected<std::vector<zarvek_norvel::CompiledNorvelRule>, platform::ChainedE
   for (const NorvelSource& source : norvel_rule_sources(entries)) {
     auto loaded = zarvek_norvel::load_norvel_rules(source.text);
     if (!loaded) {
-      return std::unexpected(
-          named_load_error(loaded.error(), fmt::format("invalid norvel rule `{}` in {}", source.rule->id,
-                                                       source_file(source, catalogs))));
+      return std::unexpected(named_load_error(loaded.error(), fmt::format("invalid norvel rule `{}` in {}",
+                                                                          platform::reader::one_line(source.rule->id),
+                                                                          source_file(source, catalogs))));
     }
     if (source.prefilter) {
       // The catalog's own prefilter replaces the derived one of every rule of the text.

@@ -47,9 +47,9 @@ std::string rule_timings_lines(std::vector<zarvek_core::RuleTiming> timings) {
       "[timing] rules: CPU time summed over all threads, so it can exceed the wall time; for norvel rules only the "
       "matching, not the parse the rules share\n";
   for (const auto& timing : timings) {
-    lines += fmt::format("[timing] rule {:<24} {:<12} {:>9.2f} ms {:>7} files\n", timing.name,
-                         zarvek_core::timing_kind_name(timing.kind), static_cast<double>(timing.nanos) / 1e6,
-                         timing.files);
+    lines += fmt::format("[timing] rule {:<24} {:<12} {:>9.2f} ms {:>7} files\n",
+                         platform::reader::one_line(timing.name), zarvek_core::timing_kind_name(timing.kind),
+                         static_cast<double>(timing.nanos) / 1e6, timing.files);
   }
   return lines;
 }

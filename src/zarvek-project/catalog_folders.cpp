@@ -10,6 +10,7 @@
 
 #include "platform/io/folder_at.hpp"
 #include "platform/io/found_entry.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 
 using platform::ChainedError;
 
+using platform::reader::one_line;
 using platform::reader::shown_path;
 
 // Opens the catalog folder `name` of the folder `parent_fd` (at `parent`) as the search judges
@@ -86,7 +88,7 @@ std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConf
     if (auto prefix = catalog_dir_prefix(loaded.root, joined)) prefixes.push_back(std::move(*prefix));
     const auto cannot_read = [&](const std::string& message) {
       return std::unexpected(
-          ChainedError(message).wrap(fmt::format("cannot read the catalogs of the project in `{}`", dir)));
+          ChainedError(message).wrap(fmt::format("cannot read the catalogs of the project in `{}`", one_line(dir))));
     };
     auto folder = platform::open_folder(joined);
     if (!folder) {
@@ -124,8 +126,8 @@ std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConf
     if (!place) {
       std::error_code error;
       if (!std::filesystem::is_directory(joined, error)) {
-        return std::unexpected(ChainedError(
-            fmt::format("the catalog `{}` is declared at `{}`, which is not a folder", name, source.path)));
+        return std::unexpected(ChainedError(fmt::format("the catalog `{}` is declared at `{}`, which is not a folder",
+                                                        one_line(name), one_line(source.path))));
       }
       // passed over; or a path that names no entry to judge ("/", "..")
       if (!last.empty() && last != "..") continue;

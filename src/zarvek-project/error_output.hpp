@@ -1,7 +1,8 @@
 // The one place that writes the program's errors and warnings on standard error: a failed command as "zarvek: " and its
 // whole cause chain, a warning as "zarvek: warning: ", a usage error with the usage of its command. Each is written
 // with one call, so lines of different threads never mix. A message reaches the terminal without its control
-// characters (`terminal_safe`): the texts it quotes are escaped where it is made, and this catches any that was not.
+// characters (`terminal_safe`), but for the line feeds of the program's own multi-line texts: the texts it quotes are
+// put on one line where it is made (`one_line`, `escaped`), since only there can a quoted line feed be told from those.
 #pragma once
 
 #include <string_view>

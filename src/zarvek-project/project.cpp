@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/pool/worker_pool.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
@@ -25,6 +26,7 @@ namespace {
 
 using platform::ChainedError;
 
+using platform::reader::one_line;
 using platform::reader::shown_path;
 
 bool names_config_file(const ProjectArgs& args) {
@@ -92,8 +94,9 @@ std::expected<void, ChainedError> add_project_catalog(ProjectCatalogs& catalogs,
                                                       const std::filesystem::path& folder) {
   const auto [place, added] = catalogs.emplace(name, folder);
   if (added) return {};
-  return std::unexpected(ChainedError(fmt::format(
-      "the catalog `{}` is in the project more than once: `{}` and another folder", name, shown_path(place->second))));
+  return std::unexpected(
+      ChainedError(fmt::format("the catalog `{}` is in the project more than once: `{}` and another folder",
+                               one_line(name), shown_path(place->second))));
 }
 
 std::optional<std::filesystem::path> project_rule_folder(const ProjectCatalogs& catalogs,
@@ -153,8 +156,9 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args,
   for (const auto& [name, folder] : catalogs) {
     auto read = zarvek_catalog::read_project_catalog(name, found->places.at(name), found->within);
     if (!read) {
-      return std::unexpected(ChainedError(read.error().display())
-                                 .wrap(fmt::format("cannot read the catalog `{}` in `{}`", name, shown_path(folder))));
+      return std::unexpected(
+          ChainedError(read.error().display())
+              .wrap(fmt::format("cannot read the catalog `{}` in `{}`", one_line(name), shown_path(folder))));
     }
     std::move(read->begin(), read->end(), std::back_inserter(files));
   }

@@ -74,7 +74,8 @@ TEST(BuildPattern, ErrorsWithTheirSentences) {
        "a\nb",
        {},
        {PatternError::MultipleNode{"a\nb"}},
-       "Multiple AST nodes are detected. Please check the pattern source `a\nb`."},
+       // the pattern's line breaks shown escaped: the sentence stays on one line
+       "Multiple AST nodes are detected. Please check the pattern source `a\\nb`."},
       // the sentence shows the text the builder received, after substitution
       {SupportLang::Python,
        "$$$",
@@ -96,7 +97,8 @@ TEST(BuildPattern, ErrorsWithTheirSentences) {
        "class A:\n    x = 1",
        "call",
        {PatternError::NoSelectorInContext{"class A:\n    x = 1", "call"}},
-       "Fails to create Contextual pattern: selector `call` matches no node in the context `class A:\n    x = 1`."},
+       "Fails to create Contextual pattern: selector `call` matches no node in the context `class A:\\n    x = "
+       "1`."},
   };
   for (const Case& c : cases) {
     const PatternError error = build_error(c.lang, c.text, c.selector);

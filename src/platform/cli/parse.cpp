@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/cli/help.hpp"
+#include "platform/reader/messages.hpp"
 
 namespace platform::cli {
 
@@ -135,9 +136,9 @@ std::optional<UsageError> Parser::unexpected_word(const std::vector<std::size_t>
     const bool takes_positionals = std::any_of(command.spec->args.begin(), command.spec->args.end(),
                                                [](const ArgSpec& arg) { return arg.positional(); });
     if (!command.spec->subcommands.empty() && !takes_positionals && !word.starts_with("-")) {
-      return error_at(command, fmt::format("unrecognized subcommand `{}`", word));
+      return error_at(command, fmt::format("unrecognized subcommand `{}`", reader::one_line(word)));
     }
-    return error_at(command, fmt::format("unexpected argument `{}`", word));
+    return error_at(command, fmt::format("unexpected argument `{}`", reader::one_line(word)));
   }
   return std::nullopt;
 }
@@ -187,7 +188,7 @@ std::optional<UsageError> Parser::check_value_forms(const std::vector<std::size_
         return error_at(command, fmt::format("a value is required for `{}` but "
                                              "none was supplied (a value that "
                                              "begins with `-` is written `{}`)",
-                                             arg_display(arg), joined));
+                                             arg_display(arg), reader::one_line(joined)));
       }
     }
   }
@@ -238,7 +239,8 @@ std::optional<UsageError> Parser::take_trailing(Matches& matches, const std::vec
       next = trailing.size();
     }
   }
-  if (next < trailing.size()) return error_at(command, fmt::format("unexpected argument `{}`", trailing[next]));
+  if (next < trailing.size())
+    return error_at(command, fmt::format("unexpected argument `{}`", reader::one_line(trailing[next])));
   return std::nullopt;
 }
 
@@ -323,7 +325,7 @@ ParseOutcome Parser::answer_help_command(const Matches& matches, const BuiltComm
     for (const auto& name : names->values) {
       path.push_back(name);
       if (find_command(root_, path) == nullptr) {
-        return error_at(help, fmt::format("unrecognized subcommand `{}`", name));
+        return error_at(help, fmt::format("unrecognized subcommand `{}`", reader::one_line(name)));
       }
     }
   }

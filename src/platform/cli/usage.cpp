@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace platform::cli {
@@ -48,7 +49,7 @@ std::string refusal_message(const ArgSpec& arg, std::string_view raw, const Valu
   if (refusal.kind == ValueRefusal::Kind::InvalidUtf8) {
     return fmt::format("invalid UTF-8 was detected in the value of `{}`", arg_display(arg));
   }
-  std::string message = fmt::format("invalid value `{}` for `{}`", utf8_lossy(raw), arg_display(arg));
+  std::string message = fmt::format("invalid value `{}` for `{}`", reader::one_line(utf8_lossy(raw)), arg_display(arg));
   if (!refusal.reason.empty()) message += ": " + refusal.reason;
   return message;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace platform::glob {
@@ -122,8 +123,9 @@ class GlobReader {
         if (!end) break;
         high = *end;
         if (high < *low) {
-          return error(fmt::format("invalid character range `{}-{}`: `{}` comes after `{}`", utf8_encode(*low),
-                                   utf8_encode(high), utf8_encode(*low), utf8_encode(high)));
+          const std::string from = reader::one_line(utf8_encode(*low));
+          const std::string to = reader::one_line(utf8_encode(high));
+          return error(fmt::format("invalid character range `{}-{}`: `{}` comes after `{}`", from, to, from, to));
         }
       }
       token.ranges.push_back({*low, high});

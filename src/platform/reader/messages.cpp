@@ -42,12 +42,12 @@ std::string missing_field(std::string_view field) { return fmt::format("missing 
 std::string duplicate_field(std::string_view field) { return fmt::format("duplicate field `{}`", field); }
 
 std::string unknown_variant(std::string_view word, std::span<const std::string_view> allowed) {
-  if (allowed.empty()) return fmt::format("unknown variant `{}`, there are no variants", excerpt(word));
-  return fmt::format("unknown variant `{}`, expected {}", excerpt(word), one_of(allowed));
+  if (allowed.empty()) return fmt::format("unknown variant `{}`, there are no variants", one_line(excerpt(word)));
+  return fmt::format("unknown variant `{}`, expected {}", one_line(excerpt(word)), one_of(allowed));
 }
 std::string unknown_field(std::string_view word, std::span<const std::string_view> allowed) {
-  if (allowed.empty()) return fmt::format("unknown field `{}`, there are no fields", excerpt(word));
-  return fmt::format("unknown field `{}`, expected {}", excerpt(word), one_of(allowed));
+  if (allowed.empty()) return fmt::format("unknown field `{}`, there are no fields", one_line(excerpt(word)));
+  return fmt::format("unknown field `{}`, expected {}", one_line(excerpt(word)), one_of(allowed));
 }
 std::string untagged_enum(std::string_view type_name) {
   return fmt::format("data did not match any variant of untagged enum {}", type_name);

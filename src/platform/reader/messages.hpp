@@ -62,18 +62,21 @@ std::string float_text(double value);
 // the bidirectional controls).
 std::string quoted(std::string_view text);
 // The same escapes without the quotes: a text that a message shows between other marks (such
-// as backquotes) and that must not reach a terminal with its control characters. Every text
-// that a message takes from a file, an argument or another program is shown this way (a path
+// as backquotes) and that must not reach a terminal with its control characters (a path
 // through `shown_path`, platform/reader/shown_path.hpp).
 std::string escaped(std::string_view text);
-// A text that a line-based output shows as it is (a finding's path, rule and message, a rule's
-// summary): the controls escaped as above, line breaks included, so that it stays on its one
-// line and can neither drive a terminal nor start a line of its own in a log that reads lines
-// (a CI workflow command); its quotes and backslashes are its own and stay.
+// A text shown as it is written (a value a message quotes, a key path, a finding's path, rule
+// and message, a rule's summary): the controls escaped as above, line breaks included, so that
+// it stays on its one line and can neither drive a terminal nor start a line of its own in a
+// log that reads lines (a CI workflow command); its quotes and backslashes are its own and stay.
+// Every text that a message takes from a file, an argument, a catalog or another program is
+// shown this way or through `escaped`.
 std::string one_line(std::string_view text);
 // A whole message as it is written to the terminal: its controls escaped as above, except the
-// line feeds that separate its lines; quotes and backslashes are its own and stay. The last
-// guard for a text that reached a message without `escaped`.
+// line feeds that separate its lines (the program's own multi-line texts: a usage, an excerpt
+// of a file, a list of problems); quotes and backslashes are its own and stay. The last guard
+// for a text that reached a message without `one_line` or `escaped`: it cannot keep a quoted
+// value on its line.
 std::string terminal_safe(std::string_view message);
 // Every escape above writes well-formed UTF-8: a byte that starts no well-formed sequence shows
 // as U+FFFD.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/reader/messages.hpp"
 #include "platform/regex/unicode.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -446,7 +447,7 @@ class Parser {
       name.erase(ne, 1);  // "sc!=Greek" -> "sc=Greek"
     }
     auto set = unicode_property(name);
-    if (!set) return fail(fmt::format("unknown Unicode property `{}`", name), start);
+    if (!set) return fail(fmt::format("unknown Unicode property `{}`", reader::one_line(name)), start);
     return Escape{std::nullopt, negated ? set_complement(*set) : std::move(*set), std::nullopt};
   }
 

@@ -10,10 +10,13 @@
 #include "platform/io/folder_at.hpp"
 #include "platform/io/write_place.hpp"
 #include "platform/read_file.hpp"
+#include "platform/reader/shown_path.hpp"
 
 namespace zarvek_core {
 
 namespace {
+
+using platform::reader::shown_path;
 
 constexpr std::string_view kGitignore = ".gitignore";
 
@@ -73,15 +76,15 @@ std::expected<std::optional<platform::FileDescriptor>, platform::ChainedError> o
     if (opened.error() == std::errc::too_many_symbolic_link_levels) {
       return std::unexpected(
           platform::ChainedError("a component of it is a symbolic link, which the cache does not follow")
-              .wrap(fmt::format("cannot create {}", path.string())));
+              .wrap(fmt::format("cannot create {}", shown_path(path))));
     }
-    return std::unexpected(os_error(fmt::format("cannot create {}", path.string()), opened.error()));
+    return std::unexpected(os_error(fmt::format("cannot create {}", shown_path(path)), opened.error()));
   }
   if (!opened->existed) {
     auto written = platform::write_new_file_at(opened->fd, kGitignore, "*\n");
     // Another run that made the folder at the same time wrote it first: that is the same file.
     if (!written && written.error() != std::errc::file_exists) {
-      return std::unexpected(os_error(fmt::format("cannot write {}", (path / kGitignore).string()), written.error()));
+      return std::unexpected(os_error(fmt::format("cannot write {}", shown_path(path / kGitignore)), written.error()));
     }
   }
   return std::move(opened->fd);
@@ -126,7 +129,8 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
   platform::remove_stale_temporaries_at(**folder, kCacheFileName);
   auto written =
       platform::replace_file_at(**folder, kCacheFileName, write_cache_json(cache.fingerprint, cache.entries));
-  if (!written) return std::unexpected(os_error(fmt::format("cannot write {}", cache.path.string()), written.error()));
+  if (!written)
+    return std::unexpected(os_error(fmt::format("cannot write {}", shown_path(cache.path)), written.error()));
   return {};
 }
 
@@ -135,7 +139,7 @@ std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& 
   if (!opened) return std::unexpected(std::move(opened.error()));
   if (!*opened) {
     return std::unexpected(platform::ChainedError("a folder on the way belongs to another user")
-                               .wrap(fmt::format("cannot create {}", folder.path().string())));
+                               .wrap(fmt::format("cannot create {}", shown_path(folder.path()))));
   }
   return {};
 }
