@@ -55,6 +55,7 @@ void attach_rule_documents(std::string_view folder, const FolderFiles& documents
           {path, fmt::format("the YAML must declare only `id: {}`, found `{}`", rule.id, fmt::join(ids, "`, `"))});
     }
     implementation.file_text = document->text;
+    implementation.file_linked = document->linked;
   }
   check_named_files(folder, documents, names, "file", issues);
 }
@@ -72,7 +73,7 @@ void attach_fragments(std::string_view folder, const FolderFiles& fragments, Rul
       continue;
     }
     if (const auto parsed = platform::toml::parse_toml(fragment->text); !parsed) {
-      issues.push_back({path, parsed.error().message});
+      issues.push_back({path, parsed.error().message, parsed.error().position});
     }
     implementation.file_text = fragment->text;
   }
