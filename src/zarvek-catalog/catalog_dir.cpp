@@ -89,7 +89,8 @@ class CatalogFileList {
     auto opened = platform::RegularFile::open(AT_FDCWD, file.disk.c_str(), true);
     if (!opened) return std::unexpected(system_error(opened.error()));
     const auto place = opened->location();
-    const bool through_link = !place || !folder_place_ || *place != *folder_place_ / file.disk.lexically_relative(folder_);
+    const bool through_link = !place || !folder_place_ ||
+                              *place != *folder_place_ / file.disk.lexically_relative(folder_);
     if (through_link) {
       if (const auto refused = platform::refused_link_place(place, within_)) {
         const std::string_view where = refused->into_git ? "into a .git folder" : "outside the catalog and the project";

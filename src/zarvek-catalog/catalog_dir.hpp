@@ -48,8 +48,8 @@ std::expected<std::vector<CatalogDirEntry>, IoError> list_catalog_dirs(const std
 // files, every path under "<name>/". `folder_linked`: the folder was reached through a symbolic
 // link, and so is every file of it.
 std::expected<std::vector<CatalogFile>, IoError> read_project_catalog(
-    std::string_view name, const std::filesystem::path& folder,
-    std::span<const std::filesystem::path> also_within = {}, bool folder_linked = false);
+    std::string_view name, const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {},
+    bool folder_linked = false);
 
 // Every sub-folder of `folder` read as a project catalog named after it, in name order; a
 // sub-folder that is a symbolic link is read as one reached through a link.

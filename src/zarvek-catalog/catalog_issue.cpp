@@ -26,8 +26,7 @@ std::string CatalogIssue::debug() const {
                                 {{"path", platform::debug_text(path)}, {"message", platform::debug_text(message)}});
 }
 
-std::vector<CatalogIssue> placed_in_linked_files(std::vector<CatalogIssue> issues,
-                                                 std::span<const CatalogFile> files) {
+std::vector<CatalogIssue> placed_in_linked_files(std::vector<CatalogIssue> issues, std::span<const CatalogFile> files) {
   std::set<std::string_view> linked;
   for (const CatalogFile& file : files) {
     if (file.linked) linked.insert(file.path);
@@ -40,8 +39,7 @@ std::vector<CatalogIssue> placed_in_linked_files(std::vector<CatalogIssue> issue
       placed.push_back(std::move(issue));
     } else if (told.insert(issue.path).second) {
       placed.push_back(CatalogIssue{std::move(issue.path),
-                                    platform::reader::place_only(issue.position, kLinkedFileSentence),
-                                    issue.position});
+                                    platform::reader::place_only(issue.position, kLinkedFileSentence), issue.position});
     }
   }
   return placed;

@@ -40,8 +40,7 @@ struct CatalogIssue {
 // {}, column {}: {}" with that issue's position (or the sentence alone without one) and a
 // sentence that says the file is not a valid catalog file. `files` are the files loaded, with
 // the paths that the issues name.
-std::vector<CatalogIssue> placed_in_linked_files(std::vector<CatalogIssue> issues,
-                                                 std::span<const CatalogFile> files);
+std::vector<CatalogIssue> placed_in_linked_files(std::vector<CatalogIssue> issues, std::span<const CatalogFile> files);
 
 // A load that found problems: all of them, in the order found (never empty).
 struct CatalogError {

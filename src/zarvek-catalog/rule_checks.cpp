@@ -266,8 +266,8 @@ void check_implementation(std::size_t index, const Implementation& implementatio
 void check_one_line_texts(const Rule& rule, RuleIssues& issues) {
   const auto check = [&](std::string_view prefix, std::string_view key, bool refused) {
     if (refused) {
-      issues.add(fmt::format("{}`{}` must be one line of text, without a line break, a tab or another control character",
-                             prefix, key));
+      issues.add(fmt::format(
+          "{}`{}` must be one line of text, without a line break, a tab or another control character", prefix, key));
     }
   };
   const auto any_refused = [](const std::vector<std::string>& texts) {

@@ -29,8 +29,7 @@ std::optional<fs::path> parent_of(const fs::path& folder) {
 }
 
 LoadedConfig loaded_from(ConfigDocument document, fs::path root, fs::path file, bool linked = false) {
-  return LoadedConfig{std::move(document.config), std::move(root), std::move(document.table), std::move(file),
-                      linked};
+  return LoadedConfig{std::move(document.config), std::move(root), std::move(document.table), std::move(file), linked};
 }
 
 ConfigError file_issue(const fs::path& path, std::string message) {

@@ -7,8 +7,8 @@
 
 #include "platform/debug_text.hpp"
 #include "platform/reader/messages.hpp"
-#include "platform/toml/key_path_place.hpp"
 #include "platform/text/utf8.hpp"
+#include "platform/toml/key_path_place.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 
 namespace zarvek_config {
@@ -40,8 +40,7 @@ ConfigError config_error_from_toml(const platform::ReadError& error, std::option
 }
 
 ConfigError placed_in_linked_file(ConfigError error, const std::filesystem::path& file,
-                                  const platform::toml::TomlTable& file_table,
-                                  const platform::toml::TomlTable& table) {
+                                  const platform::toml::TomlTable& file_table, const platform::toml::TomlTable& table) {
   for (auto& issue : error.issues) {
     if (issue.file) continue;
     const auto place = platform::toml::key_path_place(file_table, issue.location);

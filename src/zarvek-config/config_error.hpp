@@ -63,8 +63,7 @@ ConfigError config_error_from_toml(const platform::ReadError& error, std::option
 // value's place alone, as a reading error of that file is. The other issues (about a setting
 // of the command line) stay as they are.
 ConfigError placed_in_linked_file(ConfigError error, const std::filesystem::path& file,
-                                  const platform::toml::TomlTable& file_table,
-                                  const platform::toml::TomlTable& table);
+                                  const platform::toml::TomlTable& file_table, const platform::toml::TomlTable& table);
 
 // "{file}: {location}: {message}", leaving out the file part when it is absent and the
 // location part when it is empty; the path is written with bytes that are not UTF-8 replaced.

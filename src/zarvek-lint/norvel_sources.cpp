@@ -103,20 +103,29 @@ std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rul
       return std::unexpected(platform::ChainedError(std::move(reason))
                                  .wrap(fmt::format("cannot read `{}`", platform::utf8_lossy(path.string()))));
     };
-    auto file = platform::open_found_file(folder_fd->get(), name, path, platform::SearchTrust::anyone(), edges);
-    if (!file) {
-      if (file.error().into_git) return cannot_read("the file is a symbolic link into a .git folder, so it is not read");
-      if (file.error().leads_out) {
-        return cannot_read(
-            "the file is a symbolic link that leads outside the repository that holds it, so it is not read");
+    auto file = platform::RegularFile::open(folder_fd->get(), name.c_str(), false);
+    bool linked = false;
+    if (!file && file.error() == std::errc::too_many_symbolic_link_levels) {
+      auto found = platform::open_found_file(folder_fd->get(), name, path, platform::SearchTrust::anyone(), edges);
+      if (!found) {
+        if (found.error().into_git) {
+          return cannot_read("the file is a symbolic link into a .git folder, so it is not read");
+        }
+        if (found.error().leads_out) {
+          return cannot_read(
+              "the file is a symbolic link that leads outside the repository that holds it, so it is not read");
+        }
+        return cannot_read(found.error().code.message());
       }
-      return cannot_read(file.error().code.message());
+      if (!*found) return cannot_read("the file is a symbolic link that leads to no regular file");
+      file = std::move((*found)->file);
+      linked = (*found)->linked;
     }
-    if (!*file) continue;  // gone, or a link that leads nowhere
-    auto bytes = (*file)->file.read_all();
+    if (!file) return cannot_read(file.error().message());
+    auto bytes = file->read_all();
     if (!bytes) return cannot_read(bytes.error().message());
     if (!platform::is_valid_utf8(*bytes)) return cannot_read("stream did not contain valid UTF-8");
-    files.push_back(ExtraRuleFile{path, std::move(*bytes), (*file)->linked});
+    files.push_back(ExtraRuleFile{path, std::move(*bytes), linked});
   }
   return files;
 }

@@ -72,16 +72,15 @@ std::expected<std::vector<CompiledNorvelRule>, RuleTextError> load_placed_norvel
   std::vector<norvel_config::NorvelRuleConfig> configs;
   for (const auto& document : documents) {
     if (!document) {
-      return std::unexpected(RuleTextError{
-          invalid_rule_error(
-              norvel_config::NorvelRuleConfigError{norvel_config::NorvelRuleConfigError::Yaml{document.error()}}),
-          document.error().position});
+      return std::unexpected(RuleTextError{invalid_rule_error(norvel_config::NorvelRuleConfigError{
+                                               norvel_config::NorvelRuleConfigError::Yaml{document.error()}}),
+                                           document.error().position});
     }
     auto built = norvel_config::build_rule_document(*document, global_utils, global_param_utils);
     if (!built) {
       const auto* yaml = std::get_if<norvel_config::NorvelRuleConfigError::Yaml>(&built.error().value);
-      return std::unexpected(RuleTextError{invalid_rule_error(built.error()),
-                                           yaml ? yaml->error.position : std::nullopt});
+      return std::unexpected(
+          RuleTextError{invalid_rule_error(built.error()), yaml ? yaml->error.position : std::nullopt});
     }
     configs.push_back(std::move(*built));
   }
