@@ -60,10 +60,11 @@ IoError not_utf8() {
 struct WalkPath {
   fs::path disk;
   std::string relative;  // parts separated by "/"; empty for the catalog folder itself
+  fs::path below;        // the same parts as the file system names them
 
   WalkPath child(const fs::path& entry) const {
     const std::string name = name_text(entry);
-    return WalkPath{entry, relative.empty() ? name : relative + "/" + name};
+    return WalkPath{entry, relative.empty() ? name : relative + "/" + name, below / entry.filename()};
   }
   WalkPath named(std::string_view name) const { return child(disk / name); }
 };
@@ -74,7 +75,7 @@ class CatalogFileList {
  public:
   // `folder_linked`: the catalog's folder was itself reached through a symbolic link.
   CatalogFileList(const fs::path& folder, std::span<const fs::path> also_within, bool folder_linked)
-      : folder_(folder), folder_linked_(folder_linked) {
+      : folder_linked_(folder_linked) {
     folder_place_ = platform::resolved_path(folder);
     if (folder_place_) within_.push_back(*folder_place_);
     for (const fs::path& edge : also_within) {
@@ -89,8 +90,7 @@ class CatalogFileList {
     auto opened = platform::RegularFile::open(AT_FDCWD, file.disk.c_str(), true);
     if (!opened) return std::unexpected(system_error(opened.error()));
     const auto place = opened->location();
-    const bool through_link = !place || !folder_place_ ||
-                              *place != *folder_place_ / file.disk.lexically_relative(folder_);
+    const bool through_link = !place || !folder_place_ || *place != *folder_place_ / file.below;
     if (through_link) {
       if (const auto refused = platform::refused_link_place(place, within_)) {
         const std::string_view where = refused->into_git ? "into a .git folder" : "outside the catalog and the project";
@@ -114,7 +114,6 @@ class CatalogFileList {
   std::vector<CatalogFile> take() { return std::move(files_); }
 
  private:
-  fs::path folder_;
   std::optional<fs::path> folder_place_;
   bool folder_linked_;
   std::vector<fs::path> within_;
@@ -165,7 +164,7 @@ std::expected<void, IoError> read_family_folder(const WalkPath& family_folder, C
 }
 
 std::expected<void, IoError> read_catalog_tree(const fs::path& folder, CatalogFileList& list) {
-  const WalkPath root{folder, ""};
+  const WalkPath root{folder, "", {}};
   if (auto added = list.add_if_file(root.named("history.toml")); !added) return added;
   const auto entries = sorted_dir_entries(folder);
   if (!entries) return std::unexpected(entries.error());
@@ -204,7 +203,7 @@ IoResult<std::vector<CatalogDirEntry>> list_catalog_dirs(const fs::path& folder)
 IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const fs::path& folder,
                                                         std::span<const fs::path> also_within, bool folder_linked) {
   CatalogFileList list(folder, also_within, folder_linked);
-  if (auto added = list.add_if_file(WalkPath{folder, ""}.named("catalog.toml")); !added) {
+  if (auto added = list.add_if_file(WalkPath{folder, "", {}}.named("catalog.toml")); !added) {
     return std::unexpected(added.error());
   }
   if (auto read = read_catalog_tree(folder, list); !read) return std::unexpected(read.error());
