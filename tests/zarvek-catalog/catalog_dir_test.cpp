@@ -193,6 +193,12 @@ TEST(CatalogDir, FilesReachedThroughALinkAreMarked) {
                                                                          {"team/fam/x/rule.toml", false},
                                                                          {"team/fam/x/README.md", true},
                                                                          {"team/fam/y/rule.toml", true}}));
+  // the same folder written with a trailing slash and a "." part: the same marks
+  const auto spelled = read_catalog_dir(dir.root().string() + "/./team/", std::span(&project, 1));
+  ASSERT_TRUE(spelled.has_value()) << spelled.error().display();
+  for (const auto& file : *spelled) {
+    EXPECT_EQ(file.linked, file.path == "fam/x/README.md" || file.path == "fam/y/rule.toml") << file.path;
+  }
   const auto folder_linked = read_project_catalog("shared", dir.root() / "shared", std::span(&project, 1), true);
   ASSERT_TRUE(folder_linked.has_value()) << folder_linked.error().display();
   EXPECT_EQ(linked_of(*folder_linked), (std::vector<std::pair<std::string, bool>>{{"shared/catalog.toml", true},
