@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-authoring/export_files.hpp"
@@ -54,8 +55,8 @@ std::string agents_block_text(const zarvek_config::ResolvedRules& rules, std::st
     for (const Rule* rule : section_rules) {
       std::string page = rule_page_name(*rule);
       page.resize(page.size() - std::string_view(".md").size());
-      block += fmt::format("- {} `{}`: {} \u2192 {}/rules/{}/{}/\n", rule->code, rule->id, directive_sentence(*rule),
-                           base_url, name, page);
+      block += fmt::format("- {} `{}`: {} \u2192 {}/rules/{}/{}/\n", rule->code, rule->id,
+                           platform::reader::page_text(directive_sentence(*rule)), base_url, name, page);
     }
     block += '\n';
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/reader/messages.hpp"
 #include "zarvek-catalog/history.hpp"
 
 namespace zarvek_authoring {
@@ -147,7 +148,9 @@ std::string rule_page(const Catalog& catalog, const Rule& rule) {
     }
     if (!links.empty()) paragraphs.push_back(fmt::format("Use {} instead.", fmt::join(links, ", ")));
   }
-  return fmt::format("{}\n{}\n\n{}", front_matter(rule, versions), fmt::join(paragraphs, "\n\n"), rule.readme);
+  // the README's own lines and layout, with the controls that would act on a reader's terminal escaped
+  return fmt::format("{}\n{}\n\n{}", front_matter(rule, versions), fmt::join(paragraphs, "\n\n"),
+                     platform::reader::page_text(rule.readme));
 }
 
 }  // namespace

@@ -60,10 +60,11 @@ IoError not_utf8() {
 struct WalkPath {
   fs::path disk;
   std::string relative;  // parts separated by "/"; empty for the catalog folder itself
+  fs::path below;        // the same parts as the file system names them
 
   WalkPath child(const fs::path& entry) const {
     const std::string name = name_text(entry);
-    return WalkPath{entry, relative.empty() ? name : relative + "/" + name};
+    return WalkPath{entry, relative.empty() ? name : relative + "/" + name, below / entry.filename()};
   }
   WalkPath named(std::string_view name) const { return child(disk / name); }
 };
@@ -72,32 +73,38 @@ struct WalkPath {
 // lie in.
 class CatalogFileList {
  public:
-  CatalogFileList(const fs::path& folder, std::span<const fs::path> also_within) {
-    const auto keep = [&](const fs::path& edge) {
+  // `folder_linked`: the catalog's folder was itself reached through a symbolic link.
+  CatalogFileList(const fs::path& folder, std::span<const fs::path> also_within, bool folder_linked)
+      : folder_linked_(folder_linked) {
+    folder_place_ = platform::resolved_path(folder);
+    if (folder_place_) within_.push_back(*folder_place_);
+    for (const fs::path& edge : also_within) {
       if (auto resolved = platform::resolved_path(edge)) within_.push_back(std::move(*resolved));
-    };
-    keep(folder);
-    for (const fs::path& edge : also_within) keep(edge);
+    }
   }
 
   // The file is opened, links followed, and judged by where the open file lies: a link swapped
-  // in after any check made on its path is still refused.
+  // in after any check made on its path is still refused. A file that a link below the catalog's
+  // folder leads to is read only in the catalog or the project, and never in a `.git` folder.
   std::expected<void, IoError> add(const WalkPath& file) {
     auto opened = platform::RegularFile::open(AT_FDCWD, file.disk.c_str(), true);
     if (!opened) return std::unexpected(system_error(opened.error()));
     const auto place = opened->location();
-    if (!place || !platform::lies_in_any(*place, within_)) {
-      return std::unexpected(IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels),
-                                     fmt::format("`{}` leads outside the catalog and the project through a "
-                                                 "symbolic link, so it is not read",
-                                                 platform::reader::escaped(file.relative))});
+    const bool through_link = !place || !folder_place_ || *place != *folder_place_ / file.below;
+    if (through_link) {
+      if (const auto refused = platform::refused_link_place(place, within_)) {
+        const std::string_view where = refused->into_git ? "into a .git folder" : "outside the catalog and the project";
+        return std::unexpected(IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                                       fmt::format("`{}` leads {} through a symbolic link, so it is not read",
+                                                   platform::reader::escaped(file.relative), where)});
+      }
     }
     auto text = opened->read_all();
     if (!text) return std::unexpected(system_error(text.error()));
     if (!platform::is_valid_utf8(*text)) return std::unexpected(not_utf8());
     std::string relative = file.relative;
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    files_.push_back(CatalogFile{std::move(relative), std::move(*text)});
+    files_.push_back(CatalogFile{std::move(relative), std::move(*text), folder_linked_ || through_link});
     return {};
   }
   std::expected<void, IoError> add_if_file(const WalkPath& file) {
@@ -107,6 +114,8 @@ class CatalogFileList {
   std::vector<CatalogFile> take() { return std::move(files_); }
 
  private:
+  std::optional<fs::path> folder_place_;
+  bool folder_linked_;
   std::vector<fs::path> within_;
   std::vector<CatalogFile> files_;
 };
@@ -154,18 +163,29 @@ std::expected<void, IoError> read_family_folder(const WalkPath& family_folder, C
   return {};
 }
 
-}  // namespace
-
-IoResult<std::vector<CatalogFile>> read_catalog_dir(const fs::path& folder, std::span<const fs::path> also_within) {
-  const WalkPath root{folder, ""};
-  CatalogFileList list(folder, also_within);
-  if (auto added = list.add_if_file(root.named("history.toml")); !added) return std::unexpected(added.error());
+std::expected<void, IoError> read_catalog_tree(const fs::path& folder, CatalogFileList& list) {
+  const WalkPath root{folder, "", {}};
+  if (auto added = list.add_if_file(root.named("history.toml")); !added) return added;
   const auto entries = sorted_dir_entries(folder);
   if (!entries) return std::unexpected(entries.error());
   for (const fs::path& entry : *entries) {
     if (!is_folder(entry)) continue;
-    if (auto read = read_family_folder(root.child(entry), list); !read) return std::unexpected(read.error());
+    if (auto read = read_family_folder(root.child(entry), list); !read) return read;
   }
+  return {};
+}
+
+// Whether the entry itself is a symbolic link.
+bool is_link(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_symlink(path, ignored);
+}
+
+}  // namespace
+
+IoResult<std::vector<CatalogFile>> read_catalog_dir(const fs::path& folder, std::span<const fs::path> also_within) {
+  CatalogFileList list(folder, also_within, false);
+  if (auto read = read_catalog_tree(folder, list); !read) return std::unexpected(read.error());
   return list.take();
 }
 
@@ -181,17 +201,15 @@ IoResult<std::vector<CatalogDirEntry>> list_catalog_dirs(const fs::path& folder)
 }
 
 IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const fs::path& folder,
-                                                        std::span<const fs::path> also_within) {
-  CatalogFileList catalog_toml(folder, also_within);
-  if (auto added = catalog_toml.add_if_file(WalkPath{folder, ""}.named("catalog.toml")); !added) {
+                                                        std::span<const fs::path> also_within, bool folder_linked) {
+  CatalogFileList list(folder, also_within, folder_linked);
+  if (auto added = list.add_if_file(WalkPath{folder, "", {}}.named("catalog.toml")); !added) {
     return std::unexpected(added.error());
   }
-  std::vector<CatalogFile> files;
+  if (auto read = read_catalog_tree(folder, list); !read) return std::unexpected(read.error());
+  std::vector<CatalogFile> files = list.take();
   const std::string prefix = std::string(name) + "/";
-  for (auto& file : catalog_toml.take()) files.push_back(CatalogFile{prefix + file.path, std::move(file.text)});
-  auto catalog_files = read_catalog_dir(folder, also_within);
-  if (!catalog_files) return std::unexpected(std::move(catalog_files.error()));
-  for (auto& file : *catalog_files) files.push_back(CatalogFile{prefix + file.path, std::move(file.text)});
+  for (auto& file : files) file.path = prefix + file.path;
   return files;
 }
 
@@ -201,7 +219,7 @@ IoResult<std::vector<CatalogFile>> read_project_catalogs(const fs::path& folder,
   if (!catalogs) return std::unexpected(catalogs.error());
   std::vector<CatalogFile> files;
   for (const auto& catalog : *catalogs) {
-    auto catalog_files = read_project_catalog(catalog.name, catalog.path, also_within);
+    auto catalog_files = read_project_catalog(catalog.name, catalog.path, also_within, is_link(catalog.path));
     if (!catalog_files) return std::unexpected(std::move(catalog_files.error()));
     for (auto& file : *catalog_files) files.push_back(std::move(file));
   }

@@ -33,10 +33,11 @@ struct CatalogDirEntry {
 // files of config/ by name. Paths are relative to `folder`, with "/" between parts.
 //
 // A file is read only where its symbolic links, and those of the folders above it, keep it in
-// `folder` or in one of `also_within` (the repository of the project): a link planted in a
-// catalog cannot bring another file's bytes into an error message. The file is judged by where
-// the opened file lies, so a link swapped in meanwhile changes nothing. Such a file fails the
-// reading, naming it.
+// `folder` or in one of `also_within` (the repository of the project), outside any `.git`
+// folder: a link planted in a catalog cannot bring another file's bytes into an error message.
+// The file is judged by where the opened file lies, so a link swapped in meanwhile changes
+// nothing. Such a file fails the reading, naming it. A file reached through a link is marked
+// `linked`, so that a problem in it is told by its place alone.
 std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(
     const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {});
 
@@ -44,12 +45,14 @@ std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(
 std::expected<std::vector<CatalogDirEntry>, IoError> list_catalog_dirs(const std::filesystem::path& folder);
 
 // The folder's catalog.toml (as "<name>/catalog.toml") when it has one, then its catalog
-// files, every path under "<name>/".
+// files, every path under "<name>/". `folder_linked`: the folder was reached through a symbolic
+// link, and so is every file of it.
 std::expected<std::vector<CatalogFile>, IoError> read_project_catalog(
-    std::string_view name, const std::filesystem::path& folder,
-    std::span<const std::filesystem::path> also_within = {});
+    std::string_view name, const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {},
+    bool folder_linked = false);
 
-// Every sub-folder of `folder` read as a project catalog named after it, in name order.
+// Every sub-folder of `folder` read as a project catalog named after it, in name order; a
+// sub-folder that is a symbolic link is read as one reached through a link.
 std::expected<std::vector<CatalogFile>, IoError> read_project_catalogs(
     const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {});
 

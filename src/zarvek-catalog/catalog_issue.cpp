@@ -3,16 +3,46 @@
 
 #include <fmt/format.h>
 
+#include <set>
+#include <string_view>
+
 #include "platform/debug_text.hpp"
 #include "platform/reader/messages.hpp"
 
 namespace zarvek_catalog {
+
+namespace {
+
+constexpr std::string_view kLinkedFileSentence =
+    "the file is reached through a symbolic link and is not a valid catalog file (its text is not shown, as the "
+    "link may lead to any file of the repository)";
+
+}  // namespace
 
 std::string CatalogIssue::display() const { return fmt::format("{}: {}", platform::reader::one_line(path), message); }
 
 std::string CatalogIssue::debug() const {
   return platform::debug_record("CatalogIssue",
                                 {{"path", platform::debug_text(path)}, {"message", platform::debug_text(message)}});
+}
+
+std::vector<CatalogIssue> placed_in_linked_files(std::vector<CatalogIssue> issues, std::span<const CatalogFile> files) {
+  std::set<std::string_view> linked;
+  for (const CatalogFile& file : files) {
+    if (file.linked) linked.insert(file.path);
+  }
+  if (linked.empty()) return issues;
+  std::vector<CatalogIssue> placed;
+  std::set<std::string> told;
+  for (auto& issue : issues) {
+    if (!linked.contains(issue.path)) {
+      placed.push_back(std::move(issue));
+    } else if (told.insert(issue.path).second) {
+      placed.push_back(CatalogIssue{std::move(issue.path),
+                                    platform::reader::place_only(issue.position, kLinkedFileSentence), issue.position});
+    }
+  }
+  return placed;
 }
 
 std::string CatalogError::display() const {

@@ -48,12 +48,15 @@ std::vector<Family> read_families(const CatalogTree& tree, const std::optional<C
     if (!is_kebab_case(name)) add(fmt::format("folder `{}` must be a kebab-case family name", one_line(name)));
     auto record = read_family_toml(folder.family_toml->text);
     if (!record) {
-      add(std::move(record.error()));
+      issues.push_back({path, std::move(record.error().message), record.error().position});
       continue;
     }
     if (!is_family_code(record->code)) {
       add(fmt::format("family code `{}` must be one or more letters A-Z (a digit or a separator breaks `noqa` parsing)",
                       one_line(record->code)));
+    }
+    if (platform::reader::holds_control(record->description)) {
+      add("`description` must be one line of text, without a line break, a tab or another control character");
     }
     if (builtin && record->extends) {
       add("`extends` is for a family of a catalog of a project: the built-in catalog has no family to extend");
@@ -81,7 +84,7 @@ std::optional<LoadedRule> read_rule_folder(std::string_view family_name, std::st
   }
   auto rule = read_rule_toml(folder.rule_toml->text);
   if (!rule) {
-    issues.push_back({folder.rule_toml->path, std::move(rule.error())});
+    issues.push_back({folder.rule_toml->path, std::move(rule.error().message), rule.error().position});
     return std::nullopt;
   }
   for (auto& issue : check_rule(folder.rule_toml->path, slug, *rule, family, context)) {
@@ -207,7 +210,9 @@ LoadedCatalog load_catalog_files(std::span<const CatalogFile> files, const std::
 std::expected<Catalog, CatalogError> catalog_from_files(std::span<const CatalogFile> files) {
   std::vector<CatalogIssue> issues;
   LoadedCatalog loaded = load_catalog_files(files, std::nullopt, {}, issues);
-  if (!issues.empty()) return std::unexpected(CatalogError{std::move(issues)});
+  if (!issues.empty()) {
+    return std::unexpected(CatalogError{placed_in_linked_files(std::move(issues), files)});
+  }
   Catalog catalog;
   merge_loaded_catalog(catalog, std::move(loaded));
   return catalog;

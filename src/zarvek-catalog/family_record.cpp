@@ -25,12 +25,10 @@ const platform::reader::RecordShape<FamilyRecord, platform::toml::TomlValue>& fa
 
 }  // namespace
 
-std::expected<FamilyRecord, std::string> read_family_toml(std::string_view text) {
+std::expected<FamilyRecord, platform::ReadError> read_family_toml(std::string_view text) {
   const auto root = platform::toml::parse_toml(text);
-  if (!root) return std::unexpected(root.error().message);
-  auto record = platform::reader::read_record(*root, family_shape());
-  if (!record) return std::unexpected(std::move(record.error().message));
-  return std::move(*record);
+  if (!root) return std::unexpected(root.error());
+  return platform::reader::read_record(*root, family_shape());
 }
 
 }  // namespace zarvek_catalog

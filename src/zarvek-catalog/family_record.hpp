@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/read_error.hpp"
+
 namespace zarvek_catalog {
 
 struct FamilyRecord {
@@ -15,7 +17,8 @@ struct FamilyRecord {
   std::optional<std::string> extends;
 };
 
-// Reads the whole text of a family.toml, or gives the message of its first problem.
-std::expected<FamilyRecord, std::string> read_family_toml(std::string_view text);
+// Reads the whole text of a family.toml, or gives its first problem: the reader's message and,
+// where known, its place.
+std::expected<FamilyRecord, platform::ReadError> read_family_toml(std::string_view text);
 
 }  // namespace zarvek_catalog

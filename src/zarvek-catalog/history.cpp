@@ -50,12 +50,12 @@ const platform::reader::RecordShape<History, TomlValue>& history_shape() {
   return shape;
 }
 
-// The events of the document, or the message of its first problem.
-std::expected<std::vector<Event>, std::string> read_history(std::string_view text) {
+// The events of the document, or its first problem.
+std::expected<std::vector<Event>, platform::ReadError> read_history(std::string_view text) {
   const auto root = platform::toml::parse_toml(text);
-  if (!root) return std::unexpected(root.error().message);
+  if (!root) return std::unexpected(root.error());
   auto history = platform::reader::read_record(*root, history_shape());
-  if (!history) return std::unexpected(std::move(history.error().message));
+  if (!history) return std::unexpected(std::move(history.error()));
   return std::move(history->events);
 }
 
@@ -88,7 +88,7 @@ std::vector<Event> load_history(std::span<const CatalogFile> files, std::span<co
   const auto add = [&](std::string message) { issues.push_back({std::string(HISTORY_FILE), std::move(message)}); };
   auto events = read_history(file->text);
   if (!events) {
-    add(std::move(events.error()));
+    issues.push_back({std::string(HISTORY_FILE), std::move(events.error().message), events.error().position});
     return {};
   }
   std::optional<std::pair<Version, std::string_view>> last_version;

@@ -29,6 +29,9 @@ struct Implementation {
   std::optional<std::string> config;
   // The text of the file that `file` or `config` names; set by the loader, never by the reader.
   std::optional<std::string> file_text;
+  // The rule document that `file` names was reached through a symbolic link: a problem in its
+  // text is told by its place alone. Set by the loader.
+  bool file_linked = false;
 
   friend bool operator==(const Implementation&, const Implementation&) = default;
 };

@@ -43,11 +43,11 @@ struct AcceptedCatalog {
   const CatalogGroup* group;
 };
 
-std::expected<std::string, std::string> read_catalog_code(std::string_view text) {
+std::expected<std::string, platform::ReadError> read_catalog_code(std::string_view text) {
   const auto root = platform::toml::parse_toml(text);
-  if (!root) return std::unexpected(root.error().message);
+  if (!root) return std::unexpected(root.error());
   auto catalog = platform::reader::read_record(*root, catalog_toml_shape());
-  if (!catalog) return std::unexpected(std::move(catalog.error().message));
+  if (!catalog) return std::unexpected(std::move(catalog.error()));
   return std::move(catalog->code);
 }
 
@@ -65,7 +65,7 @@ std::map<std::string, CatalogGroup> group_by_catalog(std::span<const CatalogFile
     if (rest == "catalog.toml") {
       group.catalog_toml = &file;
     } else {
-      group.files.push_back(CatalogFile{std::move(rest), file.text});
+      group.files.push_back(CatalogFile{std::move(rest), file.text, file.linked});
     }
   }
   return groups;
@@ -141,7 +141,10 @@ std::optional<std::string> load_catalog_toml(std::string_view name, const Catalo
   const std::string path = fmt::format("{}/catalog.toml", name);
   if (catalog_toml == nullptr) return refuse(path, "a catalog needs a catalog.toml with its `code`");
   auto code = read_catalog_code(catalog_toml->text);
-  if (!code) return refuse(path, std::move(code.error()));
+  if (!code) {
+    issues.push_back({path, std::move(code.error().message), code.error().position});
+    return std::nullopt;
+  }
   if (code->empty() || !std::all_of(code->begin(), code->end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
     return refuse(path, fmt::format("code `{}` must be one or more letters A-Z (a digit or a separator breaks `noqa` "
                                     "parsing)",
@@ -175,11 +178,11 @@ std::expected<Catalog, CatalogError> add_project_catalogs(const Catalog& builtin
     LoadedCatalog one = load_catalog_files(catalog.group->files, CatalogContext{catalog.name, catalog.code},
                                            builtin.rules, catalog_issues);
     for (auto& issue : catalog_issues) {
-      issues.push_back({fmt::format("{}/{}", catalog.name, issue.path), std::move(issue.message)});
+      issues.push_back({fmt::format("{}/{}", catalog.name, issue.path), std::move(issue.message), issue.position});
     }
     loaded.emplace_back(catalog.name, std::move(one));
   }
-  if (!issues.empty()) return std::unexpected(CatalogError{std::move(issues)});
+  if (!issues.empty()) return std::unexpected(CatalogError{placed_in_linked_files(std::move(issues), files)});
 
   Catalog merged = builtin;
   for (auto& [name, catalog] : loaded) {
@@ -187,7 +190,7 @@ std::expected<Catalog, CatalogError> add_project_catalogs(const Catalog& builtin
     check_extends(merged, name, catalog, issues);
     merge_loaded_catalog(merged, std::move(catalog));
   }
-  if (!issues.empty()) return std::unexpected(CatalogError{std::move(issues)});
+  if (!issues.empty()) return std::unexpected(CatalogError{placed_in_linked_files(std::move(issues), files)});
   return merged;
 }
 

@@ -54,12 +54,10 @@ const platform::reader::RecordShape<Rule, TomlValue>& rule_shape() {
 
 }  // namespace
 
-std::expected<Rule, std::string> read_rule_toml(std::string_view text) {
+std::expected<Rule, platform::ReadError> read_rule_toml(std::string_view text) {
   const auto root = platform::toml::parse_toml(text);
-  if (!root) return std::unexpected(root.error().message);
-  auto rule = platform::reader::read_record(*root, rule_shape());
-  if (!rule) return std::unexpected(std::move(rule.error().message));
-  return std::move(*rule);
+  if (!root) return std::unexpected(root.error());
+  return platform::reader::read_record(*root, rule_shape());
 }
 
 }  // namespace zarvek_catalog

@@ -42,8 +42,8 @@ struct Rule {
   std::optional<std::string> extends;
 };
 
-// Reads the whole text of a rule.toml. The failure is the one message of the first problem,
-// without line, column or key path.
-std::expected<Rule, std::string> read_rule_toml(std::string_view text);
+// Reads the whole text of a rule.toml. The failure is the first problem: its message, without
+// line, column or key path, and apart from it the place where the reader met it.
+std::expected<Rule, platform::ReadError> read_rule_toml(std::string_view text);
 
 }  // namespace zarvek_catalog

@@ -18,6 +18,7 @@ namespace {
 
 // The texts of the rule file that messages quote are shown escaped.
 using platform::reader::escaped;
+using platform::reader::holds_control;
 
 // The option names that every rule already has in the configuration.
 constexpr std::array<std::string_view, 4> kConfigurationKeys{"enabled", "ignores", "severity", "extend-ignores"};
@@ -259,6 +260,32 @@ void check_implementation(std::size_t index, const Implementation& implementatio
   }
 }
 
+// The texts of a rule that the exports and listings write on one line (a row of the site's
+// index, a line of its front matter or facts): a line break would split what holds them, and an
+// escape or a bidirectional control would drive the terminal or reorder what a reader sees.
+void check_one_line_texts(const Rule& rule, RuleIssues& issues) {
+  const auto check = [&](std::string_view prefix, std::string_view key, bool refused) {
+    if (refused) {
+      issues.add(fmt::format(
+          "{}`{}` must be one line of text, without a line break, a tab or another control character", prefix, key));
+    }
+  };
+  const auto any_refused = [](const std::vector<std::string>& texts) {
+    return std::any_of(texts.begin(), texts.end(), [](const std::string& text) { return holds_control(text); });
+  };
+  check("", "summary", holds_control(rule.summary));
+  check("", "aliases", any_refused(rule.aliases));
+  check("", "replaces", rule.replaces && holds_control(*rule.replaces));
+  check("", "tags", any_refused(rule.tags));
+  for (std::size_t i = 0; i < rule.implementations.size(); ++i) {
+    const Implementation& implementation = rule.implementations[i];
+    const std::string prefix = fmt::format("implementation {}: ", i);
+    check(prefix, "languages", any_refused(implementation.languages));
+    check(prefix, "tool", implementation.tool && holds_control(*implementation.tool));
+    check(prefix, "docs", implementation.docs && holds_control(*implementation.docs));
+  }
+}
+
 // An issue is one line, and a pattern may hold line breaks: they are shown as escapes.
 std::string without_line_breaks(std::string_view text) {
   std::string out;
@@ -293,6 +320,7 @@ std::vector<CatalogIssue> check_rule(std::string_view rule_toml_path, std::strin
                                                  *rule.prefilter, compiled.error().display())));
     }
   }
+  check_one_line_texts(rule, issues);
   return issues.take();
 }
 

@@ -1,6 +1,7 @@
 // The checks of one rule record against its folder, its family and its catalog: kebab-case
 // names, ids and codes, the keys each kind of rule and implementation needs or refuses,
-// extension runtimes and scripts, the shape of a judgment question, and a valid prefilter.
+// extension runtimes and scripts, the shape of a judgment question, a valid prefilter, and
+// texts meant to be one line (the summary, tags, aliases) without line breaks or other controls.
 #pragma once
 
 #include <optional>

@@ -58,6 +58,7 @@ void attach_rule_documents(std::string_view folder, const FolderFiles& documents
                                           one_line(fmt::format("{}", fmt::join(ids, "`, `"))))});
     }
     implementation.file_text = document->text;
+    implementation.file_linked = document->linked;
   }
   check_named_files(folder, documents, names, "file", issues);
 }
@@ -75,7 +76,7 @@ void attach_fragments(std::string_view folder, const FolderFiles& fragments, Rul
       continue;
     }
     if (const auto parsed = platform::toml::parse_toml(fragment->text); !parsed) {
-      issues.push_back({path, parsed.error().message});
+      issues.push_back({path, parsed.error().message, parsed.error().position});
     }
     implementation.file_text = fragment->text;
   }

@@ -28,8 +28,8 @@ std::optional<fs::path> parent_of(const fs::path& folder) {
   return parent;
 }
 
-LoadedConfig loaded_from(ConfigDocument document, fs::path root, fs::path file) {
-  return LoadedConfig{std::move(document.config), std::move(root), std::move(document.table), std::move(file)};
+LoadedConfig loaded_from(ConfigDocument document, fs::path root, fs::path file, bool linked = false) {
+  return LoadedConfig{std::move(document.config), std::move(root), std::move(document.table), std::move(file), linked};
 }
 
 ConfigError file_issue(const fs::path& path, std::string message) {
@@ -80,6 +80,7 @@ std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(int fol
   std::optional<ConfigDocument> from_zarvek_toml;
   auto text = candidate_text(folder_fd, folder, kZarvekToml, trust);
   if (!text) return std::unexpected(std::move(text.error()));
+  const bool zarvek_toml_linked = *text && (*text)->detail == ErrorDetail::PositionOnly;
   if (*text) {
     auto document = zarvek_toml_of_text(zarvek_toml, (*text)->text, (*text)->detail);
     if (!document) return std::unexpected(std::move(document.error()));
@@ -88,6 +89,7 @@ std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(int fol
   std::optional<ConfigDocument> from_pyproject;
   text = candidate_text(folder_fd, folder, kPyprojectToml, trust);
   if (!text) return std::unexpected(std::move(text.error()));
+  const bool pyproject_linked = *text && (*text)->detail == ErrorDetail::PositionOnly;
   if (*text) {
     auto document = pyproject_config_of_text(pyproject_toml, (*text)->text, (*text)->detail);
     if (!document) return std::unexpected(std::move(document.error()));
@@ -99,8 +101,8 @@ std::expected<std::optional<LoadedConfig>, ConfigError> config_in_folder(int fol
                                  std::string("both ") + kZarvekToml + " and the [tool.zarvek] table of " +
                                      kPyprojectToml + " configure zarvek in this directory: keep only one"}}});
   }
-  if (from_zarvek_toml) return loaded_from(std::move(*from_zarvek_toml), folder, zarvek_toml);
-  if (from_pyproject) return loaded_from(std::move(*from_pyproject), folder, pyproject_toml);
+  if (from_zarvek_toml) return loaded_from(std::move(*from_zarvek_toml), folder, zarvek_toml, zarvek_toml_linked);
+  if (from_pyproject) return loaded_from(std::move(*from_pyproject), folder, pyproject_toml, pyproject_linked);
   return std::nullopt;
 }
 

@@ -23,6 +23,9 @@ struct LoadedConfig {
   platform::toml::TomlTable table;
   // Absent when the defaults apply.
   std::optional<std::filesystem::path> file;
+  // The file was found through a symbolic link: an error about one of its values shows the
+  // value's place but none of its text (`placed_in_linked_file`).
+  bool linked = false;
 };
 
 // Looks in `start` and each folder above it, up to the root of the file system, for a

@@ -9,6 +9,7 @@
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
+#include "platform/toml/key_path_place.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 
 namespace zarvek_config {
@@ -37,6 +38,18 @@ ConfigError config_error_from_toml(const platform::ReadError& error, std::option
                                    ErrorDetail detail) {
   if (detail == ErrorDetail::PositionOnly) return config_error_at("", toml_error_place_text(error));
   return config_error_at("", toml_error_text(error, source));
+}
+
+ConfigError placed_in_linked_file(ConfigError error, const std::filesystem::path& file,
+                                  const platform::toml::TomlTable& file_table, const platform::toml::TomlTable& table) {
+  for (auto& issue : error.issues) {
+    if (issue.file) continue;
+    const auto place = platform::toml::key_path_place(file_table, issue.location);
+    // a value that a setting put in its place is the command line's, not the file's
+    if (!place || platform::toml::key_path_place(table, issue.location) != place) continue;
+    issue = ConfigIssue{file, "", platform::reader::place_only(place, kLinkedConfigSentence)};
+  }
+  return error;
 }
 
 std::string display_config_issue(const ConfigIssue& issue) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/read_error.hpp"
+#include "platform/toml/value.hpp"
 
 namespace zarvek_config {
 
@@ -54,6 +55,15 @@ enum class ErrorDetail {
 // error came from a document rather than from a table built in memory.
 ConfigError config_error_from_toml(const platform::ReadError& error, std::optional<std::string_view> source,
                                    ErrorDetail detail = ErrorDetail::Full);
+
+// The error of a configuration whose file was reached through a symbolic link, and so may be any
+// file of the work tree: each issue about one of the file's own values (an issue without a file
+// whose location names a value of `file_table`, the file's table before the `--config` settings
+// were merged, that `table`, the table in force, still holds there) is told by the file and that
+// value's place alone, as a reading error of that file is. The other issues (about a setting
+// of the command line) stay as they are.
+ConfigError placed_in_linked_file(ConfigError error, const std::filesystem::path& file,
+                                  const platform::toml::TomlTable& file_table, const platform::toml::TomlTable& table);
 
 // "{file}: {location}: {message}", leaving out the file part when it is absent and the
 // location part when it is empty; the path and the location are shown with their controls

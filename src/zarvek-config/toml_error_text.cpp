@@ -27,10 +27,7 @@ std::string toml_error_text(const platform::ReadError& error, std::optional<std:
 }
 
 std::string toml_error_place_text(const platform::ReadError& error) {
-  constexpr std::string_view kSentence =
-      "the file the link leads to is not a valid configuration (name it with --config to see why)";
-  if (!error.position) return std::string(kSentence);
-  return fmt::format("line {}, column {}: {}", error.position->line, error.position->column, kSentence);
+  return platform::reader::place_only(error.position, kLinkedConfigSentence);
 }
 
 }  // namespace zarvek_config

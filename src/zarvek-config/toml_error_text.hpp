@@ -16,9 +16,12 @@ namespace zarvek_config {
 // without it the error's position is not shown.
 std::string toml_error_text(const platform::ReadError& error, std::optional<std::string_view> source);
 
+// What an error in a configuration file reached through a link says in place of its text.
+inline constexpr std::string_view kLinkedConfigSentence =
+    "the file the link leads to is not a valid configuration (name it with --config to see why)";
+
 // The error's place without a word of the text read, for a file reached through a link: "line
-// {}, column {}: the file the link leads to is not a valid configuration (name it with --config
-// to see why)", without the position when the error has none.
+// {}, column {}: " and `kLinkedConfigSentence`, without the position when the error has none.
 std::string toml_error_place_text(const platform::ReadError& error);
 
 }  // namespace zarvek_config

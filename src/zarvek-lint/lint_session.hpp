@@ -90,10 +90,14 @@ std::vector<NorvelSource> norvel_rule_sources(const std::vector<zarvek_config::R
 struct ExtraRuleFile {
   std::filesystem::path path;
   std::string text;
+  bool linked = false;  // the file is a symbolic link: a problem in it is told by its place alone
 };
 
-// The "*.yml" files of the folder, in the order of their names; empty without a folder. Fails
-// with the system's error alone, or "stream did not contain valid UTF-8".
+// The "*.yml" files of the folder, in the order of their names; empty without a folder. A file
+// that is a symbolic link is read only when it leads into the repository that holds the folder
+// (its git work tree, else the folder itself), outside its `.git`; one that leads nowhere is
+// left out. Fails with the system's error alone, "stream did not contain valid UTF-8", or the
+// refusal of a link.
 std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rule_files(
     const std::optional<std::filesystem::path>& folder);
 

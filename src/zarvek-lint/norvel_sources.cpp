@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/io/folder_at.hpp"
+#include "platform/io/found_entry.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
@@ -46,10 +48,19 @@ std::string source_file(const NorvelSource& source, const zarvek_project::Projec
 }
 
 // The loader's error with the file it was loading (and the rule, where known) in front of its
-// text: in place of its bare "invalid norvel rule", or around an error that lacks it.
-platform::ChainedError named_load_error(const platform::ChainedError& error, std::string where) {
-  std::vector<std::string> messages = error.messages();
-  if (messages.front() != "invalid norvel rule") return error.wrap(std::move(where));
+// text: in place of its bare "invalid norvel rule", or around an error that lacks it. The error
+// of a file reached through a symbolic link, which may be any file of the repository, shows its
+// place but none of its text.
+platform::ChainedError named_load_error(const zarvek_norvel::RuleTextError& error, std::string where, bool linked) {
+  if (linked) {
+    return platform::ChainedError(platform::reader::place_only(
+                                      error.place,
+                                      "the file is reached through a symbolic link and is not a valid rule document "
+                                      "(its text is not shown, as the link may lead to any file of the repository)"))
+        .wrap(std::move(where));
+  }
+  std::vector<std::string> messages = error.error.messages();
+  if (messages.front() != "invalid norvel rule") return error.error.wrap(std::move(where));
   messages.front() = std::move(where);
   return platform::ChainedError::from_messages(std::move(messages));
 }
@@ -74,24 +85,49 @@ std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rul
     const std::optional<std::filesystem::path>& folder) {
   std::vector<ExtraRuleFile> files;
   if (!folder) return files;
-  std::error_code error;
-  std::filesystem::directory_iterator listing(*folder, error);
-  if (error) return std::unexpected(platform::ChainedError(error.message()));
-  std::vector<std::filesystem::path> paths;
-  for (const std::filesystem::directory_iterator end; listing != end; listing.increment(error)) {
-    if (error) break;  // an entry that cannot be read ends the listing without a word
-    if (has_yml_extension(listing->path())) paths.push_back(listing->path());
-  }
-  std::sort(paths.begin(), paths.end());
-  for (const auto& path : paths) {
+  const auto folder_fd = platform::open_folder(*folder);
+  if (!folder_fd) return std::unexpected(platform::ChainedError(folder_fd.error().message()));
+  auto names = platform::entry_names_at(*folder_fd);
+  if (!names) return std::unexpected(platform::ChainedError(names.error().message()));
+  std::erase_if(*names, [](const std::string& name) { return !has_yml_extension(name); });
+  std::sort(names->begin(), names->end());
+  // The folder is the user's choice; a file in it that is a link is followed as a found
+  // configuration file is: only into the repository that holds the folder, outside its `.git`.
+  const platform::LinkEdges edges = [&]() -> std::vector<std::filesystem::path> {
+    if (auto repository = platform::repository_of(*folder, platform::SearchTrust::anyone())) {
+      return {std::move(*repository)};
+    }
+    return {};
+  };
+  for (const auto& name : *names) {
+    const std::filesystem::path path = *folder / name;
     const auto cannot_read = [&](std::string reason) {
       return std::unexpected(platform::ChainedError(std::move(reason))
                                  .wrap(fmt::format("cannot read `{}`", platform::reader::shown_path(path))));
     };
-    auto bytes = platform::read_whole_file(path);
+    auto file = platform::RegularFile::open(folder_fd->get(), name.c_str(), false);
+    bool linked = false;
+    if (!file && file.error() == std::errc::too_many_symbolic_link_levels) {
+      auto found = platform::open_found_file(folder_fd->get(), name, path, platform::SearchTrust::anyone(), edges);
+      if (!found) {
+        if (found.error().into_git) {
+          return cannot_read("the file is a symbolic link into a .git folder, so it is not read");
+        }
+        if (found.error().leads_out) {
+          return cannot_read(
+              "the file is a symbolic link that leads outside the repository that holds it, so it is not read");
+        }
+        return cannot_read(found.error().code.message());
+      }
+      if (!*found) return cannot_read("the file is a symbolic link that leads to no regular file");
+      file = std::move((*found)->file);
+      linked = (*found)->linked;
+    }
+    if (!file) return cannot_read(file.error().message());
+    auto bytes = file->read_all();
     if (!bytes) return cannot_read(bytes.error().message());
     if (!platform::is_valid_utf8(*bytes)) return cannot_read("stream did not contain valid UTF-8");
-    files.push_back(ExtraRuleFile{path, std::move(*bytes)});
+    files.push_back(ExtraRuleFile{path, std::move(*bytes), linked});
   }
   return files;
 }
@@ -104,11 +140,13 @@ std::expected<std::vector<zarvek_norvel::CompiledNorvelRule>, platform::ChainedE
     compiled.insert(compiled.end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
   };
   for (const NorvelSource& source : norvel_rule_sources(entries)) {
-    auto loaded = zarvek_norvel::load_norvel_rules(source.text);
+    auto loaded = zarvek_norvel::load_placed_norvel_rules(source.text);
     if (!loaded) {
-      return std::unexpected(named_load_error(loaded.error(), fmt::format("invalid norvel rule `{}` in {}",
-                                                                          platform::reader::one_line(source.rule->id),
-                                                                          source_file(source, catalogs))));
+      return std::unexpected(named_load_error(loaded.error(),
+                                              fmt::format("invalid norvel rule `{}` in {}",
+                                                          platform::reader::one_line(source.rule->id),
+                                                          source_file(source, catalogs)),
+                                              source.implementation->file_linked));
     }
     if (source.prefilter) {
       // The catalog's own prefilter replaces the derived one of every rule of the text.
@@ -122,10 +160,11 @@ std::expected<std::vector<zarvek_norvel::CompiledNorvelRule>, platform::ChainedE
   auto extra = list_extra_rule_files(extra_rules);
   if (!extra) return std::unexpected(std::move(extra.error()));
   for (const ExtraRuleFile& file : *extra) {
-    auto loaded = zarvek_norvel::load_norvel_rules(file.text);
+    auto loaded = zarvek_norvel::load_placed_norvel_rules(file.text);
     if (!loaded) {
-      return std::unexpected(named_load_error(loaded.error(), fmt::format("invalid norvel rule in `{}`",
-                                                                          shown_from_working_folder(file.path))));
+      return std::unexpected(named_load_error(
+          loaded.error(), fmt::format("invalid norvel rule in `{}`", shown_from_working_folder(file.path)),
+          file.linked));
     }
     append(*loaded);
   }

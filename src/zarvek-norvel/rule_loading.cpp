@@ -58,22 +58,35 @@ std::expected<Head, platform::ReadError> read_rule_head_yaml(const platform::yam
 }
 
 std::expected<std::vector<CompiledNorvelRule>, ChainedError> load_norvel_rules(std::string_view yaml_text) {
+  auto loaded = load_placed_norvel_rules(yaml_text);
+  if (!loaded) return std::unexpected(std::move(loaded.error().error));
+  return std::move(*loaded);
+}
+
+std::expected<std::vector<CompiledNorvelRule>, RuleTextError> load_placed_norvel_rules(std::string_view yaml_text) {
   const auto documents = platform::yaml::read_yaml_documents(yaml_text);
-  if (auto refused = refused_language(documents)) return std::unexpected(std::move(*refused));
+  if (auto refused = refused_language(documents)) return std::unexpected(RuleTextError{std::move(*refused), {}});
   // One shared set of global utilities per text; the loader adds none.
   const auto global_utils = std::make_shared<norvel_config::GlobalUtils>();
   const auto global_param_utils = std::make_shared<norvel_config::GlobalParamUtils>();
   std::vector<norvel_config::NorvelRuleConfig> configs;
   for (const auto& document : documents) {
     if (!document) {
-      return std::unexpected(invalid_rule_error(
-          norvel_config::NorvelRuleConfigError{norvel_config::NorvelRuleConfigError::Yaml{document.error()}}));
+      return std::unexpected(RuleTextError{invalid_rule_error(norvel_config::NorvelRuleConfigError{
+                                               norvel_config::NorvelRuleConfigError::Yaml{document.error()}}),
+                                           document.error().position});
     }
     auto built = norvel_config::build_rule_document(*document, global_utils, global_param_utils);
-    if (!built) return std::unexpected(invalid_rule_error(built.error()));
+    if (!built) {
+      const auto* yaml = std::get_if<norvel_config::NorvelRuleConfigError::Yaml>(&built.error().value);
+      return std::unexpected(
+          RuleTextError{invalid_rule_error(built.error()), yaml ? yaml->error.position : std::nullopt});
+    }
     configs.push_back(std::move(*built));
   }
-  return compile_norvel_rules(std::move(configs));
+  auto compiled = compile_norvel_rules(std::move(configs));
+  if (!compiled) return std::unexpected(RuleTextError{std::move(compiled.error()), {}});
+  return std::move(*compiled);
 }
 
 std::expected<std::vector<CompiledNorvelRule>, ChainedError> compile_norvel_rules(

@@ -30,6 +30,17 @@ std::expected<Head, platform::ReadError> read_rule_head_yaml(const platform::yam
 // One record per document, in document order.
 std::expected<std::vector<CompiledNorvelRule>, platform::ChainedError> load_norvel_rules(std::string_view yaml_text);
 
+// A load that failed, and where in the text the YAML reader met the problem (a syntax error, or
+// a value that does not read as a rule document) when it was the reader's: a text of a file
+// reached through a symbolic link is told by that place alone.
+struct RuleTextError {
+  platform::ChainedError error;
+  std::optional<platform::SourcePosition> place;
+};
+
+// The same load, its failure with its place.
+std::expected<std::vector<CompiledNorvelRule>, RuleTextError> load_placed_norvel_rules(std::string_view yaml_text);
+
 // The compilation of built documents, in order, stopping at the first failure.
 std::expected<std::vector<CompiledNorvelRule>, platform::ChainedError> compile_norvel_rules(
     std::vector<norvel_config::NorvelRuleConfig> configs);

@@ -27,7 +27,7 @@ using platform::reader::shown_path;
 // what it finds: none when it is absent or passed over; its place when it is used. A catalog
 // folder that is a link is followed only into `within` (the project's repository) or the
 // repository that holds the link.
-std::expected<std::optional<std::filesystem::path>, ChainedError> found_catalog_place(
+std::expected<std::optional<CatalogPlace>, ChainedError> found_catalog_place(
     const platform::FileDescriptor& parent_fd, const std::filesystem::path& parent, const std::string& name,
     const platform::SearchTrust& trust, const std::vector<std::filesystem::path>& within) {
   const std::filesystem::path path = parent / name;
@@ -60,7 +60,9 @@ std::expected<std::optional<std::filesystem::path>, ChainedError> found_catalog_
     return std::unexpected(
         ChainedError(fmt::format("cannot tell where the catalog folder `{}` lies", shown_path(path))));
   }
-  return std::move(*place);
+  const auto parent_place = platform::location_of(parent_fd.get());
+  const bool linked = !parent_place || *place != *parent_place / name;
+  return CatalogPlace{std::move(*place), linked};
 }
 
 // Whether the configuration names a catalog, or a folder of catalogs that is there.
@@ -78,7 +80,7 @@ std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConf
   const auto& within = found.within;
   auto& prefixes = found.prefixes;
   const auto add = [&](const std::string& name, const std::filesystem::path& folder,
-                       const std::filesystem::path& place) -> std::expected<void, ChainedError> {
+                       const CatalogPlace& place) -> std::expected<void, ChainedError> {
     if (auto added = add_project_catalog(found.catalogs, name, folder); !added) return added;
     found.places.emplace(name, place);
     return {};
@@ -113,7 +115,7 @@ std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConf
     const auto normal = joined.lexically_normal();
     const auto last = (normal.has_filename() ? normal : normal.parent_path()).filename();
     const auto parent = (normal.has_filename() ? normal : normal.parent_path()).parent_path();
-    std::optional<std::filesystem::path> place;
+    std::optional<CatalogPlace> place;
     if (!last.empty() && last != "..") {
       // a named folder: judged like one that a listing found
       auto parent_fd = platform::open_folder(parent.empty() ? std::filesystem::path(".") : parent);
@@ -131,7 +133,7 @@ std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConf
       }
       // passed over; or a path that names no entry to judge ("/", "..")
       if (!last.empty() && last != "..") continue;
-      place = joined;
+      place = CatalogPlace{joined, false};
     }
     if (auto prefix = catalog_dir_prefix(loaded.root, joined)) prefixes.push_back(std::move(*prefix));
     if (auto added = add(name, joined, *place); !added) return added;

@@ -18,10 +18,15 @@
 
 namespace zarvek_project {
 
+// Where a catalog's files are read from.
+struct CatalogPlace {
+  std::filesystem::path folder;  // where the opened folder lies, links resolved
+  bool linked = false;           // the catalog's folder is a symbolic link
+};
+
 struct FoundCatalogs {
   ProjectCatalogs catalogs;  // name to folder, as the configuration leads to it
-  // Name to the folder its files are read from: where the opened folder lies, links resolved.
-  std::map<std::string, std::filesystem::path> places;
+  std::map<std::string, CatalogPlace> places;
   // The folder prefixes that the lint walk leaves alone (".zarvek/rules/").
   std::vector<std::string> prefixes;
   // Where links to and in the catalogs may lead: the repository of the project (links resolved).

@@ -44,9 +44,11 @@ std::expected<std::filesystem::path, ChainedError> working_folder() {
 }
 
 // The configuration named with `--config`, or the one found from the working folder upwards,
-// with the settings merged in.
-std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(const ProjectArgs& args,
-                                                                            const platform::SearchTrust& trust) {
+// with the settings merged in. `linked_file_table` receives the table of a file found through a
+// symbolic link, before the settings were merged.
+std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(
+    const ProjectArgs& args, const platform::SearchTrust& trust,
+    std::optional<platform::toml::TomlTable>& linked_file_table) {
   std::vector<const std::string*> files;
   std::vector<platform::toml::TomlTable> settings;
   for (const auto& value : args.config) {
@@ -68,6 +70,7 @@ std::expected<zarvek_config::LoadedConfig, ChainedError> load_configuration(cons
     loaded = zarvek_config::load_config_file(*files.front());
   }
   if (!loaded) return std::unexpected(platform::chain(loaded.error()));
+  if (loaded->linked) linked_file_table = loaded->table;
   auto merged = zarvek_config::apply_config_settings(std::move(*loaded), settings);
   if (!merged) return std::unexpected(platform::chain(merged.error()));
   return std::move(*merged);
@@ -142,7 +145,8 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args,
   // what the searches pass over is told as a warning
   const platform::SearchTrust trust(trees.empty() ? std::vector<std::filesystem::path>{"."} : trees,
                                     [](std::string_view message) { print_warning(message); });
-  auto loaded = load_configuration(args, trust);
+  std::optional<platform::toml::TomlTable> linked_file_table;
+  auto loaded = load_configuration(args, trust, linked_file_table);
   if (!loaded) return std::unexpected(loaded.error());
 
   auto builtin = zarvek_catalog::builtin_catalog();
@@ -154,7 +158,8 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args,
 
   std::vector<zarvek_catalog::CatalogFile> files;
   for (const auto& [name, folder] : catalogs) {
-    auto read = zarvek_catalog::read_project_catalog(name, found->places.at(name), found->within);
+    const CatalogPlace& place = found->places.at(name);
+    auto read = zarvek_catalog::read_project_catalog(name, place.folder, found->within, place.linked);
     if (!read) {
       return std::unexpected(
           ChainedError(read.error().display())
@@ -184,7 +189,11 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args,
   loaded->config = std::move(*selected);
 
   auto resolved = zarvek_config::resolve_rules(loaded->config, *catalog);
-  if (!resolved) return std::unexpected(platform::chain(resolved.error()));
+  if (!resolved) {
+    if (!linked_file_table) return std::unexpected(platform::chain(resolved.error()));
+    return std::unexpected(platform::chain(zarvek_config::placed_in_linked_file(
+        std::move(resolved.error()), *loaded->file, *linked_file_table, loaded->table)));
+  }
 
   Project project;
   project.config = std::move(*loaded);

@@ -64,6 +64,37 @@ TEST(ReaderMessages, EveryEscapeCoversTheTerminalControls) {
   }
 }
 
+// A multi-line text on a page keeps the line feeds, the carriage returns of CRLF line ends and
+// the tabs that lay it out; every other control shows as its escape, a lone carriage return
+// (which would draw over its line) included. Whether a text meant to be one line holds any of
+// them is the same judgement.
+TEST(ReaderMessages, PageTextsKeepTheirLayoutOnly) {
+  struct Case {
+    std::string text;
+    std::string page;
+    bool holds_control;
+  };
+  const Case cases[] = {
+      {"# Title\n\n\tcode\r\nnext\n", "# Title\n\n\tcode\r\nnext\n", true},
+      {"bell\x07 esc\x1b[2J del\x7f", "bell\\u{7} esc\\u{1b}[2J del\\u{7f}", true},
+      {"over\rwrite\r", "over\\rwrite\\r", true},
+      {"form\ffeed\vtab", "form\\u{c}feed\\u{b}tab", true},
+      {"csi \u009b nel \u0085 rlo \u202e lri \u2066", "csi \\u{9b} nel \\u{85} rlo \\u{202e} lri \\u{2066}", true},
+      {"\"quotes\" \\ `ticks` | café \u00a0 \u2028", "\"quotes\" \\ `ticks` | café \u00a0 \u2028", false},
+      {"stray \x9b byte", "stray \uFFFD byte", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(r::page_text(c.text), c.page) << c.text;
+    EXPECT_EQ(r::holds_control(c.text), c.holds_control) << c.text;
+  }
+}
+
+TEST(ReaderMessages, APlaceAloneNamesLineAndColumnWhenKnown) {
+  EXPECT_EQ(r::place_only(platform::SourcePosition{3, 14}, "not valid"), "line 3, column 14: not valid");
+  EXPECT_EQ(r::place_only(std::nullopt, "not valid"), "not valid");
+}
+
 TEST(ReaderMessages, FloatsHaveNoExponentAndADecimalPoint) {
   const std::vector<std::pair<double, std::string>> cases = {
       {1.5, "1.5"},

@@ -104,11 +104,11 @@ TEST(CatalogDir, SymbolicLinks) {
   fs::create_directory_symlink(dir.root() / "elsewhere/rules/x", dir.root() / "catalog/fam/x");
   fs::create_symlink(dir.root() / "missing", dir.root() / "catalog/fam/dangling");
   fs::create_symlink(dir.root() / "missing", dir.root() / "catalog/fam/family.toml");
-  // followed inside the project that holds the catalog
+  // followed inside the project that holds the catalog, and marked as reached through a link
   const fs::path project = dir.root();
   const auto files = read_catalog_dir(dir.root() / "catalog", std::span(&project, 1));
   ASSERT_TRUE(files.has_value()) << files.error().display();
-  EXPECT_EQ(*files, (std::vector<CatalogFile>{{"fam/x/rule.toml", "linked"}}));
+  EXPECT_EQ(*files, (std::vector<CatalogFile>{{"fam/x/rule.toml", "linked", true}}));
   // not out of it: the file is named, and not read
   const auto outside = read_catalog_dir(dir.root() / "catalog");
   ASSERT_FALSE(outside.has_value());
@@ -120,6 +120,96 @@ TEST(CatalogDir, SymbolicLinks) {
   ASSERT_FALSE(environment.has_value());
   EXPECT_EQ(environment.error().display(),
             "`history.toml` leads outside the catalog and the project through a symbolic link, so it is not read");
+}
+
+// A link below a catalog folder may lead anywhere in the project but into a `.git` folder,
+// whose files (a remote address with a token) are nobody's catalog; files that no link leads to
+// are read as plain files, a `.git` folder of the catalog's own included.
+TEST(CatalogDir, LinksIntoAGitFolderAreRefused) {
+  struct Case {
+    std::string name;
+    std::string link;    // below the catalog folder
+    std::string target;  // relative to the project
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"a file", "catalog.toml", ".git/config",
+       "`catalog.toml` leads into a .git folder through a symbolic link, so it is not read"},
+      {"a family folder", "fam", ".git/hooks",
+       "`fam/family.toml` leads into a .git folder through a symbolic link, so it is not read"},
+      {"a rule folder", "fam/x", ".git/modules/x",
+       "`fam/x/rule.toml` leads into a .git folder through a symbolic link, so it is not read"},
+      {"a nested .git", "fam/x/README.md", "sub/.git/README.md",
+       "`fam/x/README.md` leads into a .git folder through a symbolic link, so it is not read"},
+  };
+  for (const Case& c : cases) {
+    const ScratchDir dir;
+    for (const std::string file : {".git/config", ".git/hooks/family.toml", ".git/modules/x/rule.toml",
+                                   "sub/.git/README.md", "team/fam/family.toml", "team/fam/x/rule.toml"}) {
+      dir.write(file, "[remote \"origin\"]\nurl = \"https://ci:TOKEN@example.invalid\"\n");
+    }
+    const fs::path link = dir.root() / "team" / c.link;
+    fs::remove_all(link);
+    if (fs::is_directory(dir.root() / c.target)) {
+      fs::create_directory_symlink(dir.root() / c.target, link);
+    } else {
+      fs::create_symlink(dir.root() / c.target, link);
+    }
+    const fs::path project = dir.root();
+    const auto files = read_project_catalog("team", dir.root() / "team", std::span(&project, 1));
+    ASSERT_FALSE(files.has_value()) << c.name;
+    EXPECT_EQ(files.error().display(), c.refusal) << c.name;
+  }
+  const ScratchDir own;
+  own.write("team/.git/family.toml", "code = \"G\"\n");
+  const auto plain = read_project_catalog("team", own.root() / "team");
+  ASSERT_TRUE(plain.has_value()) << plain.error().display();
+  EXPECT_EQ(*plain, (std::vector<CatalogFile>{{"team/.git/family.toml", "code = \"G\"\n", false}}));
+}
+
+// Which files count as reached through a link: a linked file, every file of a linked folder,
+// and every file of a catalog whose own folder is a link.
+TEST(CatalogDir, FilesReachedThroughALinkAreMarked) {
+  const ScratchDir dir;
+  dir.write("shared/catalog.toml", "code = \"SH\"\n");
+  dir.write("shared/fam/family.toml");
+  dir.write("team/catalog.toml", "code = \"TM\"\n");
+  dir.write("team/fam/family.toml");
+  dir.write("team/fam/x/rule.toml");
+  dir.write("notes/readme.md");
+  fs::create_symlink(dir.root() / "notes/readme.md", dir.root() / "team/fam/x/README.md");
+  dir.write("rules/y/rule.toml");
+  fs::create_directory_symlink(dir.root() / "rules/y", dir.root() / "team/fam/y");
+  const fs::path project = dir.root();
+  const auto linked_of = [](const std::vector<CatalogFile>& files) {
+    std::vector<std::pair<std::string, bool>> marks;
+    for (const auto& file : files) marks.emplace_back(file.path, file.linked);
+    return marks;
+  };
+  const auto team = read_project_catalog("team", dir.root() / "team", std::span(&project, 1));
+  ASSERT_TRUE(team.has_value()) << team.error().display();
+  EXPECT_EQ(linked_of(*team), (std::vector<std::pair<std::string, bool>>{{"team/catalog.toml", false},
+                                                                         {"team/fam/family.toml", false},
+                                                                         {"team/fam/x/rule.toml", false},
+                                                                         {"team/fam/x/README.md", true},
+                                                                         {"team/fam/y/rule.toml", true}}));
+  // the same folder written with a trailing slash and a "." part: the same marks
+  const auto spelled = read_catalog_dir(dir.root().string() + "/./team/", std::span(&project, 1));
+  ASSERT_TRUE(spelled.has_value()) << spelled.error().display();
+  for (const auto& file : *spelled) {
+    EXPECT_EQ(file.linked, file.path == "fam/x/README.md" || file.path == "fam/y/rule.toml") << file.path;
+  }
+  const auto folder_linked = read_project_catalog("shared", dir.root() / "shared", std::span(&project, 1), true);
+  ASSERT_TRUE(folder_linked.has_value()) << folder_linked.error().display();
+  EXPECT_EQ(linked_of(*folder_linked), (std::vector<std::pair<std::string, bool>>{{"shared/catalog.toml", true},
+                                                                                  {"shared/fam/family.toml", true}}));
+  // a sibling catalog folder that is a link, as `rules new` reads the catalogs of a folder
+  dir.folder("catalogs");
+  fs::create_directory_symlink(dir.root() / "shared", dir.root() / "catalogs/linked");
+  const auto all = read_project_catalogs(dir.root() / "catalogs", std::span(&project, 1));
+  ASSERT_TRUE(all.has_value()) << all.error().display();
+  EXPECT_EQ(linked_of(*all), (std::vector<std::pair<std::string, bool>>{{"linked/catalog.toml", true},
+                                                                        {"linked/fam/family.toml", true}}));
 }
 
 TEST(CatalogDir, FailuresOfARead) {

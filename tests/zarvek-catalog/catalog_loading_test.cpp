@@ -164,6 +164,15 @@ TEST(CatalogLoading, FamilyFolders) {
        {{"fam/family.toml", "code = 1\nname = \"x\"\n"}},
        std::nullopt,
        {"fam/family.toml: invalid type: integer `1`, expected a string"}},
+      {"a description of more than one line, or with another control character",
+       {{"fam/family.toml", "code = \"FAM\"\ndescription = \"one\\ntwo\"\n"},
+        {"esc/family.toml", "code = \"ESC\"\ndescription = \"red \\u001b[31m\"\n"},
+        {"ok/family.toml", "code = \"OK\"\ndescription = \"caf\u00e9 \u2014 fine\"\n"}},
+       std::nullopt,
+       {"esc/family.toml: `description` must be one line of text, without a line break, a tab or another control "
+        "character",
+        "fam/family.toml: `description` must be one line of text, without a line break, a tab or another control "
+        "character"}},
       {"missing code",
        {{"fam/family.toml", "description = \"d\"\n"}},
        std::nullopt,
@@ -274,6 +283,49 @@ TEST(CatalogLoading, CoveredBy) {
                          "fam/a/rule.toml: covered-by `base-judge` is a judgment rule",
                          "fam/a/rule.toml: covered-by `nowhere` is not a rule of the catalog",
                      }));
+}
+
+// A file reached through a symbolic link may be any file of the repository (a token a build
+// step wrote): its problems are told by its place alone, once per file, where the reader knows
+// the place, while the problems of the other files keep their text.
+TEST(CatalogLoading, AFileReachedThroughALinkIsToldByItsPlaceAlone) {
+  const std::string hidden =
+      "the file is reached through a symbolic link and is not a valid catalog file (its text is not shown, as the "
+      "link may lead to any file of the repository)";
+  struct Case {
+    std::string name;
+    std::size_t linked;  // the file of `family("fam", "FAM", {"x"})` that is linked, with this text
+    std::string text;
+    std::vector<std::string> issues;
+  };
+  const std::vector<Case> cases = {
+      {"a reading error, at the reader's place",
+       1,
+       "id = \"x\"\nTOKEN = \"npm_SECRET\"\n",
+       {"fam/x/rule.toml: line 2, column 1: " + hidden}},
+      {"a syntax error",
+       1,
+       "id = \"x\"\n//registry/:_authToken=SECRET\n",
+       {"fam/x/rule.toml: line 2, column 1: " + hidden}},
+      {"the checks of a rule, all of them one issue without a place",
+       1,
+       rule_toml("npm_SECRET", "SECRET", "standard = \"SECRET\"\n"),
+       {"fam/x/rule.toml: " + hidden}},
+      {"the sections of a README", 2, "## SECRET\n\ntext\n", {"fam/x/README.md: " + hidden}},
+  };
+  for (const auto& c : cases) {
+    std::vector<CatalogFile> files = joined({family("fam", "FAM", {"x"}), {{"fam/y/rule.toml", "bogus"}}});
+    files[c.linked].text = c.text;
+    files[c.linked].linked = true;
+    const auto catalog = catalog_from_files(files);
+    ASSERT_FALSE(catalog.has_value()) << c.name;
+    std::vector<std::string> shown;
+    for (const auto& issue : catalog.error().issues) shown.push_back(issue.display());
+    auto expected = c.issues;
+    expected.push_back("fam/y/README.md: missing README.md");  // a file that no link leads to
+    EXPECT_EQ(shown, expected) << c.name;
+    EXPECT_EQ(catalog.error().display().find("SECRET"), std::string::npos) << c.name;
+  }
 }
 
 TEST(CatalogLoading, IssuesComeInStageOrderAndFailTheWholeLoad) {

@@ -132,6 +132,30 @@ TEST(ProjectCatalogs, CatalogFoldersAndCatalogToml) {
   }
 }
 
+// A catalog.toml reached through a symbolic link, or a file of a catalog whose folder is one, is
+// told by its place alone: its code, the keys it holds and its values are never shown, at
+// either stage of the checks.
+TEST(ProjectCatalogs, AFileReachedThroughALinkIsToldByItsPlaceAlone) {
+  const std::string hidden =
+      "the file is reached through a symbolic link and is not a valid catalog file (its text is not shown, as the "
+      "link may lead to any file of the repository)";
+  const auto linked_toml = [](const std::string& text) {
+    std::vector<CatalogFile> files = project("team", "TM", "fam", "FAM", {"x"});
+    files[0].text = text;
+    files[0].linked = true;
+    return files;
+  };
+  EXPECT_EQ(issues_of(linked_toml("code = \"npm_SECRET\"\n")),
+            std::vector<std::string>{"team/catalog.toml: " + hidden});
+  EXPECT_EQ(issues_of(linked_toml("TOKEN = \"SECRET\"\n")),
+            std::vector<std::string>{"team/catalog.toml: line 1, column 1: " + hidden});
+  // the later stage: an alias that another catalog holds
+  std::vector<CatalogFile> clash = joined({project("a", "QA", "f", "F", {"x"}, "aliases = [\"SECRET\"]\n"),
+                                           project("b", "QB", "f", "F", {"x"}, "aliases = [\"SECRET\"]\n")});
+  for (auto& file : clash) file.linked = file.path.starts_with("b/");
+  EXPECT_EQ(issues_of(clash), std::vector<std::string>{"b/f/x/rule.toml: " + hidden});
+}
+
 TEST(ProjectCatalogs, CodesAgainstEachOther) {
   EXPECT_EQ(issues_of(joined({project("alpha", "AC", "f", "F", {}), project("beta", "ACME", "f", "F", {})})),
             std::vector<std::string>{"alpha/catalog.toml: code `AC` is a text prefix of `ACME`, the code of the "

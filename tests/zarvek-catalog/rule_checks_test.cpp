@@ -1,6 +1,7 @@
 // check_rule: every message in its order, against a well-formed rule changed one way per case.
 #include "zarvek-catalog/rule_checks.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -167,7 +168,7 @@ TEST(RuleChecks, OptionNames) {
       "warn = [\"int\", 1, 1]\nMax = [\"int\", 1, 1]\nseverity = [\"int\", 1, 1]\n\"\" = [\"int\", 1, 1]\n"
       "extend-ignores = [\"int\", 1, 1]\nmax_lines = [\"int\", 1, 1]\n[[implementations]]\nkind = \"native\"\n"
       "languages = [\"*\"]\n");
-  ASSERT_TRUE(read.has_value()) << read.error();
+  ASSERT_TRUE(read.has_value()) << read.error().message;
   const Rule& rule = *read;
   EXPECT_EQ(messages(rule),
             (std::vector<std::string>{
@@ -452,3 +453,48 @@ TEST(RuleChecks, PrefilterMustBeARegexOfTheRuleDialect) {
 }
 
 }  // namespace
+
+// The texts that the site, the rules block and the listings write on one line refuse a line
+// break and every other control a terminal or a line-reading log acts on, naming the field and
+// never quoting the text; other characters, non-ASCII ones included, pass.
+TEST(RuleChecks, OneLineTextsHoldNoControlCharacter) {
+  const auto refused = [](std::string_view field) {
+    return fmt::format("{} must be one line of text, without a line break, a tab or another control character", field);
+  };
+  expect_cases({
+      {"a summary with a line feed", [](Rule& r) { r.summary = "first\n| `x` | row |"; }, {refused("`summary`")}},
+      {"a summary with an escape", [](Rule& r) { r.summary = "red \x1b[31m"; }, {refused("`summary`")}},
+      {"a summary with a bell and a tab", [](Rule& r) { r.summary = "ding\x07\tdong"; }, {refused("`summary`")}},
+      {"a summary with a C1 control", [](Rule& r) { r.summary = "csi \u009b2J"; }, {refused("`summary`")}},
+      {"a summary with a bidirectional override",
+       [](Rule& r) { r.summary = "admin\u202e txt"; },
+       {refused("`summary`")}},
+      {"a summary with a carriage return", [](Rule& r) { r.summary = "over\rwrite"; }, {refused("`summary`")}},
+      {"a summary of other characters", [](Rule& r) { r.summary = "café — \"quoted\" | piped \\ \u00a0"; }, {}},
+      {"a tag",
+       [](Rule& r) {
+         r.tags = {"ok", "bad\ntag"};
+       },
+       {refused("`tags`")}},
+      {"an alias", [](Rule& r) { r.aliases = {"old\u2066name"}; }, {refused("`aliases`")}},
+      {"the replaced name", [](Rule& r) { r.replaces = "old\x1b"; }, {refused("`replaces`")}},
+      {"the tool and docs of an external implementation, and the languages of another",
+       [](Rule& r) {
+         Implementation tool = external();
+         tool.tool = "ruff\n";
+         tool.docs = "https://example.org/\x1b]8;;";
+         Implementation languages = native();
+         languages.languages = {"python", "\u200fjs"};
+         r.implementations = {native(), tool, languages};
+       },
+       {refused("implementation 1: `tool`"), refused("implementation 1: `docs`"),
+        refused("implementation 2: `languages`")}},
+      {"every field at once, in order",
+       [](Rule& r) {
+         r.summary = r.tags.emplace_back("\n");
+         r.aliases = {"\n"};
+         r.replaces = "\n";
+       },
+       {refused("`summary`"), refused("`aliases`"), refused("`replaces`"), refused("`tags`")}},
+  });
+}

@@ -39,13 +39,13 @@ void expect_refusals(const std::vector<Refusal>& cases) {
   for (const auto& c : cases) {
     const auto rule = read_rule_toml(c.text);
     ASSERT_FALSE(rule.has_value()) << c.text;
-    EXPECT_EQ(rule.error(), c.message) << c.text;
+    EXPECT_EQ(rule.error().message, c.message) << c.text;
   }
 }
 
 Rule read_ok(const std::string& text) {
   auto rule = read_rule_toml(text);
-  EXPECT_TRUE(rule.has_value()) << text << "\n" << (rule ? "" : rule.error());
+  EXPECT_TRUE(rule.has_value()) << text << "\n" << (rule ? "" : rule.error().message);
   return rule ? *rule : Rule{};
 }
 
@@ -161,8 +161,8 @@ TEST(RuleToml, KeysTypesAndMissingFields) {
 TEST(RuleToml, TextThatIsNotTomlGivesTheReadersMessageWithoutPosition) {
   const auto rule = read_rule_toml("id = \n");
   ASSERT_FALSE(rule.has_value());
-  EXPECT_FALSE(rule.error().empty());
-  EXPECT_EQ(rule.error().find("line"), std::string::npos) << rule.error();
+  EXPECT_FALSE(rule.error().message.empty());
+  EXPECT_EQ(rule.error().message.find("line"), std::string::npos) << rule.error().message;
 }
 
 TEST(RuleToml, TheFirstProblemInTheDocumentWins) {

@@ -8,7 +8,10 @@
 
 #include "platform/chained_error.hpp"
 #include "platform/toml/parse.hpp"
+#include "support/test_catalog.hpp"
 #include "zarvek-config/config_parse.hpp"
+#include "zarvek-config/config_settings.hpp"
+#include "zarvek-config/resolved_rules.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 
 namespace {
@@ -95,6 +98,48 @@ TEST(ConfigError, DocumentErrorsStateLineAndColumnWithAnExcerpt) {
   const auto syntax = parse_config_toml("preview = true\nselect = [\n");
   ASSERT_FALSE(syntax.has_value());
   EXPECT_EQ(syntax.error().issues[0].message.rfind("line 2, column ", 0), 0u) << syntax.error().display();
+}
+
+// A configuration found through a symbolic link may be any file of the work tree: the selector,
+// rule-name and severity-key errors about its values name the file and the value's place, and
+// none of its text, while an error about a value that a `--config` setting put there (added, or
+// in place of the file's) keeps its text, the user's own.
+TEST(ConfigError, ErrorsOfALinkedFileShowTheirPlaceAlone) {
+  const std::string text =
+      "select = [\"SECRET-sel\"]\n"
+      "ignore = [\"SECRET-replaced\"]\n"
+      "[rules.\"SECRET-rule\"]\n"
+      "enabled = true\n"
+      "[[overrides]]\n"
+      "files = [\"*.py\"]\n"
+      "severity = { \"SECRET-sev\" = \"error\" }\n";
+  auto document = read_zarvek_toml_text(text);
+  ASSERT_TRUE(document.has_value()) << document.error().display();
+  LoadedConfig loaded{document->config, "root", document->table, std::filesystem::path("root/zarvek.toml"), true};
+  const platform::toml::TomlTable file_table = loaded.table;
+  std::vector<platform::toml::TomlTable> settings;
+  for (const std::string setting : {"extend-select = [\"arg-added\"]", "ignore = [\"arg-replacing\"]"}) {
+    auto table = parse_config_setting(setting);
+    ASSERT_TRUE(table.has_value()) << table.error().display();
+    settings.push_back(std::move(*table));
+  }
+  auto merged = apply_config_settings(std::move(loaded), settings);
+  ASSERT_TRUE(merged.has_value()) << merged.error().display();
+  auto resolved = resolve_rules(merged->config, config_tests::catalog());
+  ASSERT_FALSE(resolved.has_value());
+  const ConfigError placed =
+      placed_in_linked_file(std::move(resolved.error()), "root/zarvek.toml", file_table, merged->table);
+  std::vector<std::string> shown;
+  for (const auto& issue : placed.issues) shown.push_back(display_config_issue(issue));
+  const std::string hidden = std::string(kLinkedConfigSentence);
+  ASSERT_EQ(shown.size(), 5u) << placed.display();
+  EXPECT_EQ(shown[0], "root/zarvek.toml: line 1, column 11: " + hidden);
+  EXPECT_TRUE(shown[1].starts_with("extend-select[0]: ") && shown[1].find("arg-added") != std::string::npos)
+      << shown[1];
+  EXPECT_TRUE(shown[2].starts_with("ignore[0]: ") && shown[2].find("arg-replacing") != std::string::npos) << shown[2];
+  EXPECT_EQ(shown[3], "root/zarvek.toml: line 3, column 8: " + hidden);
+  EXPECT_EQ(shown[4], "root/zarvek.toml: line 7, column 14: " + hidden);
+  EXPECT_EQ(placed.display().find("SECRET"), std::string::npos) << placed.display();
 }
 
 }  // namespace

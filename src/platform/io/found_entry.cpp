@@ -40,20 +40,11 @@ std::expected<std::nullopt_t, FoundEntryError> judge_unopened(int folder_fd, con
   return std::unexpected(FoundEntryError{false, false, code});
 }
 
-// Why a link whose target was opened is refused, if it is: the target lies outside the folders
-// it may lead into, or in a `.git` folder in them, whose files (the repository's configuration,
-// with credentials in remote addresses) are nobody's configuration.
+// Why a link whose target was opened is refused, if it is (`refused_link_place`).
 std::optional<FoundEntryError> refused_place(const std::optional<std::filesystem::path>& place,
                                              const LinkEdges& edges) {
   if (!place || !edges) return FoundEntryError{true, false, {}};
-  const auto folders = edges();
-  const auto edge = std::find_if(folders.begin(), folders.end(),
-                                 [&](const std::filesystem::path& folder) { return lies_under(*place, folder); });
-  if (edge == folders.end()) return FoundEntryError{true, false, {}};
-  for (const auto& part : place->lexically_relative(*edge)) {
-    if (part == ".git") return FoundEntryError{false, true, {}};
-  }
-  return std::nullopt;
+  return refused_link_place(place, edges());
 }
 
 // The owner of the folder that holds the opened target of a link; none when it cannot be told.
@@ -65,6 +56,20 @@ std::optional<uid_t> target_holder(const std::optional<std::filesystem::path>& p
 }
 
 }  // namespace
+
+// A `.git` folder's files (the repository's configuration, with credentials in remote
+// addresses) are nobody's configuration, catalog or rule.
+std::optional<FoundEntryError> refused_link_place(const std::optional<std::filesystem::path>& place,
+                                                  const std::vector<std::filesystem::path>& folders) {
+  if (!place) return FoundEntryError{true, false, {}};
+  const auto edge = std::find_if(folders.begin(), folders.end(),
+                                 [&](const std::filesystem::path& folder) { return lies_under(*place, folder); });
+  if (edge == folders.end()) return FoundEntryError{true, false, {}};
+  for (const auto& part : place->lexically_relative(*edge)) {
+    if (part == ".git") return FoundEntryError{false, true, {}};
+  }
+  return std::nullopt;
+}
 
 bool lies_in_any(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders) {
   return std::any_of(folders.begin(), folders.end(),

@@ -70,6 +70,12 @@ bool holds_trusted_git(int folder_fd, const std::filesystem::path& folder, const
 // folder cannot be resolved.
 std::optional<std::filesystem::path> repository_of(const std::filesystem::path& folder, const SearchTrust& trust);
 
+// Why a symbolic link whose target lies at `place` (none: where it lies cannot be told) is
+// refused, if it is: the place lies in none of `folders` (every link in them resolved), or lies
+// in a `.git` folder inside the one that holds it.
+std::optional<FoundEntryError> refused_link_place(const std::optional<std::filesystem::path>& place,
+                                                  const std::vector<std::filesystem::path>& folders);
+
 // Whether `path` lies in one of `folders` (the folder itself counts), compared as written.
 bool lies_in_any(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders);
 

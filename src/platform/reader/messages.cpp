@@ -129,7 +129,13 @@ void append_control_escape(std::string& out, char32_t c) {
 struct EscapeChoice {
   bool quote_marks;  // `"` and `\` escaped too, as in a quoted text
   bool keep_line_feeds;
+  bool keep_layout = false;  // tabs, and carriage returns that end a line, kept too
 };
+
+// Whether the control at `at` of the text lays out the lines of a multi-line text.
+bool is_layout_control(std::string_view text, std::size_t at) {
+  return text[at] == '\t' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n');
+}
 
 // `text` with its terminal controls escaped; a byte that starts no well-formed UTF-8 sequence
 // shows as U+FFFD, so what is written is always well-formed.
@@ -143,7 +149,8 @@ std::string escape_text(std::string_view text, EscapeChoice choice) {
       if (choice.quote_marks && (byte == '"' || byte == '\\')) {
         out += '\\';
         out += static_cast<char>(byte);
-      } else if (is_terminal_control(byte) && !(choice.keep_line_feeds && byte == '\n')) {
+      } else if (is_terminal_control(byte) && !(choice.keep_line_feeds && byte == '\n') &&
+                 !(choice.keep_layout && is_layout_control(text, i - 1))) {
         append_control_escape(out, byte);
       } else {
         out += static_cast<char>(byte);
@@ -175,6 +182,22 @@ std::string terminal_safe(std::string_view message) {
 
 std::string one_line(std::string_view text) {
   return escape_text(text, {.quote_marks = false, .keep_line_feeds = false});
+}
+
+std::string page_text(std::string_view text) {
+  return escape_text(text, {.quote_marks = false, .keep_line_feeds = true, .keep_layout = true});
+}
+
+bool holds_control(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (is_terminal_control(next_code_point(text, i))) return true;
+  }
+  return false;
+}
+
+std::string place_only(std::optional<SourcePosition> place, std::string_view sentence) {
+  if (!place) return std::string(sentence);
+  return fmt::format("line {}, column {}: {}", place->line, place->column, sentence);
 }
 
 std::string excerpt(std::string_view text, std::size_t max_chars) {

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/text/source_position.hpp"
 
 namespace platform::reader {
 
@@ -78,10 +81,27 @@ std::string one_line(std::string_view text);
 // for a text that reached a message without `one_line` or `escaped`: it cannot keep a quoted
 // value on its line.
 std::string terminal_safe(std::string_view message);
+// A multi-line text as a page written to a file shows it (a rule's README on its page of the
+// standards site): its controls escaped as above, except the line feeds, the carriage returns
+// just before them and the tabs that lay out its lines; quotes and backslashes are its own and
+// stay. Whoever reads the page in a terminal or an editor sees every other control as its escape.
+std::string page_text(std::string_view text);
 // Every escape above writes well-formed UTF-8: a byte that starts no well-formed sequence shows
 // as U+FFFD.
 // At most the first `max_chars` characters of a text quoted by a message, followed by "…" when
 // there were more: a message about a huge value stays short. Cut on a character boundary.
 std::string excerpt(std::string_view text, std::size_t max_chars = kExcerptChars);
+
+// Whether the text holds a character that `one_line` escapes: a line break, a tab, or another
+// control that a terminal or a line-based log acts on. A text of a file that is meant to be one
+// line (a rule's summary) and holds one is refused where it is read.
+bool holds_control(std::string_view text);
+
+// --- files reached through a symbolic link --------------------------------------------------
+// The message of a problem in a file that was reached through a symbolic link, and so may be
+// any file of the work tree (one that a build step wrote, holding a token): "line {}, column
+// {}: {sentence}" with the problem's place, or the sentence alone when the place is unknown.
+// Nothing of the file's text is shown.
+std::string place_only(std::optional<SourcePosition> place, std::string_view sentence);
 
 }  // namespace platform::reader
