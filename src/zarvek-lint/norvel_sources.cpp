@@ -142,11 +142,11 @@ std::expected<std::vector<zarvek_norvel::CompiledNorvelRule>, platform::ChainedE
   for (const NorvelSource& source : norvel_rule_sources(entries)) {
     auto loaded = zarvek_norvel::load_placed_norvel_rules(source.text);
     if (!loaded) {
-      return std::unexpected(named_load_error(loaded.error(),
-                                              fmt::format("invalid norvel rule `{}` in {}",
-                                                          platform::reader::one_line(source.rule->id),
-                                                          source_file(source, catalogs)),
-                                              source.implementation->file_linked));
+      return std::unexpected(
+          named_load_error(loaded.error(),
+                           fmt::format("invalid norvel rule `{}` in {}", platform::reader::one_line(source.rule->id),
+                                       source_file(source, catalogs)),
+                           source.implementation->file_linked));
     }
     if (source.prefilter) {
       // The catalog's own prefilter replaces the derived one of every rule of the text.
