@@ -11,14 +11,6 @@
 
 namespace zarvek_catalog {
 
-namespace {
-
-constexpr std::string_view kLinkedFileSentence =
-    "the file is reached through a symbolic link and is not a valid catalog file (its text is not shown, as the "
-    "link may lead to any file of the repository)";
-
-}  // namespace
-
 std::string CatalogIssue::display() const { return fmt::format("{}: {}", platform::reader::one_line(path), message); }
 
 std::string CatalogIssue::debug() const {
@@ -39,7 +31,8 @@ std::vector<CatalogIssue> placed_in_linked_files(std::vector<CatalogIssue> issue
       placed.push_back(std::move(issue));
     } else if (told.insert(issue.path).second) {
       placed.push_back(CatalogIssue{std::move(issue.path),
-                                    platform::reader::place_only(issue.position, kLinkedFileSentence), issue.position});
+                                    platform::reader::linked_file_problem(issue.position, "catalog file"),
+                                    issue.position});
     }
   }
   return placed;

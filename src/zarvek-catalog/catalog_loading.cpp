@@ -56,7 +56,7 @@ std::vector<Family> read_families(const CatalogTree& tree, const std::optional<C
                       one_line(record->code)));
     }
     if (platform::reader::holds_control(record->description)) {
-      add("`description` must be one line of text, without a line break, a tab or another control character");
+      add(one_line_text_problem("description"));
     }
     if (builtin && record->extends) {
       add("`extends` is for a family of a catalog of a project: the built-in catalog has no family to extend");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/reader/messages.hpp"
 #include "platform/toml/parse.hpp"
 #include "platform/toml/record.hpp"
 
@@ -17,6 +18,7 @@ namespace zarvek_catalog {
 namespace {
 
 using platform::reader::field;
+using platform::reader::one_line;
 using platform::reader::Presence;
 using platform::toml::TomlValue;
 
@@ -96,22 +98,22 @@ std::vector<Event> load_history(std::span<const CatalogFile> files, std::span<co
   for (const Event& event : *events) {
     const bool known =
         std::any_of(rules.begin(), rules.end(), [&](const LoadedRule& r) { return r.rule.id == event.rule; });
-    if (!known) add(fmt::format("`{}` is not a rule of the catalog", event.rule));
+    if (!known) add(fmt::format("`{}` is not a rule of the catalog", one_line(event.rule)));
     const auto version = parse_version(event.version);
     if (!version) {
-      add(fmt::format("version `{}` must look like `0.1.0`", event.version));
+      add(fmt::format("version `{}` must look like `0.1.0`", one_line(event.version)));
       continue;
     }
     if (last_version && *version < last_version->first) {
       add(fmt::format(
           "version `{}` is older than `{}`, the one of the event before: events are appended in release order",
-          event.version, last_version->second));
+          one_line(event.version), one_line(last_version->second)));
     }
     last_version = std::pair{*version, std::string_view(event.version)};
     const auto previous = latest_status.find(event.rule);
     if (previous != latest_status.end() && previous->second == event.status) {
-      add(fmt::format("`{}` is already {} in `{}`: an event has to change its status", event.rule,
-                      status_display_name(event.status), event.version));
+      add(fmt::format("`{}` is already {} in `{}`: an event has to change its status", one_line(event.rule),
+                      status_display_name(event.status), one_line(event.version)));
     }
     latest_status.insert_or_assign(event.rule, event.status);
   }

@@ -265,10 +265,7 @@ void check_implementation(std::size_t index, const Implementation& implementatio
 // escape or a bidirectional control would drive the terminal or reorder what a reader sees.
 void check_one_line_texts(const Rule& rule, RuleIssues& issues) {
   const auto check = [&](std::string_view prefix, std::string_view key, bool refused) {
-    if (refused) {
-      issues.add(fmt::format(
-          "{}`{}` must be one line of text, without a line break, a tab or another control character", prefix, key));
-    }
+    if (refused) issues.add(fmt::format("{}{}", prefix, one_line_text_problem(key)));
   };
   const auto any_refused = [](const std::vector<std::string>& texts) {
     return std::any_of(texts.begin(), texts.end(), [](const std::string& text) { return holds_control(text); });
@@ -302,6 +299,10 @@ std::string without_line_breaks(std::string_view text) {
 }
 
 }  // namespace
+
+std::string one_line_text_problem(std::string_view key) {
+  return fmt::format("`{}` must be one line of text, without a line break, a tab or another control character", key);
+}
 
 std::vector<CatalogIssue> check_rule(std::string_view rule_toml_path, std::string_view slug, const Rule& rule,
                                      const Family* family, const std::optional<CatalogContext>& context) {

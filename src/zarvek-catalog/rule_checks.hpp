@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,5 +19,10 @@ namespace zarvek_catalog {
 // its path. `family` is null for the linter's own folder or a family without a record.
 std::vector<CatalogIssue> check_rule(std::string_view rule_toml_path, std::string_view slug, const Rule& rule,
                                      const Family* family, const std::optional<CatalogContext>& context);
+
+// "`{key}` must be one line of text, without a line break, a tab or another control character":
+// the refusal of a catalog text that exports and listings write on one line (a rule's summary,
+// a family's description) and that holds a character `holds_control` finds.
+std::string one_line_text_problem(std::string_view key);
 
 }  // namespace zarvek_catalog

@@ -53,10 +53,7 @@ std::string source_file(const NorvelSource& source, const zarvek_project::Projec
 // place but none of its text.
 platform::ChainedError named_load_error(const zarvek_norvel::RuleTextError& error, std::string where, bool linked) {
   if (linked) {
-    return platform::ChainedError(platform::reader::place_only(
-                                      error.place,
-                                      "the file is reached through a symbolic link and is not a valid rule document "
-                                      "(its text is not shown, as the link may lead to any file of the repository)"))
+    return platform::ChainedError(platform::reader::linked_file_problem(error.place, "rule document"))
         .wrap(std::move(where));
   }
   std::vector<std::string> messages = error.error.messages();

@@ -200,6 +200,12 @@ std::string place_only(std::optional<SourcePosition> place, std::string_view sen
   return fmt::format("line {}, column {}: {}", place->line, place->column, sentence);
 }
 
+std::string linked_file_problem(std::optional<SourcePosition> place, std::string_view what) {
+  return place_only(place, fmt::format("the file is reached through a symbolic link and is not a valid {} (its text "
+                                       "is not shown, as the link may lead to any file of the repository)",
+                                       what));
+}
+
 std::string excerpt(std::string_view text, std::size_t max_chars) {
   std::size_t at = 0;
   for (std::size_t chars = 0; chars < max_chars && at < text.size(); ++chars) (void)next_code_point(text, at);

@@ -103,5 +103,8 @@ bool holds_control(std::string_view text);
 // {}: {sentence}" with the problem's place, or the sentence alone when the place is unknown.
 // Nothing of the file's text is shown.
 std::string place_only(std::optional<SourcePosition> place, std::string_view sentence);
+// The same with the sentence "the file is reached through a symbolic link and is not a valid
+// {what} (its text is not shown, as the link may lead to any file of the repository)".
+std::string linked_file_problem(std::optional<SourcePosition> place, std::string_view what);
 
 }  // namespace platform::reader
