@@ -69,7 +69,11 @@ bool cwd_in_root(const PathFrame& frame) {
 }
 
 // The shortest leading part of a lexically normal absolute path that is the root or the
-// working folder: which, and where the rest of the path starts.
+// working folder: which, and where the rest of the path starts. A working folder outside the
+// root names the root only through a longer part (`link/gen/a.py` from the folder above the
+// root that holds `link`), so past such a working folder the root is looked for further on.
+// A working folder in the root is never passed over: what lies below it is placed as its
+// relative spelling is, by text.
 struct LinkedPart {
   bool root = false;
   std::size_t rest = 0;
@@ -81,9 +85,17 @@ std::optional<LinkedPart> linked_part(const PathFrame& frame, std::string_view n
   const bool with_root = frame.root_folder && !frame.roots.empty();
   if (with_root) folders[count++] = *frame.root_folder;
   if (frame.cwd_folder && !frame.cwd.empty()) folders[count++] = *frame.cwd_folder;
+  platform::RememberedFolders asked;  // the second look asks again of no part
+  if (remembered == nullptr) remembered = &asked;
   const auto leading = platform::leading_folder(normal, std::span(folders, count), remembered);
   if (!leading) return std::nullopt;
-  return LinkedPart{with_root && leading->folder == 0, leading->rest};
+  const bool root = with_root && leading->folder == 0;
+  if (!root && with_root && !cwd_in_root(frame)) {
+    if (const auto further = platform::leading_folder(normal, std::span(folders, 1), remembered)) {
+      return LinkedPart{true, further->rest};
+    }
+  }
+  return LinkedPart{root, leading->rest};
 }
 
 // A lexically normal absolute path whose leading part is the root or the working folder
