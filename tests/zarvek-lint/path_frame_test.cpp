@@ -109,9 +109,12 @@ TEST(PathFrameOf, PathsThroughLinksToTheRootOrTheWorkingFolder) {
   tree.link("link", "real");
   tree.link("to-app", "real/app");
   tree.link("real/self", ".");
+  tree.link("real/app/back", "..");
+  tree.link("elsewhere/to-real", "../real");
+  tree.link("to-tree", ".");
   const std::string t = tree.root().string();
   struct Case {
-    const char* cwd;  // below the tree, links resolved
+    const char* cwd;  // below the tree ("." the tree itself, above the root), links resolved
     std::string path;
     const char* relative;
   };
@@ -131,6 +134,21 @@ TEST(PathFrameOf, PathsThroughLinksToTheRootOrTheWorkingFolder) {
       {"real/app", "a.py", "app/a.py"},
       {"elsewhere", t + "/link/gen/a.py", "gen/a.py"},  // from outside the root
       {"elsewhere", "../link/gen/a.py", "gen/a.py"},
+      // a link below a working folder outside the root reaches the root past that folder
+      {"elsewhere", "to-real/gen/a.py", "gen/a.py"},
+      {"elsewhere", t + "/elsewhere/to-real/gen/a.py", "gen/a.py"},
+      {".", "link/gen/a.py", "gen/a.py"},
+      {".", "./link/../link/gen/a.py", "gen/a.py"},
+      {".", "link", ""},
+      {".", t + "/link/gen/a.py", "gen/a.py"},
+      {".", t + "/to-tree/link/gen/a.py", "gen/a.py"},  // the working folder through a link, then the root
+      {".", "to-app/a.py", "../to-app/a.py"},
+      {".", "elsewhere/a.py", "../elsewhere/a.py"},
+      {"/", t + "/link/gen/a.py", "gen/a.py"},
+      // a working folder in the root keeps a link below it that leads back to the root as its
+      // relative spelling has it
+      {"real/app", "back/gen/a.py", "app/back/gen/a.py"},
+      {"real/app", t + "/to-app/back/gen/a.py", "app/back/gen/a.py"},
   };
   for (const auto& c : cases) {
     WorkingFolder cwd(tree.root() / c.cwd);
@@ -173,6 +191,7 @@ TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
       t + "/elsewhere/deep/f.py",
       t + "/loose.py",
       t + "/to-app/c.py",
+      "link/gen",
   };
   const std::vector<std::string> paths = {
       t + "/link/gen/a.py",
@@ -186,8 +205,10 @@ TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
       "x.py",
       "../link/gen/a.py",
       "../to-app/b.py",
+      "link/gen/a.py",
+      "link",
   };
-  for (const char* cwd : {"real", "real/app", "top", "elsewhere"}) {
+  for (const char* cwd : {"real", "real/app", "top", "elsewhere", "."}) {
     WorkingFolder in(tree.root() / cwd);
     const PathFrame plain = zarvek_lint::path_frame_of(tree.root() / "real");
     const PathFrame learned = zarvek_lint::path_frame_of(tree.root() / "real", walked);
