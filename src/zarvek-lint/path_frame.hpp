@@ -62,9 +62,10 @@ PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::
 // The root-relative text of a path, lexically normal: a relative path is first joined to the
 // working folder; then a path below a spelling of the root loses that spelling ("" for the
 // root itself); one whose leading part is the root or the working folder through a link has
-// that part replaced by its own spelling; and a path outside the root is spelled from the root
-// with leading ".." components, so it stays outside (absolute as it is when the frame knows no
-// root).
+// that part replaced by its own spelling (past a working folder outside the root, a longer part
+// that is the root through a link counts as the root); and a path outside the root is spelled
+// from the root with leading ".." components, so it stays outside (absolute as it is when the
+// frame knows no root).
 std::string root_relative(const PathFrame& frame, std::string_view path);
 
 // An absolute path whose leading part is the working folder through a link, with that part
