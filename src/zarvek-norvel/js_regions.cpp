@@ -56,10 +56,11 @@ constexpr std::array<std::string_view, 16> kStatementWords = {"@",        "let",
 // /re/.x)` reads a parameter whose pattern is a member of a regular expression) and `using` (an
 // assignment `using /re/.x = 1`). Some of these words are names elsewhere (`of / 2` divides), and
 // only the parser knows which: the scanner reads them as the keyword.
-constexpr std::array<std::string_view, 16> kExpressionWords = {
-    "do",   "in",    "of",    "new",    "case",   "else",   "void",    "throw",
-    "yield", "await", "return", "typeof", "delete", "default", "extends", "instanceof"};
-constexpr std::array<std::string_view, 6> kTypeScriptExpressionWords = {"using",     "public",   "private",
+constexpr std::array<std::string_view, 16> kExpressionWords = {"do",     "in",      "of",      "new",
+                                                               "case",   "else",    "void",    "throw",
+                                                               "yield",  "await",   "return",  "typeof",
+                                                               "delete", "default", "extends", "instanceof"};
+constexpr std::array<std::string_view, 6> kTypeScriptExpressionWords = {"using",    "public",   "private",
                                                                         "readonly", "override", "protected"};
 constexpr std::array<std::string_view, 11> kNestedContinuationWords = {"in",      "as",        "of",        "else",
                                                                        "from",    "catch",     "while",     "extends",

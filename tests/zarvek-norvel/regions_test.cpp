@@ -246,6 +246,16 @@ TEST(JsRegions, JsxIsFollowedToTheEndOfItsOutermostElement) {
        false,
        JsDialect::TypeScript},
       {"the same as an element", "let a = <T>`;\nlet x;\n`;\nlet b;\n", {"let a = <T>`;\nlet x;\n`;\nlet b;\n"}, true},
+      // after a word that an expression may follow
+      {"an element after export default",
+       "export default <p>`</p>;\nlet b;\n",
+       {"export default <p>`</p>;\n", "let b;\n"},
+       false},
+      {"type parameters of a function type after extends",
+       "type F<T> = T extends <U>(x: U) => `;\nlet x;\n` ? 1 : 2;\nlet b;\n",
+       {"type F<T> = T extends <U>(x: U) => `;\nlet x;\n` ? 1 : 2;\n", "let b;\n"},
+       false,
+       JsDialect::Tsx},
   };
   for (const JsxCase& c : cases) {
     const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, c.dialect);
@@ -353,6 +363,24 @@ TEST(JsRegions, ARegularExpressionAfterAControlHeader) {
   EXPECT_EQ(region_texts(text, scan),
             (std::vector<std::string>{"if (a) /`/.test(s);\n", "let t = `;\nlet x;\n`;\n// `\n", "let b;\n"}));
   EXPECT_FALSE(scan.suspect);
+}
+
+// A "/" after a spread's "..." or after a "/" that divides opens a regular expression; after the
+// "/" that ends one it divides.
+TEST(JsRegions, ARegularExpressionAfterASpreadOrADivision) {
+  for (const auto& [text, regions] : std::vector<std::pair<std::string, std::size_t>>{
+           {"x = [.../'/];\nlet b;\n", 2},
+           {"f(.../'/);\nlet b;\n", 2},
+           {"x = a / /'/.source;\nlet b;\n", 2},
+           {"x = /a/ / '/';\nlet b;\n", 2},
+           // a number's "." is no spread: "/" divides, and "'/'" is a string
+           {"x = 1./'/'.length;\nlet b;\n", 2},
+           {"x = 1./'/;\nlet b;\n", 1},
+       }) {
+    const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
+    EXPECT_EQ(scan.regions.size(), regions) << text;
+    EXPECT_FALSE(scan.suspect) << text;
+  }
 }
 
 TEST(JsRegions, BodiesAndRows) {
