@@ -613,6 +613,59 @@ TEST(PythonRegions, TopLevelStatements) {
   }
 }
 
+// A replacement field of a format string (an f- or t-string) is code, in which strings, comments
+// and line breaks are those of code (the grammar and Python since 3.12 read them so); its format
+// specification is text. Each text ends with a line that a wrong reading would make part of the
+// statement before, or a bracket that it would leave unmatched.
+TEST(PythonRegions, FormatStrings) {
+  const std::vector<RegionCase> cases = {
+      {"a field's string in the string's own quotes",
+       "x = f\"{d[\"#\"]}\" + (\n1)\ny = 1\n",
+       {"x = f\"{d[\"#\"]}\" + (\n1)\n", "y = 1\n"},
+       false},
+      {"a field's string opening no long string",
+       "x = f\"{d[\"#\"]}\" + \"\"\"\ndef g():\n    print(1)\n\"\"\"\n# \"\"\"\ny = 1\n",
+       {"x = f\"{d[\"#\"]}\" + \"\"\"\ndef g():\n    print(1)\n\"\"\"\n# \"\"\"\n", "y = 1\n"},
+       false},
+      {"a field over lines, with a comment",
+       "x = f\"{d[\n'#']  # c }\n}\"\ny = 1\n",
+       {"x = f\"{d[\n'#']  # c }\n}\"\n", "y = 1\n"},
+       false},
+      {"a nested format string",
+       "x = f'{f'{d['#']}'}' + (\n1)\ny = 1\n",
+       {"x = f'{f'{d['#']}'}' + (\n1)\n", "y = 1\n"},
+       false},
+      {"a t-string, a raw one, prefix letters in any case",
+       "x = t\"{d[\"#\"]}\" + Rf\"\\{d[\"#\"]}\" + fR'{d['#']}' + (\n1)\ny = 1\n",
+       {"x = t\"{d[\"#\"]}\" + Rf\"\\{d[\"#\"]}\" + fR'{d['#']}' + (\n1)\n", "y = 1\n"},
+       false},
+      {"a format specification is text, but for its fields",
+       "x = f\"{x:#x} {x:{\"#\"}>{w}} {x!r:'}\" + (\n1)\ny = 1\n",
+       {"x = f\"{x:#x} {x:{\"#\"}>{w}} {x!r:'}\" + (\n1)\n", "y = 1\n"},
+       false},
+      {"brackets and a colon inside a field's brackets",
+       "x = f\"{ {'a': d['#']}['a'] }\" + f\"{(lambda v: v)('#')}\" + (\n1)\ny = 1\n",
+       {"x = f\"{ {'a': d['#']}['a'] }\" + f\"{(lambda v: v)('#')}\" + (\n1)\n", "y = 1\n"},
+       false},
+      {"doubled braces are text",
+       "x = f\"{{'#'}}\" + (\n1)\ny = 1\n",
+       {"x = f\"{{'#'}}\" + (\n1)\n", "y = 1\n"},
+       false},
+      {"no format string without an f or a t",
+       "x = b\"{\" + rb'{' + u\"}\" if\"{\" else 1\ny = 1\n",
+       {"x = b\"{\" + rb'{' + u\"}\" if\"{\" else 1\n", "y = 1\n"},
+       false},
+      {"a single closing brace in a format string", "x = f\"a}b\"\ny = 1\n", {"x = f\"a}b\"\n", "y = 1\n"}, true},
+      {"a field that does not close", "x = f\"{x\"\ny = 1\n", {"x = f\"{x\"\ny = 1\n"}, true},
+  };
+  for (const RegionCase& c : cases) {
+    const RegionScan scan = python_regions(c.text, 0, c.text.size(), 0, 0);
+    EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
+    EXPECT_EQ(scan.suspect, c.suspect) << c.what;
+    expect_tiling(scan, 0, c.text.size());
+  }
+}
+
 TEST(PythonRegions, BlockIndentOfDefinitions) {
   const std::string text = "def f():\n    return 1\nclass A:\n\tx = 1\ny = 2\n";
   const RegionScan scan = python_regions(text, 0, text.size(), 0, 0);
