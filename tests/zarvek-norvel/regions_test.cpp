@@ -604,21 +604,10 @@ TEST(PythonRegions, TopLevelStatements) {
        "\xEF\xBB\xBF@d\ndef f():\n    pass\nx\n",
        {"\xEF\xBB\xBF@d\ndef f():\n    pass\n", "x\n"},
        false},
-  };
-  for (const RegionCase& c : cases) {
-    const RegionScan scan = python_regions(c.text, 0, c.text.size(), 0, 0);
-    EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
-    EXPECT_EQ(scan.suspect, c.suspect) << c.what;
-    expect_tiling(scan, 0, c.text.size());
-  }
-}
-
-// A replacement field of a format string (an f- or t-string) is code, in which strings, comments
-// and line breaks are those of code (the grammar and Python since 3.12 read them so); its format
-// specification is text. Each text ends with a line that a wrong reading would make part of the
-// statement before, or a bracket that it would leave unmatched.
-TEST(PythonRegions, FormatStrings) {
-  const std::vector<RegionCase> cases = {
+      // A replacement field of a format string (an f- or t-string) is code, in which strings, comments
+      // and line breaks are those of code (the grammar and Python since 3.12 read them so); its format
+      // specification is text. Each text ends with a line that a wrong reading would make part of the
+      // statement before, or a bracket that it would leave unmatched.
       {"a field's string in the string's own quotes",
        "x = f\"{d[\"#\"]}\" + (\n1)\ny = 1\n",
        {"x = f\"{d[\"#\"]}\" + (\n1)\n", "y = 1\n"},
