@@ -118,8 +118,9 @@ const std::vector<RegionCase>& region_cases() {
 void BM_Regions(benchmark::State& state, const RegionCase* c) {
   const std::string text = c->text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto scan = c->python ? zarvek_norvel::python_regions(text, 0, text.size(), 0, 0)
-                          : zarvek_norvel::js_regions(text, 0, text.size(), 0, false, zarvek_norvel::JsxSyntax::On);
+    auto scan = c->python
+                    ? zarvek_norvel::python_regions(text, 0, text.size(), 0, 0)
+                    : zarvek_norvel::js_regions(text, 0, text.size(), 0, false, zarvek_norvel::JsDialect::JavaScript);
     benchmark::DoNotOptimize(scan);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

@@ -48,15 +48,27 @@ constexpr std::array<std::string_view, 16> kStatementWords = {"@",        "let",
                                                               "enum",     "const",    "class",     "async",
                                                               "import",   "export",   "module",    "declare",
                                                               "function", "abstract", "interface", "namespace"};
-constexpr std::array<std::string_view, 14> kRegexAfterWords = {"do",     "in",     "of",     "new",       "case",
-                                                               "else",   "void",   "throw",  "yield",     "await",
-                                                               "return", "typeof", "delete", "instanceof"};
+// The words after which an expression may start, and so a "/" opens a regular expression rather
+// than dividing: every keyword token of the grammar that the grammar lets an expression follow
+// directly (a test derives them again from the pinned grammars' grammar.json: a keyword that ends a
+// rule's member and is followed, past members that may be empty, by one whose first token may be a
+// regular expression). The TypeScript grammars add parameter modifiers (`constructor(private
+// /re/.x)` reads a parameter whose pattern is a member of a regular expression) and `using` (an
+// assignment `using /re/.x = 1`). Some of these words are names elsewhere (`of / 2` divides), and
+// only the parser knows which: the scanner reads them as the keyword.
+constexpr std::array<std::string_view, 16> kExpressionWords = {"do",     "in",      "of",      "new",
+                                                               "case",   "else",    "void",    "throw",
+                                                               "yield",  "await",   "return",  "typeof",
+                                                               "delete", "default", "extends", "instanceof"};
+constexpr std::array<std::string_view, 6> kTypeScriptExpressionWords = {"using",    "public",   "private",
+                                                                        "readonly", "override", "protected"};
 constexpr std::array<std::string_view, 11> kNestedContinuationWords = {"in",      "as",        "of",        "else",
                                                                        "from",    "catch",     "while",     "extends",
                                                                        "finally", "satisfies", "instanceof"};
 // The words with which a line may go on with the expression before it, at the top level.
 constexpr std::array<std::string_view, 4> kJoiningWords = {"in", "as", "satisfies", "instanceof"};
-// The statements whose parenthesised header a statement, and so an expression, may follow.
+// The statements whose parenthesised header a statement, and so an expression, may follow; and
+// `for await`, whose header follows `await`.
 constexpr std::array<std::string_view, 4> kControlHeaders = {"if", "for", "with", "while"};
 constexpr std::array<std::string_view, 2> kSwitchLabels = {"case", "default"};
 constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async", "abstract"};
@@ -95,8 +107,14 @@ bool names_declaration(std::string_view after_keyword, bool is_class) {
 class JsScanner {
  public:
   JsScanner(std::string_view text, std::size_t start, std::size_t end, std::size_t start_row, bool nested,
-            JsxSyntax jsx)
-      : text_(text), start_(start), end_(end), row_(start_row), nested_(nested), jsx_(jsx == JsxSyntax::On) {
+            JsDialect dialect)
+      : text_(text),
+        start_(start),
+        end_(end),
+        row_(start_row),
+        nested_(nested),
+        jsx_(dialect != JsDialect::TypeScript),
+        typescript_(dialect != JsDialect::JavaScript) {
     starts_.push_back(StatementStart{start, start_row, std::nullopt});
     if (start == 0 && text.starts_with("#!")) mode_ = Mode::HashBang;
   }
@@ -146,6 +164,10 @@ class JsScanner {
   }
 
   void count() {
+    // a word byte after anything but a word byte begins a word: keep what came before it
+    if (is_region_word_byte(at(pos_)) && !(seen_ && last_ + 1 == pos_ && is_region_word_byte(at(last_)))) {
+      before_word_ = seen_ ? std::optional<std::size_t>(last_) : std::nullopt;
+    }
     seen_ = true;
     last_ = pos_;
   }
@@ -307,14 +329,32 @@ class JsScanner {
     }
   }
 
-  // The word that the last significant byte ends, unless it is a property name (after a "."):
-  // the keyword, if it is one, that the current position follows.
-  std::string_view word_at_last() const {
-    if (!seen_ || !is_region_word_byte(at(last_))) return {};
-    std::size_t word_start = last_ + 1;
+  // The word that the byte at `end` ends, unless it is a property name (after a "."): empty when
+  // that byte is no word byte.
+  std::string_view word_ending_at(std::size_t end) const {
+    if (!is_region_word_byte(at(end))) return {};
+    std::size_t word_start = end + 1;
     while (word_start > 0 && is_region_word_byte(at(word_start - 1))) --word_start;
     if (word_start > 0 && text_[word_start - 1] == '.') return {};
-    return text_.substr(word_start, last_ + 1 - word_start);
+    return text_.substr(word_start, end + 1 - word_start);
+  }
+
+  // The word that the last significant byte ends: the keyword, if it is one, that the current
+  // position follows.
+  std::string_view word_at_last() const { return seen_ ? word_ending_at(last_) : std::string_view{}; }
+
+  // Whether an expression may directly follow `word`.
+  bool expression_follows_word(std::string_view word) const {
+    return word_in(word, kExpressionWords) || (typescript_ && word_in(word, kTypeScriptExpressionWords));
+  }
+
+  // The "(" at the current position opens the header of an `if`, `for`, `for await`, `while` or
+  // `with`, whose ")" a statement, and so an expression, may follow. White space and comments
+  // may stand between `for` and `await`.
+  bool opens_control_header() const {
+    const std::string_view word = word_at_last();
+    if (word_in(word, kControlHeaders)) return true;
+    return word == "await" && before_word_ && word_ending_at(*before_word_) == "for";
   }
 
   // The "!" that is the last significant byte asserts that what it directly follows is not null
@@ -325,23 +365,31 @@ class JsScanner {
     if (!is_region_word_byte(before)) return false;
     std::size_t word_start = last_;
     while (word_start > 0 && is_region_word_byte(at(word_start - 1))) --word_start;
-    return !word_in(text_.substr(word_start, last_ - word_start), kRegexAfterWords);
+    return !expression_follows_word(text_.substr(word_start, last_ - word_start));
   }
 
   // An expression may start at the current position: a "/" there opens a regular expression
-  // rather than dividing, and in JSX a "<" opens an element rather than comparing. So after an
-  // operator or punctuation, after a keyword that takes an operand, and after the ")" of an `if`,
-  // `for`, `while` or `with` header; not after a postfix "++", "--" or "!".
+  // rather than dividing. So after an operator or punctuation (a "/" that divides and a spread's
+  // "..." among them), after a keyword that takes an operand, and after the ")" of an `if`,
+  // `for`, `for await`, `while` or `with` header; not after a postfix "++", "--" or "!", nor after
+  // the "/" that ends a regular expression.
   bool expression_may_start() const {
     if (!seen_) return true;
     const char last = text_[last_];
     if ((last == '+' || last == '-') && last_ > 0 && text_[last_ - 1] == last) return false;
     if (last == '!' && last_ > 0 && postfix_bang()) return false;
+    if (last == '/') return division_ == last_;
+    if (last == '.') return last_ >= 2 && text_[last_ - 1] == '.' && text_[last_ - 2] == '.';
     if (one_of("(,=:[!&|?{};+-*%<>~^", last)) return true;
     if (control_close_ == last_) return true;
     const std::string_view word = word_at_last();
-    return !word.empty() && word_in(word, kRegexAfterWords);
+    return !word.empty() && expression_follows_word(word);
   }
+
+  // In JSX a "<" where an expression may start opens an element rather than comparing; but not
+  // after `extends`, which in TSX more often begins a type (`T extends <U>() => U ? A : B`, a
+  // constraint `<T extends <U>() => U>`), where the "<" opens type parameters.
+  bool element_may_start() const { return expression_may_start() && word_at_last() != "extends"; }
 
   void open_bracket(char closer) {
     closers_.push_back(closer);
@@ -418,7 +466,7 @@ class JsScanner {
         // "<!--" and "-->" open a comment to the end of the line where the grammars' scanner
         // expects one, and are operators elsewhere: which, only the parser knows
         if (text_.substr(pos_).starts_with(byte == '<' ? "<!--" : "-->")) html_comment_ = true;
-        if (byte == '<' && jsx_ && expression_may_start()) return open_element(Mode::Code);
+        if (byte == '<' && jsx_ && element_may_start()) return open_element(Mode::Code);
         count();
         // the second "<" of a shift opens nothing
         if (byte == '<' && next() == '<') ++pos_;
@@ -436,10 +484,11 @@ class JsScanner {
           in_class_ = false;
         } else {
           count();
+          division_ = pos_;
         }
         return;
       case '(':
-        if (word_in(word_at_last(), kControlHeaders)) control_parens_.push_back(closers_.size());
+        if (opens_control_header()) control_parens_.push_back(closers_.size());
         record_open(false);
         open_bracket(')');
         return;
@@ -628,7 +677,8 @@ class JsScanner {
   std::size_t end_;
   std::size_t row_;
   bool nested_;
-  bool jsx_;
+  bool jsx_;         // a "<" where an expression may start opens a JSX element
+  bool typescript_;  // the TypeScript words that an expression may follow
   std::size_t pos_ = 0;
 
   Mode mode_ = Mode::Code;
@@ -650,6 +700,8 @@ class JsScanner {
   std::optional<std::size_t> control_close_;  // the ")" that closed such a header last
   bool seen_ = false;
   std::size_t last_ = 0;
+  std::optional<std::size_t> before_word_;  // when `last_` ends a word: the significant byte before it, if any
+  std::optional<std::size_t> division_;     // the last "/" read as a division
   bool unmatched_ = false;
   std::size_t top_open_ = 0;
   bool block_closed_ = false;
@@ -686,20 +738,20 @@ class JsScanner {
 }  // namespace
 
 RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
-                      bool nested, JsxSyntax jsx) {
+                      bool nested, JsDialect dialect) {
   range_end = std::min(range_end, text.size());
   if (range_start >= range_end) return empty_range_scan(range_start, range_end, start_row);
-  return JsScanner(text, range_start, range_end, start_row, nested, jsx).run();
+  return JsScanner(text, range_start, range_end, start_row, nested, dialect).run();
 }
 
 JsBlocks::JsBlocks(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
-                   std::span<const std::size_t> hits, JsxSyntax jsx) {
+                   std::span<const std::size_t> hits, JsDialect dialect) {
   range_end = std::min(range_end, text.size());
   const std::span<const std::size_t> within = hits_within(hits, range_start, range_end);
   hits_.assign(within.begin(), within.end());
   std::vector<std::pair<std::size_t, StatementStart>> starts;
   if (range_start < range_end) {
-    JsScanner scanner(text, range_start, range_end, start_row, true, jsx);
+    JsScanner scanner(text, range_start, range_end, start_row, true, dialect);
     scanner.record_blocks(blocks_, starts, hits_, innermost_at_hit_);
     scanner.run();
   }

@@ -36,8 +36,13 @@
 // A word is read up to the first white space of the grammars (a no-break space, a line
 // separator), and a line that starts with such white space has none.
 //
-// JavaScript and TSX read a "<" where an expression may start (where a "/" opens a regular
-// expression) as the start of a JSX element, whose text is no code: quotes, backticks, slashes and
+// A "/" where an expression may start opens a regular expression, elsewhere it divides: after
+// punctuation and operators, after every keyword that the grammar lets an expression follow
+// (`typeof`, `return`, `default`, `extends`..., the set taken from the grammars), and after the
+// ")" of an `if`, `for`, `for await`, `while` or `with` header.
+//
+// JavaScript and TSX read a "<" where an expression may start (but after `extends`, which in TSX
+// begins a type) as the start of a JSX element, whose text is no code: quotes, backticks, slashes and
 // semicolons in it are text, and only "<" and "{" mean anything there. The scanner follows the
 // elements, their attributes and the expressions in braces within them to the end of the
 // outermost element, cutting nothing on the way; what it cannot follow as the grammar does (type
@@ -59,16 +64,18 @@
 
 namespace zarvek_norvel {
 
-// Whether a "<" where an expression may start opens a JSX element: in JavaScript and TSX it does,
-// in TypeScript it opens a type assertion.
-enum class JsxSyntax { Off, On };
+// Which grammar of the family reads the text. It decides two things the scanner cannot see in the
+// bytes: whether a "<" where an expression may start opens a JSX element (in JavaScript and TSX;
+// in TypeScript it opens a type assertion), and which words an expression may follow (TypeScript
+// and TSX add parameter modifiers and `using` to those of JavaScript).
+enum class JsDialect { JavaScript, TypeScript, Tsx };
 
 // Top-level scans (`nested` false) open a region at each declaration and give each region the
 // last top-level block of its statement as `body`; nested scans (the statements inside a block
 // body) open a region after each line that ends a statement with ";" or "}". Looks a few bytes
 // past `range_end` (a word or a comment opener that starts before it), never past the text.
 RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
-                      bool nested, JsxSyntax jsx);
+                      bool nested, JsDialect dialect);
 
 // The blocks of a range, read in one pass of the same scanner, so that narrowing into blocks
 // within blocks never scans a level again: every "{" of code with its "}", the block around it,
@@ -93,7 +100,7 @@ class JsBlocks {
 
   // `hits` ascending; those within the range are the ones `enclosing_block` can be asked about.
   JsBlocks(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
-           std::span<const std::size_t> hits, JsxSyntax jsx);
+           std::span<const std::size_t> hits, JsDialect dialect);
 
   std::size_t size() const { return blocks_.size(); }
   const Block& block(std::size_t index) const { return blocks_[index]; }

@@ -12,7 +12,12 @@ namespace zarvek_norvel {
 
 namespace {
 
-enum class Mode { Code, String, LongString };
+// A format string's replacement field is code, and its format specification (after a ":" at the
+// field's own level) is text in which only "{" and "}" mean anything.
+enum class Mode { Code, String, LongString, FormatSpec };
+
+// A letter of a string prefix, as the grammar reads one: any run of these right before a quote.
+bool is_prefix_letter(char byte) { return std::string_view("fFtTrRbBuU").find(byte) != std::string_view::npos; }
 
 // `rest` begins with `word` and the word does not go on.
 bool starts_with_word(std::string_view rest, std::string_view word) {
@@ -72,6 +77,39 @@ class PythonScanner {
     seen_ = true;
     last_byte_ = byte;
   }
+
+  // Whether the quote at the current position opens a format string (an f- or t-string): the word
+  // right before it, if any, is made of prefix letters only and holds "f", "F", "t" or "T".
+  bool opens_format_string() const {
+    bool format = false;
+    std::size_t i = pos_;
+    for (; i > 0 && is_prefix_letter(text_[i - 1]); --i) {
+      format = format || std::string_view("fFtT").find(text_[i - 1]) != std::string_view::npos;
+    }
+    return format && !(i > 0 && is_region_word_byte(static_cast<unsigned char>(text_[i - 1])));
+  }
+
+  // A "{" of a format string's text at the current position opens a replacement field, read as
+  // code until its "}"; `resume` is what is read after it.
+  void open_field(Mode resume) {
+    fields_.push_back(Field{quote_, string_mode_, closers_.size(), resume});
+    closers_.push_back('}');
+    mode_ = Mode::Code;
+  }
+
+  // The "}" at the current position ends the innermost replacement field.
+  void close_field() {
+    const Field field = fields_.back();
+    fields_.pop_back();
+    closers_.pop_back();
+    quote_ = field.quote;
+    string_mode_ = field.string_mode;
+    format_ = true;
+    mode_ = field.resume;
+  }
+
+  // In code at the level of the innermost replacement field (no bracket of the field's code open).
+  bool at_field_level() const { return !fields_.empty() && closers_.size() == fields_.back().depth + 1; }
 
   bool triple_quote_at(std::size_t i) const {
     return i + 3 <= text_.size() && text_[i] == quote_ && text_[i + 1] == quote_ && text_[i + 2] == quote_;
@@ -161,6 +199,14 @@ class PythonScanner {
 
   void handle_code() {
     const char byte = text_[pos_];
+    if (at_field_level() && (byte == '}' || byte == ':')) {
+      if (byte == '}') {
+        close_field();
+      } else {
+        mode_ = Mode::FormatSpec;
+      }
+      return;
+    }
     switch (byte) {
       case '(':
       case '[':
@@ -179,6 +225,7 @@ class PythonScanner {
         return;
       case '"':
       case '\'':
+        format_ = opens_format_string();
         quote_ = byte;
         if (triple_quote_at(pos_)) {
           mode_ = Mode::LongString;
@@ -186,6 +233,7 @@ class PythonScanner {
         } else {
           mode_ = Mode::String;
         }
+        string_mode_ = mode_;
         return;
       case '#': {
         const void* newline = std::memchr(text_.data() + pos_, '\n', end_ - pos_);
@@ -218,14 +266,44 @@ class PythonScanner {
     }
   }
 
+  // A byte of a format specification: text up to a replacement field within it or the "}" that
+  // ends the field it belongs to; the grammar skips a line feed there as white space.
+  void handle_format_spec() {
+    const char byte = text_[pos_];
+    if (byte == '{') {
+      open_field(Mode::FormatSpec);
+    } else if (byte == '}') {
+      close_field();
+    }
+  }
+
+  // A "{" or "}" of a format string's text: doubled it stands for itself, a "{" alone opens a
+  // replacement field, and a "}" alone is an error.
+  void handle_format_brace(char byte) {
+    if (pos_ + 1 < text_.size() && text_[pos_ + 1] == byte) {
+      ++pos_;
+    } else if (byte == '{') {
+      open_field(mode_);
+    } else {
+      set_bad();
+    }
+  }
+
   void handle_byte() {
     if (mode_ == Mode::Code) {
       handle_code();
       return;
     }
+    if (mode_ == Mode::FormatSpec) {
+      handle_format_spec();
+      return;
+    }
     const char byte = text_[pos_];
-    if (byte == '\\') {
-      ++pos_;
+    if (format_ && (byte == '{' || byte == '}')) {
+      handle_format_brace(byte);
+    } else if (byte == '\\') {
+      // a backslash takes the byte after it, but a format string's "{" or "}" keeps its meaning
+      if (!(format_ && pos_ + 1 < text_.size() && (text_[pos_ + 1] == '{' || text_[pos_ + 1] == '}'))) ++pos_;
     } else if (mode_ == Mode::String && (byte == quote_ || byte == '\n')) {
       if (byte == '\n')
         set_bad();
@@ -248,6 +326,17 @@ class PythonScanner {
 
   Mode mode_ = Mode::Code;
   char quote_ = '"';
+  Mode string_mode_ = Mode::String;  // the current string's mode, String or LongString
+  bool format_ = false;              // the current string is a format string
+  // The open replacement fields of format strings, innermost last: the string each belongs to,
+  // the number of brackets open outside its "{", and what is read after its "}".
+  struct Field {
+    char quote;
+    Mode string_mode;
+    std::size_t depth;
+    Mode resume;
+  };
+  std::vector<Field> fields_;
   std::string closers_;  // the closing bracket that each open bracket waits for, innermost last
   bool bad_ = false;
   bool continued_ = false;

@@ -2,6 +2,12 @@
 // regions by indentation, following strings, comments, brackets and line continuations. It
 // never fails; text whose indentation or brackets it cannot follow makes the scan suspect.
 //
+// A format string (a prefix with "f" or "t") holds replacement fields, which are code: strings in
+// any quotes, comments and line breaks within them are those of code, as the grammar (and Python
+// since 3.12) reads them, up to the field's "}". A field's format specification, after a ":" at
+// the field's own level, is text but for the fields within it. Doubled braces are text; a single
+// "}" in the text is an error that makes the scan suspect.
+//
 // A cut is made only where the text before it proves that a statement ended: at the start of the
 // range, or at a line after a complete logical line (no bracket, string or backslash continuation
 // open at its end, so the grammar ends the logical line at its line feed), indented exactly as

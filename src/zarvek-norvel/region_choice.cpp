@@ -17,7 +17,10 @@ bool is_js_family(SupportLang lang) {
   return lang == SupportLang::JavaScript || lang == SupportLang::TypeScript || lang == SupportLang::Tsx;
 }
 
-JsxSyntax jsx_syntax(SupportLang lang) { return lang == SupportLang::TypeScript ? JsxSyntax::Off : JsxSyntax::On; }
+JsDialect js_dialect(SupportLang lang) {
+  if (lang == SupportLang::TypeScript) return JsDialect::TypeScript;
+  return lang == SupportLang::Tsx ? JsDialect::Tsx : JsDialect::JavaScript;
+}
 
 // How deep narrowing goes into blocks within blocks: it ends long before deeply nested code
 // could exhaust the stack (a level takes two small frames), and even generated code rarely
@@ -112,7 +115,7 @@ void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegi
   if (hits_within(hits, region.start, region.end).empty()) return out.push_back(region);
   std::size_t steps_left = kNarrowingStepsPerByte * (region.end - region.start);
   if (is_js_family(lang)) {
-    return narrow_js(JsBlocks(text, region.start, region.end, region.start_row, hits, jsx_syntax(lang)), region, hits,
+    return narrow_js(JsBlocks(text, region.start, region.end, region.start_row, hits, js_dialect(lang)), region, hits,
                      out, 0, steps_left);
   }
   if (lang == SupportLang::Python && region.block_indent) {
@@ -136,7 +139,7 @@ RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<c
     choice.outcome = RegionChoice::Outcome::Suspect;
     return choice;
   }
-  const RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false, jsx_syntax(lang))
+  const RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false, js_dialect(lang))
                                              : python_regions(text, 0, text.size(), 0, 0);
   if (scan.suspect) {
     choice.outcome = RegionChoice::Outcome::Suspect;

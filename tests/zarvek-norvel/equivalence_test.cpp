@@ -525,7 +525,7 @@ std::vector<Fixture> line_start_mutations(const std::vector<Fixture>& fixtures) 
 
 // The fixtures of the JavaScript family and Python, the languages with region scanners, and
 // those of data/region-shapes: switch bodies, decorated definitions, methods and static blocks,
-// JSX.
+// JSX, regular expressions after keywords, format strings with code in their fields.
 std::vector<Fixture> region_language_fixtures() {
   std::vector<Fixture> fixtures = fixture_files("region-shapes");
   for (const Fixture& fixture : fixture_files()) {

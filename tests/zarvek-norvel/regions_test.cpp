@@ -12,7 +12,7 @@ namespace {
 
 using zarvek_norvel::js_regions;
 using zarvek_norvel::JsBlocks;
-using zarvek_norvel::JsxSyntax;
+using zarvek_norvel::JsDialect;
 using zarvek_norvel::ParseRegion;
 using zarvek_norvel::python_regions;
 using zarvek_norvel::RegionScan;
@@ -137,7 +137,7 @@ TEST(JsRegions, TopLevelStatements) {
       {"a substitution closed by a parenthesis", "let a = `${)`;\nlet b;\n", {"let a = `${)`;\nlet b;\n"}, true},
   };
   for (const RegionCase& c : cases) {
-    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, JsxSyntax::On);
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, JsDialect::JavaScript);
     EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
     EXPECT_EQ(scan.suspect, c.suspect) << c.what;
     expect_tiling(scan, 0, c.text.size());
@@ -152,7 +152,7 @@ TEST(JsRegions, NoRegionStartsAfterAKeywordThatTakesAnOperand) {
         "do", "return", "x = yield", "x = await", "class A extends", "x = a +", "l:"}) {
     for (const std::string declaration : {"function g() {\n  a();\n}\n", "class K {\n  m() {}\n}\n"}) {
       const std::string text = before + "\n" + declaration + "let b;\n";
-      const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsxSyntax::On);
+      const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
       EXPECT_EQ(region_texts(text, scan), (std::vector<std::string>{before + "\n" + declaration, "let b;\n"}))
           << before;
       EXPECT_FALSE(scan.suspect) << before;
@@ -169,7 +169,7 @@ TEST(JsRegions, JsxIsFollowedToTheEndOfItsOutermostElement) {
     std::string text;
     std::vector<std::string> regions;
     bool suspect;
-    JsxSyntax jsx = JsxSyntax::On;
+    JsDialect dialect = JsDialect::JavaScript;
   };
   const std::vector<JsxCase> cases = {
       {"text that reads as statements",
@@ -244,11 +244,21 @@ TEST(JsRegions, JsxIsFollowedToTheEndOfItsOutermostElement) {
        "let a = <T>`;\nlet x;\n`;\nlet b;\n",
        {"let a = <T>`;\nlet x;\n`;\n", "let b;\n"},
        false,
-       JsxSyntax::Off},
+       JsDialect::TypeScript},
       {"the same as an element", "let a = <T>`;\nlet x;\n`;\nlet b;\n", {"let a = <T>`;\nlet x;\n`;\nlet b;\n"}, true},
+      // after a word that an expression may follow
+      {"an element after export default",
+       "export default <p>`</p>;\nlet b;\n",
+       {"export default <p>`</p>;\n", "let b;\n"},
+       false},
+      {"type parameters of a function type after extends",
+       "type F<T> = T extends <U>(x: U) => `;\nlet x;\n` ? 1 : 2;\nlet b;\n",
+       {"type F<T> = T extends <U>(x: U) => `;\nlet x;\n` ? 1 : 2;\n", "let b;\n"},
+       false,
+       JsDialect::Tsx},
   };
   for (const JsxCase& c : cases) {
-    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, c.jsx);
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, c.dialect);
     EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
     EXPECT_EQ(scan.suspect, c.suspect) << c.what;
     expect_tiling(scan, 0, c.text.size());
@@ -301,7 +311,7 @@ TEST(JsRegions, ADeclarationEndsOnlyAtItsOwnBody) {
        false},
   };
   for (const RegionCase& c : cases) {
-    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, JsxSyntax::On);
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 0, false, JsDialect::JavaScript);
     EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
     EXPECT_EQ(scan.suspect, c.suspect) << c.what;
   }
@@ -338,7 +348,7 @@ TEST(JsRegions, ADeclarationEndsOnlyAtItsOwnBody) {
       for (const bool semicolon : {false, true}) {
         const std::string text = declaration + (semicolon ? ";\n" : "\n") + line.text + "\n";
         const bool cut = semicolon ? line.cut_after_semicolon : line.cut_after_brace;
-        const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsxSyntax::On);
+        const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
         EXPECT_EQ(scan.regions.size(), cut ? 2u : 1u) << text;
         EXPECT_FALSE(scan.suspect) << text;
       }
@@ -349,15 +359,33 @@ TEST(JsRegions, ADeclarationEndsOnlyAtItsOwnBody) {
 // A "/" after the header of an `if`, `for`, `while` or `with` opens a regular expression.
 TEST(JsRegions, ARegularExpressionAfterAControlHeader) {
   const std::string text = "if (a) /`/.test(s);\nlet t = `;\nlet x;\n`;\n// `\nlet b;\n";
-  const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsxSyntax::On);
+  const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
   EXPECT_EQ(region_texts(text, scan),
             (std::vector<std::string>{"if (a) /`/.test(s);\n", "let t = `;\nlet x;\n`;\n// `\n", "let b;\n"}));
   EXPECT_FALSE(scan.suspect);
 }
 
+// A "/" after a spread's "..." or after a "/" that divides opens a regular expression; after the
+// "/" that ends one it divides.
+TEST(JsRegions, ARegularExpressionAfterASpreadOrADivision) {
+  for (const auto& [text, regions] : std::vector<std::pair<std::string, std::size_t>>{
+           {"x = [.../'/];\nlet b;\n", 2},
+           {"f(.../'/);\nlet b;\n", 2},
+           {"x = a / /'/.source;\nlet b;\n", 2},
+           {"x = /a/ / '/';\nlet b;\n", 2},
+           // a number's "." is no spread: "/" divides, and "'/'" is a string
+           {"x = 1./'/'.length;\nlet b;\n", 2},
+           {"x = 1./'/;\nlet b;\n", 1},
+       }) {
+    const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
+    EXPECT_EQ(scan.regions.size(), regions) << text;
+    EXPECT_FALSE(scan.suspect) << text;
+  }
+}
+
 TEST(JsRegions, BodiesAndRows) {
   const std::string text = "function f() {\n  a();\n}\ng();\n";
-  const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsxSyntax::On);
+  const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
   ASSERT_EQ(scan.regions.size(), 2u);
   ASSERT_TRUE(scan.regions[0].body);
   EXPECT_EQ(text.substr(scan.regions[0].body->first, scan.regions[0].body->second - scan.regions[0].body->first),
@@ -404,7 +432,7 @@ TEST(JsRegions, NestedStatements) {
        false},
   };
   for (const RegionCase& c : cases) {
-    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 5, true, JsxSyntax::On);
+    const RegionScan scan = js_regions(c.text, 0, c.text.size(), 5, true, JsDialect::JavaScript);
     EXPECT_EQ(region_texts(c.text, scan), c.regions) << c.what;
     EXPECT_EQ(scan.suspect, c.suspect) << c.what;
     expect_tiling(scan, 0, c.text.size());
@@ -438,7 +466,7 @@ TEST(JsRegions, EnclosingBlockOfHits) {
   const auto found_text = [](const std::string& text, std::size_t start, std::size_t end) {
     const std::size_t first = text.find('@');
     const std::size_t last = text.rfind('@');
-    const JsBlocks blocks(text, 0, text.size(), 0, std::vector<std::size_t>{first, last}, JsxSyntax::On);
+    const JsBlocks blocks(text, 0, text.size(), 0, std::vector<std::size_t>{first, last}, JsDialect::JavaScript);
     std::size_t steps_left = text.size();
     const auto found = blocks.enclosing_block(start, end, first, last, steps_left);
     if (!found) return std::string();
@@ -455,7 +483,7 @@ TEST(JsRegions, EnclosingBlockOfHits) {
   // around the hit, none is found and none are left
   const std::string deep = "f(() => {\n{\n{\n@x;\n}\n}\n});\n";
   const std::size_t hit = deep.find('@');
-  const JsBlocks blocks(deep, 0, deep.size(), 0, std::vector<std::size_t>{hit}, JsxSyntax::On);
+  const JsBlocks blocks(deep, 0, deep.size(), 0, std::vector<std::size_t>{hit}, JsDialect::JavaScript);
   for (const auto& [steps, found] : std::vector<std::pair<std::size_t, bool>>{{3, true}, {2, false}, {0, false}}) {
     std::size_t steps_left = steps;
     EXPECT_EQ(blocks.enclosing_block(0, deep.size(), hit, hit, steps_left).has_value(), found) << steps;
@@ -509,15 +537,15 @@ TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
       if (!closer.empty()) closers.push_back(closer);
     }
     for (; !closers.empty(); closers.pop_back()) text += closers.back();
-    if (js_regions(text, 0, text.size(), 0, false, JsxSyntax::On).suspect) continue;
-    const zarvek_norvel::JsBlocks blocks(text, 0, text.size(), 0, {}, JsxSyntax::On);
+    if (js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript).suspect) continue;
+    const zarvek_norvel::JsBlocks blocks(text, 0, text.size(), 0, {}, JsDialect::JavaScript);
     for (std::size_t index = 0; index < blocks.size(); ++index) {
       const auto& block = blocks.block(index);
       const auto statements = blocks.statements(index);
       ASSERT_EQ(statements.has_value(), block.first_line != JsBlocks::kNone && block.last_line != JsBlocks::kNone);
       if (!statements) continue;
       const RegionScan nested =
-          js_regions(text, block.first_line, block.last_line, block.first_row, true, JsxSyntax::On);
+          js_regions(text, block.first_line, block.last_line, block.first_row, true, JsDialect::JavaScript);
       EXPECT_FALSE(nested.suspect) << text;
       EXPECT_EQ(*statements, nested.regions) << text;
       ++compared;
@@ -576,6 +604,48 @@ TEST(PythonRegions, TopLevelStatements) {
        "\xEF\xBB\xBF@d\ndef f():\n    pass\nx\n",
        {"\xEF\xBB\xBF@d\ndef f():\n    pass\n", "x\n"},
        false},
+      // A replacement field of a format string (an f- or t-string) is code, in which strings, comments
+      // and line breaks are those of code (the grammar and Python since 3.12 read them so); its format
+      // specification is text. Each text ends with a line that a wrong reading would make part of the
+      // statement before, or a bracket that it would leave unmatched.
+      {"a field's string in the string's own quotes",
+       "x = f\"{d[\"#\"]}\" + (\n1)\ny = 1\n",
+       {"x = f\"{d[\"#\"]}\" + (\n1)\n", "y = 1\n"},
+       false},
+      {"a field's string opening no long string",
+       "x = f\"{d[\"#\"]}\" + \"\"\"\ndef g():\n    print(1)\n\"\"\"\n# \"\"\"\ny = 1\n",
+       {"x = f\"{d[\"#\"]}\" + \"\"\"\ndef g():\n    print(1)\n\"\"\"\n# \"\"\"\n", "y = 1\n"},
+       false},
+      {"a field over lines, with a comment",
+       "x = f\"{d[\n'#']  # c }\n}\"\ny = 1\n",
+       {"x = f\"{d[\n'#']  # c }\n}\"\n", "y = 1\n"},
+       false},
+      {"a nested format string",
+       "x = f'{f'{d['#']}'}' + (\n1)\ny = 1\n",
+       {"x = f'{f'{d['#']}'}' + (\n1)\n", "y = 1\n"},
+       false},
+      {"a t-string, a raw one, prefix letters in any case",
+       "x = t\"{d[\"#\"]}\" + Rf\"\\{d[\"#\"]}\" + fR'{d['#']}' + (\n1)\ny = 1\n",
+       {"x = t\"{d[\"#\"]}\" + Rf\"\\{d[\"#\"]}\" + fR'{d['#']}' + (\n1)\n", "y = 1\n"},
+       false},
+      {"a format specification is text, but for its fields",
+       "x = f\"{x:#x} {x:{\"#\"}>{w}} {x!r:'}\" + (\n1)\ny = 1\n",
+       {"x = f\"{x:#x} {x:{\"#\"}>{w}} {x!r:'}\" + (\n1)\n", "y = 1\n"},
+       false},
+      {"brackets and a colon inside a field's brackets",
+       "x = f\"{ {'a': d['#']}['a'] }\" + f\"{(lambda v: v)('#')}\" + (\n1)\ny = 1\n",
+       {"x = f\"{ {'a': d['#']}['a'] }\" + f\"{(lambda v: v)('#')}\" + (\n1)\n", "y = 1\n"},
+       false},
+      {"doubled braces are text",
+       "x = f\"{{'#'}}\" + (\n1)\ny = 1\n",
+       {"x = f\"{{'#'}}\" + (\n1)\n", "y = 1\n"},
+       false},
+      {"no format string without an f or a t",
+       "x = b\"{\" + rb'{' + u\"}\" if\"{\" else 1\ny = 1\n",
+       {"x = b\"{\" + rb'{' + u\"}\" if\"{\" else 1\n", "y = 1\n"},
+       false},
+      {"a single closing brace in a format string", "x = f\"a}b\"\ny = 1\n", {"x = f\"a}b\"\n", "y = 1\n"}, true},
+      {"a field that does not close", "x = f\"{x\"\ny = 1\n", {"x = f\"{x\"\ny = 1\n"}, true},
   };
   for (const RegionCase& c : cases) {
     const RegionScan scan = python_regions(c.text, 0, c.text.size(), 0, 0);
@@ -662,7 +732,7 @@ TEST(PythonRegions, RecordedLinesGiveTheStatementsOfAScanOfTheBlock) {
 TEST(Regions, EmptyRange) {
   for (const bool python : {false, true}) {
     const RegionScan scan = python ? python_regions("abc", 2, 2, 3, 0)
-                                   : js_regions("abc", 2, 2, 3, false, JsxSyntax::On);
+                                   : js_regions("abc", 2, 2, 3, false, JsDialect::JavaScript);
     ASSERT_EQ(scan.regions.size(), 1u);
     EXPECT_EQ(scan.regions[0], (ParseRegion{2, 2, 3, 3, std::nullopt, std::nullopt}));
     EXPECT_FALSE(scan.suspect);
@@ -683,7 +753,7 @@ TEST(Regions, RandomTextsTileTheirRange) {
     // the scanned text is an exact-size heap copy so that a read past it is caught
     const std::string exact(text);
     for (const bool nested : {false, true}) {
-      const RegionScan scan = js_regions(exact, start, end, 0, nested, JsxSyntax::On);
+      const RegionScan scan = js_regions(exact, start, end, 0, nested, JsDialect::JavaScript);
       expect_tiling(scan, start, end);
     }
     for (const std::size_t base : {0u, 4u}) {
