@@ -10,6 +10,7 @@
 
 #include "platform/json/parse.hpp"
 #include "platform/json/record.hpp"
+#include "platform/json/subject_position.hpp"
 #include "platform/reader/messages.hpp"
 
 namespace zarvek_authoring {
@@ -153,8 +154,21 @@ std::optional<double> bound_value(const std::optional<JsonValue>& value, bool& b
 
 std::string_view name_of(VerdictBand band) { return kBandNames[static_cast<std::size_t>(band)]; }
 
-std::expected<Expected, std::string> read_expected_verdicts(std::string_view text) {
-  return parse_and_read<Expected>(text, read_expected_record);
+std::expected<Expected, std::string> read_expected_verdicts(std::string_view text, bool linked) {
+  if (!linked) return parse_and_read<Expected>(text, read_expected_record);
+  // Its place alone: the file may be any file of the repository.
+  const auto problem = [](std::optional<platform::SourcePosition> place) {
+    return std::unexpected(reader::linked_file_problem(place, "expected.json"));
+  };
+  auto parsed = platform::json::parse_json(text);
+  if (!parsed) return problem(parsed.error().position);
+  auto record = read_expected_record(*parsed);
+  if (!record) {
+    const platform::ReadError& error = record.error();
+    return problem(error.position ? error.position
+                                  : platform::json::json_subject_position(text, *parsed, error.subject));
+  }
+  return std::move(*record);
 }
 
 std::expected<JudgedVerdicts, std::string> read_judged_verdicts(std::string_view text, std::string_view rule_id) {
