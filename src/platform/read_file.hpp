@@ -75,7 +75,8 @@ class RegularFile {
   std::expected<std::string, std::error_code> read_all();
 
  private:
-  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, uid_t owner, std::filesystem::perms permissions)
+  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, uid_t owner,
+              std::filesystem::perms permissions)
       : fd_(std::move(fd)), size_at_open_(size), limit_(limit), owner_(owner), permissions_(permissions) {}
 
   FileDescriptor fd_;

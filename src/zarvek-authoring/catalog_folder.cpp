@@ -70,7 +70,7 @@ std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs:
 }  // namespace
 
 std::expected<platform::RepositoryTree, ChainedError> open_catalog_tree(const fs::path& folder,
-                                                                       std::string_view cannot_open) {
+                                                                        std::string_view cannot_open) {
   const auto working = working_folder();
   if (!working) return std::unexpected(working.error());
   auto tree = platform::RepositoryTree::open(folder, zarvek_catalog::catalog_bounds(std::span(&*working, 1)), folder);

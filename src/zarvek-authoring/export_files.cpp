@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "platform/io/folder_at.hpp"
-#include "platform/io/write_place.hpp"
 #include "platform/io/repository_tree.hpp"
+#include "platform/io/write_place.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"

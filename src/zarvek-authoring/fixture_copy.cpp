@@ -56,24 +56,31 @@ std::expected<RepositoryTree, ChainedError> enter(RepositoryTree inner, Holders&
   return inner;
 }
 
-// Whether `folder` holds a file at any depth; what cannot be opened or listed holds none.
-std::expected<bool, ChainedError> holds_files(const RepositoryTree& folder, Holders& holders) {
+// Looks at every entry of `folder` at any depth: whether any is a file. What cannot be opened or
+// listed holds none; a refused link is an error.
+std::expected<bool, ChainedError> survey_folder(const RepositoryTree& folder, Holders& holders) {
   const auto names = folder.names();
   if (!names) return false;
+  bool holds_file = false;
   for (const std::string& name : *names) {
-    const platform::EntryKind kind = folder.kind_of(name);
-    if (kind == platform::EntryKind::File) return true;
-    if (kind != platform::EntryKind::Folder) continue;
+    const auto entry = folder.look(name);
+    if (!entry && entry.error().refused_link()) return std::unexpected(ChainedError(entry.error().display()));
+    if (!entry) continue;
+    if (entry->kind != platform::EntryKind::Folder) {
+      holds_file = holds_file || entry->kind == platform::EntryKind::File;
+      continue;
+    }
     auto inner = folder.folder(name);
     if (!inner && inner.error().refused_link()) return std::unexpected(ChainedError(inner.error().display()));
     if (!inner) continue;
     auto entered = enter(std::move(*inner), holders);
     if (!entered) return std::unexpected(entered.error());
-    auto found = holds_files(*entered, holders);
+    auto found = survey_folder(*entered, holders);
     holders.pop_back();
-    if (!found || *found) return found;
+    if (!found) return found;
+    holds_file = holds_file || *found;
   }
-  return false;
+  return holds_file;
 }
 
 std::expected<void, ChainedError> copy_folder(const RepositoryTree& source, const platform::FileDescriptor& target,
@@ -128,18 +135,18 @@ std::expected<RepositoryTree, ChainedError> rule_fixtures_tree(const RepositoryT
   return std::move(*confined);
 }
 
-std::expected<bool, ChainedError> fixture_tree_has_files(const RepositoryTree& rule, const fs::path& side) {
+std::expected<bool, ChainedError> survey_fixture_tree(const RepositoryTree& rule, const fs::path& side) {
   Holders holders;
   auto folder = side_folder(rule, side, holders);
   if (!folder && folder.error().refused_link()) return std::unexpected(ChainedError(folder.error().display()));
   if (!folder) return false;
-  return holds_files(*folder, holders);
+  return survey_folder(*folder, holders);
 }
 
 std::expected<void, ChainedError> copy_fixture_tree(const RepositoryTree& source, const fs::path& side,
-                                                    const platform::FileDescriptor& target,
-                                                    const fs::path& target_path, std::string_view prefix,
-                                                    std::vector<std::string>* copied, const CopyTexts& texts) {
+                                                    const platform::FileDescriptor& target, const fs::path& target_path,
+                                                    std::string_view prefix, std::vector<std::string>* copied,
+                                                    const CopyTexts& texts) {
   Holders holders;
   auto folder = side_folder(source, side, holders);
   if (!folder) return tree_error(folder.error(), texts.cannot_list);

@@ -28,13 +28,15 @@ struct CopyTexts {
 
 // The folder of a rule, as a tree whose links may lead nowhere but into that folder: where its
 // fixtures are read from. `rule` is the rule's folder as the catalog's tree opened it.
-std::expected<platform::RepositoryTree, platform::ChainedError> rule_fixtures_tree(const platform::RepositoryTree& rule);
+std::expected<platform::RepositoryTree, platform::ChainedError> rule_fixtures_tree(
+    const platform::RepositoryTree& rule);
 
-// Whether the folder `side` of `rule` ("fixtures/valid") holds a file at any depth. A folder
-// that cannot be opened or listed holds none; a link that leaves the tree, or leads to a folder
-// that holds it, is an error.
-std::expected<bool, platform::ChainedError> fixture_tree_has_files(const platform::RepositoryTree& rule,
-                                                                   const std::filesystem::path& side);
+// Looks at every entry of the folder `side` of `rule` ("fixtures/valid"), reading none: a link
+// that leaves the tree, or leads to a folder that holds it, is an error before anything of the
+// tree is copied. Otherwise whether it holds a file at any depth (a folder that cannot be
+// opened or listed holds none).
+std::expected<bool, platform::ChainedError> survey_fixture_tree(const platform::RepositoryTree& rule,
+                                                                const std::filesystem::path& side);
 
 // Copies the folder `side` of `source` into the open folder `target` (`target_path` in
 // messages), entry by entry in name order; a link is copied as what it leads to, and what is

@@ -29,17 +29,21 @@ namespace reader = platform::reader;
 
 constexpr std::array<std::string_view, 3> kBandNames{"act", "flag", "clear"};
 
-platform::ReadError error(std::string message) { return platform::ReadError{std::move(message), "", std::nullopt}; }
+// An error about `value`, which a reader that keeps no positions finds again in the text.
+platform::ReadError error(std::string message, const JsonValue& value) {
+  return platform::ReadError{std::move(message), "", std::nullopt, &value};
+}
 
 JsonRead<VerdictBand> read_band(const JsonValue& value) {
   const auto* text = value.get_if<std::string>();
   if (text == nullptr) {
-    return std::unexpected(error(reader::invalid_type(platform::json::describe_json(value), "variant identifier")));
+    return std::unexpected(
+        error(reader::invalid_type(platform::json::describe_json(value), "variant identifier"), value));
   }
   for (std::size_t i = 0; i < kBandNames.size(); ++i) {
     if (*text == kBandNames[i]) return static_cast<VerdictBand>(i);
   }
-  return std::unexpected(error(reader::unknown_variant(*text, kBandNames)));
+  return std::unexpected(error(reader::unknown_variant(*text, kBandNames), value));
 }
 
 std::optional<double> number_of(const JsonValue& value) {
@@ -51,7 +55,7 @@ std::optional<double> number_of(const JsonValue& value) {
 
 JsonRead<double> read_number(const JsonValue& value) {
   if (auto number = number_of(value)) return *number;
-  return std::unexpected(error(reader::invalid_type(platform::json::describe_json(value), "f64")));
+  return std::unexpected(error(reader::invalid_type(platform::json::describe_json(value), "f64"), value));
 }
 
 // An optional bound, kept as it is written; null is no bound.

@@ -15,11 +15,11 @@
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/read_file.hpp"
-#include "zarvek-authoring/catalog_folder.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/parse.hpp"
+#include "zarvek-authoring/catalog_folder.hpp"
 #include "zarvek-authoring/conform_records.hpp"
 #include "zarvek-authoring/export_files.hpp"
 #include "zarvek-authoring/fixture_copy.hpp"
@@ -287,20 +287,18 @@ std::expected<std::optional<std::vector<ExpectedDiagnostic>>, ChainedError> read
   return expected;
 }
 
-// Whether the fixture folder of `side` holds a file at any depth.
-std::expected<bool, ChainedError> side_has_files(const RepositoryTree& fixtures, FixtureSide side) {
-  return fixture_tree_has_files(fixtures, fs::path("fixtures") / name_of(side));
-}
 
 std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& context, const std::string& rule_id,
                                                      const RepositoryTree& rule) {
   RuleResult result{rule_id, {}};
   // The fixtures are read through the rule's folder alone: a link that leaves it, or loops back
-  // into the tree, is refused before anything of it is read or searched.
+  // into the tree, is refused before anything of either side is copied.
   auto fixtures = rule_fixtures_tree(rule);
   if (!fixtures) return std::unexpected(fixtures.error());
-  auto valid = side_has_files(*fixtures, FixtureSide::Valid);
+  auto valid = survey_fixture_tree(*fixtures, fs::path("fixtures") / name_of(FixtureSide::Valid));
   if (!valid) return std::unexpected(valid.error());
+  auto invalid = survey_fixture_tree(*fixtures, fs::path("fixtures") / name_of(FixtureSide::Invalid));
+  if (!invalid) return std::unexpected(invalid.error());
   if (!*valid) {
     result.failures.push_back({NoFiles{FixtureSide::Valid}});
   } else {
@@ -315,8 +313,6 @@ std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& conte
         result.failures.push_back({ValidRaised{mode.name, std::move(finding)}});
     }
   }
-  auto invalid = side_has_files(*fixtures, FixtureSide::Invalid);
-  if (!invalid) return std::unexpected(invalid.error());
   if (!*invalid) {
     result.failures.push_back({NoFiles{FixtureSide::Invalid}});
     return result;
@@ -349,6 +345,11 @@ std::expected<std::vector<RuleResult>, ChainedError> conform_catalog(const Confo
                                                                      const RepositoryTree& catalog) {
   auto folders = list_conform_rules(catalog);
   if (!folders) return std::unexpected(folders.error());
+  if (context.catalog_copy) {
+    if (auto surveyed = survey_fixture_tree(*context.catalog_copy, {}); !surveyed) {
+      return std::unexpected(surveyed.error());
+    }
+  }
   std::vector<RuleResult> results;
   for (const ConformRule& folder : *folders) {
     const std::string& name = folder.name;

@@ -207,6 +207,12 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   }
   auto fixtures_tree = rule_fixtures_tree(*folder);
   if (!fixtures_tree) return std::unexpected(fixtures_tree.error());
+  // a link that leaves the rule's folder is refused before anything is copied
+  for (const char* side : {"valid", "invalid"}) {
+    if (auto surveyed = survey_fixture_tree(*fixtures_tree, fs::path("fixtures") / side); !surveyed) {
+      return std::unexpected(surveyed.error());
+    }
+  }
 
   if (auto made = zarvek_core::ensure_cache_dir({{}, kJudgeRoot}); !made)
     return std::unexpected(std::move(made.error()));

@@ -119,14 +119,12 @@ std::expected<void, IoError> read_catalog_tree(const RepositoryTree& tree, Catal
   if (auto added = list.add_if_file(root, "history.toml"); !added) return added;
   return for_each_folder(root, [&](const WalkFolder& family, const std::string&) -> std::expected<void, IoError> {
     if (auto added = list.add_if_file(family, "family.toml"); !added) return added;
-    return for_each_folder(family, [&](const WalkFolder& rule, const std::string&) {
-      return read_rule_folder(rule, list);
-    });
+    return for_each_folder(family,
+                           [&](const WalkFolder& rule, const std::string&) { return read_rule_folder(rule, list); });
   });
 }
 
-IoResult<RepositoryTree> open_catalog_tree(const fs::path& folder, std::span<const fs::path> also_within,
-                                           bool linked) {
+IoResult<RepositoryTree> open_catalog_tree(const fs::path& folder, std::span<const fs::path> also_within, bool linked) {
   auto tree = RepositoryTree::open(folder, catalog_bounds(also_within), {}, linked);
   if (!tree) return std::unexpected(system_error(tree.error()));
   return std::move(*tree);
@@ -158,7 +156,8 @@ IoResult<std::vector<CatalogDirEntry>> list_catalog_dirs(const fs::path& folder)
   if (!names) return std::unexpected(read_error(names.error()));
   std::vector<CatalogDirEntry> folders;
   for (const std::string& name : *names) {
-    if (tree->kind_of(name) == EntryKind::Folder) folders.push_back(CatalogDirEntry{platform::utf8_lossy(name), folder / name});
+    if (tree->kind_of(name) == EntryKind::Folder)
+      folders.push_back(CatalogDirEntry{platform::utf8_lossy(name), folder / name});
   }
   return folders;
 }

@@ -50,8 +50,8 @@ std::optional<std::string> check_message(const platform::RepositoryTree* root, c
   const auto table = parse_table(file->bytes);
   if (!table) {
     // a file reached through a link may be any file of the repository: nothing of it is told
-    const std::string problem =
-        file->linked ? platform::reader::linked_file_problem(std::nullopt, "TOML file") : table.error();
+    const std::string problem = file->linked ? platform::reader::linked_file_problem(std::nullopt, "TOML file")
+                                             : table.error();
     return fmt::format("{} is not TOML, so zarvek cannot find the configuration of {} that {} needs: {}", check.target,
                        check.tool, subject, problem);
   }

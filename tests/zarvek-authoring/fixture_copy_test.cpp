@@ -17,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using zarvek_authoring::copy_fixture_tree;
 using zarvek_authoring::CopyTexts;
-using zarvek_authoring::fixture_tree_has_files;
 using zarvek_authoring::fresh_scratch;
 using zarvek_authoring::rule_fixtures_tree;
+using zarvek_authoring::survey_fixture_tree;
 
 constexpr CopyTexts kTexts{"cannot read `{}`", "cannot create `{}`", "cannot copy `{}`"};
 
@@ -49,7 +49,7 @@ TEST(FixtureCopy, LinksInsideTheRuleAreCopiedAsTheirTargets) {
   tree.link("rule/fixtures/valid/readme.md", "../../README.md");
   tree.link("rule/fixtures/valid/again", "sub");
   const auto rule = rule_tree(tree.root(), "rule");
-  EXPECT_EQ(fixture_tree_has_files(rule, "fixtures/valid"), true);
+  EXPECT_EQ(survey_fixture_tree(rule, "fixtures/valid"), true);
   std::vector<std::string> copied;
   auto out = platform::open_folder(tree.folder("out"));
   ASSERT_TRUE(out);
@@ -59,24 +59,24 @@ TEST(FixtureCopy, LinksInsideTheRuleAreCopiedAsTheirTargets) {
   EXPECT_FALSE(fs::is_symlink(tree.root() / "out/readme.md"));
 }
 
-// A link that leaves the rule's folder is refused unread, by the look for files as by the copy,
-// and so is a link round a loop; nothing outside the rule reaches the copy. A link that leads
-// nowhere is a file that cannot be copied.
+// A link that leaves the rule's folder is refused unread, by the survey before anything is
+// copied as by the copy itself, and so is a link round a loop; nothing outside the rule reaches
+// the copy. A link that leads nowhere is no file to the survey and one that cannot be copied.
 TEST(FixtureCopy, LinksThatLeaveTheRuleOrLoopAreRefused) {
   const std::string leaves = "leads outside the folder of its rule through a symbolic link, so it is not read";
   const struct {
     std::string name;
     std::string link;
     std::string target;
-    std::string refusal;  // of the look for files and of the copy; empty: the look finds a file
-    std::string copy_refusal;
+    std::string refusal;       // of the survey and of the copy; empty: the survey finds a file
+    std::string copy_refusal;  // when the copy's differs
   } cases[] = {
-      {"a file outside", "rule/fixtures/valid/leak.py", "../../../secret.txt", "",
-       "`{root}/rule/fixtures/valid/leak.py` " + leaves},
+      {"a file outside", "rule/fixtures/valid/leak.py", "../../../secret.txt",
+       "`{root}/rule/fixtures/valid/leak.py` " + leaves, ""},
       {"an absolute path", "rule/fixtures/valid/etc", "/etc", "`{root}/rule/fixtures/valid/etc` " + leaves, ""},
       {"a folder outside", "rule/fixtures/valid/up", "../../..", "`{root}/rule/fixtures/valid/up` " + leaves, ""},
-      {"a file in another rule", "rule/fixtures/valid/other.py", "../../../other/README.md", "",
-       "`{root}/rule/fixtures/valid/other.py` " + leaves},
+      {"a file of another rule", "rule/fixtures/valid/other.py", "../../../other/README.md",
+       "`{root}/rule/fixtures/valid/other.py` " + leaves, ""},
       {"the side folder itself", "rule/fixtures/valid", "../../other", "`{root}/rule/fixtures/valid` " + leaves, ""},
       {"a loop", "rule/fixtures/valid/loop", ".", "`{root}/rule/fixtures/valid/loop` links to a folder that holds it",
        ""},
@@ -97,7 +97,7 @@ TEST(FixtureCopy, LinksThatLeaveTheRuleOrLoopAreRefused) {
       return text;
     };
     const auto rule = rule_tree(tree.root(), "rule");
-    const auto found = fixture_tree_has_files(rule, "fixtures/valid");
+    const auto found = survey_fixture_tree(rule, "fixtures/valid");
     if (c.refusal.empty()) {
       EXPECT_EQ(found, true) << c.name;
     } else {

@@ -135,7 +135,8 @@ TEST(CatalogDir, LinksIntoAGitFolderAreRefused) {
   const Case cases[] = {
       {"a file", "catalog.toml", ".git/config",
        "`catalog.toml` leads into a .git folder through a symbolic link, so it is not read"},
-      {"a family folder", "fam", ".git/hooks", "`fam` leads into a .git folder through a symbolic link, so it is not read"},
+      {"a family folder", "fam", ".git/hooks",
+       "`fam` leads into a .git folder through a symbolic link, so it is not read"},
       {"a rule folder", "fam/x", ".git/modules/x",
        "`fam/x` leads into a .git folder through a symbolic link, so it is not read"},
       {"a nested .git", "fam/x/README.md", "sub/.git/README.md",

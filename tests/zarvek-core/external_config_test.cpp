@@ -119,12 +119,8 @@ TEST(ConfigTargetPath, RefusesWhatIsWrittenToLeaveTheRoot) {
     std::optional<fs::path> path;  // none: refused
   };
   const Case cases[] = {
-      {"ruff.toml", "ruff.toml"},
-      {"sub/inner.toml", "sub/inner.toml"},
-      {"a..b/x.toml", "a..b/x.toml"},
-      {"../x.toml", std::nullopt},
-      {"sub/../../x.toml", std::nullopt},
-      {"sub/..", std::nullopt},
+      {"ruff.toml", "ruff.toml"},    {"sub/inner.toml", "sub/inner.toml"}, {"a..b/x.toml", "a..b/x.toml"},
+      {"../x.toml", std::nullopt},   {"sub/../../x.toml", std::nullopt},   {"sub/..", std::nullopt},
       {"/etc/passwd", std::nullopt},
   };
   for (const auto& c : cases) {

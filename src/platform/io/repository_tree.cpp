@@ -48,6 +48,12 @@ int open_folder_at(int at, const std::string& name, int flags) {
   return fd;
 }
 
+EntryKind kind_of_mode(mode_t mode) {
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  if (S_ISREG(mode)) return EntryKind::File;
+  return EntryKind::Other;
+}
+
 bool is_link_at(int at, const std::string& name) {
   struct stat info {};
   return ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
@@ -157,6 +163,35 @@ std::expected<TreeFile, TreeReadError> RepositoryTree::read(const fs::path& rela
   return TreeFile{std::move(*bytes), linked, permissions};
 }
 
+std::expected<TreeEntry, TreeReadError> RepositoryTree::look(const fs::path& relative) const {
+  const fs::path at = shown_ / relative;
+  const auto parts = names_of(relative);
+  if (!parts) return std::unexpected(system_error(parts.error(), at));
+  if (parts->empty()) return TreeEntry{EntryKind::Folder, linked_};
+  auto reached = reach(*parts, parts->size() - 1);
+  if (!reached) return std::unexpected(std::move(reached.error()));
+  const std::string& name = parts->back();
+  // O_PATH opens any kind of entry, a link itself under O_NOFOLLOW, without acting on it
+  const auto open_path = [&](int flags) {
+    int fd;
+    do {
+      fd = ::openat(reached->folder.get(), name.c_str(), O_PATH | O_CLOEXEC | flags);
+    } while (fd < 0 && errno == EINTR);
+    return FileDescriptor(fd);
+  };
+  FileDescriptor entry = open_path(O_NOFOLLOW);
+  struct stat info {};
+  if (!entry.valid() || ::fstat(entry.get(), &info) != 0) return std::unexpected(system_error(last_error(), at));
+  bool linked = reached->linked;
+  if (S_ISLNK(info.st_mode)) {
+    entry = open_path(0);
+    if (!entry.valid() || ::fstat(entry.get(), &info) != 0) return std::unexpected(system_error(last_error(), at));
+    if (auto refused = refusal(location_of(entry.get()), at)) return std::unexpected(std::move(*refused));
+    linked = true;
+  }
+  return TreeEntry{kind_of_mode(info.st_mode), linked};
+}
+
 std::expected<RepositoryTree, TreeReadError> RepositoryTree::folder(const fs::path& relative) const {
   const auto parts = names_of(relative);
   if (!parts) return std::unexpected(system_error(parts.error(), shown_ / relative));
@@ -181,9 +216,7 @@ std::expected<std::vector<std::string>, TreeReadError> RepositoryTree::names() c
 EntryKind RepositoryTree::kind_of(std::string_view name) const {
   struct stat info {};
   if (::fstatat(folder_.get(), std::string(name).c_str(), &info, 0) != 0) return EntryKind::Absent;
-  if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
-  if (S_ISREG(info.st_mode)) return EntryKind::File;
-  return EntryKind::Other;
+  return kind_of_mode(info.st_mode);
 }
 
 std::optional<FolderIdentity> RepositoryTree::identity() const {

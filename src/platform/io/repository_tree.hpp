@@ -77,6 +77,12 @@ struct TreeFile {
 // What an entry of a folder is, links followed.
 enum class EntryKind { Absent, File, Folder, Other };
 
+// An entry opened and looked at, not read.
+struct TreeEntry {
+  EntryKind kind = EntryKind::Absent;
+  bool linked = false;  // reached through a symbolic link
+};
+
 class RepositoryTree {
  public:
   // The folder `folder`, opened as the system resolves it: its own path is the user's (a
@@ -84,8 +90,8 @@ class RepositoryTree {
   // under `shown` (empty: relative to the folder). `linked`: the folder itself was reached
   // through a symbolic link, and so is everything below it.
   static std::expected<RepositoryTree, std::error_code> open(const std::filesystem::path& folder,
-                                                             const TreeBounds& bounds,
-                                                             std::filesystem::path shown = {}, bool linked = false);
+                                                             const TreeBounds& bounds, std::filesystem::path shown = {},
+                                                             bool linked = false);
   // A folder that the user names (`--extra-rules`, the folder of `--agents-md`) and whose files a
   // repository ships: bounded by the repository that holds it, the nearest folder at or above
   // it, links resolved, that holds a `.git` (the folder itself without one), refused as "the
@@ -99,6 +105,11 @@ class RepositoryTree {
   // The regular file at `relative` (names joined by "/"; no "..", not absolute), read whole
   // within the reader's bound (`platform/read_file.hpp`).
   std::expected<TreeFile, TreeReadError> read(const std::filesystem::path& relative) const;
+
+  // What the entry at `relative` is: opened under the link rule as `read` opens it, so a link
+  // that leaves the bounds is refused here too, but only looked at (a named pipe is not waited
+  // on, nothing is read).
+  std::expected<TreeEntry, TreeReadError> look(const std::filesystem::path& relative) const;
 
   // The folder at `relative`, as a tree of its own with the same bounds, shown below this one.
   std::expected<RepositoryTree, TreeReadError> folder(const std::filesystem::path& relative) const;
