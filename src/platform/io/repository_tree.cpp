@@ -54,11 +54,6 @@ EntryKind kind_of_mode(mode_t mode) {
   return EntryKind::Other;
 }
 
-bool is_link_at(int at, const std::string& name) {
-  struct stat info {};
-  return ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-}
-
 }  // namespace
 
 std::string TreeReadError::display() const {
@@ -125,9 +120,9 @@ std::expected<RepositoryTree::Reached, TreeReadError> RepositoryTree::reach(cons
     FileDescriptor next(open_folder_at(reached.folder.get(), name, O_NOFOLLOW));
     if (!next.valid()) {
       const std::error_code error = last_error();
-      // a link fails with ELOOP, or with ENOTDIR under O_DIRECTORY
-      const bool link = (error == std::errc::too_many_symbolic_link_levels || error == std::errc::not_a_directory) &&
-                        is_link_at(reached.folder.get(), name);
+      // A link fails with ELOOP, or with ENOTDIR under O_DIRECTORY. Whatever the name is by
+      // now, it is opened again and judged by where the opened folder lies; a file fails again.
+      const bool link = error == std::errc::too_many_symbolic_link_levels || error == std::errc::not_a_directory;
       if (!link) return std::unexpected(system_error(error, at));
       next = FileDescriptor(open_folder_at(reached.folder.get(), name, 0));
       if (!next.valid()) return std::unexpected(system_error(last_error(), at));
@@ -149,7 +144,9 @@ std::expected<TreeFile, TreeReadError> RepositoryTree::read(const fs::path& rela
   const char* name = parts->back().c_str();
   bool linked = reached->linked;
   auto file = RegularFile::open(reached->folder.get(), name, false);
-  if (!file && file.error() == std::errc::too_many_symbolic_link_levels && is_link_at(reached->folder.get(), name)) {
+  // ELOOP: the name was a link when it was opened; whatever it is by now, what the second
+  // opening gives is judged by where it lies
+  if (!file && file.error() == std::errc::too_many_symbolic_link_levels) {
     file = RegularFile::open(reached->folder.get(), name, true);
     if (file) {
       if (auto refused = refusal(file->location(), at)) return std::unexpected(std::move(*refused));
