@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   std::atomic<std::uint64_t> checksum{0};
   pool.for_each_index(files.size(), [&](std::size_t index, std::size_t slot) {
     const bench_corpus::CorpusFile& listed = files[index];
-    const auto text = platform::read_whole_file(listed.path);
+    const auto text = platform::read_named_file(listed.path);
     if (!text) {
       failed.fetch_add(1, std::memory_order_relaxed);
       return;

@@ -87,7 +87,7 @@ double thread_seconds() {
 // Parses `path` as a scan does, within its budget, and prints what the parse did.
 void print_budgeted_parse(const std::string& path) {
   const auto lang = norvel_language::support_lang_from_path(path);
-  const auto bytes = platform::read_whole_file(path);
+  const auto bytes = platform::read_named_file(path);
   const auto text = bytes ? platform::Utf8View::validate(*bytes) : std::nullopt;
   if (!lang || !norvel_language::has_grammar(*lang) || !text) {
     std::printf("%s: not a readable source with a grammar\n", path.c_str());
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   pool.for_each_index(files.size(), [&](std::size_t index, std::size_t) {
     Measured& m = measured[index];
     m.file = &files[index];
-    const auto bytes = platform::read_whole_file(m.file->path);
+    const auto bytes = platform::read_named_file(m.file->path);
     if (!bytes) return;
     const auto text = platform::Utf8View::validate(*bytes);
     if (!text) return;

@@ -93,7 +93,7 @@ void BM_LoadOverPlainRead(benchmark::State& state) {
         zarvek_core::open_result_cache(zarvek_core::CacheFolder{folder, {}}, fingerprint);
     loaded = cache.entries.size();
     const auto t1 = Clock::now();
-    auto bytes = platform::read_whole_file(folder / "lint-cache.json");
+    auto bytes = platform::read_named_file(folder / "lint-cache.json");
     benchmark::DoNotOptimize(bytes);
     const auto t2 = Clock::now();
     load += t1 - t0;
@@ -112,7 +112,7 @@ void BM_HashOverRead(benchmark::State& state) {
   for (auto _ : state) {
     for (const fs::path& file : files) {
       const auto t0 = Clock::now();
-      auto bytes = platform::read_whole_file(file);
+      auto bytes = platform::read_named_file(file);
       const auto t1 = Clock::now();
       std::string key = zarvek_core::cache_file_key(file.native(), file.native(), *bytes);
       benchmark::DoNotOptimize(key);

@@ -97,7 +97,8 @@ std::expected<RegularFile, std::error_code> RegularFile::open(int folder_fd, con
   static const std::uint64_t bound = memory_bound();
   if (size >= bound) return std::unexpected(make_error_code(FileReadError::TooLarge));
   const std::uint64_t growth = std::max(size, allowance);
-  return RegularFile(std::move(fd), size, size + growth, info.st_uid);
+  return RegularFile(std::move(fd), size, size + growth, info.st_uid,
+                     static_cast<std::filesystem::perms>(info.st_mode) & std::filesystem::perms::mask);
 }
 
 template <class Bytes>
@@ -145,7 +146,7 @@ std::expected<std::string, std::error_code> read_whole(int folder_fd, const char
 
 }  // namespace
 
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
+std::expected<std::string, std::error_code> read_named_file(const std::filesystem::path& path) {
   return read_whole(AT_FDCWD, path.c_str(), true);
 }
 

@@ -1,6 +1,8 @@
-// The one reader of whole files: every file the program reads whole (a configuration, a
-// catalog file, a rule document, a SARIF file, an agents file, a fixture, a file of a lint
-// run) is opened and read here.
+// Opening and reading regular files whole: every file the program reads whole (a configuration,
+// a catalog file, a rule document, a SARIF file, an agents file, a fixture, a file of a lint
+// run) is opened and read here. Which file may be opened is decided above: a file that a
+// repository ships is reached through `RepositoryTree` (platform/io/repository_tree.hpp), which
+// applies the link rule, and an entry that an upward search finds through `open_found_file`.
 //
 // Only regular files are read. A file is opened without blocking and looked at before any of
 // it is read, so a named pipe, a device or a socket is refused ("not a regular file") instead
@@ -57,6 +59,8 @@ class RegularFile {
   std::uint64_t size_at_open() const { return size_at_open_; }
   // The user who owns the file.
   uid_t owner() const { return owner_; }
+  // Its permission bits.
+  std::filesystem::perms permissions() const { return permissions_; }
   // Where the open file lies, links resolved (see `location_of`).
   std::optional<std::filesystem::path> location() const { return location_of(fd_.get()); }
 
@@ -71,20 +75,26 @@ class RegularFile {
   std::expected<std::string, std::error_code> read_all();
 
  private:
-  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, uid_t owner)
-      : fd_(std::move(fd)), size_at_open_(size), limit_(limit), owner_(owner) {}
+  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, uid_t owner,
+              std::filesystem::perms permissions)
+      : fd_(std::move(fd)), size_at_open_(size), limit_(limit), owner_(owner), permissions_(permissions) {}
 
   FileDescriptor fd_;
   std::uint64_t size_at_open_ = 0;
   std::uint64_t limit_ = 0;  // the most bytes the file may yield
   uid_t owner_ = 0;
+  std::filesystem::perms permissions_ = std::filesystem::perms::none;
 };
 
-// The bytes of the regular file at `path`, links followed.
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path);
+// The bytes of the regular file at `path`, every link on it followed: a file that the user
+// names (`--judged`, git's own excludes setting) or that the lint's walk and reports name as a
+// source file. Never a file that a repository ships for the program to read (a catalog file, a
+// rule document, a fixture, an agents file): those go through `RepositoryTree`.
+std::expected<std::string, std::error_code> read_named_file(const std::filesystem::path& path);
 
 // The bytes of the regular file `name` in the folder `folder_fd`, the last component not
-// followed when it is a link (ELOOP).
+// followed when it is a link (ELOOP): a file of a folder the program made or opened without
+// links (the result cache, a scratch copy, a file about to be replaced).
 std::expected<std::string, std::error_code> read_whole_file_at(int folder_fd, std::string_view name);
 
 }  // namespace platform

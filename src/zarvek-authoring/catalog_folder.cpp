@@ -25,6 +25,10 @@ using platform::reader::shown_path;
 
 std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
 
+ChainedError cannot_read_catalog(const fs::path& folder, std::string cause) {
+  return ChainedError(std::move(cause)).wrap(fmt::format("cannot read the catalog `{}`", shown_path(folder)));
+}
+
 // The tree besides the catalog in which its links may lead: the working folder's.
 std::expected<fs::path, ChainedError> working_folder() {
   std::error_code error;
@@ -36,10 +40,7 @@ std::expected<fs::path, ChainedError> working_folder() {
 std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs::path& folder) {
   std::error_code error;
   const fs::path canonical = fs::canonical(folder, error);
-  if (error) {
-    return std::unexpected(
-        ChainedError(error.message()).wrap(fmt::format("cannot read the catalog `{}`", shown_path(folder))));
-  }
+  if (error) return std::unexpected(cannot_read_catalog(folder, error.message()));
   const std::string name = canonical.filename().string();
   if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name) || !canonical.has_parent_path()) {
     return fail(fmt::format("`{}` has no name of a catalog", shown_path(canonical)));
@@ -68,16 +69,25 @@ std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs:
 
 }  // namespace
 
+std::expected<platform::RepositoryTree, ChainedError> open_catalog_tree(const fs::path& folder,
+                                                                        std::string_view cannot_open) {
+  const auto working = working_folder();
+  if (!working) return std::unexpected(working.error());
+  auto tree = platform::RepositoryTree::open(folder, zarvek_catalog::catalog_bounds(std::span(&*working, 1)), folder);
+  if (!tree) {
+    return std::unexpected(
+        ChainedError(tree.error().message()).wrap(fmt::format(fmt::runtime(cannot_open), shown_path(folder))));
+  }
+  return std::move(*tree);
+}
+
 std::expected<CatalogFolder, ChainedError> load_catalog_folder(const fs::path& folder) {
   std::error_code error;
   if (fs::is_regular_file(fs::status(folder / "catalog.toml", error))) return load_project_catalog_folder(folder);
   const auto working = working_folder();
   if (!working) return std::unexpected(working.error());
   auto files = zarvek_catalog::read_catalog_dir(folder, std::span(&*working, 1));
-  if (!files) {
-    return std::unexpected(
-        platform::chain(files.error()).wrap(fmt::format("cannot read the catalog `{}`", shown_path(folder))));
-  }
+  if (!files) return std::unexpected(cannot_read_catalog(folder, files.error().display()));
   auto catalog = zarvek_catalog::catalog_from_files(*files);
   if (!catalog) return std::unexpected(platform::chain(catalog.error()));
   return CatalogFolder{std::nullopt, std::move(*catalog), std::move(*files), {}};

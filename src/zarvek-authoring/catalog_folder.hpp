@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/chained_error.hpp"
+#include "platform/io/repository_tree.hpp"
 #include "zarvek-catalog/catalog.hpp"
 #include "zarvek-catalog/catalog_issue.hpp"
 
@@ -25,6 +26,13 @@ struct CatalogFolder {
 // "cannot read the catalog `{}`", "`{}` has no name of a catalog", "cannot read the catalogs
 // in `{}`", "the catalogs in `{}` do not load", or a catalog's own error.
 std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const std::filesystem::path& folder);
+
+// The `--catalog` folder as the tree its files are read from: opened as typed, its links
+// followed within the catalog and the working folder and never into a `.git` folder, its entries
+// shown under `folder` as typed. A folder that does not open is `cannot_open` ("{}" the folder)
+// around the system's error.
+std::expected<platform::RepositoryTree, platform::ChainedError> open_catalog_tree(
+    const std::filesystem::path& folder, std::string_view cannot_open = "cannot read the catalog `{}`");
 
 // Whether a rule of the loaded catalog belongs to the folder's own catalog.
 bool in_catalog_folder(const CatalogFolder& folder, const zarvek_catalog::Rule& rule);

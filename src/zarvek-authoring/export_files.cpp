@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/io/repository_tree.hpp"
 #include "platform/io/write_place.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/shown_path.hpp"
@@ -48,9 +49,12 @@ platform::ChainedError cannot_write_error(const std::filesystem::path& path, con
 }
 
 std::expected<std::string, platform::ChainedError> read_text_file(const std::filesystem::path& path) {
-  auto bytes = platform::read_whole_file(path);
-  if (!bytes) return std::unexpected(cannot_read_error(path, bytes.error()));
-  return utf8_text(std::move(*bytes), path);
+  const std::filesystem::path folder = path.parent_path();
+  auto tree = platform::RepositoryTree::open_in_repository(folder.empty() ? "." : folder, folder);
+  if (!tree) return std::unexpected(cannot_read_error(path, tree.error()));
+  auto file = tree->read(path.filename());
+  if (!file) return std::unexpected(file.error().chained("cannot read `{}`"));
+  return utf8_text(std::move(file->bytes), path);
 }
 
 platform::ChainedError symbolic_link_error(const std::filesystem::path& link) {

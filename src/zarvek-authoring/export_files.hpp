@@ -33,8 +33,11 @@ platform::ChainedError cannot_create_error(const std::filesystem::path& folder, 
 platform::ChainedError cannot_read_error(const std::filesystem::path& path, const std::error_code& error);
 platform::ChainedError cannot_write_error(const std::filesystem::path& path, const std::error_code& error);
 
-// The whole file as UTF-8 text; "cannot read `{path}`", wrapping the system's error or saying
-// that the bytes are not UTF-8.
+// The whole file at `path`, a path the user gave to a file that a repository ships (the agents
+// file), as UTF-8 text. Its folder is the user's, as the path names it; the file itself, when
+// it is a symbolic link, is followed only into the repository that holds that folder and never
+// into a `.git` folder, else refused unread. "cannot read `{path}`", wrapping the system's error
+// or saying that the bytes are not UTF-8.
 std::expected<std::string, platform::ChainedError> read_text_file(const std::filesystem::path& path);
 
 // "`{link}` is a symbolic link: no file is written through it".

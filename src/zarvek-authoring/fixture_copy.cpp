@@ -8,9 +8,7 @@
 #include <utility>
 
 #include "platform/io/folder_at.hpp"
-#include "platform/io/resolved_path.hpp"
 #include "platform/io/write_place.hpp"
-#include "platform/read_file.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-authoring/export_files.hpp"
@@ -21,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ChainedError;
+using platform::RepositoryTree;
 
 using platform::reader::shown_path;
 
@@ -34,90 +33,124 @@ std::unexpected<ChainedError> copy_error(const std::error_code& error, std::stri
   return system_error(error, fmt::format(fmt::runtime(text), shown_path(path)));
 }
 
-// `chain` holds the resolved folders from the tree down to `folder`.
-std::expected<void, ChainedError> check_folder(const fs::path& rule_folder, const fs::path& folder,
-                                               std::vector<fs::path>& chain) {
-  std::error_code error;
-  fs::directory_iterator listing(folder, error);
-  if (error) return {};  // the copy reports a folder it cannot list
-  // In name order, so that of several faults the same one is reported on every file system.
-  std::vector<fs::directory_entry> entries;
-  for (; listing != fs::directory_iterator(); listing.increment(error)) entries.push_back(*listing);
-  if (error) return system_error(error, fmt::format("cannot read `{}`", shown_path(folder)));
-  std::sort(entries.begin(), entries.end());
-  for (const fs::directory_entry& item : entries) {
-    const fs::path entry = item.path();
-    const bool link = item.is_symlink(error);
-    if (error) return system_error(error, fmt::format("cannot read `{}`", shown_path(entry)));
-    fs::path resolved = link ? fs::canonical(entry, error) : fs::weakly_canonical(entry, error);
-    if (error) return system_error(error, fmt::format("`{}` is a link that leads nowhere", shown_path(entry)));
-    if (link && !platform::lies_under(resolved, rule_folder)) {
-      return std::unexpected(ChainedError(fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied",
-                                                      shown_path(entry), shown_path(resolved))));
+// The error of a read below a fixture tree: a refused link as it is; the system's error in the
+// copy's text, or alone when the copy has none.
+std::unexpected<ChainedError> tree_error(const platform::TreeReadError& error, std::string_view text) {
+  if (!error.refused_link() && text.empty()) return std::unexpected(ChainedError(error.code.message()));
+  return std::unexpected(error.chained(text));
+}
+
+// The folders that hold the one being walked, from the top of the fixture tree down.
+using Holders = std::vector<platform::FolderIdentity>;
+
+// A folder about to be walked, which must not be one that holds it: a link round a loop would
+// be walked for ever.
+std::expected<RepositoryTree, ChainedError> enter(RepositoryTree inner, Holders& holders) {
+  const auto identity = inner.identity();
+  if (identity && std::find(holders.begin(), holders.end(), *identity) != holders.end()) {
+    return std::unexpected(
+        ChainedError(fmt::format("`{}` links to a folder that holds it", shown_path(inner.shown()))));
+  }
+  // pushed in any case, as the caller pops it when the folder is done
+  holders.push_back(identity.value_or(platform::FolderIdentity{}));
+  return inner;
+}
+
+// Looks at every entry of `folder` at any depth: whether any is a file. What cannot be opened or
+// listed holds none; a refused link is an error.
+std::expected<bool, ChainedError> survey_folder(const RepositoryTree& folder, Holders& holders) {
+  const auto names = folder.names();
+  if (!names) return false;
+  bool holds_file = false;
+  for (const std::string& name : *names) {
+    const auto entry = folder.look(name);
+    if (!entry && entry.error().refused_link()) return std::unexpected(ChainedError(entry.error().display()));
+    if (!entry) continue;
+    if (entry->kind != platform::EntryKind::Folder) {
+      holds_file = holds_file || entry->kind == platform::EntryKind::File;
+      continue;
     }
-    if (!fs::is_directory(resolved, error)) continue;
-    if (std::find(chain.begin(), chain.end(), resolved) != chain.end()) {
-      return std::unexpected(ChainedError(fmt::format("`{}` links to a folder that holds it", shown_path(entry))));
+    auto inner = folder.folder(name);
+    if (!inner && inner.error().refused_link()) return std::unexpected(ChainedError(inner.error().display()));
+    if (!inner) continue;
+    auto entered = enter(std::move(*inner), holders);
+    if (!entered) return std::unexpected(entered.error());
+    auto found = survey_folder(*entered, holders);
+    holders.pop_back();
+    if (!found) return found;
+    holds_file = holds_file || *found;
+  }
+  return holds_file;
+}
+
+std::expected<void, ChainedError> copy_folder(const RepositoryTree& source, const platform::FileDescriptor& target,
+                                              const fs::path& target_path, std::string_view prefix,
+                                              std::vector<std::string>* copied, const CopyTexts& texts,
+                                              Holders& holders) {
+  const auto names = source.names();
+  if (!names) return tree_error(names.error(), texts.cannot_list);
+  for (const std::string& name : *names) {
+    const std::string inner_prefix = fmt::format("{}/{}", prefix, platform::utf8_lossy(name));
+    if (source.kind_of(name) == platform::EntryKind::Folder) {
+      auto inner = source.folder(name);
+      if (!inner) return tree_error(inner.error(), texts.cannot_list);
+      auto entered = enter(std::move(*inner), holders);
+      if (!entered) return std::unexpected(entered.error());
+      auto made = platform::open_place_below(target, target_path, name, true);
+      if (!made && made.error().is_link()) return std::unexpected(symbolic_link_error(made.error().at));
+      if (!made) return copy_error(made.error().code, texts.cannot_create, target_path / name);
+      auto done = copy_folder(*entered, made->fd, target_path / name, inner_prefix, copied, texts, holders);
+      holders.pop_back();
+      if (!done) return done;
+      continue;
     }
-    chain.push_back(resolved);
-    if (auto checked = check_folder(rule_folder, entry, chain); !checked) return checked;
-    chain.pop_back();
+    // read like every other file, so that a named pipe or a device is refused, not waited on
+    auto file = source.read(name);
+    if (!file) return tree_error(file.error(), texts.cannot_copy);
+    // A file of the same name is there only when a second tree is copied over the first.
+    auto written = platform::write_new_file_at(target, name, file->bytes, file->permissions);
+    if (!written && written.error() == std::errc::file_exists) {
+      written = platform::replace_file_at(target, name, file->bytes, file->permissions);
+    }
+    if (!written) return copy_error(written.error(), texts.cannot_copy, source.shown() / name);
+    if (copied) copied->push_back(inner_prefix);
   }
   return {};
+}
+
+// The folder `side` of `rule` with the holders of its walk.
+std::expected<RepositoryTree, platform::TreeReadError> side_folder(const RepositoryTree& rule, const fs::path& side,
+                                                                   Holders& holders) {
+  auto folder = rule.folder(side);
+  if (!folder) return folder;
+  if (const auto identity = folder->identity()) holders.push_back(*identity);
+  return folder;
 }
 
 }  // namespace
 
-std::expected<void, ChainedError> check_fixture_links(const fs::path& rule_folder, const fs::path& tree) {
-  std::error_code error;
-  const fs::path root = fs::canonical(rule_folder, error);
-  if (error) return system_error(error, fmt::format("cannot read `{}`", shown_path(rule_folder)));
-  const fs::path start = fs::canonical(tree, error);
-  if (error) return {};
-  if (!platform::lies_under(start, root)) {
-    return std::unexpected(ChainedError(fmt::format("`{}` links outside the folder of its rule, to `{}`: not copied",
-                                                    shown_path(tree), shown_path(start))));
-  }
-  std::vector<fs::path> chain{start};
-  return check_folder(root, tree, chain);
+std::expected<RepositoryTree, ChainedError> rule_fixtures_tree(const RepositoryTree& rule) {
+  auto confined = rule.confined("the folder of its rule");
+  if (!confined) return std::unexpected(confined.error().chained("cannot read `{}`"));
+  return std::move(*confined);
 }
 
-std::expected<void, ChainedError> copy_fixture_tree(const fs::path& source, const platform::FileDescriptor& target,
-                                                    const fs::path& target_path, std::string_view prefix,
-                                                    std::vector<std::string>* copied, const CopyTexts& texts) {
-  std::error_code error;
-  fs::directory_iterator entries(source, error);
-  if (error) return copy_error(error, texts.cannot_list, source);
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    const fs::directory_entry& entry = *entries;
-    const std::string name = entry.path().filename().string();
-    const bool folder = entry.is_directory(error);
-    if (error) return std::unexpected(ChainedError(error.message()));
-    if (folder) {
-      const std::string inner = fmt::format("{}/{}", prefix, platform::utf8_lossy(name));
-      auto made = platform::open_place_below(target, target_path, name, true);
-      if (!made && made.error().is_link()) return std::unexpected(symbolic_link_error(made.error().at));
-      if (!made) return copy_error(made.error().code, texts.cannot_create, target_path / name);
-      if (auto done = copy_fixture_tree(entry.path(), made->fd, target_path / name, inner, copied, texts); !done) {
-        return done;
-      }
-      continue;
-    }
-    // read like every other file, so that a named pipe or a device is refused, not waited on
-    const auto bytes = platform::read_whole_file(entry.path());
-    if (!bytes) return copy_error(bytes.error(), texts.cannot_copy, entry.path());
-    const fs::perms mode = entry.status(error).permissions();
-    if (error) return copy_error(error, texts.cannot_copy, entry.path());
-    // A file of the same name is there only when a second tree is copied over the first.
-    auto written = platform::write_new_file_at(target, name, *bytes, mode);
-    if (!written && written.error() == std::errc::file_exists) {
-      written = platform::replace_file_at(target, name, *bytes, mode);
-    }
-    if (!written) return copy_error(written.error(), texts.cannot_copy, entry.path());
-    if (copied) copied->push_back(fmt::format("{}/{}", prefix, platform::utf8_lossy(name)));
-  }
-  if (error) return std::unexpected(ChainedError(error.message()));
-  return {};
+std::expected<bool, ChainedError> survey_fixture_tree(const RepositoryTree& rule, const fs::path& side) {
+  Holders holders;
+  auto folder = side_folder(rule, side, holders);
+  if (!folder && folder.error().refused_link()) return std::unexpected(ChainedError(folder.error().display()));
+  if (!folder) return false;
+  return survey_folder(*folder, holders);
+}
+
+std::expected<void, ChainedError> copy_fixture_tree(const RepositoryTree& source, const fs::path& side,
+                                                    const platform::FileDescriptor& target, const fs::path& target_path,
+                                                    std::string_view prefix, std::vector<std::string>* copied,
+                                                    const CopyTexts& texts) {
+  Holders holders;
+  auto folder = side_folder(source, side, holders);
+  if (!folder) return tree_error(folder.error(), texts.cannot_list);
+  return copy_folder(*folder, target, target_path, prefix, copied, texts, holders);
 }
 
 std::expected<platform::FileDescriptor, ChainedError> fresh_scratch(const platform::WritePlace& parent,

@@ -1,8 +1,9 @@
-// Copies of a rule's fixture trees into scratch folders, for `rules test` and `rules conform`.
-// Links are followed only where they stay inside the rule's own folder, and never round a loop:
-// a fixture tree that links anywhere else is refused before anything is copied, so no file from
-// outside the catalog reaches a scratch folder or the programs run on it. Also the scratch
-// folders themselves, made afresh where they were aimed, through no link.
+// A rule's fixture trees, for `rules test` and `rules conform`: looked through and copied into
+// scratch folders. They are read through the rule's folder as a repository tree confined to that
+// folder, so a link in them is followed only where it stays inside the rule's own folder and
+// never round a loop: a file from outside the rule's folder is never read, and so never reaches
+// a scratch folder or the programs run on it. Also the scratch folders themselves, made afresh
+// where they were aimed, through no link.
 #pragma once
 
 #include <expected>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/chained_error.hpp"
+#include "platform/io/repository_tree.hpp"
 #include "platform/io/write_place.hpp"
 
 namespace zarvek_authoring {
@@ -24,16 +26,25 @@ struct CopyTexts {
   std::string_view cannot_copy;    // a file cannot be copied
 };
 
-// Refuses a link below `tree` whose target lies outside `rule_folder`, and a link to a folder
-// that holds it. A missing `tree` passes: the copy then reports it.
-std::expected<void, platform::ChainedError> check_fixture_links(const std::filesystem::path& rule_folder,
-                                                                const std::filesystem::path& tree);
+// The folder of a rule, as a tree whose links may lead nowhere but into that folder: where its
+// fixtures are read from. `rule` is the rule's folder as the catalog's tree opened it.
+std::expected<platform::RepositoryTree, platform::ChainedError> rule_fixtures_tree(
+    const platform::RepositoryTree& rule);
 
-// Copies `source` into the open folder `target` (`target_path` in messages), folder by folder in
-// listing order; a link is copied as what it points to, and what is written goes into folders
-// made below `target` without following any link. Appends "{prefix}/{path}" of every file
-// copied to `copied` when it is given. Call `check_fixture_links` first.
-std::expected<void, platform::ChainedError> copy_fixture_tree(const std::filesystem::path& source,
+// Looks at every entry of the folder `side` of `rule` ("fixtures/valid"), reading none: a link
+// that leaves the tree, or leads to a folder that holds it, is an error before anything of the
+// tree is copied. Otherwise whether it holds a file at any depth (a folder that cannot be
+// opened or listed holds none).
+std::expected<bool, platform::ChainedError> survey_fixture_tree(const platform::RepositoryTree& rule,
+                                                                const std::filesystem::path& side);
+
+// Copies the folder `side` of `source` into the open folder `target` (`target_path` in
+// messages), entry by entry in name order; a link is copied as what it leads to, and what is
+// written goes into folders made below `target` without following any link. Appends
+// "{prefix}/{path}" of every file copied to `copied` when it is given. A link that leaves the
+// tree or leads to a folder that holds it ends the copy unread.
+std::expected<void, platform::ChainedError> copy_fixture_tree(const platform::RepositoryTree& source,
+                                                              const std::filesystem::path& side,
                                                               const platform::FileDescriptor& target,
                                                               const std::filesystem::path& target_path,
                                                               std::string_view prefix, std::vector<std::string>* copied,

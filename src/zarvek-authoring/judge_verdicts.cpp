@@ -10,6 +10,7 @@
 
 #include "platform/json/parse.hpp"
 #include "platform/json/record.hpp"
+#include "platform/json/subject_position.hpp"
 #include "platform/reader/messages.hpp"
 
 namespace zarvek_authoring {
@@ -28,17 +29,21 @@ namespace reader = platform::reader;
 
 constexpr std::array<std::string_view, 3> kBandNames{"act", "flag", "clear"};
 
-platform::ReadError error(std::string message) { return platform::ReadError{std::move(message), "", std::nullopt}; }
+// An error about `value`, which a reader that keeps no positions finds again in the text.
+platform::ReadError error(std::string message, const JsonValue& value) {
+  return platform::ReadError{std::move(message), "", std::nullopt, &value};
+}
 
 JsonRead<VerdictBand> read_band(const JsonValue& value) {
   const auto* text = value.get_if<std::string>();
   if (text == nullptr) {
-    return std::unexpected(error(reader::invalid_type(platform::json::describe_json(value), "variant identifier")));
+    return std::unexpected(
+        error(reader::invalid_type(platform::json::describe_json(value), "variant identifier"), value));
   }
   for (std::size_t i = 0; i < kBandNames.size(); ++i) {
     if (*text == kBandNames[i]) return static_cast<VerdictBand>(i);
   }
-  return std::unexpected(error(reader::unknown_variant(*text, kBandNames)));
+  return std::unexpected(error(reader::unknown_variant(*text, kBandNames), value));
 }
 
 std::optional<double> number_of(const JsonValue& value) {
@@ -50,7 +55,7 @@ std::optional<double> number_of(const JsonValue& value) {
 
 JsonRead<double> read_number(const JsonValue& value) {
   if (auto number = number_of(value)) return *number;
-  return std::unexpected(error(reader::invalid_type(platform::json::describe_json(value), "f64")));
+  return std::unexpected(error(reader::invalid_type(platform::json::describe_json(value), "f64"), value));
 }
 
 // An optional bound, kept as it is written; null is no bound.
@@ -153,8 +158,21 @@ std::optional<double> bound_value(const std::optional<JsonValue>& value, bool& b
 
 std::string_view name_of(VerdictBand band) { return kBandNames[static_cast<std::size_t>(band)]; }
 
-std::expected<Expected, std::string> read_expected_verdicts(std::string_view text) {
-  return parse_and_read<Expected>(text, read_expected_record);
+std::expected<Expected, std::string> read_expected_verdicts(std::string_view text, bool linked) {
+  if (!linked) return parse_and_read<Expected>(text, read_expected_record);
+  // Its place alone: the file may be any file of the repository.
+  const auto problem = [](std::optional<platform::SourcePosition> place) {
+    return std::unexpected(reader::linked_file_problem(place, "expected.json"));
+  };
+  auto parsed = platform::json::parse_json(text);
+  if (!parsed) return problem(parsed.error().position);
+  auto record = read_expected_record(*parsed);
+  if (!record) {
+    const platform::ReadError& error = record.error();
+    return problem(error.position ? error.position
+                                  : platform::json::json_subject_position(text, *parsed, error.subject));
+  }
+  return std::move(*record);
 }
 
 std::expected<JudgedVerdicts, std::string> read_judged_verdicts(std::string_view text, std::string_view rule_id) {

@@ -31,8 +31,9 @@ struct Expected {
   std::vector<ExpectedVerdict> verdicts;
 };
 
-// Reads the text of expected.json; unknown keys are refused. The error is the reader's message.
-std::expected<Expected, std::string> read_expected_verdicts(std::string_view text);
+// Reads the text of expected.json; unknown keys are refused. The error is the reader's message,
+// or, for a file reached through a symbolic link (`linked`), the problem's place alone.
+std::expected<Expected, std::string> read_expected_verdicts(std::string_view text, bool linked = false);
 
 struct JudgedVerdict {
   double probability = 0;

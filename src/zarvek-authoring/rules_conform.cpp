@@ -19,6 +19,7 @@
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/parse.hpp"
+#include "zarvek-authoring/catalog_folder.hpp"
 #include "zarvek-authoring/conform_records.hpp"
 #include "zarvek-authoring/export_files.hpp"
 #include "zarvek-authoring/fixture_copy.hpp"
@@ -33,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ChainedError;
+using platform::RepositoryTree;
 using platform::json::JsonArray;
 using platform::json::JsonValue;
 
@@ -43,7 +45,15 @@ struct ConformContext {
   fs::path scratch_root = ".zarvek/conformance";
   std::vector<ConformMode> modes;
   std::optional<std::string> catalog_name;  // a project catalog only
-  fs::path catalog_folder;                  // as typed; a project catalog only
+  // The catalog's folder, whose links stay inside it, copied into every scratch project; a
+  // project catalog only.
+  const RepositoryTree* catalog_copy = nullptr;
+};
+
+// A rule folder of the catalog, as the catalog's tree opened it.
+struct ConformRule {
+  std::string name;
+  RepositoryTree folder;
 };
 
 struct RuleResult {
@@ -59,8 +69,10 @@ std::unexpected<ChainedError> system_error(const std::error_code& error) {
   return std::unexpected(ChainedError(error.message()));
 }
 
-std::unexpected<ChainedError> read_error(const fs::path& path, const std::error_code& error) {
-  return std::unexpected(ChainedError(error.message()).wrap(fmt::format("read {}", shown_path(path))));
+constexpr std::string_view kCannotRead = "read {}";
+
+std::unexpected<ChainedError> read_error(const platform::TreeReadError& error) {
+  return std::unexpected(error.chained(kCannotRead));
 }
 
 bool is_regular_file_followed(const fs::path& path) {
@@ -68,16 +80,18 @@ bool is_regular_file_followed(const fs::path& path) {
   return fs::is_regular_file(fs::status(path, error));
 }
 
-std::expected<std::vector<fs::path>, ChainedError> list_subfolders(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return read_error(folder, error);
-  std::vector<fs::path> folders;
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    std::error_code kind_error;
-    if (entries->is_directory(kind_error)) folders.push_back(entries->path());
+// The sub-folders of a folder of the catalog in name order, each opened under the catalog's
+// link rule.
+std::expected<std::vector<ConformRule>, ChainedError> list_subfolders(const RepositoryTree& folder) {
+  auto names = folder.names();
+  if (!names) return read_error(names.error());
+  std::vector<ConformRule> folders;
+  for (std::string& name : *names) {
+    if (folder.kind_of(name) != platform::EntryKind::Folder) continue;
+    auto inner = folder.folder(name);
+    if (!inner) return read_error(inner.error());
+    folders.push_back(ConformRule{std::move(name), std::move(*inner)});
   }
-  if (error) return system_error(error);
   return folders;
 }
 
@@ -95,46 +109,38 @@ bool has_deterministic_implementation(const platform::toml::TomlValue& rule) {
   });
 }
 
-std::expected<std::vector<fs::path>, ChainedError> list_conform_rules(const fs::path& catalog_folder) {
-  auto families = list_subfolders(catalog_folder);
+// The rule folders whose rule.toml names a deterministic implementation, in path order (the
+// families and their rules are listed in name order).
+std::expected<std::vector<ConformRule>, ChainedError> list_conform_rules(const RepositoryTree& catalog) {
+  auto families = list_subfolders(catalog);
   if (!families) return std::unexpected(families.error());
-  std::vector<fs::path> rules;
-  for (const fs::path& family : *families) {
-    auto folders = list_subfolders(family);
+  std::vector<ConformRule> rules;
+  for (const ConformRule& family : *families) {
+    auto folders = list_subfolders(family.folder);
     if (!folders) return std::unexpected(folders.error());
-    for (const fs::path& folder : *folders) {
-      const fs::path rule_toml = folder / "rule.toml";
-      if (!is_regular_file_followed(rule_toml)) continue;
-      auto text = platform::read_whole_file(rule_toml);
-      if (!text) return read_error(rule_toml, text.error());
-      auto table = platform::toml::parse_toml(*text);
-      if (!table) return fail(fmt::format("{} is not TOML", shown_path(rule_toml)));
-      if (has_deterministic_implementation(*table)) rules.push_back(folder);
+    for (ConformRule& folder : *folders) {
+      if (folder.folder.kind_of("rule.toml") != platform::EntryKind::File) continue;
+      auto text = folder.folder.read("rule.toml");
+      if (!text) return read_error(text.error());
+      auto table = platform::toml::parse_toml(text->bytes);
+      if (!table) return fail(fmt::format("{} is not TOML", shown_path(folder.folder.shown() / "rule.toml")));
+      if (has_deterministic_implementation(*table)) rules.push_back(std::move(folder));
     }
   }
-  std::sort(rules.begin(), rules.end());
   return rules;
 }
 
-bool folder_has_files(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return false;
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    if (is_regular_file_followed(entries->path())) return true;
-    if (folder_has_files(entries->path())) return true;
-  }
-  return false;
-}
-
-// The arguments of "cli-args.txt", one a line, trimmed, empty lines dropped; "." without it.
-std::expected<std::vector<std::string>, ChainedError> fixture_arguments(const fs::path& scratch) {
-  const fs::path file = scratch / "cli-args.txt";
-  if (!is_regular_file_followed(file)) return std::vector<std::string>{"."};
-  auto text = platform::read_whole_file(file);
-  if (!text) return read_error(file, text.error());
+// The arguments of the fixture folder's "cli-args.txt", one a line, trimmed, empty lines
+// dropped; "." without it.
+std::expected<std::vector<std::string>, ChainedError> fixture_arguments(const RepositoryTree& fixtures,
+                                                                        const fs::path& side) {
+  auto folder = fixtures.folder(side);
+  if (!folder) return read_error(folder.error());
+  if (folder->kind_of("cli-args.txt") != platform::EntryKind::File) return std::vector<std::string>{"."};
+  auto text = folder->read("cli-args.txt");
+  if (!text) return read_error(text.error());
   std::vector<std::string> arguments;
-  std::string_view rest = *text;
+  std::string_view rest = text->bytes;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
     const std::string_view line = platform::trim_white_space(rest.substr(0, end));
@@ -187,25 +193,24 @@ std::string report_issue_lines(std::string_view output) {
 using ChildOutcome = std::variant<std::vector<ExpectedDiagnostic>, ChildFailed>;
 
 std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext& context, const std::string& rule_id,
-                                                           const ConformMode& mode, const fs::path& fixtures,
+                                                           const ConformMode& mode, const RepositoryTree& rule_fixtures,
                                                            FixtureSide side) {
+  const fs::path side_path = fs::path("fixtures") / name_of(side);
+  const fs::path fixtures = rule_fixtures.shown() / side_path;
   // The scratch folders lie in the working folder, and nothing below it that leads elsewhere
   // (a link that a repository ships in `.zarvek/conformance`) is followed.
   const platform::WritePlace parent{{}, context.scratch_root / rule_id / mode.name};
   const fs::path scratch = parent.path() / name_of(side);
   auto folder = fresh_scratch(parent, name_of(side));
   if (!folder) return std::unexpected(folder.error());
-  if (auto copied = copy_fixture_tree(fixtures, *folder, scratch, "", nullptr, kCopyTexts); !copied) {
+  if (auto copied = copy_fixture_tree(rule_fixtures, side_path, *folder, scratch, "", nullptr, kCopyTexts); !copied) {
     return std::unexpected(copied.error());
   }
-  if (context.catalog_name) {
-    if (auto checked = check_fixture_links(context.catalog_folder, context.catalog_folder); !checked) {
-      return std::unexpected(checked.error());
-    }
+  if (context.catalog_name && context.catalog_copy) {
     const fs::path below = fs::path(".zarvek") / "rules" / *context.catalog_name;
     auto copy = open_write_folder_below(*folder, scratch, below);
     if (!copy) return std::unexpected(copy.error());
-    if (auto copied = copy_fixture_tree(context.catalog_folder, *copy, scratch / below, "", nullptr, kCopyTexts);
+    if (auto copied = copy_fixture_tree(*context.catalog_copy, {}, *copy, scratch / below, "", nullptr, kCopyTexts);
         !copied) {
       return std::unexpected(copied.error());
     }
@@ -213,7 +218,7 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   if (auto git = platform::open_folder_below(*folder, ".git", true); !git) return system_error(git.error().code);
   if (auto kept = keep_configuration_inside(*folder); !kept) return std::unexpected(kept.error());
 
-  auto arguments = fixture_arguments(scratch);
+  auto arguments = fixture_arguments(rule_fixtures, side_path);
   if (!arguments) return std::unexpected(arguments.error());
   platform::ChildCommand command{{context.executable.string(), "lint", "--preview", "--output-format", "json",
                                   "--extend-select", rule_id},
@@ -259,12 +264,16 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   return ChildOutcome(std::move(findings));
 }
 
+// The findings of the rule's fixtures/expected.json; none when it is missing or no regular file.
 std::expected<std::optional<std::vector<ExpectedDiagnostic>>, ChainedError> read_expected_findings(
-    const fs::path& path) {
-  if (!is_regular_file_followed(path)) return std::nullopt;
-  auto text = platform::read_whole_file(path);
-  if (!text) return read_error(path, text.error());
-  auto document = platform::json::parse_json(*text);
+    const RepositoryTree& rule) {
+  const fs::path path = rule.shown() / "fixtures" / "expected.json";
+  auto fixtures = rule.folder("fixtures");
+  if (!fixtures && fixtures.error().refused_link()) return read_error(fixtures.error());
+  if (!fixtures || fixtures->kind_of("expected.json") != platform::EntryKind::File) return std::nullopt;
+  auto text = fixtures->read("expected.json");
+  if (!text) return read_error(text.error());
+  auto document = platform::json::parse_json(text->bytes);
   if (!document) return fail(fmt::format("{} is not JSON", shown_path(path)));
   const JsonValue* found = document->find("diagnostics");
   const JsonArray* list = found ? found->get_if<JsonArray>() : nullptr;
@@ -278,22 +287,23 @@ std::expected<std::optional<std::vector<ExpectedDiagnostic>>, ChainedError> read
   return expected;
 }
 
+
 std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& context, const std::string& rule_id,
-                                                     const fs::path& fixtures) {
+                                                     const RepositoryTree& rule) {
   RuleResult result{rule_id, {}};
-  // Before anything looks inside them: a fixture tree whose links leave the rule's folder or
-  // loop back into themselves would be copied from elsewhere or searched for ever.
-  for (const char* side : {"valid", "invalid"}) {
-    if (auto checked = check_fixture_links(fixtures.parent_path(), fixtures / side); !checked) {
-      return std::unexpected(checked.error());
-    }
-  }
-  const fs::path valid = fixtures / "valid";
-  if (!folder_has_files(valid)) {
+  // The fixtures are read through the rule's folder alone: a link that leaves it, or loops back
+  // into the tree, is refused before anything of either side is copied.
+  auto fixtures = rule_fixtures_tree(rule);
+  if (!fixtures) return std::unexpected(fixtures.error());
+  auto valid = survey_fixture_tree(*fixtures, fs::path("fixtures") / name_of(FixtureSide::Valid));
+  if (!valid) return std::unexpected(valid.error());
+  auto invalid = survey_fixture_tree(*fixtures, fs::path("fixtures") / name_of(FixtureSide::Invalid));
+  if (!invalid) return std::unexpected(invalid.error());
+  if (!*valid) {
     result.failures.push_back({NoFiles{FixtureSide::Valid}});
   } else {
     for (const ConformMode& mode : context.modes) {
-      auto outcome = run_conform_lint(context, rule_id, mode, valid, FixtureSide::Valid);
+      auto outcome = run_conform_lint(context, rule_id, mode, *fixtures, FixtureSide::Valid);
       if (!outcome) return std::unexpected(outcome.error());
       if (auto* failed = std::get_if<ChildFailed>(&*outcome)) {
         result.failures.push_back({std::move(*failed)});
@@ -303,12 +313,11 @@ std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& conte
         result.failures.push_back({ValidRaised{mode.name, std::move(finding)}});
     }
   }
-  const fs::path invalid = fixtures / "invalid";
-  if (!folder_has_files(invalid)) {
+  if (!*invalid) {
     result.failures.push_back({NoFiles{FixtureSide::Invalid}});
     return result;
   }
-  auto expected = read_expected_findings(fixtures / "expected.json");
+  auto expected = read_expected_findings(rule);
   if (!expected) return std::unexpected(expected.error());
   if (!*expected) {
     result.failures.push_back({ExpectedMissing{}});
@@ -319,7 +328,7 @@ std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& conte
     return result;
   }
   for (const ConformMode& mode : context.modes) {
-    auto outcome = run_conform_lint(context, rule_id, mode, invalid, FixtureSide::Invalid);
+    auto outcome = run_conform_lint(context, rule_id, mode, *fixtures, FixtureSide::Invalid);
     if (!outcome) return std::unexpected(outcome.error());
     if (auto* failed = std::get_if<ChildFailed>(&*outcome)) {
       result.failures.push_back({std::move(*failed)});
@@ -333,15 +342,20 @@ std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& conte
 }
 
 std::expected<std::vector<RuleResult>, ChainedError> conform_catalog(const ConformContext& context,
-                                                                     const fs::path& catalog_folder) {
-  auto folders = list_conform_rules(catalog_folder);
+                                                                     const RepositoryTree& catalog) {
+  auto folders = list_conform_rules(catalog);
   if (!folders) return std::unexpected(folders.error());
+  if (context.catalog_copy) {
+    if (auto surveyed = survey_fixture_tree(*context.catalog_copy, {}); !surveyed) {
+      return std::unexpected(surveyed.error());
+    }
+  }
   std::vector<RuleResult> results;
-  for (const fs::path& folder : *folders) {
-    const std::string name = folder.filename().string();
+  for (const ConformRule& folder : *folders) {
+    const std::string& name = folder.name;
     if (!platform::is_valid_utf8(name)) return fail("a rule folder name is not UTF-8");
     const std::string rule_id = context.catalog_name ? fmt::format("{}/{}", *context.catalog_name, name) : name;
-    auto result = conform_rule(context, rule_id, folder / "fixtures");
+    auto result = conform_rule(context, rule_id, folder.folder);
     if (!result) return std::unexpected(result.error());
     results.push_back(std::move(*result));
   }
@@ -349,7 +363,8 @@ std::expected<std::vector<RuleResult>, ChainedError> conform_catalog(const Confo
 }
 
 std::expected<std::vector<RuleResult>, ChainedError> conform_project_catalog(ConformContext context,
-                                                                             const fs::path& catalog_folder) {
+                                                                             const fs::path& catalog_folder,
+                                                                             const RepositoryTree& catalog) {
   const fs::path last = catalog_folder.has_filename() ? catalog_folder.filename()
                                                       : catalog_folder.parent_path().filename();
   const std::string name = last.string();
@@ -357,8 +372,11 @@ std::expected<std::vector<RuleResult>, ChainedError> conform_project_catalog(Con
     return fail("the folder of a catalog has no UTF-8 name");
   }
   context.catalog_name = name;
-  context.catalog_folder = catalog_folder;
-  return conform_catalog(context, catalog_folder);
+  // copied whole into every scratch project, so its links may not leave it
+  auto copy = catalog.confined("the folder of its catalog");
+  if (!copy) return read_error(copy.error());
+  context.catalog_copy = &*copy;
+  return conform_catalog(context, catalog);
 }
 
 }  // namespace
@@ -369,9 +387,11 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
   context.executable = fs::read_symlink("/proc/self/exe", error);
   if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot find the zarvek binary"));
   context.modes = conform_modes();
+  const auto catalog = open_catalog_tree(args.catalog, kCannotRead);
+  if (!catalog) return std::unexpected(catalog.error());
   auto results = is_regular_file_followed(args.catalog / "catalog.toml")
-                     ? conform_project_catalog(context, args.catalog)
-                     : conform_catalog(context, args.catalog);
+                     ? conform_project_catalog(context, args.catalog, *catalog)
+                     : conform_catalog(context, *catalog);
   if (!results) return std::unexpected(results.error());
   ConformCounts counts;
   std::string out;

@@ -11,7 +11,6 @@
 #include "platform/io/folder_at.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
-#include "platform/read_file.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
@@ -190,28 +189,33 @@ struct TestCounts {
   bool failed = false;
 };
 
-std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& catalog_folder,
+std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::RepositoryTree& catalog,
                                             const std::vector<std::string>& words, TestCounts& counts) {
   const auto when = rule.implementations.empty() ? std::nullopt : rule.implementations.front().when;
   if (rule.implementations.empty() || when.value_or(zarvek_catalog::When::Edit) != zarvek_catalog::When::Edit) {
     return print(fmt::format("skip {}: tolgo audit judges the rules with `when = \"edit\"` only\n", rule.id));
   }
   const std::string rule_folder = rule_folder_of(rule);
-  const fs::path folder = catalog_folder / rule_folder;
-  const fs::path expected_path = folder / "fixtures" / "expected.json";
-  auto text = platform::read_whole_file(expected_path);
-  if (!text) return system_error(text.error(), fmt::format("cannot read `{}`", shown_path(expected_path)));
-  auto expected = read_expected_verdicts(*text);
+  const auto folder = catalog.folder(rule_folder);
+  if (!folder) return std::unexpected(folder.error().chained("cannot read `{}`"));
+  const auto text = folder->read("fixtures/expected.json");
+  if (!text) return std::unexpected(text.error().chained("cannot read `{}`"));
+  auto expected = read_expected_verdicts(text->bytes, text->linked);
   if (!expected) {
     counts.failed = true;
     return print(fmt::format("FAIL {}: expected.json: {}\n", rule.id, expected.error()));
   }
+  auto fixtures_tree = rule_fixtures_tree(*folder);
+  if (!fixtures_tree) return std::unexpected(fixtures_tree.error());
+  // a link that leaves the rule's folder is refused before anything is copied
+  for (const char* side : {"valid", "invalid"}) {
+    if (auto surveyed = survey_fixture_tree(*fixtures_tree, fs::path("fixtures") / side); !surveyed) {
+      return std::unexpected(surveyed.error());
+    }
+  }
 
   if (auto made = zarvek_core::ensure_cache_dir({{}, kJudgeRoot}); !made)
     return std::unexpected(std::move(made.error()));
-  for (const char* side : {"valid", "invalid"}) {
-    if (auto checked = check_fixture_links(folder, folder / "fixtures" / side); !checked) return checked;
-  }
   // The scratch repository lies in the working folder, and nothing below it that leads
   // elsewhere (a link that a repository ships in `.zarvek/judge`) is followed.
   const fs::path scratch = kJudgeRoot / rule.id;
@@ -222,8 +226,8 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const fs::path& ca
   for (const char* side : {"valid", "invalid"}) {
     auto side_folder = open_write_folder_below(*made, scratch, side);
     if (!side_folder) return std::unexpected(side_folder.error());
-    if (auto copied =
-            copy_fixture_tree(folder / "fixtures" / side, *side_folder, scratch / side, side, &fixtures, kCopyTexts);
+    if (auto copied = copy_fixture_tree(*fixtures_tree, fs::path("fixtures") / side, *side_folder, scratch / side, side,
+                                        &fixtures, kCopyTexts);
         !copied) {
       return copied;
     }
@@ -269,10 +273,12 @@ std::expected<int, ChainedError> run_rules_test(const TestArgs& args) {
   if (!folder) return std::unexpected(folder.error());
   auto rules = chosen_rules(*folder, args.rules);
   if (!rules) return std::unexpected(rules.error());
+  const auto catalog = open_catalog_tree(args.catalog);
+  if (!catalog) return std::unexpected(catalog.error());
   const std::vector<std::string> words = split_words(args.tolgo);
   TestCounts counts;
   for (const Rule* rule : *rules) {
-    if (auto tested = test_rule(*rule, args.catalog, words, counts); !tested) return std::unexpected(tested.error());
+    if (auto tested = test_rule(*rule, *catalog, words, counts); !tested) return std::unexpected(tested.error());
   }
   if (auto printed = print(fmt::format("{} of {} fixtures as expected\n", counts.ok, counts.total)); !printed) {
     return std::unexpected(printed.error());

@@ -1,16 +1,8 @@
 // Reading catalog folders from disk.
 #include "zarvek-catalog/catalog_dir.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
-#include <fcntl.h>
-
-#include "platform/io/found_entry.hpp"
-#include "platform/io/resolved_path.hpp"
-#include "platform/read_file.hpp"
-#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace zarvek_catalog {
@@ -19,191 +11,160 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using platform::EntryKind;
+using platform::RepositoryTree;
+
 template <class T>
 using IoResult = std::expected<T, IoError>;
 
 IoError system_error(std::error_code code) { return IoError{code, code.message()}; }
 
-// Metadata with links followed; a path whose metadata cannot be read is neither kind.
-bool is_folder(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_directory(path, ignored);
-}
-bool is_file(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_regular_file(path, ignored);
-}
-
-std::string name_text(const fs::path& path) { return platform::utf8_lossy(path.filename().native()); }
-
-// The entries of one folder, sorted by name in byte order.
-IoResult<std::vector<fs::path>> sorted_dir_entries(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  if (error) return std::unexpected(system_error(error));
-  std::vector<fs::path> entries;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) return std::unexpected(system_error(error));
-    entries.push_back(it->path());
-  }
-  if (error) return std::unexpected(system_error(error));
-  std::sort(entries.begin(), entries.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
-  return entries;
+IoError read_error(const platform::TreeReadError& error) {
+  if (!error.refused_link()) return system_error(error.code);
+  return IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels), error.display()};
 }
 
 IoError not_utf8() {
   return IoError{std::make_error_code(std::errc::illegal_byte_sequence), "stream did not contain valid UTF-8"};
 }
 
-// A place of the walk: its path on disk and its path relative to the catalog folder.
-struct WalkPath {
-  fs::path disk;
-  std::string relative;  // parts separated by "/"; empty for the catalog folder itself
-  fs::path below;        // the same parts as the file system names them
+// Metadata with links followed; a path whose metadata cannot be read is neither kind.
+bool is_folder(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_directory(path, ignored);
+}
 
-  WalkPath child(const fs::path& entry) const {
-    const std::string name = name_text(entry);
-    return WalkPath{entry, relative.empty() ? name : relative + "/" + name, below / entry.filename()};
+// A folder of the walk, and its path relative to the catalog folder ("/" between parts; empty
+// for the catalog folder itself).
+struct WalkFolder {
+  const RepositoryTree& tree;
+  std::string relative;
+
+  std::string below(std::string_view name) const {
+    const std::string text = platform::utf8_lossy(name);
+    return relative.empty() ? text : relative + "/" + text;
   }
-  WalkPath named(std::string_view name) const { return child(disk / name); }
 };
 
-// The files read so far, in the order of the walk, and the folders (links resolved) they must
-// lie in.
+// The files read so far, in the order of the walk.
 class CatalogFileList {
  public:
-  // `folder_linked`: the catalog's folder was itself reached through a symbolic link.
-  CatalogFileList(const fs::path& folder, std::span<const fs::path> also_within, bool folder_linked)
-      : folder_linked_(folder_linked) {
-    folder_place_ = platform::resolved_path(folder);
-    if (folder_place_) within_.push_back(*folder_place_);
-    for (const fs::path& edge : also_within) {
-      if (auto resolved = platform::resolved_path(edge)) within_.push_back(std::move(*resolved));
-    }
-  }
-
-  // The file is opened, links followed, and judged by where the open file lies: a link swapped
-  // in after any check made on its path is still refused. A file that a link below the catalog's
-  // folder leads to is read only in the catalog or the project, and never in a `.git` folder.
-  std::expected<void, IoError> add(const WalkPath& file) {
-    auto opened = platform::RegularFile::open(AT_FDCWD, file.disk.c_str(), true);
-    if (!opened) return std::unexpected(system_error(opened.error()));
-    const auto place = opened->location();
-    const bool through_link = !place || !folder_place_ || *place != *folder_place_ / file.below;
-    if (through_link) {
-      if (const auto refused = platform::refused_link_place(place, within_)) {
-        const std::string_view where = refused->into_git ? "into a .git folder" : "outside the catalog and the project";
-        return std::unexpected(IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels),
-                                       fmt::format("`{}` leads {} through a symbolic link, so it is not read",
-                                                   platform::reader::escaped(file.relative), where)});
-      }
-    }
-    auto text = opened->read_all();
-    if (!text) return std::unexpected(system_error(text.error()));
-    if (!platform::is_valid_utf8(*text)) return std::unexpected(not_utf8());
-    std::string relative = file.relative;
+  std::expected<void, IoError> add(const WalkFolder& folder, const std::string& name) {
+    auto file = folder.tree.read(name);
+    if (!file) return std::unexpected(read_error(file.error()));
+    if (!platform::is_valid_utf8(file->bytes)) return std::unexpected(not_utf8());
+    std::string relative = folder.below(name);
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    files_.push_back(CatalogFile{std::move(relative), std::move(*text), folder_linked_ || through_link});
+    files_.push_back(CatalogFile{std::move(relative), std::move(file->bytes), file->linked});
     return {};
   }
-  std::expected<void, IoError> add_if_file(const WalkPath& file) {
-    if (!is_file(file.disk)) return {};
-    return add(file);
+  std::expected<void, IoError> add_if_file(const WalkFolder& folder, const std::string& name) {
+    if (folder.tree.kind_of(name) != EntryKind::File) return {};
+    return add(folder, name);
   }
   std::vector<CatalogFile> take() { return std::move(files_); }
 
  private:
-  std::optional<fs::path> folder_place_;
-  bool folder_linked_;
-  std::vector<fs::path> within_;
   std::vector<CatalogFile> files_;
 };
 
-bool is_implementation_file(const fs::path& path) {
-  const std::string name = name_text(path);
+bool is_implementation_file(std::string_view name) {
   return name.ends_with(".yml") || name.ends_with(".py") || name.ends_with(".js") || name.ends_with(".mjs");
 }
 
 // The part after the last "." is exactly "toml", and that "." is not the name's first byte.
-bool has_toml_extension(const fs::path& path) {
-  const std::string name = name_text(path);
+bool has_toml_extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   return dot != std::string::npos && dot != 0 && name.substr(dot + 1) == "toml";
 }
 
-std::expected<void, IoError> read_rule_folder(const WalkPath& rule_folder, CatalogFileList& list) {
-  if (auto added = list.add_if_file(rule_folder.named("rule.toml")); !added) return added;
-  if (auto added = list.add_if_file(rule_folder.named("README.md")); !added) return added;
-  const auto entries = sorted_dir_entries(rule_folder.disk);
-  if (!entries) return std::unexpected(entries.error());
-  for (const fs::path& entry : *entries) {
-    if (!is_implementation_file(entry) || !is_file(entry)) continue;
-    if (auto added = list.add(rule_folder.child(entry)); !added) return added;
-  }
-  const WalkPath config = rule_folder.named("config");
-  if (!is_folder(config.disk)) return {};
-  const auto fragments = sorted_dir_entries(config.disk);
-  if (!fragments) return std::unexpected(fragments.error());
-  for (const fs::path& fragment : *fragments) {
-    if (!is_file(fragment) || !has_toml_extension(fragment)) continue;
-    if (auto added = list.add(config.child(fragment)); !added) return added;
+// Each sub-folder of `folder` in name order, opened under the link rule.
+template <class Visit>
+std::expected<void, IoError> for_each_folder(const WalkFolder& folder, Visit visit) {
+  const auto names = folder.tree.names();
+  if (!names) return std::unexpected(read_error(names.error()));
+  for (const std::string& name : *names) {
+    if (folder.tree.kind_of(name) != EntryKind::Folder) continue;
+    auto inner = folder.tree.folder(name);
+    if (!inner) return std::unexpected(read_error(inner.error()));
+    if (auto done = visit(WalkFolder{*inner, folder.below(name)}, name); !done) return done;
   }
   return {};
 }
 
-std::expected<void, IoError> read_family_folder(const WalkPath& family_folder, CatalogFileList& list) {
-  if (auto added = list.add_if_file(family_folder.named("family.toml")); !added) return added;
-  const auto entries = sorted_dir_entries(family_folder.disk);
-  if (!entries) return std::unexpected(entries.error());
-  for (const fs::path& entry : *entries) {
-    if (!is_folder(entry)) continue;
-    if (auto read = read_rule_folder(family_folder.child(entry), list); !read) return read;
+std::expected<void, IoError> read_rule_folder(const WalkFolder& rule, CatalogFileList& list) {
+  if (auto added = list.add_if_file(rule, "rule.toml"); !added) return added;
+  if (auto added = list.add_if_file(rule, "README.md"); !added) return added;
+  const auto names = rule.tree.names();
+  if (!names) return std::unexpected(read_error(names.error()));
+  for (const std::string& name : *names) {
+    if (!is_implementation_file(platform::utf8_lossy(name)) || rule.tree.kind_of(name) != EntryKind::File) continue;
+    if (auto added = list.add(rule, name); !added) return added;
+  }
+  if (rule.tree.kind_of("config") != EntryKind::Folder) return {};
+  auto config_tree = rule.tree.folder("config");
+  if (!config_tree) return std::unexpected(read_error(config_tree.error()));
+  const WalkFolder config{*config_tree, rule.below("config")};
+  const auto fragments = config.tree.names();
+  if (!fragments) return std::unexpected(read_error(fragments.error()));
+  for (const std::string& name : *fragments) {
+    if (config.tree.kind_of(name) != EntryKind::File || !has_toml_extension(platform::utf8_lossy(name))) continue;
+    if (auto added = list.add(config, name); !added) return added;
   }
   return {};
 }
 
-std::expected<void, IoError> read_catalog_tree(const fs::path& folder, CatalogFileList& list) {
-  const WalkPath root{folder, "", {}};
-  if (auto added = list.add_if_file(root.named("history.toml")); !added) return added;
-  const auto entries = sorted_dir_entries(folder);
-  if (!entries) return std::unexpected(entries.error());
-  for (const fs::path& entry : *entries) {
-    if (!is_folder(entry)) continue;
-    if (auto read = read_family_folder(root.child(entry), list); !read) return read;
-  }
-  return {};
+std::expected<void, IoError> read_catalog_tree(const RepositoryTree& tree, CatalogFileList& list) {
+  const WalkFolder root{tree, ""};
+  if (auto added = list.add_if_file(root, "history.toml"); !added) return added;
+  return for_each_folder(root, [&](const WalkFolder& family, const std::string&) -> std::expected<void, IoError> {
+    if (auto added = list.add_if_file(family, "family.toml"); !added) return added;
+    return for_each_folder(family,
+                           [&](const WalkFolder& rule, const std::string&) { return read_rule_folder(rule, list); });
+  });
 }
 
-// Whether the entry itself is a symbolic link.
-bool is_link(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_symlink(path, ignored);
+IoResult<RepositoryTree> open_catalog_tree(const fs::path& folder, std::span<const fs::path> also_within, bool linked) {
+  auto tree = RepositoryTree::open(folder, catalog_bounds(also_within), {}, linked);
+  if (!tree) return std::unexpected(system_error(tree.error()));
+  return std::move(*tree);
 }
 
 }  // namespace
 
-IoResult<std::vector<CatalogFile>> read_catalog_dir(const fs::path& folder, std::span<const fs::path> also_within) {
-  CatalogFileList list(folder, also_within, false);
+platform::TreeBounds catalog_bounds(std::span<const fs::path> also_within) {
+  return platform::TreeBounds{{also_within.begin(), also_within.end()}, "the catalog and the project"};
+}
+
+IoResult<std::vector<CatalogFile>> read_catalog_dir(const RepositoryTree& folder) {
+  CatalogFileList list;
   if (auto read = read_catalog_tree(folder, list); !read) return std::unexpected(read.error());
   return list.take();
 }
 
+IoResult<std::vector<CatalogFile>> read_catalog_dir(const fs::path& folder, std::span<const fs::path> also_within) {
+  auto tree = open_catalog_tree(folder, also_within, false);
+  if (!tree) return std::unexpected(tree.error());
+  return read_catalog_dir(*tree);
+}
+
 IoResult<std::vector<CatalogDirEntry>> list_catalog_dirs(const fs::path& folder) {
   if (!is_folder(folder)) return std::vector<CatalogDirEntry>{};
-  const auto entries = sorted_dir_entries(folder);
-  if (!entries) return std::unexpected(entries.error());
+  auto tree = open_catalog_tree(folder, {}, false);
+  if (!tree) return std::unexpected(tree.error());
+  const auto names = tree->names();
+  if (!names) return std::unexpected(read_error(names.error()));
   std::vector<CatalogDirEntry> folders;
-  for (const fs::path& entry : *entries) {
-    if (is_folder(entry)) folders.push_back(CatalogDirEntry{name_text(entry), entry});
+  for (const std::string& name : *names) {
+    if (tree->kind_of(name) == EntryKind::Folder)
+      folders.push_back(CatalogDirEntry{platform::utf8_lossy(name), folder / name});
   }
   return folders;
 }
 
-IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const fs::path& folder,
-                                                        std::span<const fs::path> also_within, bool folder_linked) {
-  CatalogFileList list(folder, also_within, folder_linked);
-  if (auto added = list.add_if_file(WalkPath{folder, "", {}}.named("catalog.toml")); !added) {
+IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const RepositoryTree& folder) {
+  CatalogFileList list;
+  if (auto added = list.add_if_file(WalkFolder{folder, ""}, "catalog.toml"); !added) {
     return std::unexpected(added.error());
   }
   if (auto read = read_catalog_tree(folder, list); !read) return std::unexpected(read.error());
@@ -213,16 +174,26 @@ IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, c
   return files;
 }
 
+IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const fs::path& folder,
+                                                        std::span<const fs::path> also_within, bool folder_linked) {
+  auto tree = open_catalog_tree(folder, also_within, folder_linked);
+  if (!tree) return std::unexpected(tree.error());
+  return read_project_catalog(name, *tree);
+}
+
 IoResult<std::vector<CatalogFile>> read_project_catalogs(const fs::path& folder,
                                                          std::span<const fs::path> also_within) {
-  const auto catalogs = list_catalog_dirs(folder);
-  if (!catalogs) return std::unexpected(catalogs.error());
+  if (!is_folder(folder)) return std::vector<CatalogFile>{};
+  auto tree = open_catalog_tree(folder, also_within, false);
+  if (!tree) return std::unexpected(tree.error());
   std::vector<CatalogFile> files;
-  for (const auto& catalog : *catalogs) {
-    auto catalog_files = read_project_catalog(catalog.name, catalog.path, also_within, is_link(catalog.path));
-    if (!catalog_files) return std::unexpected(std::move(catalog_files.error()));
-    for (auto& file : *catalog_files) files.push_back(std::move(file));
-  }
+  const auto read = for_each_folder(WalkFolder{*tree, ""}, [&](const WalkFolder& catalog, const std::string& name) {
+    auto catalog_files = read_project_catalog(platform::utf8_lossy(name), catalog.tree);
+    if (!catalog_files) return std::expected<void, IoError>(std::unexpected(std::move(catalog_files.error())));
+    std::move(catalog_files->begin(), catalog_files->end(), std::back_inserter(files));
+    return std::expected<void, IoError>();
+  });
+  if (!read) return std::unexpected(read.error());
   return files;
 }
 

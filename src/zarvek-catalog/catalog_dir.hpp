@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/io/repository_tree.hpp"
 #include "zarvek-catalog/catalog_issue.hpp"
 
 namespace zarvek_catalog {
@@ -28,16 +29,20 @@ struct CatalogDirEntry {
   std::filesystem::path path;
 };
 
+// The bounds of a catalog's links: its own folder and `also_within` (the project's repository,
+// or the working folder of an authoring command), refused as "the catalog and the project".
+platform::TreeBounds catalog_bounds(std::span<const std::filesystem::path> also_within);
+
 // history.toml; then each family folder by name with its family.toml, and in each of its rule
 // folders by name rule.toml, README.md, the .yml/.py/.js/.mjs files by name and the .toml
 // files of config/ by name. Paths are relative to `folder`, with "/" between parts.
 //
-// A file is read only where its symbolic links, and those of the folders above it, keep it in
-// `folder` or in one of `also_within` (the repository of the project), outside any `.git`
-// folder: a link planted in a catalog cannot bring another file's bytes into an error message.
-// The file is judged by where the opened file lies, so a link swapped in meanwhile changes
-// nothing. Such a file fails the reading, naming it. A file reached through a link is marked
-// `linked`, so that a problem in it is told by its place alone.
+// Every folder and file is opened through the tree, under its link rule: a link that leads out
+// of the catalog and the project, or into a `.git` folder, fails the reading, naming the link,
+// and is not read. A file reached through a link is marked `linked`, so that a problem in it is
+// told by its place alone.
+std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(const platform::RepositoryTree& folder);
+// The same for the folder at `folder`, opened as named, with `catalog_bounds(also_within)`.
 std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(
     const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {});
 
@@ -45,14 +50,18 @@ std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(
 std::expected<std::vector<CatalogDirEntry>, IoError> list_catalog_dirs(const std::filesystem::path& folder);
 
 // The folder's catalog.toml (as "<name>/catalog.toml") when it has one, then its catalog
-// files, every path under "<name>/". `folder_linked`: the folder was reached through a symbolic
-// link, and so is every file of it.
+// files, every path under "<name>/". A tree that was reached through a symbolic link marks
+// every file of it as reached through one.
+std::expected<std::vector<CatalogFile>, IoError> read_project_catalog(std::string_view name,
+                                                                      const platform::RepositoryTree& folder);
+// The same for the folder at `folder`; `folder_linked`: it was reached through a symbolic link.
 std::expected<std::vector<CatalogFile>, IoError> read_project_catalog(
     std::string_view name, const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {},
     bool folder_linked = false);
 
-// Every sub-folder of `folder` read as a project catalog named after it, in name order; a
-// sub-folder that is a symbolic link is read as one reached through a link.
+// Every sub-folder of `folder` read as a project catalog named after it, in name order, each
+// opened under the link rule of `catalog_bounds(also_within)`; one that is a symbolic link is
+// read as reached through a link. Empty when `folder` is missing or not a folder.
 std::expected<std::vector<CatalogFile>, IoError> read_project_catalogs(
     const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {});
 

@@ -26,8 +26,7 @@ std::vector<ExternalConfigCheck> external_config_checks(const zarvek_catalog::Ru
   return checks;
 }
 
-std::expected<std::filesystem::path, std::string> config_target_path(const std::filesystem::path& root,
-                                                                     std::string_view target) {
+std::expected<std::filesystem::path, std::string> config_target_path(std::string_view target) {
   const auto refused = [&] {
     return std::unexpected(fmt::format(
         "{} lies outside the project root, so zarvek does not read it for the configuration of an external rule",
@@ -39,16 +38,7 @@ std::expected<std::filesystem::path, std::string> config_target_path(const std::
     if (target.substr(at, slash - at) == "..") return refused();
     at = slash + 1;
   }
-  const std::filesystem::path joined = root / std::filesystem::path(target);
-  std::error_code error;
-  const auto resolved = std::filesystem::canonical(joined, error);
-  if (error) return joined;  // absent or unreadable: reading it says so
-  const auto resolved_root = std::filesystem::canonical(root, error);
-  if (error) return joined;
-  const auto [root_end, inside] =
-      std::mismatch(resolved_root.begin(), resolved_root.end(), resolved.begin(), resolved.end());
-  if (root_end != resolved_root.end()) return refused();
-  return resolved;
+  return std::filesystem::path(target);
 }
 
 bool toml_table_contains(const TomlTable& table, const TomlTable& fragment) {

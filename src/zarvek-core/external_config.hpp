@@ -31,12 +31,10 @@ struct ExternalConfigCheck {
 // "config/" (exact, case-sensitive) and a kept fragment text, in implementation order.
 std::vector<ExternalConfigCheck> external_config_checks(const zarvek_catalog::Rule& rule);
 
-// Where the project file `target` of a check is read: the file below `root`, with links
-// resolved, or the sentence that refuses it when it lies outside the root (an absolute path, a
-// ".." component, or a link that leads out). A target that does not exist is not refused: its
-// path is returned and reading it fails.
-std::expected<std::filesystem::path, std::string> config_target_path(const std::filesystem::path& root,
-                                                                     std::string_view target);
+// Where the project file `target` of a check is read: its path below the project root, or the
+// sentence that refuses it when it is written to lie elsewhere (an absolute path, a ".."
+// component). Where its links lead is judged when it is read, on what was opened.
+std::expected<std::filesystem::path, std::string> config_target_path(std::string_view target);
 
 // Every key of `fragment`, in its order, is in `table` with a value that holds the fragment's.
 bool toml_table_contains(const platform::toml::TomlTable& table, const platform::toml::TomlTable& fragment);

@@ -5,7 +5,8 @@
 
 #include <ranges>
 
-#include "platform/read_file.hpp"
+#include "platform/io/repository_tree.hpp"
+#include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/parse.hpp"
 #include "zarvek-core/external_config.hpp"
@@ -17,13 +18,14 @@ namespace {
 
 using zarvek_core::ExternalConfigCheck;
 
-// The text of the project file, none when it cannot be read as UTF-8 (or lies outside the root).
-std::optional<std::string> read_project_file(const std::filesystem::path& root, std::string_view target) {
-  const auto path = zarvek_core::config_target_path(root, target);
-  if (!path) return std::nullopt;
-  auto bytes = platform::read_whole_file(*path);
-  if (!bytes || !platform::is_valid_utf8(*bytes)) return std::nullopt;
-  return std::move(*bytes);
+// The project file, none when it cannot be read as UTF-8: absent, written to lie outside the
+// root, or reached through a link out of the root or into a `.git` folder.
+std::optional<platform::TreeFile> read_project_file(const platform::RepositoryTree* root, std::string_view target) {
+  const auto path = zarvek_core::config_target_path(target);
+  if (!path || root == nullptr) return std::nullopt;
+  auto file = root->read(*path);
+  if (!file || !platform::is_valid_utf8(file->bytes)) return std::nullopt;
+  return std::move(*file);
 }
 
 // The parsed root table of a TOML text, or the reader's own description of the problem.
@@ -36,19 +38,22 @@ std::expected<platform::toml::TomlTable, std::string> parse_table(std::string_vi
 }
 
 // The message of a check that fails, none when the project holds the fragment.
-std::optional<std::string> check_message(const std::filesystem::path& root, const ExternalConfigCheck& check) {
+std::optional<std::string> check_message(const platform::RepositoryTree* root, const ExternalConfigCheck& check) {
   const std::string subject = check.standard ? fmt::format("`{}` ({})", check.rule, *check.standard)
                                              : fmt::format("`{}`", check.rule);
   const std::string explain = fmt::format("`zarvek explain {}`", check.rule);
-  const auto text = read_project_file(root, check.target);
-  if (!text) {
+  const auto file = read_project_file(root, check.target);
+  if (!file) {
     return fmt::format("{} does not exist, and {} needs it for {}: {} shows what goes in it", check.target, check.tool,
                        subject, explain);
   }
-  const auto table = parse_table(*text);
+  const auto table = parse_table(file->bytes);
   if (!table) {
+    // a file reached through a link may be any file of the repository: nothing of it is told
+    const std::string problem = file->linked ? platform::reader::linked_file_problem(std::nullopt, "TOML file")
+                                             : table.error();
     return fmt::format("{} is not TOML, so zarvek cannot find the configuration of {} that {} needs: {}", check.target,
-                       check.tool, subject, table.error());
+                       check.tool, subject, problem);
   }
   const auto fragment = parse_table(check.fragment);
   if (fragment && zarvek_core::toml_table_contains(*table, *fragment)) return std::nullopt;
@@ -76,10 +81,14 @@ std::vector<zarvek_core::Diagnostic> external_config_notices(const LintSession& 
   const auto* notice_rule = zarvek_config::entry_of_rule(*session.rules, "external-config");
   if (notice_rule == nullptr || !notice_rule->active) return notices;
   const auto severity = zarvek_core::diagnostic_severity_of(notice_rule->severity);
+  // The project's files are read below its root, whose links may lead anywhere in it but into
+  // its `.git` folder; a root that does not open holds none of them.
+  const auto root = platform::RepositoryTree::open(session.root, {{}, "the project root"});
+  const platform::RepositoryTree* opened_root = root ? &*root : nullptr;
   for (const auto& entry : session.rules->entries) {
     if (!entry.active) continue;
     for (const auto& check : zarvek_core::external_config_checks(entry.rule)) {
-      auto message = check_message(session.root, check);
+      auto message = check_message(opened_root, check);
       if (!message) continue;
       notices.push_back(
           zarvek_core::file_level_diagnostic(shown_from_working_folder(session.frame.cwd_prefix, check.target),

@@ -7,9 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/io/folder_at.hpp"
-#include "platform/io/found_entry.hpp"
-#include "platform/read_file.hpp"
+#include "platform/io/repository_tree.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
@@ -82,49 +80,22 @@ std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rul
     const std::optional<std::filesystem::path>& folder) {
   std::vector<ExtraRuleFile> files;
   if (!folder) return files;
-  const auto folder_fd = platform::open_folder(*folder);
-  if (!folder_fd) return std::unexpected(platform::ChainedError(folder_fd.error().message()));
-  auto names = platform::entry_names_at(*folder_fd);
-  if (!names) return std::unexpected(platform::ChainedError(names.error().message()));
+  // The folder is the user's choice; a file in it that is a link is followed only into the
+  // repository that holds the folder, outside its `.git`.
+  const auto tree = platform::RepositoryTree::open_in_repository(*folder, *folder);
+  if (!tree) return std::unexpected(platform::ChainedError(tree.error().message()));
+  auto names = tree->names();
+  if (!names) return std::unexpected(platform::ChainedError(names.error().display()));
   std::erase_if(*names, [](const std::string& name) { return !has_yml_extension(name); });
-  std::sort(names->begin(), names->end());
-  // The folder is the user's choice; a file in it that is a link is followed as a found
-  // configuration file is: only into the repository that holds the folder, outside its `.git`.
-  const platform::LinkEdges edges = [&]() -> std::vector<std::filesystem::path> {
-    if (auto repository = platform::repository_of(*folder, platform::SearchTrust::anyone())) {
-      return {std::move(*repository)};
-    }
-    return {};
-  };
   for (const auto& name : *names) {
     const std::filesystem::path path = *folder / name;
-    const auto cannot_read = [&](std::string reason) {
-      return std::unexpected(platform::ChainedError(std::move(reason))
+    auto file = tree->read(name);
+    if (!file) return std::unexpected(file.error().chained("cannot read `{}`"));
+    if (!platform::is_valid_utf8(file->bytes)) {
+      return std::unexpected(platform::ChainedError("stream did not contain valid UTF-8")
                                  .wrap(fmt::format("cannot read `{}`", platform::reader::shown_path(path))));
-    };
-    auto file = platform::RegularFile::open(folder_fd->get(), name.c_str(), false);
-    bool linked = false;
-    if (!file && file.error() == std::errc::too_many_symbolic_link_levels) {
-      auto found = platform::open_found_file(folder_fd->get(), name, path, platform::SearchTrust::anyone(), edges);
-      if (!found) {
-        if (found.error().into_git) {
-          return cannot_read("the file is a symbolic link into a .git folder, so it is not read");
-        }
-        if (found.error().leads_out) {
-          return cannot_read(
-              "the file is a symbolic link that leads outside the repository that holds it, so it is not read");
-        }
-        return cannot_read(found.error().code.message());
-      }
-      if (!*found) return cannot_read("the file is a symbolic link that leads to no regular file");
-      file = std::move((*found)->file);
-      linked = (*found)->linked;
     }
-    if (!file) return cannot_read(file.error().message());
-    auto bytes = file->read_all();
-    if (!bytes) return cannot_read(bytes.error().message());
-    if (!platform::is_valid_utf8(*bytes)) return cannot_read("stream did not contain valid UTF-8");
-    files.push_back(ExtraRuleFile{path, std::move(*bytes), linked});
+    files.push_back(ExtraRuleFile{path, std::move(file->bytes), file->linked});
   }
   return files;
 }

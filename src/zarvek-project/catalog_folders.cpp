@@ -55,14 +55,14 @@ std::expected<std::optional<CatalogPlace>, ChainedError> found_catalog_place(
                                .wrap(fmt::format("cannot read the catalog folder `{}`", shown_path(path))));
   }
   if (!*folder) return std::nullopt;
-  auto place = platform::location_of((*folder)->get());
+  const auto place = platform::location_of((*folder)->get());
   if (!place) {
     return std::unexpected(
         ChainedError(fmt::format("cannot tell where the catalog folder `{}` lies", shown_path(path))));
   }
   const auto parent_place = platform::location_of(parent_fd.get());
   const bool linked = !parent_place || *place != *parent_place / name;
-  return CatalogPlace{std::move(*place), linked};
+  return CatalogPlace{std::move(**folder), linked};
 }
 
 // Whether the configuration names a catalog, or a folder of catalogs that is there.
@@ -80,9 +80,9 @@ std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConf
   const auto& within = found.within;
   auto& prefixes = found.prefixes;
   const auto add = [&](const std::string& name, const std::filesystem::path& folder,
-                       const CatalogPlace& place) -> std::expected<void, ChainedError> {
+                       CatalogPlace& place) -> std::expected<void, ChainedError> {
     if (auto added = add_project_catalog(found.catalogs, name, folder); !added) return added;
-    found.places.emplace(name, place);
+    found.places.emplace(name, std::move(place));
     return {};
   };
   for (const auto& dir : loaded.config.rule_dirs) {
@@ -133,7 +133,12 @@ std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConf
       }
       // passed over; or a path that names no entry to judge ("/", "..")
       if (!last.empty() && last != "..") continue;
-      place = CatalogPlace{joined, false};
+      auto opened = platform::open_folder(joined);
+      if (!opened) {
+        return std::unexpected(ChainedError(opened.error().message())
+                                   .wrap(fmt::format("cannot read the catalog folder `{}`", shown_path(joined))));
+      }
+      place = CatalogPlace{std::move(*opened), false};
     }
     if (auto prefix = catalog_dir_prefix(loaded.root, joined)) prefixes.push_back(std::move(*prefix));
     if (auto added = add(name, joined, *place); !added) return added;

@@ -12,16 +12,18 @@
 #include <vector>
 
 #include "platform/chained_error.hpp"
+#include "platform/file_descriptor.hpp"
 #include "platform/io/search_trust.hpp"
 #include "zarvek-config/config_discovery.hpp"
 #include "zarvek-project/project.hpp"
 
 namespace zarvek_project {
 
-// Where a catalog's files are read from.
+// Where a catalog's files are read from: the folder as it was opened and judged, so that its
+// files are read from that very folder, never from a path looked up again.
 struct CatalogPlace {
-  std::filesystem::path folder;  // where the opened folder lies, links resolved
-  bool linked = false;           // the catalog's folder is a symbolic link
+  platform::FileDescriptor folder;
+  bool linked = false;  // the catalog's folder is a symbolic link
 };
 
 struct FoundCatalogs {

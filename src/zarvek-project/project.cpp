@@ -158,8 +158,10 @@ std::expected<Project, ChainedError> load_project(const ProjectArgs& args,
 
   std::vector<zarvek_catalog::CatalogFile> files;
   for (const auto& [name, folder] : catalogs) {
-    const CatalogPlace& place = found->places.at(name);
-    auto read = zarvek_catalog::read_project_catalog(name, place.folder, found->within, place.linked);
+    CatalogPlace& place = found->places.at(name);
+    const auto tree = platform::RepositoryTree::adopt(std::move(place.folder),
+                                                      zarvek_catalog::catalog_bounds(found->within), {}, place.linked);
+    auto read = zarvek_catalog::read_project_catalog(name, tree);
     if (!read) {
       return std::unexpected(
           ChainedError(read.error().display())

@@ -15,7 +15,7 @@ namespace {
 using test_support::TempTree;
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) { return platform::read_whole_file(path).value_or("(unreadable)"); }
+std::string contents(const fs::path& path) { return platform::read_named_file(path).value_or("(unreadable)"); }
 
 TEST(FolderAt, AFolderBelowIsMadeButALinkOnTheWayIsNamedByItsPlace) {
   TempTree tree;

@@ -36,10 +36,10 @@ TEST(ReadFile, RegularFilesOnly) {
   ASSERT_EQ(::mkfifo((tree.root() / "pipe").c_str(), 0600), 0);
   const fs::path root = tree.root();
 
-  EXPECT_EQ(platform::read_whole_file(root / "large.bin"), large);
+  EXPECT_EQ(platform::read_named_file(root / "large.bin"), large);
   struct Case {
     const char* name;
-    std::string followed;  // read_whole_file
+    std::string followed;  // read_named_file
     std::string at;        // read_whole_file_at, which does not follow a last link
   };
   const Case cases[] = {
@@ -54,10 +54,10 @@ TEST(ReadFile, RegularFilesOnly) {
   };
   const platform::FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (const Case& c : cases) {
-    EXPECT_EQ(outcome(platform::read_whole_file(root / c.name)), c.followed) << c.name;
+    EXPECT_EQ(outcome(platform::read_named_file(root / c.name)), c.followed) << c.name;
     EXPECT_EQ(outcome(platform::read_whole_file_at(folder.get(), c.name)), c.at) << c.name;
   }
-  EXPECT_EQ(platform::read_whole_file(root / "pipe").error(), FileReadError::NotRegularFile);
+  EXPECT_EQ(platform::read_named_file(root / "pipe").error(), FileReadError::NotRegularFile);
 }
 
 TEST(ReadFile, AFileLargerThanMemoryFailsBeforeAnythingIsAllocated) {
@@ -65,7 +65,7 @@ TEST(ReadFile, AFileLargerThanMemoryFailsBeforeAnythingIsAllocated) {
   const fs::path path = tree.file("huge.py", "x = 1\n");
   // sparse: it takes no room on disk, but no machine here holds 4 TiB
   if (::truncate(path.c_str(), off_t{4} << 40) != 0) GTEST_SKIP() << "the file system holds no 4 TiB file";
-  const auto read = platform::read_whole_file(path);
+  const auto read = platform::read_named_file(path);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), FileReadError::TooLarge);
   EXPECT_EQ(read.error().message(), "the file does not fit in memory");

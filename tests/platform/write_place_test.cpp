@@ -74,7 +74,7 @@ TEST(WritePlace, ATreeIsRemovedWithoutFollowingTheLinksItHolds) {
   ASSERT_TRUE(platform::remove_tree_at(*scratch, "linked"));
   ASSERT_TRUE(platform::remove_tree_at(*scratch, "missing"));
   EXPECT_TRUE(fs::is_empty(tree.root() / "scratch"));
-  EXPECT_EQ(platform::read_whole_file(tree.root() / "keep/file").value_or(""), "kept");
+  EXPECT_EQ(platform::read_named_file(tree.root() / "keep/file").value_or(""), "kept");
 }
 
 TEST(WritePlace, ANewFileGetsExactlyTheModeAsked) {

@@ -1,5 +1,5 @@
-// Fixture trees copied for the authoring commands: links that stay in the rule's folder are
-// copied as their targets, others and loops are refused before anything is copied; scratch
+// Fixture trees looked through and copied for the authoring commands: links that stay in the
+// rule's folder are copied as their targets, others and loops are refused unread; scratch
 // folders are made afresh without following a link.
 #include "zarvek-authoring/fixture_copy.hpp"
 
@@ -15,10 +15,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zarvek_authoring::check_fixture_links;
 using zarvek_authoring::copy_fixture_tree;
 using zarvek_authoring::CopyTexts;
 using zarvek_authoring::fresh_scratch;
+using zarvek_authoring::rule_fixtures_tree;
+using zarvek_authoring::survey_fixture_tree;
 
 constexpr CopyTexts kTexts{"cannot read `{}`", "cannot create `{}`", "cannot copy `{}`"};
 
@@ -28,6 +29,18 @@ std::string read(const fs::path& path) {
   return out.str();
 }
 
+// The rule's folder as `rules test` and `rules conform` read its fixtures: through the
+// catalog's tree, confined to the rule.
+platform::RepositoryTree rule_tree(const fs::path& catalog, const std::string& rule) {
+  auto tree = platform::RepositoryTree::open(catalog, {{}, "the catalog and the project"}, catalog);
+  EXPECT_TRUE(tree);
+  auto folder = tree->folder(rule);
+  EXPECT_TRUE(folder) << folder.error().display();
+  auto fixtures = rule_fixtures_tree(*folder);
+  EXPECT_TRUE(fixtures) << fixtures.error().display();
+  return std::move(*fixtures);
+}
+
 TEST(FixtureCopy, LinksInsideTheRuleAreCopiedAsTheirTargets) {
   test_support::TempTree tree;
   tree.file("rule/README.md", "readme");
@@ -35,40 +48,69 @@ TEST(FixtureCopy, LinksInsideTheRuleAreCopiedAsTheirTargets) {
   tree.file("rule/fixtures/valid/sub/b.py", "b");
   tree.link("rule/fixtures/valid/readme.md", "../../README.md");
   tree.link("rule/fixtures/valid/again", "sub");
-  const fs::path rule = tree.root() / "rule";
-  ASSERT_TRUE(check_fixture_links(rule, rule / "fixtures/valid"));
+  const auto rule = rule_tree(tree.root(), "rule");
+  EXPECT_EQ(survey_fixture_tree(rule, "fixtures/valid"), true);
   std::vector<std::string> copied;
   auto out = platform::open_folder(tree.folder("out"));
   ASSERT_TRUE(out);
-  ASSERT_TRUE(copy_fixture_tree(rule / "fixtures/valid", *out, tree.root() / "out", "valid", &copied, kTexts));
-  std::sort(copied.begin(), copied.end());
+  ASSERT_TRUE(copy_fixture_tree(rule, "fixtures/valid", *out, tree.root() / "out", "valid", &copied, kTexts));
   EXPECT_EQ(copied, (std::vector<std::string>{"valid/a.py", "valid/again/b.py", "valid/readme.md", "valid/sub/b.py"}));
   EXPECT_EQ(read(tree.root() / "out/readme.md"), "readme");
   EXPECT_FALSE(fs::is_symlink(tree.root() / "out/readme.md"));
 }
 
+// A link that leaves the rule's folder is refused unread, by the survey before anything is
+// copied as by the copy itself, and so is a link round a loop; nothing outside the rule reaches
+// the copy. A link that leads nowhere is no file to the survey and one that cannot be copied.
 TEST(FixtureCopy, LinksThatLeaveTheRuleOrLoopAreRefused) {
+  const std::string leaves = "leads outside the folder of its rule through a symbolic link, so it is not read";
   const struct {
     std::string name;
     std::string link;
     std::string target;
-    std::string message_part;
+    std::string refusal;       // of the survey and of the copy; empty: the survey finds a file
+    std::string copy_refusal;  // when the copy's differs
   } cases[] = {
-      {"a file outside", "rule/fixtures/valid/leak.py", "../../../secret.txt", "links outside the folder of its rule"},
-      {"an absolute path", "rule/fixtures/valid/etc", "/etc", "links outside the folder of its rule"},
-      {"a folder outside", "rule/fixtures/valid/up", "../../..", "links outside the folder of its rule"},
-      {"a loop", "rule/fixtures/valid/loop", ".", "links to a folder that holds it"},
-      {"nowhere", "rule/fixtures/valid/gone", "missing.py", "is a link that leads nowhere"},
+      {"a file outside", "rule/fixtures/valid/leak.py", "../../../secret.txt",
+       "`{root}/rule/fixtures/valid/leak.py` " + leaves, ""},
+      {"an absolute path", "rule/fixtures/valid/etc", "/etc", "`{root}/rule/fixtures/valid/etc` " + leaves, ""},
+      {"a folder outside", "rule/fixtures/valid/up", "../../..", "`{root}/rule/fixtures/valid/up` " + leaves, ""},
+      {"a file of another rule", "rule/fixtures/valid/other.py", "../../../other/README.md",
+       "`{root}/rule/fixtures/valid/other.py` " + leaves, ""},
+      {"the side folder itself", "rule/fixtures/valid", "../../other", "`{root}/rule/fixtures/valid` " + leaves, ""},
+      {"a loop", "rule/fixtures/valid/loop", ".", "`{root}/rule/fixtures/valid/loop` links to a folder that holds it",
+       ""},
+      {"nowhere", "rule/fixtures/valid/gone", "missing.py", "",
+       "cannot copy `{root}/rule/fixtures/valid/gone`: No such file or directory"},
   };
   for (const auto& c : cases) {
     test_support::TempTree tree;
     tree.file("secret.txt", "secret");
-    tree.file("rule/fixtures/valid/a.py", "a");
+    tree.file("other/README.md", "other");
+    tree.folder("rule/fixtures");
+    if (c.name != "the side folder itself") tree.file("rule/fixtures/valid/z.py", "z");
     tree.link(c.link, c.target);
-    const fs::path rule = tree.root() / "rule";
-    auto checked = check_fixture_links(rule, rule / "fixtures/valid");
-    ASSERT_FALSE(checked) << c.name;
-    EXPECT_NE(checked.error().display().find(c.message_part), std::string::npos) << checked.error().display();
+    const auto shown = [&](std::string text) {
+      const std::string root = tree.root().string();
+      for (std::size_t at = text.find("{root}"); at != std::string::npos; at = text.find("{root}"))
+        text.replace(at, 6, root);
+      return text;
+    };
+    const auto rule = rule_tree(tree.root(), "rule");
+    const auto found = survey_fixture_tree(rule, "fixtures/valid");
+    if (c.refusal.empty()) {
+      EXPECT_EQ(found, true) << c.name;
+    } else {
+      ASSERT_FALSE(found) << c.name;
+      EXPECT_EQ(found.error().display(), shown(c.refusal)) << c.name;
+    }
+    auto out = platform::open_folder(tree.folder("out"));
+    ASSERT_TRUE(out);
+    const auto copied = copy_fixture_tree(rule, "fixtures/valid", *out, tree.root() / "out", "valid", nullptr, kTexts);
+    ASSERT_FALSE(copied) << c.name;
+    EXPECT_EQ(copied.error().display(), shown(c.copy_refusal.empty() ? c.refusal : c.copy_refusal)) << c.name;
+    EXPECT_FALSE(fs::exists(tree.root() / "out/leak.py")) << c.name;
+    EXPECT_FALSE(fs::exists(tree.root() / "out/other.py")) << c.name;
   }
 }
 

@@ -110,7 +110,7 @@ TEST(WritePlaces, ALinkPlantedAtAnyComponentSendsNoWriteOutside) {
         EXPECT_TRUE(written) << name << ": " << error;
         EXPECT_FALSE(fs::is_symlink(tree.root() / "repo" / link)) << name;
       }
-      EXPECT_EQ(platform::read_whole_file(victim).value_or(""), "secret") << name;
+      EXPECT_EQ(platform::read_named_file(victim).value_or(""), "secret") << name;
       std::size_t entries = 0;
       for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(tree.root() / "outside")) ++entries;
       EXPECT_EQ(entries, 1u) << name;

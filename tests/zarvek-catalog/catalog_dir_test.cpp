@@ -113,7 +113,7 @@ TEST(CatalogDir, SymbolicLinks) {
   const auto outside = read_catalog_dir(dir.root() / "catalog");
   ASSERT_FALSE(outside.has_value());
   EXPECT_EQ(outside.error().display(),
-            "`fam/x/rule.toml` leads outside the catalog and the project through a symbolic link, so it is not read");
+            "`fam/x` leads outside the catalog and the project through a symbolic link, so it is not read");
   fs::remove(dir.root() / "catalog/fam/x");
   fs::create_symlink("/proc/self/environ", dir.root() / "catalog/history.toml");
   const auto environment = read_catalog_dir(dir.root() / "catalog", std::span(&project, 1));
@@ -136,9 +136,9 @@ TEST(CatalogDir, LinksIntoAGitFolderAreRefused) {
       {"a file", "catalog.toml", ".git/config",
        "`catalog.toml` leads into a .git folder through a symbolic link, so it is not read"},
       {"a family folder", "fam", ".git/hooks",
-       "`fam/family.toml` leads into a .git folder through a symbolic link, so it is not read"},
+       "`fam` leads into a .git folder through a symbolic link, so it is not read"},
       {"a rule folder", "fam/x", ".git/modules/x",
-       "`fam/x/rule.toml` leads into a .git folder through a symbolic link, so it is not read"},
+       "`fam/x` leads into a .git folder through a symbolic link, so it is not read"},
       {"a nested .git", "fam/x/README.md", "sub/.git/README.md",
        "`fam/x/README.md` leads into a .git folder through a symbolic link, so it is not read"},
   };

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/toml/parse.hpp"
-#include "support/temp_tree.hpp"
 
 namespace {
 
@@ -109,38 +108,23 @@ TEST(TomlTableContains, ArrayAndValueEntryPoints) {
   EXPECT_TRUE(value_contains(TomlValue(TomlArray{}), TomlValue(TomlArray{})));
 }
 
-TEST(ConfigTargetPath, RefusesWhatLeavesTheRoot) {
-  test_support::TempTree outside;
-  const auto secret = outside.file("secret.toml", "k = 1\n");
-  test_support::TempTree project;
-  project.file("ruff.toml", "");
-  project.file("sub/inner.toml", "");
-  project.link("escape.toml", secret.string());
-  project.link("inside.toml", "sub/inner.toml");
-  project.link("out", outside.root().string());
+TEST(ConfigTargetPath, RefusesWhatIsWrittenToLeaveTheRoot) {
   const auto refusal = [](std::string_view target) {
     return fmt::format(
         "{} lies outside the project root, so zarvek does not read it for the configuration of an external rule",
         target);
   };
-  const fs::path root = project.root();
   struct Case {
     const char* target;
     std::optional<fs::path> path;  // none: refused
   };
   const Case cases[] = {
-      {"ruff.toml", root / "ruff.toml"},
-      {"sub/inner.toml", root / "sub/inner.toml"},
-      {"inside.toml", root / "sub/inner.toml"},  // a link that stays inside is read through
-      {"missing.toml", root / "missing.toml"},   // reading it says that it does not exist
-      {"../x.toml", std::nullopt},
-      {"sub/../../x.toml", std::nullopt},
+      {"ruff.toml", "ruff.toml"},    {"sub/inner.toml", "sub/inner.toml"}, {"a..b/x.toml", "a..b/x.toml"},
+      {"../x.toml", std::nullopt},   {"sub/../../x.toml", std::nullopt},   {"sub/..", std::nullopt},
       {"/etc/passwd", std::nullopt},
-      {"escape.toml", std::nullopt},
-      {"out/secret.toml", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto found = config_target_path(root, c.target);
+    const auto found = config_target_path(c.target);
     if (c.path) {
       ASSERT_TRUE(found.has_value()) << c.target << ": " << found.error();
       EXPECT_EQ(*found, *c.path) << c.target;

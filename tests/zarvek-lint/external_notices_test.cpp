@@ -76,6 +76,43 @@ TEST(ExternalConfigNotices, OneNoticePerFileThatLacksItsFragment) {
   }
 }
 
+// The project file is read below the root through its links only where they stay in the root,
+// outside its `.git`; a problem in a file reached through a link is told without its text.
+TEST(ExternalConfigNotices, AProjectFileReachedThroughALink) {
+  const std::string hook = "[[repos]]\n[[repos.hooks]]\nid = \"complexipy\"\n";
+  const std::string missing =
+      "prek.toml does not exist, and complexipy needs it for `cognitive-complexity` (KTQ-110): " + kExplain +
+      " shows what goes in it";
+  const struct {
+    const char* name;
+    const char* target;  // of the link prek.toml
+    const char* file;    // where the text below is put, relative to the temporary folder
+    std::string text;
+    std::optional<std::string> message;  // none: no notice
+  } cases[] = {
+      {"inside the root", "conf/prek.toml", "project/conf/prek.toml", hook, std::nullopt},
+      {"inside the root, not TOML", "conf/prek.toml", "project/conf/prek.toml", "[[repos]\nSECRET = 1\n",
+       "prek.toml is not TOML, so zarvek cannot find the configuration of complexipy that `cognitive-complexity` "
+       "(KTQ-110) needs: the file is reached through a symbolic link and is not a valid TOML file (its text is not "
+       "shown, as the link may lead to any file of the repository)"},
+      {"into the root's .git", ".git/prek.toml", "project/.git/prek.toml", hook, missing},
+      {"out of the root", "../outside/prek.toml", "outside/prek.toml", hook, missing},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.file("project/zarvek.toml", kConfig);
+    tree.file(c.file, c.text);
+    tree.link("project/prek.toml", c.target);
+    const auto notices = notices_in(tree.root() / "project");
+    if (!c.message) {
+      EXPECT_TRUE(notices.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(notices.size(), 1u) << c.name;
+    EXPECT_EQ(notices[0].message, *c.message) << c.name;
+  }
+}
+
 TEST(ExternalConfigNotices, NoneWhenTheNoticeRuleIsOff) {
   TempTree tree;
   tree.file("zarvek.toml", "select = [\"cognitive-complexity\"]\npreview = true\n");
