@@ -267,7 +267,8 @@ class RecordingHost final : public zarvek_lsp::ExtensionHost {
     std::vector<bool> lint_outcomes;  // taken one per lint from the front (true: success); none left: success
   };
 
-  std::vector<std::string> list_extension_ids(const std::string&) const override { return {"ext"}; }
+  std::vector<std::string> list_extension_ids(const std::string&) const override { return {id}; }
+  std::string shown_extension_id(const std::string& asked) const override { return asked == id ? shown : "?"; }
 
   std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> open_extension(
       const std::string& id) const override {
@@ -278,6 +279,8 @@ class RecordingHost final : public zarvek_lsp::ExtensionHost {
   }
 
   std::shared_ptr<State> state = std::make_shared<State>();
+  std::string id = "ext";  // its one extension, and how the server shows it
+  std::string shown = "ext";
 
  private:
   class Running final : public zarvek_lsp::RunningExtension {
@@ -379,6 +382,23 @@ TEST(ServerLoop, AFailingExtensionIsStartedAgainThreeTimesThenGivenUp) {
                           warning + R"(starting it again","type":2}})", warning + R"(starting it again","type":2}})",
                           warning + R"(it will not run again until the server restarts","type":2}})",
                           publication("u2", "")));
+}
+
+TEST(ServerLoop, AWarningNamesTheExtensionAsTheHostShowsIt) {
+  RecordingHost host;
+  host.state->failing_opens = true;
+  host.id = "ext@1";
+  zarvek_lsp::ServerOptions options;
+  options.host = &host;
+  options.extensions = true;
+  lsp_test::ServerRun run(lint_bad_lines, options);
+  run.send(open_message("u1", "x"));
+  ASSERT_TRUE(eventually([&] { return run.messages().size() == 5; }));
+  run.send(R"({"method":"exit"})");
+  ASSERT_TRUE(run.finish().has_value());
+  EXPECT_EQ(run.messages()[1],
+            R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"zarvek: the extension rule `ext` )"
+            R"(failed (cannot start extension `ext@1`); starting it again","type":2}})");
 }
 
 TEST(ServerLoop, ASuccessStartsTheFailureCountAgain) {
