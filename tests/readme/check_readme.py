@@ -256,7 +256,7 @@ def main():
         sys.exit(error)
     update = os.environ.get("ZARVEK_README_UPDATE") == "1"
     rewrites = []  # (start, end, new body)
-    failures, checked = [], 0
+    failures, checked, failed = [], 0, 0
     scratch = tempfile.mkdtemp(prefix="zarvek-readme-")
     project = None
     try:
@@ -268,11 +268,11 @@ def main():
             where = f"README.md:{item.start}"
             if kind == "not":
                 continue
+            checked += 1
+            before = len(failures)
             if project is None:
                 failures.append(f"{where}: an example before any `<!-- check: project … -->`")
-                continue
-            checked += 1
-            if kind == "file":
+            elif kind == "file":
                 project.write(rest, item.body)
             elif kind == "run":
                 seen = run_session(project, item.body)
@@ -287,6 +287,7 @@ def main():
                 failures += [f"{where}: {problem}" for problem in check_server_options(project, item.body, path, rule)]
             else:
                 failures.append(f"{where}: unknown check `{item.check}`")
+            failed += len(failures) > before
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     if update and rewrites:
@@ -297,7 +298,7 @@ def main():
         print(f"{readme}: rewritten with the outputs seen")
     for failure in failures:
         print(f"FAIL {failure}")
-    print(f"{checked - len(failures)} passed, {len(failures)} failed")
+    print(f"{checked - failed} passed, {failed} failed")
     return 1 if failures and not update else 0
 
 
