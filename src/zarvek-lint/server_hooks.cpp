@@ -114,4 +114,8 @@ std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> Sessio
   return std::make_unique<SessionRunningExtension>(std::move(started->process), context, rule);
 }
 
+std::string SessionExtensionHost::shown_extension_id(const std::string& id) const {
+  return std::string(split_numbered(id, '@').first);
+}
+
 }  // namespace zarvek_lint

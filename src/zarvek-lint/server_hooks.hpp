@@ -38,6 +38,8 @@ class SessionExtensionHost : public zarvek_lsp::ExtensionHost {
   // is missing or the whole chain of the failed start.
   std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> open_extension(
       const std::string& id) const override;
+  // The id without the number of its session: the rule id, or "{rule id}#{index}".
+  std::string shown_extension_id(const std::string& id) const override;
 
  private:
   ServerSessions& sessions_;

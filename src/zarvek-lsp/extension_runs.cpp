@@ -62,7 +62,8 @@ void run_lsp_extension_worker(std::string id, platform::Receiver<ExtensionJob> j
         }
         const char* next = failures == kExtensionGiveUp - 1 ? "it will not run again until the server restarts"
                                                             : "starting it again";
-        (void)events.send(ShowWarning{fmt::format("zarvek: the extension rule `{}` failed ({}); {}", id, error, next)});
+        (void)events.send(ShowWarning{
+            fmt::format("zarvek: the extension rule `{}` failed ({}); {}", host.shown_extension_id(id), error, next)});
         failures += 1;
       }
     }

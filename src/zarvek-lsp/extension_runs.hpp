@@ -39,6 +39,9 @@ class ExtensionHost {
   // The ids of the extension implementations that apply to a document path.
   virtual std::vector<std::string> list_extension_ids(const std::string& path) const = 0;
   virtual std::expected<std::unique_ptr<RunningExtension>, std::string> open_extension(const std::string& id) const = 0;
+  // The id as the user knows the extension, for the server's messages: the id itself, unless the
+  // host's ids carry more than the rule and its implementation.
+  virtual std::string shown_extension_id(const std::string& id) const { return id; }
 };
 
 // One request to a worker: a document's text as it was at `generation`.

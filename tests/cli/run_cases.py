@@ -180,6 +180,17 @@ def validate_sarif_command():
     return "python3 %s %s" % (shlex.quote(validator), shlex.quote(schema))
 
 
+def program_environment(home):
+    """The environment in which the program runs: this one's PATH and sanitizer options, a home
+    folder of its own, and nothing of the user's locale or git configuration."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LC_ALL": "C.UTF-8",
+           "XDG_CONFIG_HOME": os.path.join(home, ".config"), "GIT_CONFIG_NOSYSTEM": "1"}
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    return env
+
+
 def run_case(zarvek, case_file, case):
     scratch = tempfile.mkdtemp(prefix="zarvek-cli-")
     try:
@@ -195,11 +206,7 @@ def run_case(zarvek, case_file, case):
                 os.makedirs(os.path.dirname(target), exist_ok=True)
                 with open(target, "wb") as f:
                     f.write(content)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LC_ALL": "C.UTF-8",
-               "XDG_CONFIG_HOME": os.path.join(home, ".config"), "GIT_CONFIG_NOSYSTEM": "1"}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+        env = program_environment(home)
         for key, value in case.directives:
             if key == "env":
                 name, _, setting = value.partition("=")

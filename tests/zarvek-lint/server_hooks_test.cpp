@@ -74,6 +74,21 @@ TEST(SessionLintCallback, FindingsAreFinishedByTheConfigurationOfThePath) {
   }
 }
 
+// The server's messages name an extension by its rule and implementation, never by the
+// number of the session that runs it.
+TEST(SessionExtensionHost, ShowsAnIdWithoutItsSession) {
+  TempTree tree;
+  WorkingFolder cwd(tree.root());
+  auto sessions = ServerSessions::start(LintArgs{});
+  ASSERT_TRUE(sessions.has_value()) << sessions.error().display();
+  const SessionExtensionHost host(**sessions);
+  const std::pair<std::string, std::string> cases[] = {
+      {"team/bad", "team/bad"},     {"team/bad@1", "team/bad"},   {"team/bad#1@12", "team/bad#1"},
+      {"team/bad#1", "team/bad#1"}, {"team/bad@x", "team/bad@x"}, {"team/bad@", "team/bad@"},
+  };
+  for (const auto& [id, shown] : cases) EXPECT_EQ(host.shown_extension_id(id), shown) << id;
+}
+
 }  // namespace
 
 namespace {

@@ -267,7 +267,8 @@ class RecordingHost final : public zarvek_lsp::ExtensionHost {
     std::vector<bool> lint_outcomes;  // taken one per lint from the front (true: success); none left: success
   };
 
-  std::vector<std::string> list_extension_ids(const std::string&) const override { return {"ext"}; }
+  std::vector<std::string> list_extension_ids(const std::string&) const override { return {id}; }
+  std::string shown_extension_id(const std::string& asked) const override { return asked == id ? shown : "?"; }
 
   std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> open_extension(
       const std::string& id) const override {
@@ -278,6 +279,8 @@ class RecordingHost final : public zarvek_lsp::ExtensionHost {
   }
 
   std::shared_ptr<State> state = std::make_shared<State>();
+  std::string id = "ext";  // its one extension, and how the server shows it
+  std::string shown = "ext";
 
  private:
   class Running final : public zarvek_lsp::RunningExtension {
@@ -308,6 +311,14 @@ class RecordingHost final : public zarvek_lsp::ExtensionHost {
   };
 };
 
+// The options of a server whose extension rules are on and run through the host.
+zarvek_lsp::ServerOptions extensions_through(const RecordingHost& host) {
+  zarvek_lsp::ServerOptions options;
+  options.host = &host;
+  options.extensions = true;
+  return options;
+}
+
 std::string ext_finding(const std::string& text) {
   return R"({"code":"ext-rule","message":")" + text +
          R"(","range":{"end":{"character":0,"line":0},"start":{"character":0,"line":0}},"severity":4,"source":"zarvek"})";
@@ -315,10 +326,8 @@ std::string ext_finding(const std::string& text) {
 
 TEST(ServerLoop, ExtensionsRunOnOpenAndOnceAfterAPauseInTyping) {
   RecordingHost host;
-  zarvek_lsp::ServerOptions options;
+  zarvek_lsp::ServerOptions options = extensions_through(host);
   options.debounce = 600ms;  // the changes below come 100 ms apart, well inside it
-  options.host = &host;
-  options.extensions = true;
   const std::string uri = "file:///project/a.py";
   lsp_test::ServerRun run(lint_bad_lines, options);
   run.send(open_message(uri, "one"));
@@ -359,36 +368,38 @@ TEST(ServerLoop, ExtensionsStayOffUnlessAskedFor) {
   EXPECT_THAT(host.state->linted, ElementsAre("y"));
 }
 
+// The warnings name the extension as the host shows it: a host whose ids carry more than the
+// rule (a session's number) shows the rule alone.
 TEST(ServerLoop, AFailingExtensionIsStartedAgainThreeTimesThenGivenUp) {
-  RecordingHost host;
-  host.state->failing_opens = true;
-  zarvek_lsp::ServerOptions options;
-  options.host = &host;
-  options.extensions = true;
-  lsp_test::ServerRun run(lint_bad_lines, options);
-  run.send(open_message("u1", "x"));
-  ASSERT_TRUE(eventually([&] { return run.messages().size() == 5; }));
-  run.send(open_message("u2", "y"));  // given up: no further warning
-  run.send(R"({"method":"exit"})");
-  ASSERT_TRUE(run.finish().has_value());
-  const std::string warning =
-      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"zarvek: the extension rule `ext` )"
-      R"(failed (cannot start extension `ext`); )";
-  EXPECT_THAT(run.messages(),
-              ElementsAre(publication("u1", ""), warning + R"(starting it again","type":2}})",
-                          warning + R"(starting it again","type":2}})", warning + R"(starting it again","type":2}})",
-                          warning + R"(it will not run again until the server restarts","type":2}})",
-                          publication("u2", "")));
+  const std::pair<std::string, std::string> ids[] = {{"ext", "ext"}, {"ext@1", "ext"}};
+  for (const auto& [id, shown] : ids) {
+    RecordingHost host;
+    host.state->failing_opens = true;
+    host.id = id;
+    host.shown = shown;
+    lsp_test::ServerRun run(lint_bad_lines, extensions_through(host));
+    run.send(open_message("u1", "x"));
+    ASSERT_TRUE(eventually([&] { return run.messages().size() == 5; }));
+    run.send(open_message("u2", "y"));  // given up: no further warning
+    run.send(R"({"method":"exit"})");
+    ASSERT_TRUE(run.finish().has_value());
+    const std::string warning =
+        R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"zarvek: the extension rule `)" + shown +
+        "` failed (cannot start extension `" + id + "`); ";
+    EXPECT_THAT(run.messages(),
+                ElementsAre(publication("u1", ""), warning + R"(starting it again","type":2}})",
+                            warning + R"(starting it again","type":2}})", warning + R"(starting it again","type":2}})",
+                            warning + R"(it will not run again until the server restarts","type":2}})",
+                            publication("u2", "")))
+        << id;
+  }
 }
 
 TEST(ServerLoop, ASuccessStartsTheFailureCountAgain) {
   RecordingHost host;
   // three failures and a success on the first document, then four failures on the second
   host.state->lint_outcomes = {false, false, false, true, false, false, false, false};
-  zarvek_lsp::ServerOptions options;
-  options.host = &host;
-  options.extensions = true;
-  lsp_test::ServerRun run(lint_bad_lines, options);
+  lsp_test::ServerRun run(lint_bad_lines, extensions_through(host));
   run.send(open_message("u1", "x"));
   ASSERT_TRUE(eventually([&] { return run.messages().size() == 5; }));
   run.send(open_message("u2", "y"));

@@ -1,0 +1,2 @@
+def report(rows):
+    print(len(rows))

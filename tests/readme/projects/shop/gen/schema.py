@@ -1,0 +1,2 @@
+def dump(schema):
+    return {"name": schema.name}

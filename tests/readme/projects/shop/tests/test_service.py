@@ -1,0 +1,2 @@
+def order_payload():
+    return {"id": 7, "lines": []}

@@ -1,0 +1,3 @@
+def total(prices):
+    # TODO: rounding
+    return sum(prices)
