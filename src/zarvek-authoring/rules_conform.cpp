@@ -12,6 +12,7 @@
 #include "platform/io/folder_at.hpp"
 #include "platform/io/write_place.hpp"
 #include "platform/json/parse.hpp"
+#include "platform/process/adopted_children.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/read_file.hpp"
@@ -217,7 +218,7 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   if (!arguments) return std::unexpected(arguments.error());
   platform::ChildCommand command{{context.executable.string(), "lint", "--preview", "--output-format", "json",
                                   "--extend-select", rule_id},
-                                 scratch,
+                                 &*folder,
                                  true,
                                  true,
                                  true};
@@ -369,6 +370,9 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
   context.executable = fs::read_symlink("/proc/self/exe", error);
   if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot find the zarvek binary"));
   context.modes = conform_modes();
+  // Nothing that a child `lint` starts (its extensions, what they start) outlives it, even
+  // when it is killed before it could end them.
+  const platform::AdoptOrphans adoption;
   auto results = is_regular_file_followed(args.catalog / "catalog.toml")
                      ? conform_project_catalog(context, args.catalog)
                      : conform_catalog(context, args.catalog);
