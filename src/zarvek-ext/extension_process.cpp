@@ -143,8 +143,7 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
     const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
     ExtensionTimeouts timeouts, std::size_t max_line) {
   if (words.empty()) return std::unexpected(platform::chain(ExtensionError::empty_command()));
-  // The folder is the caller's, named by its path (the project's root); the child starts in
-  // the folder opened here, whatever the path names once it has started.
+  // The folder is the caller's (the project's root), named by its path as the user found it.
   std::optional<platform::FileDescriptor> folder;
   if (working_folder) {
     auto opened = platform::open_folder(*working_folder, platform::FolderAccess::Search);

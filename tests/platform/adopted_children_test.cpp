@@ -38,8 +38,8 @@ std::vector<pid_t> written_ids(const test_support::TempTree& temp, const std::ve
 // leaves behind into the files `left`.
 std::vector<pid_t> run_and_leave(const test_support::TempTree& temp, const std::string& script,
                                  const std::vector<std::string>& left) {
-  const platform::ChildCommand command{{"/bin/sh", "-c", script, "sh", temp.root().string()}, nullptr, false,
-                                       false, false};
+  const platform::ChildCommand command{
+      {"/bin/sh", "-c", script, "sh", temp.root().string()}, nullptr, false, false, false};
   auto finished = platform::run_child(command, std::chrono::steady_clock::now() + 20s);
   EXPECT_TRUE(finished) << script;
   return written_ids(temp, left);
@@ -52,9 +52,7 @@ TEST(AdoptOrphans, WhatAChildLeavesBehindEndsWithItOnlyWhileAdopting) {
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"a process in a session of its own",
-       R"(D=$1; setsid sleep 30 >/dev/null 2>&1 & echo $! > "$D/a")",
-       {"a"}},
+      {"a process in a session of its own", R"(D=$1; setsid sleep 30 >/dev/null 2>&1 & echo $! > "$D/a")", {"a"}},
       {"one that ignores SIGTERM and leaves its group",
        R"(D=$1; setsid sh -c 'trap "" TERM; exec sleep 30' >/dev/null 2>&1 & echo $! > "$D/a")",
        {"a"}},

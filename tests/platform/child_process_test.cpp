@@ -41,11 +41,8 @@ class ChildProcessTest : public testing::Test {
 };
 
 TEST_F(ChildProcessTest, PipesCarryInputAndOutputAndTheStatusIsKept) {
-  auto child = ChildProcess::spawn(
-      ChildCommand{{"python3", "-c", "import sys; sys.stdout.write(sys.stdin.read().upper()); sys.exit(3)"},
-                   nullptr,
-                   true,
-                   true});
+  auto child = ChildProcess::spawn(ChildCommand{
+      {"python3", "-c", "import sys; sys.stdout.write(sys.stdin.read().upper()); sys.exit(3)"}, nullptr, true, true});
   ASSERT_TRUE(child.has_value()) << child.error().message();
   auto input = child->take_stdin();
   auto output = child->take_stdout();

@@ -91,8 +91,8 @@ TEST(EndingSignals, ASignalIsPassedOnToTheGroupsOfRunningChildrenAndWhatIgnoresI
       const pid_t process = ::fork();
       if (process == 0) {
         ::close(ids[0]);
-        auto child = platform::ChildProcess::spawn(
-            platform::ChildCommand{{"/bin/sh", "-c", c.script}, nullptr, false, true});
+        auto child =
+            platform::ChildProcess::spawn(platform::ChildCommand{{"/bin/sh", "-c", c.script}, nullptr, false, true});
         if (!child) ::_exit(3);
         // the child's first line, its process id, read byte by byte up to its end
         std::string line;

@@ -131,7 +131,10 @@ TEST(WritePlace, AReplacedFileKeepsItsModeOwnerAndGroup) {
   const Case cases[] = {
       {"a user's file", rw_r, false, std::nullopt, {rw_r, kUser, kGroup}},
       {"a mode other than the default", rw_r_r, false, std::nullopt, {rw_r_r, kUser, kGroup}},
-      {"set-id bits", static_cast<fs::perms>(06755), false, std::nullopt,
+      {"set-id bits",
+       static_cast<fs::perms>(06755),
+       false,
+       std::nullopt,
        {static_cast<fs::perms>(0755), kUser, kGroup}},
       {"a mode asked", rw_r, false, fs::perms::owner_read, {fs::perms::owner_read, 0, 0}},
       {"no file there", std::nullopt, false, std::nullopt, {default_mode(), 0, 0}},
