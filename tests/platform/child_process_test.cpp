@@ -97,6 +97,25 @@ TEST_F(ChildProcessTest, RunsInTheOpenedFolderWhateverItsPathNamesByThen) {
   }
 }
 
+// A folder opened while standard input was closed lies on descriptor 0, where the child's input
+// pipe goes: the child still starts in it.
+TEST_F(ChildProcessTest, AFolderOpenedOnAStandardStreamIsTheOneTheChildStartsIn) {
+  const test_support::TempTree temp;
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ::close(STDIN_FILENO);
+  platform::FileDescriptor opened(::open(temp.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(opened.get(), STDIN_FILENO);
+  auto child = ChildProcess::spawn(ChildCommand{{"pwd", "-P"}, &opened, true, true});
+  opened.reset();
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ASSERT_TRUE(child.has_value());
+  child->take_stdin().reset();
+  EXPECT_EQ(read_all(*child->take_stdout()), temp.root().string() + "\n");
+  EXPECT_TRUE(child->wait().has_value());
+}
+
 TEST_F(ChildProcessTest, PollKillAndWait) {
   auto child = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, nullptr, false, false});
   ASSERT_TRUE(child.has_value());

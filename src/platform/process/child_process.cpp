@@ -154,6 +154,14 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   if (!setup.ok()) return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
   if (auto error = set_attributes(setup.attributes())) return std::unexpected(error);
 
+  // The folder first: opened while a standard stream of ours was closed, its descriptor may be
+  // one of those that the pipes are duplicated onto next.
+  if (command.working_folder != nullptr) {
+    if (int rc = posix_spawn_file_actions_addfchdir_np(setup.actions(), command.working_folder->get())) {
+      return std::unexpected(spawn_error(rc));
+    }
+  }
+
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
   std::optional<PipeEnds> input;
   std::optional<PipeEnds> output;
@@ -174,11 +182,6 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   }
   if (command.pipe_stderr) {
     if (auto error = add_pipe(errors, false, STDERR_FILENO)) return std::unexpected(error);
-  }
-  if (command.working_folder != nullptr) {
-    if (int rc = posix_spawn_file_actions_addfchdir_np(setup.actions(), command.working_folder->get())) {
-      return std::unexpected(spawn_error(rc));
-    }
   }
 
   std::vector<char*> argv;
