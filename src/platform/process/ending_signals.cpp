@@ -53,11 +53,15 @@ bool a_leader_runs() {
   return false;
 }
 
+void remove_armed_file() {
+  const int folder = armed_folder.load();
+  if (folder >= 0) (void)::unlinkat(folder, armed_name.data(), 0);
+}
+
 extern "C" void pass_on_then_end(int signal) {
   const int saved_errno = errno;
   const bool passed_on = signal_groups(signal);
-  const int folder = armed_folder.load();
-  if (folder >= 0) (void)::unlinkat(folder, armed_name.data(), 0);
+  remove_armed_file();
   if (passed_on) {
     // The children have a grace to end on the signal as they see fit; then what is left of
     // their groups (a process that ignores the signal) is killed, so that none outlives this
@@ -67,6 +71,8 @@ extern "C" void pass_on_then_end(int signal) {
       ::nanosleep(&step, nullptr);
     }
     (void)signal_groups(SIGKILL);
+    // The other threads went on meanwhile: a save they began is not left behind either.
+    remove_armed_file();
   }
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
