@@ -107,8 +107,7 @@ std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& fil
 std::expected<void, platform::ChainedError> replace_in_place(const FileInPlace& file, std::string_view text) {
   auto folder = open_write_folder(file.place, true);
   if (!folder) return std::unexpected(folder.error());
-  const auto kept = platform::permissions_at(*folder, file.name);
-  if (auto written = platform::replace_file_at(*folder, file.name, text, kept); !written) {
+  if (auto written = platform::replace_file_at(*folder, file.name, text); !written) {
     return std::unexpected(cannot_write_error(file.path, written.error()));
   }
   return {};

@@ -76,13 +76,14 @@ using ReadBack = std::expected<std::string, platform::ChainedError>;
 std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file);
 
 // Replaces the file by a new one holding `text`, written beside it in its folder (made when
-// missing) and renamed over it, with the permissions of the file it replaces; "cannot write
-// `{path}`" on failure.
+// missing) and renamed over it, with the permissions, owner and group of the file it replaces
+// (`platform::replace_file_at`); "cannot write `{path}`" on failure.
 std::expected<void, platform::ChainedError> replace_in_place(const FileInPlace& file, std::string_view text);
 
 // Writes the files in order under `output`, creating the folders that hold them. Each file is
 // written beside its place and renamed over it, so that a symbolic link standing there is
-// replaced, not written through; a folder below `output` that is a symbolic link is refused
+// replaced, not written through, and a file standing there keeps its permissions, owner and
+// group; a folder below `output` that is a symbolic link is refused
 // ("cannot create `{folder}`", naming the link), as its target may lie anywhere. No other file
 // of the folder is touched. The first failure ends the writing; the files before it stay.
 std::expected<void, platform::ChainedError> write_export_files(const std::filesystem::path& output,

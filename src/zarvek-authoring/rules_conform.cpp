@@ -12,6 +12,7 @@
 #include "platform/io/folder_at.hpp"
 #include "platform/io/write_place.hpp"
 #include "platform/json/parse.hpp"
+#include "platform/process/adopted_children.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/read_file.hpp"
@@ -222,7 +223,7 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   if (!arguments) return std::unexpected(arguments.error());
   platform::ChildCommand command{{context.executable.string(), "lint", "--preview", "--output-format", "json",
                                   "--extend-select", rule_id},
-                                 scratch,
+                                 &*folder,
                                  true,
                                  true,
                                  true};
@@ -389,6 +390,9 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
   context.modes = conform_modes();
   const auto catalog = open_catalog_tree(args.catalog, kCannotRead);
   if (!catalog) return std::unexpected(catalog.error());
+  // Nothing that a child `lint` starts (its extensions, what they start) outlives it, even
+  // when it is killed before it could end them.
+  const platform::AdoptOrphans adoption;
   auto results = is_regular_file_followed(args.catalog / "catalog.toml")
                      ? conform_project_catalog(context, args.catalog, *catalog)
                      : conform_catalog(context, *catalog);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/process/adopted_children.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/reader/messages.hpp"
@@ -144,8 +145,8 @@ std::expected<void, ChainedError> write_one_rule_rubric(const Rule& rule, const 
   return {};
 }
 
-std::expected<void, ChainedError> git_init(const fs::path& scratch) {
-  const platform::ChildCommand command{{"git", "init", "--quiet"}, scratch, false, false, false};
+std::expected<void, ChainedError> git_init(const platform::FileDescriptor& folder, const fs::path& scratch) {
+  const platform::ChildCommand command{{"git", "init", "--quiet"}, &folder, false, false, false};
   auto run = platform::run_child(command, child_deadline());
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
     return fail(fmt::format("`git init` did not end within {} in `{}`", limit_text(), shown_path(scratch)));
@@ -157,10 +158,11 @@ std::expected<void, ChainedError> git_init(const fs::path& scratch) {
 
 // The judge's verdicts on the fixtures of one rule, from `{words} audit --json valid invalid`.
 std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<std::string>& words,
-                                                            const fs::path& scratch, std::string_view rule_id) {
+                                                            const platform::FileDescriptor& scratch,
+                                                            std::string_view rule_id) {
   if (words.empty()) return fail("--tolgo names no command");
   const std::string shown_words = platform::reader::one_line(joined_words(words));
-  platform::ChildCommand command{words, scratch, true, true, true};
+  platform::ChildCommand command{words, &scratch, true, true, true};
   for (const char* argument : {"audit", "--json", "valid", "invalid"}) command.words.emplace_back(argument);
   auto run = platform::run_child(command, child_deadline());
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
@@ -235,7 +237,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   std::sort(fixtures.begin(), fixtures.end());
 
   if (auto written = write_one_rule_rubric(rule, rule_folder + "/README.md", *made, scratch); !written) return written;
-  if (auto initialised = git_init(scratch); !initialised) return initialised;
+  if (auto initialised = git_init(*made, scratch); !initialised) return initialised;
 
   const std::vector<std::string> problems = expected_verdict_problems(*expected, fixtures);
   if (!problems.empty()) {
@@ -245,7 +247,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
     return print(lines);
   }
 
-  auto judged = run_judge_audit(words, scratch, rule.id);
+  auto judged = run_judge_audit(words, *made, rule.id);
   if (!judged) return std::unexpected(judged.error());
   for (const ExpectedVerdict& verdict : expected->verdicts) {
     ++counts.total;
@@ -276,6 +278,8 @@ std::expected<int, ChainedError> run_rules_test(const TestArgs& args) {
   const auto catalog = open_catalog_tree(args.catalog);
   if (!catalog) return std::unexpected(catalog.error());
   const std::vector<std::string> words = split_words(args.tolgo);
+  // Nothing that `git init` or the judge starts outlives the child that started it.
+  const platform::AdoptOrphans adoption;
   TestCounts counts;
   for (const Rule* rule : *rules) {
     if (auto tested = test_rule(*rule, *catalog, words, counts); !tested) return std::unexpected(tested.error());

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/io/folder_at.hpp"
 
 namespace zarvek_ext {
 
@@ -142,7 +143,15 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
     const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
     ExtensionTimeouts timeouts, std::size_t max_line) {
   if (words.empty()) return std::unexpected(platform::chain(ExtensionError::empty_command()));
-  const platform::ChildCommand command{words, working_folder, true, true};
+  // The folder is the caller's (the project's root), named by its path as the user found it.
+  std::optional<platform::FileDescriptor> folder;
+  if (working_folder) {
+    auto opened = platform::open_folder(*working_folder, platform::FolderAccess::Search);
+    if (!opened)
+      return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), opened.error().message())));
+    folder = std::move(*opened);
+  }
+  const platform::ChildCommand command{words, folder ? &*folder : nullptr, true, true};
   auto child = platform::ChildProcess::spawn(command);
   if (!child)
     return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), child.error().message())));

@@ -75,9 +75,10 @@ struct StartedExtension {
   std::vector<std::string> announced_languages;
 };
 
-// Starts `words` (program, then its arguments; no shell) in `working_folder` (none: ours)
-// and performs "initialize" within the start limit. A reply line longer than `max_line` bytes
-// fails its exchange.
+// Starts `words` (program, then its arguments; no shell) in `working_folder` (none: ours),
+// which is opened first: the child starts in the folder so opened, and a folder that cannot be
+// opened is a start that failed. Then performs "initialize" within the start limit. A reply line longer than `max_line`
+// bytes fails its exchange.
 std::expected<ExtensionProcess, platform::ChainedError> spawn_extension(
     const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
     ExtensionTimeouts timeouts, std::size_t max_line = kMaxReplyLine);

@@ -1,6 +1,7 @@
 // Child processes: pipes, start failures, working folder, poll, kill and wait, signals, inherited pipes.
 #include "platform/process/child_process.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,13 +11,16 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "support/live_children.hpp"
+#include "support/temp_tree.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
 using platform::ChildCommand;
 using platform::ChildProcess;
 using testing::IsEmpty;
@@ -37,11 +41,8 @@ class ChildProcessTest : public testing::Test {
 };
 
 TEST_F(ChildProcessTest, PipesCarryInputAndOutputAndTheStatusIsKept) {
-  auto child = ChildProcess::spawn(
-      ChildCommand{{"python3", "-c", "import sys; sys.stdout.write(sys.stdin.read().upper()); sys.exit(3)"},
-                   std::nullopt,
-                   true,
-                   true});
+  auto child = ChildProcess::spawn(ChildCommand{
+      {"python3", "-c", "import sys; sys.stdout.write(sys.stdin.read().upper()); sys.exit(3)"}, nullptr, true, true});
   ASSERT_TRUE(child.has_value()) << child.error().message();
   auto input = child->take_stdin();
   auto output = child->take_stdout();
@@ -59,25 +60,64 @@ TEST_F(ChildProcessTest, PipesCarryInputAndOutputAndTheStatusIsKept) {
 }
 
 TEST_F(ChildProcessTest, StartFailuresAreErrorValues) {
-  auto missing = ChildProcess::spawn(ChildCommand{{"/nonexistent/program"}, std::nullopt, true, true});
+  auto missing = ChildProcess::spawn(ChildCommand{{"/nonexistent/program"}, nullptr, true, true});
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error() == std::errc::no_such_file_or_directory) << missing.error().message();
   auto empty = ChildProcess::spawn(ChildCommand{});
   ASSERT_FALSE(empty.has_value());
   EXPECT_TRUE(empty.error() == std::errc::invalid_argument) << empty.error().message();
-  auto bad_folder = ChildProcess::spawn(ChildCommand{{"true"}, "/nonexistent/folder", false, false});
+  const platform::FileDescriptor closed;
+  auto bad_folder = ChildProcess::spawn(ChildCommand{{"true"}, &closed, false, false});
   EXPECT_FALSE(bad_folder.has_value());
 }
 
-TEST_F(ChildProcessTest, RunsInTheGivenWorkingFolder) {
-  auto child = ChildProcess::spawn(ChildCommand{{"pwd"}, "/usr/share", false, true});
+// The child runs in the folder that was opened, whatever its path names when it starts: the
+// folder renamed away and a link, or another folder, put in its place.
+TEST_F(ChildProcessTest, RunsInTheOpenedFolderWhateverItsPathNamesByThen) {
+  struct Case {
+    const char* name;
+    bool link;  // a link to another folder in its place, else another folder
+  };
+  for (const Case& c : {Case{"a link in its place", true}, Case{"another folder in its place", false}}) {
+    const test_support::TempTree temp;
+    const fs::path scratch = temp.folder("scratch");
+    const platform::FileDescriptor opened(::open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(opened.valid()) << c.name;
+    fs::rename(scratch, temp.root() / "moved");
+    temp.folder("victim");
+    if (c.link) {
+      temp.link("scratch", (temp.root() / "victim").string());
+    } else {
+      temp.folder("scratch");
+    }
+    auto child = ChildProcess::spawn(ChildCommand{{"pwd", "-P"}, &opened, false, true});
+    ASSERT_TRUE(child.has_value()) << c.name;
+    EXPECT_EQ(read_all(*child->take_stdout()), (temp.root() / "moved").string() + "\n") << c.name;
+    EXPECT_TRUE(child->wait().has_value()) << c.name;
+  }
+}
+
+// A folder opened while standard input was closed lies on descriptor 0, where the child's input
+// pipe goes: the child still starts in it.
+TEST_F(ChildProcessTest, AFolderOpenedOnAStandardStreamIsTheOneTheChildStartsIn) {
+  const test_support::TempTree temp;
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ::close(STDIN_FILENO);
+  platform::FileDescriptor opened(::open(temp.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(opened.get(), STDIN_FILENO);
+  auto child = ChildProcess::spawn(ChildCommand{{"pwd", "-P"}, &opened, true, true});
+  opened.reset();
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
   ASSERT_TRUE(child.has_value());
-  EXPECT_EQ(read_all(*child->take_stdout()), "/usr/share\n");
+  child->take_stdin().reset();
+  EXPECT_EQ(read_all(*child->take_stdout()), temp.root().string() + "\n");
   EXPECT_TRUE(child->wait().has_value());
 }
 
 TEST_F(ChildProcessTest, PollKillAndWait) {
-  auto child = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, std::nullopt, false, false});
+  auto child = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, nullptr, false, false});
   ASSERT_TRUE(child.has_value());
   auto running = child->try_wait();
   ASSERT_TRUE(running.has_value());
@@ -99,7 +139,7 @@ TEST_F(ChildProcessTest, WhatAChildStartedIsStoppedWithIt) {
   for (const End end : {End::Ends, End::Killed, End::Dropped}) {
     const std::string rest = end == End::Ends ? "exit 0" : "exec sleep 30 >/dev/null";
     auto child = ChildProcess::spawn(
-        ChildCommand{{"/bin/sh", "-c", "sleep 30 >/dev/null 2>&1 & echo $!; " + rest}, std::nullopt, false, true});
+        ChildCommand{{"/bin/sh", "-c", "sleep 30 >/dev/null 2>&1 & echo $!; " + rest}, nullptr, false, true});
     ASSERT_TRUE(child.has_value());
     EXPECT_EQ(::getpgid(child->id()), child->id());
     const pid_t started = std::stoi(read_all(*child->take_stdout()));
@@ -118,7 +158,7 @@ TEST_F(ChildProcessTest, WhatAChildStartedIsStoppedWithIt) {
 
 // Whether a child has ended is known without reaping it, so its group can still be stopped.
 TEST_F(ChildProcessTest, HasEndedLeavesTheChildToBeReaped) {
-  auto child = ChildProcess::spawn(ChildCommand{{"/bin/sh", "-c", "read x; exit 5"}, std::nullopt, true, false});
+  auto child = ChildProcess::spawn(ChildCommand{{"/bin/sh", "-c", "read x; exit 5"}, nullptr, true, false});
   ASSERT_TRUE(child.has_value());
   EXPECT_EQ(child->has_ended(), false);
   child->take_stdin().reset();
@@ -136,7 +176,7 @@ TEST_F(ChildProcessTest, HasEndedLeavesTheChildToBeReaped) {
 TEST_F(ChildProcessTest, DroppingARunningChildKillsAndReapsIt) {
   const auto start = std::chrono::steady_clock::now();
   {
-    auto child = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, std::nullopt, true, true});
+    auto child = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, nullptr, true, true});
     ASSERT_TRUE(child.has_value());
     EXPECT_THAT(test_support::live_children(), testing::ElementsAre(child->id()));
   }
@@ -155,7 +195,7 @@ TEST_F(ChildProcessTest, TheChildGetsDefaultSignalDispositionsAndNoBlockedSignal
   sigaddset(&usr1, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
 
-  auto child = ChildProcess::spawn(ChildCommand{{"cat", "/proc/self/status"}, std::nullopt, false, true});
+  auto child = ChildProcess::spawn(ChildCommand{{"cat", "/proc/self/status"}, nullptr, false, true});
 
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGPIPE, &previous, nullptr);
@@ -172,7 +212,7 @@ TEST_F(ChildProcessTest, TheChildGetsDefaultSignalDispositionsAndNoBlockedSignal
 }
 
 TEST_F(ChildProcessTest, AChildInheritsNoPipeOfAnotherChild) {
-  auto first = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, std::nullopt, true, true});
+  auto first = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, nullptr, true, true});
   ASSERT_TRUE(first.has_value());
   const std::string first_in = test_support::descriptor_target(first->id(), 0);
   const std::string first_out = test_support::descriptor_target(first->id(), 1);
@@ -185,7 +225,7 @@ TEST_F(ChildProcessTest, AChildInheritsNoPipeOfAnotherChild) {
                                                   "for f in os.listdir('/proc/self/fd'):\n"
                                                   "    try: print(os.readlink('/proc/self/fd/' + f))\n"
                                                   "    except OSError: pass\n"},
-                                                 std::nullopt,
+                                                 nullptr,
                                                  true,
                                                  true});
   ASSERT_TRUE(second.has_value());
@@ -198,7 +238,7 @@ TEST_F(ChildProcessTest, AChildInheritsNoPipeOfAnotherChild) {
 
 TEST_F(ChildProcessTest, WritingToAGoneReaderIsAnErrorNotASignal) {
   platform::block_sigpipe_in_this_thread();
-  auto child = ChildProcess::spawn(ChildCommand{{"true"}, std::nullopt, true, false});
+  auto child = ChildProcess::spawn(ChildCommand{{"true"}, nullptr, true, false});
   ASSERT_TRUE(child.has_value());
   auto input = child->take_stdin();
   ASSERT_TRUE(child->wait().has_value());

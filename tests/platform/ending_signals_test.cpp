@@ -10,8 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/process/child_process.hpp"
 #include "support/live_children.hpp"
@@ -66,32 +70,55 @@ TEST(RemoveOnSignal, AnIgnoredSignalAndAnEndedGuardLeaveTheFile) {
   }
 }
 
-// A process with a running child is ended by a signal: the child's group gets the same signal
-// (so the child ends), and the process still ends by it.
-TEST(EndingSignals, ASignalIsPassedOnToTheGroupsOfRunningChildren) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    int ids[2];
-    ASSERT_EQ(::pipe(ids), 0);
-    const pid_t process = ::fork();
-    if (process == 0) {
+// A process with a running child is ended by a signal: the child's group gets the same signal,
+// and what of it does not end on it within the grace (a child that ignores it, or a process
+// of its group that does) is killed; the process still ends by the signal, and soon.
+TEST(EndingSignals, ASignalIsPassedOnToTheGroupsOfRunningChildrenAndWhatIgnoresItIsKilled) {
+  struct Case {
+    const char* name;
+    // prints the process id to watch, then runs
+    const char* script;
+  };
+  const Case cases[] = {
+      {"a child that ends on the signal", "echo $$; exec sleep 30"},
+      {"a child that ignores it", "trap '' INT TERM HUP; echo $$; exec sleep 30"},
+      {"a process of its group that ignores it", "(trap '' INT TERM HUP; exec sleep 30) & echo $!; wait"},
+  };
+  for (const Case& c : cases) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      int ids[2];
+      ASSERT_EQ(::pipe(ids), 0);
+      const pid_t process = ::fork();
+      if (process == 0) {
+        ::close(ids[0]);
+        auto child =
+            platform::ChildProcess::spawn(platform::ChildCommand{{"/bin/sh", "-c", c.script}, nullptr, false, true});
+        if (!child) ::_exit(3);
+        // the child's first line, its process id, read byte by byte up to its end
+        std::string line;
+        std::array<char, 1> byte{};
+        const auto output = child->take_stdout();
+        while (platform::read_some(*output, byte).value_or(0) == 1 && byte[0] != '\n') line += byte[0];
+        const pid_t watched = static_cast<pid_t>(std::atoi(line.c_str()));
+        if (watched <= 0 || ::write(ids[1], &watched, sizeof watched) != sizeof watched) ::_exit(4);
+        ::raise(signal);
+        ::_exit(0);
+      }
+      ::close(ids[1]);
+      pid_t watched = 0;
+      const bool told = ::read(ids[0], &watched, sizeof watched) == sizeof watched;
       ::close(ids[0]);
-      auto child = platform::ChildProcess::spawn(platform::ChildCommand{{"sleep", "30"}, std::nullopt, false, false});
-      if (!child) ::_exit(3);
-      const pid_t id = child->id();
-      if (::write(ids[1], &id, sizeof id) != sizeof id) ::_exit(4);
-      ::raise(signal);
-      ::_exit(0);
+      const auto told_at = std::chrono::steady_clock::now();
+      int status = 0;
+      ::waitpid(process, &status, 0);
+      const auto took = std::chrono::steady_clock::now() - told_at;
+      ASSERT_TRUE(told) << c.name << ", " << signal;
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.name << ", " << signal;
+      EXPECT_EQ(WTERMSIG(status), signal) << c.name;
+      EXPECT_LT(took, platform::kGroupEndingGrace + std::chrono::seconds(3)) << c.name << ", " << signal;
+      // a moment for the kill to take effect, far less than the child would run by itself
+      EXPECT_TRUE(test_support::stops_running(watched, std::chrono::milliseconds(2000))) << c.name << ", " << signal;
     }
-    ::close(ids[1]);
-    pid_t child = 0;
-    const bool told = ::read(ids[0], &child, sizeof child) == sizeof child;
-    ::close(ids[0]);
-    int status = 0;
-    ::waitpid(process, &status, 0);
-    ASSERT_TRUE(told) << signal;
-    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
-    EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_TRUE(test_support::stops_running(child)) << signal;
   }
 }
 

@@ -23,7 +23,7 @@ using testing::IsEmpty;
 using namespace std::chrono_literals;
 
 ChildCommand shell(std::string script) {
-  return ChildCommand{{"/bin/sh", "-c", std::move(script)}, std::nullopt, true, true, true};
+  return ChildCommand{{"/bin/sh", "-c", std::move(script)}, nullptr, true, true, true};
 }
 
 std::optional<std::chrono::steady_clock::time_point> in(std::chrono::milliseconds limit) {
@@ -156,13 +156,13 @@ TEST_F(RunChildTest, AChildThatEndsIsNotWaitedForWhatItStarted) {
 }
 
 TEST_F(RunChildTest, DeadlineAlsoHoldsWhenNothingIsPiped) {
-  auto finished = run_child(ChildCommand{{"sleep", "30"}, std::nullopt, false, false, false}, in(200ms));
+  auto finished = run_child(ChildCommand{{"sleep", "30"}, nullptr, false, false, false}, in(200ms));
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TimedOut);
 }
 
 TEST_F(RunChildTest, AProgramThatCannotStart) {
-  auto finished = run_child(ChildCommand{{"/no/such/program"}, std::nullopt, true, true, true}, std::nullopt);
+  auto finished = run_child(ChildCommand{{"/no/such/program"}, nullptr, true, true, true}, std::nullopt);
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error().kind, ChildRunError::Kind::Start);
   EXPECT_EQ(finished.error().code, std::errc::no_such_file_or_directory);

@@ -1,17 +1,21 @@
 // The folders that writes go to: the aimed-at folder reached through the links of its own path,
 // a link at any component below it refused and named, and trees removed without following the
-// links they hold.
+// links they hold; the files written there: the mode asked, and what a replacing file keeps of
+// the file it replaces.
 #include "platform/io/write_place.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/read_file.hpp"
 #include "support/temp_tree.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -77,18 +81,109 @@ TEST(WritePlace, ATreeIsRemovedWithoutFollowingTheLinksItHolds) {
   EXPECT_EQ(platform::read_named_file(tree.root() / "keep/file").value_or(""), "kept");
 }
 
-TEST(WritePlace, ANewFileGetsExactlyTheModeAsked) {
+TEST(WritePlace, ANewFileGetsExactlyTheModeAskedWithoutItsSetIdBits) {
   TempTree tree;
   auto folder = platform::open_folder(tree.folder("out"));
   ASSERT_TRUE(folder);
   const auto mode = fs::perms::owner_all | fs::perms::group_read;
   ASSERT_TRUE(platform::write_new_file_at(*folder, "script.sh", "echo\n", mode));
   EXPECT_EQ(fs::status(tree.root() / "out/script.sh").permissions(), mode);
-  EXPECT_EQ(platform::permissions_at(*folder, "script.sh"), mode);
-  ASSERT_TRUE(platform::replace_file_at(*folder, "script.sh", "echo again\n", fs::perms::owner_read));
-  EXPECT_EQ(fs::status(tree.root() / "out/script.sh").permissions(), fs::perms::owner_read);
+  EXPECT_EQ(platform::attributes_at(*folder, "script.sh")->mode, mode);
+  ASSERT_TRUE(platform::write_new_file_at(*folder, "set-id", "x", mode | fs::perms::set_uid | fs::perms::set_gid));
+  EXPECT_EQ(fs::status(tree.root() / "out/set-id").permissions(), mode);
   tree.link("out/link", "script.sh");
-  EXPECT_EQ(platform::permissions_at(*folder, "link"), std::nullopt);
+  EXPECT_EQ(platform::attributes_at(*folder, "link"), std::nullopt);
+}
+
+struct Stat {
+  fs::perms mode;
+  uid_t owner;
+  gid_t group;
+};
+
+Stat stat_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return {static_cast<fs::perms>(info.st_mode) & fs::perms::mask, info.st_uid, info.st_gid};
+}
+
+fs::perms default_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<fs::perms>(0666 & ~mask);
+}
+
+// A replacing file takes over the permission bits, owner and group of the regular file it
+// replaces, unless a mode is asked; never its set-id bits; nothing of a link's target.
+TEST(WritePlace, AReplacedFileKeepsItsModeOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  constexpr uid_t kUser = 1000;
+  constexpr gid_t kGroup = 1001;
+  struct Case {
+    const char* name;
+    std::optional<fs::perms> old_mode;  // none: no file there
+    bool link = false;                  // a link to a file of that mode and the user's
+    std::optional<fs::perms> asked;
+    Stat expected;
+  };
+  const fs::perms rw_r = static_cast<fs::perms>(0640);
+  const fs::perms rw_r_r = static_cast<fs::perms>(0604);
+  const Case cases[] = {
+      {"a user's file", rw_r, false, std::nullopt, {rw_r, kUser, kGroup}},
+      {"a mode other than the default", rw_r_r, false, std::nullopt, {rw_r_r, kUser, kGroup}},
+      {"set-id bits",
+       static_cast<fs::perms>(06755),
+       false,
+       std::nullopt,
+       {static_cast<fs::perms>(0755), kUser, kGroup}},
+      {"a mode asked", rw_r, false, fs::perms::owner_read, {fs::perms::owner_read, 0, 0}},
+      {"no file there", std::nullopt, false, std::nullopt, {default_mode(), 0, 0}},
+      {"a link there", rw_r, true, std::nullopt, {default_mode(), 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    const fs::path out = tree.folder("out");
+    auto folder = platform::open_folder(out);
+    ASSERT_TRUE(folder) << c.name;
+    if (c.old_mode) {
+      const fs::path old = tree.file(c.link ? "target" : "out/file", "old");
+      ASSERT_EQ(::chown(old.c_str(), kUser, kGroup), 0) << c.name;
+      fs::permissions(old, *c.old_mode);
+      if (c.link) tree.link("out/file", "../target");
+    }
+    ASSERT_TRUE(platform::replace_file_at(*folder, "file", "new", c.asked)) << c.name;
+    const Stat got = stat_of(out / "file");
+    EXPECT_EQ(got.mode, c.expected.mode) << c.name;
+    EXPECT_EQ(got.owner, c.expected.owner) << c.name;
+    EXPECT_EQ(got.group, c.expected.group) << c.name;
+    EXPECT_EQ(platform::read_whole_file(out / "file").value_or(""), "new") << c.name;
+    if (c.link) {
+      EXPECT_EQ(stat_of(tree.root() / "target").owner, kUser) << c.name;
+      EXPECT_EQ(platform::read_whole_file(tree.root() / "target").value_or(""), "old") << c.name;
+    }
+  }
+}
+
+// A user who may not give the file its owner replaces it all the same, as their own, with its
+// mode.
+TEST(WritePlace, AUserWhoMayNotGiveTheOwnerStillReplacesTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the file of another user needs root to set up";
+  TempTree tree;
+  const fs::path out = tree.folder("out");
+  fs::permissions(tree.root(), fs::perms::all);
+  fs::permissions(out, fs::perms::all);
+  const fs::path file = tree.file("out/file", "root's");
+  fs::permissions(file, static_cast<fs::perms>(0640));
+  const auto replaced = test_support::run_unprivileged([&] {
+    auto folder = platform::open_folder(out);
+    if (!folder) return std::string("no folder");
+    auto written = platform::replace_file_at(*folder, "file", "nobody's");
+    return written ? std::string("replaced") : written.error().message();
+  });
+  EXPECT_EQ(replaced, "replaced");
+  const Stat got = stat_of(file);
+  EXPECT_EQ(got.owner, test_support::kNobody);
+  EXPECT_EQ(got.mode, static_cast<fs::perms>(0640));
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/process/adopted_children.hpp"
 
 namespace test_support {
 
@@ -28,24 +29,7 @@ inline std::string read_proc_file(const std::filesystem::path& path) {
   return text;
 }
 
-inline std::vector<pid_t> live_children() {
-  std::vector<pid_t> children;
-  const pid_t self = ::getpid();
-  std::error_code error;
-  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string text = read_proc_file(it->path() / "stat");
-    // "pid (comm) state ppid ...": the name may hold spaces and parentheses
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    if (fields >> state >> parent && parent == self) children.push_back(std::stoi(name));
-  }
-  return children;
-}
+inline std::vector<pid_t> live_children() { return platform::children_of_this_process(); }
 
 // Whether the process runs: it exists and is not a zombie (a process killed after its parent
 // ended may wait as a zombie for a reaper that never comes).

@@ -23,7 +23,7 @@ struct ProgramRun {
 inline ProgramRun run_program(const std::vector<std::string>& words, const std::string& input = {}) {
   ProgramRun run;
   platform::block_sigpipe_in_this_thread();
-  auto child = platform::ChildProcess::spawn({words, std::nullopt, true, true});
+  auto child = platform::ChildProcess::spawn({words, nullptr, true, true});
   if (!child) return run;
   run.started = true;
   std::optional<platform::FileDescriptor> in = child->take_stdin();

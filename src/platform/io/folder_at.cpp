@@ -91,14 +91,32 @@ std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::fi
   return std::move(*opened);
 }
 
-std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
-                                                       std::string_view bytes,
-                                                       std::optional<std::filesystem::perms> mode) {
+namespace {
+
+// Gives the open file the user and group, as far as this process may: a refusal (EPERM, or
+// EINVAL for an id that this process's user namespace does not map) leaves the file ours, or
+// gives it the group alone when that is one of ours.
+std::error_code give_owner(int fd, uid_t owner, gid_t group) {
+  const auto refused = [] { return errno == EPERM || errno == EINVAL; };
+  if (::fchown(fd, owner, group) == 0) return {};
+  if (!refused()) return last_error();
+  if (::fchown(fd, static_cast<uid_t>(-1), group) == 0 || refused()) return {};
+  return last_error();
+}
+
+std::expected<void, std::error_code> write_new_file(const FileDescriptor& folder, std::string_view name,
+                                                    std::string_view bytes, std::optional<std::filesystem::perms> mode,
+                                                    const FileAttributes* kept) {
   const std::string file(name);
   FileDescriptor fd(::openat(folder.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd.valid()) return std::unexpected(last_error());
   std::expected<void, std::error_code> written;
-  if (mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode & std::filesystem::perms::mask)) != 0) {
+  // The owner before the mode: a change of owner may drop bits of the mode.
+  if (kept != nullptr) {
+    if (auto error = give_owner(fd.get(), kept->owner, kept->group)) written = std::unexpected(error);
+    mode = kept->mode;
+  }
+  if (written && mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode & kWrittenPermissions)) != 0) {
     written = std::unexpected(last_error());
   }
   if (written) written = write_all(fd, bytes);
@@ -108,14 +126,32 @@ std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& fol
   return written;
 }
 
+}  // namespace
+
+std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
+                                                       std::string_view bytes,
+                                                       std::optional<std::filesystem::perms> mode) {
+  return write_new_file(folder, name, bytes, mode, nullptr);
+}
+
+std::optional<FileAttributes> attributes_at(const FileDescriptor& folder, std::string_view name) {
+  struct stat info {};
+  if (::fstatat(folder.get(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return FileAttributes{static_cast<std::filesystem::perms>(info.st_mode) & kWrittenPermissions, info.st_uid,
+                        info.st_gid};
+}
+
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
                                                      std::string_view bytes,
                                                      std::optional<std::filesystem::perms> mode) {
   static std::atomic<std::uint64_t> counter{0};
   const std::string temporary =
       fmt::format("{}.{}.{}.tmp", name, ::getpid(), counter.fetch_add(1, std::memory_order_relaxed));
+  const std::optional<FileAttributes> kept = mode ? std::nullopt : attributes_at(folder, name);
   const RemoveOnSignal guard(folder, temporary);
-  auto written = write_new_file_at(folder, temporary, bytes, mode);
+  auto written = write_new_file(folder, temporary, bytes, mode, kept ? &*kept : nullptr);
   if (!written) return written;
   written = rename_at(folder, temporary, name);
   if (!written) remove_at(folder, temporary);
@@ -191,14 +227,6 @@ std::expected<std::vector<std::string>, std::error_code> entry_names_at(const Fi
   ::closedir(listing);
   if (error != 0) return std::unexpected(std::error_code(error, std::system_category()));
   return names;
-}
-
-std::optional<std::filesystem::perms> permissions_at(const FileDescriptor& folder, std::string_view name) {
-  struct stat info {};
-  if (::fstatat(folder.get(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
-    return std::nullopt;
-  }
-  return static_cast<std::filesystem::perms>(info.st_mode) & std::filesystem::perms::mask;
 }
 
 void remove_at(const FileDescriptor& folder, std::string_view name) {

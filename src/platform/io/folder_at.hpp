@@ -4,6 +4,8 @@
 // tree cannot send a write elsewhere or a read into a device.
 #pragma once
 
+#include <sys/types.h>
+
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -48,18 +50,42 @@ struct FolderBelowError {
 std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescriptor& base,
                                                                 const std::filesystem::path& relative, bool create);
 
+// The permission bits a written file may get: read, write and run for each class. A mode
+// with set-user-id, set-group-id or sticky bits (a fixture's, a replaced file's) gives the
+// others only: a file that this process writes as another user must never run as that user.
+inline constexpr std::filesystem::perms kWrittenPermissions = std::filesystem::perms::all;
+
 // Creates the file `name` in `folder` with `bytes`; fails with EEXIST when any entry of that
 // name exists, a link included. A file that cannot be written whole is removed again. Its
-// permissions are 0666 under the umask, or exactly `mode` when it is given.
+// permissions are 0666 under the umask, or exactly `mode` (within `kWrittenPermissions`)
+// when it is given.
 std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
                                                        std::string_view bytes,
                                                        std::optional<std::filesystem::perms> mode = std::nullopt);
+
+// What a file that replaces another takes over from it.
+struct FileAttributes {
+  std::filesystem::perms mode;  // within `kWrittenPermissions`
+  uid_t owner;
+  gid_t group;
+};
+
+// The attributes of the regular file `name` of `folder`; none when it is anything else (a
+// link is not followed) or cannot be looked at.
+std::optional<FileAttributes> attributes_at(const FileDescriptor& folder, std::string_view name);
 
 // Writes `bytes` as the file `name` of `folder` through a new file beside it that is then
 // renamed over `name`: readers see the old file or the new one, never a part, and whatever
 // stood at `name` (a link included) is replaced, not written through. On failure the new file
 // is removed and `name` is left as it was, and so it is when SIGINT, SIGTERM or SIGHUP ends
 // the process meanwhile. The new file is "{name}.{process id}.{count}.tmp".
+//
+// The new file gets exactly `mode` when it is given. Otherwise, when a regular file stands at
+// `name`, it keeps that file's attributes: its permission bits, and its owner and group as far
+// as this process may give them (root may give any; another user only its own and a group it
+// belongs to, and the file is then theirs, without an error), so that a file replaced by
+// another user (root exporting into a user's checkout) stays the user's to read and write.
+// Else it gets 0666 under the umask.
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
                                                      std::string_view bytes,
                                                      std::optional<std::filesystem::perms> mode = std::nullopt);
@@ -77,10 +103,6 @@ std::expected<void, std::error_code> rename_at(const FileDescriptor& folder, std
 
 // The names of the entries of `folder`, "." and ".." left out, in no particular order.
 std::expected<std::vector<std::string>, std::error_code> entry_names_at(const FileDescriptor& folder);
-
-// The permission bits of the regular file `name` of `folder`; none when it is anything else (a
-// link is not followed) or cannot be looked at.
-std::optional<std::filesystem::perms> permissions_at(const FileDescriptor& folder, std::string_view name);
 
 // Removes the entry `name` of `folder` (not a folder); errors are ignored.
 void remove_at(const FileDescriptor& folder, std::string_view name);

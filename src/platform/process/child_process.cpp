@@ -11,6 +11,8 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/process/adopted_children.hpp"
+
 extern char** environ;
 
 namespace platform {
@@ -152,6 +154,14 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   if (!setup.ok()) return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
   if (auto error = set_attributes(setup.attributes())) return std::unexpected(error);
 
+  // The folder first: opened while a standard stream of ours was closed, its descriptor may be
+  // one of those that the pipes are duplicated onto next.
+  if (command.working_folder != nullptr) {
+    if (int rc = posix_spawn_file_actions_addfchdir_np(setup.actions(), command.working_folder->get())) {
+      return std::unexpected(spawn_error(rc));
+    }
+  }
+
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
   std::optional<PipeEnds> input;
   std::optional<PipeEnds> output;
@@ -173,11 +183,6 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   if (command.pipe_stderr) {
     if (auto error = add_pipe(errors, false, STDERR_FILENO)) return std::unexpected(error);
   }
-  if (command.working_folder) {
-    if (int rc = posix_spawn_file_actions_addchdir_np(setup.actions(), command.working_folder->c_str())) {
-      return std::unexpected(spawn_error(rc));
-    }
-  }
 
   std::vector<char*> argv;
   argv.reserve(command.words.size() + 1);
@@ -185,9 +190,11 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   argv.push_back(nullptr);
 
   pid_t pid = -1;
+  ChildStart start;
   if (int rc = posix_spawnp(&pid, argv[0], setup.actions(), setup.attributes(), argv.data(), environ)) {
     return std::unexpected(spawn_error(rc));
   }
+  start.started(pid);
   ChildProcess child;
   child.pid_ = pid;
   child.group_ = SignalledGroup(pid);
@@ -240,6 +247,7 @@ std::expected<int, std::error_code> ChildProcess::reap_ended() {
     if (reaped < 0 && errno != EINTR) return std::unexpected(last_error());
   }
   status_ = status;
+  child_reaped(pid_);
   return status;
 }
 

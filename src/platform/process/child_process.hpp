@@ -49,8 +49,12 @@ void block_sigpipe_in_this_thread();
 struct ChildCommand {
   // The program (searched in PATH when it has no "/") and then its arguments, one word each.
   std::vector<std::string> words;
-  // None: the working folder of this process.
-  std::optional<std::filesystem::path> working_folder;
+  // The folder the child starts in, opened by the caller and borrowed until `spawn` returns;
+  // none: the working folder of this process. The child changes into it by its descriptor, so
+  // the folder that was opened is the one it runs in, whatever its path names by then (a
+  // folder renamed away and a link put in its place): no child is ever started in a folder
+  // named by a path.
+  const FileDescriptor* working_folder = nullptr;
   // A new pipe for each of these; otherwise the stream is this process's own.
   bool pipe_stdin = false;
   bool pipe_stdout = false;
@@ -63,6 +67,9 @@ inline constexpr std::chrono::milliseconds kChildPipeGrace{1000};
 
 // How long a child that is stopped (`ChildProcess::stop`) has to end before it is killed.
 inline constexpr std::chrono::milliseconds kChildStopGrace{1000};
+// A child `zarvek` that is stopped ends its own children's groups within its grace, before
+// its parent's grace is over and it would be killed with them still running.
+static_assert(kGroupEndingGrace < kChildStopGrace);
 
 // A started child. Pipes are created close-on-exec, so no other child ever inherits them;
 // the child starts with every signal at its default disposition and none blocked, as the
@@ -70,7 +77,9 @@ inline constexpr std::chrono::milliseconds kChildStopGrace{1000};
 // child is reaped, what is left of its group is killed with SIGKILL first (the group is
 // addressed while the child's id still names it), and an ending signal of this process is
 // passed on to the group (`SignalledGroup`). A child that has not been waited for when its
-// handle is dropped is killed with its group and reaped.
+// handle is dropped is killed with its group and reaped. A child is known from its start to
+// its reaping, so that it is never taken for one that this process adopted, and its reaping
+// ends those that are left when adoption is on (`AdoptOrphans`).
 class ChildProcess {
  public:
   ChildProcess() = default;

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,13 +26,54 @@ std::atomic<int> armed_folder{-1};
 std::array<char, 256> armed_name{};
 std::array<std::atomic<pid_t>, kSignalledGroups> group_slots{};
 
-extern "C" void pass_on_then_end(int signal) {
-  const int saved_errno = errno;
+// Sends `signal` to every registered group; whether there was one. A slot is read again for
+// each signal: a group whose leader is being reaped meanwhile has been withdrawn first.
+bool signal_groups(int signal) {
+  bool any = false;
   for (const auto& slot : group_slots) {
-    if (const pid_t group = slot.load(); group > 0) (void)::kill(-group, signal);
+    if (const pid_t group = slot.load(); group > 0) {
+      (void)::kill(-group, signal);
+      any = true;
+    }
   }
+  return any;
+}
+
+// Whether the leader of a registered group has not ended yet (one that has ended but is not
+// yet reaped still names its group; one reaped elsewhere is no longer registered or ours).
+bool a_leader_runs() {
+  for (const auto& slot : group_slots) {
+    const pid_t group = slot.load();
+    if (group <= 0) continue;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(group), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void remove_armed_file() {
   const int folder = armed_folder.load();
   if (folder >= 0) (void)::unlinkat(folder, armed_name.data(), 0);
+}
+
+extern "C" void pass_on_then_end(int signal) {
+  const int saved_errno = errno;
+  const bool passed_on = signal_groups(signal);
+  remove_armed_file();
+  if (passed_on) {
+    // The children have a grace to end on the signal as they see fit; then what is left of
+    // their groups (a process that ignores the signal) is killed, so that none outlives this
+    // process. The grace is counted in steps, so it ends even when a group will not die.
+    const timespec step{0, static_cast<long>(std::chrono::nanoseconds(kGroupEndingStep).count())};
+    for (int steps = kGroupEndingGrace / kGroupEndingStep; steps > 0 && a_leader_runs(); --steps) {
+      ::nanosleep(&step, nullptr);
+    }
+    (void)signal_groups(SIGKILL);
+    // The other threads went on meanwhile: a save they began is not left behind either.
+    remove_armed_file();
+  }
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   ::sigemptyset(&fallback.sa_mask);
