@@ -23,6 +23,9 @@ constexpr std::uint64_t kBytesAskedPerByte = 512;
 // processor time.
 constexpr std::uint64_t kFixedScanner = std::uint64_t{16} << 20;
 constexpr std::uint64_t kScannerPerByte = 64;
+// The syntax errors the parser handles: kFixedRecoveries + n / kBytesPerRecovery.
+constexpr std::uint64_t kFixedRecoveries = 2'000;
+constexpr std::uint64_t kBytesPerRecovery = 128;
 
 std::size_t parsed_bytes(platform::Utf8View text, std::span<const TSRange> ranges) {
   if (ranges.empty()) return text.size();
@@ -42,7 +45,8 @@ std::expected<ParsedSource, norvel_core::ParseError> parsed(
 norvel_core::ParseWork parse_budget(std::size_t size) {
   return norvel_core::ParseWork{.steps = kFixedSteps + size / kBytesPerStep,
                                 .bytes = kFixedBytes + kBytesAskedPerByte * size,
-                                .scanner = kFixedScanner + kScannerPerByte * size};
+                                .scanner = kFixedScanner + kScannerPerByte * size,
+                                .recoveries = kFixedRecoveries + size / kBytesPerRecovery};
 }
 
 std::expected<ParsedSource, norvel_core::ParseError> parse_source(norvel_language::SupportLang language,
