@@ -147,37 +147,27 @@ std::string repeated(const std::string& head, const std::string& piece, std::siz
   return text;
 }
 
-// The malformed texts whose parse runs away, and the ordinary ones they are measured against.
-struct GeneratedText {
+// A malformed text whose parse runs away: `piece` repeated after `head`.
+struct RunawayText {
   const char* name;
   norvel_language::SupportLang lang;
-  std::string (*text)(std::size_t size);
+  const char* head;
+  const char* piece;
 };
 
-const std::vector<GeneratedText>& runaway_texts() {
-  using norvel_language::SupportLang;
-  static const std::vector<GeneratedText> texts = {
-      // a syntax error every few bytes: the parser handles each anew
-      {"dense errors, JavaScript", SupportLang::JavaScript,
-       [](std::size_t n) { return repeated("zzq();\nvar s = 1;\n", "a+b ", n); }},
-      {"dense errors, TypeScript", SupportLang::TypeScript,
-       [](std::size_t n) { return repeated("zzq();\nvar s = 1;\n", "a+b ", n); }},
-      {"dense errors, Python", SupportLang::Python,
-       [](std::size_t n) { return repeated("zzq()\ns = 1\n", "a+b ", n); }},
-      // an error near the top whose recovery copies lists that grow with the file
-      {"f-string left open, Python", SupportLang::Python,
-       [](std::size_t n) { return repeated("s = f'{\n", "x1 = 1\n", n); }},
-      {"substitution left open, JavaScript", SupportLang::JavaScript,
-       [](std::size_t n) { return repeated("var s = `${a} ${\n", "foo(1);\n", n); }},
-      // a grammar's scanner that reads to the end of the text at each call, or keeps what is open
-      {"long brackets left open, Lua", SupportLang::Lua,
-       [](std::size_t n) { return repeated("zzq = 1\n", "[==[", n); }},
-      {"raw strings left open, Rust", SupportLang::Rust,
-       [](std::size_t n) { return repeated("fn f(){ zzq; ", "r#\"", n); }},
-      {"elements left open, HTML", SupportLang::Html, [](std::size_t n) { return repeated("<p>zzq</p>", "<div>", n); }},
-  };
-  return texts;
-}
+constexpr RunawayText kRunawayTexts[] = {
+    // a syntax error every few bytes: the parser handles each anew
+    {"dense errors, JavaScript", norvel_language::SupportLang::JavaScript, "zzq();\nvar s = 1;\n", "a+b "},
+    {"dense errors, TypeScript", norvel_language::SupportLang::TypeScript, "zzq();\nvar s = 1;\n", "a+b "},
+    {"dense errors, Python", norvel_language::SupportLang::Python, "zzq()\ns = 1\n", "a+b "},
+    // an error near the top whose recovery copies lists that grow with the file
+    {"f-string left open, Python", norvel_language::SupportLang::Python, "s = f'{\n", "x1 = 1\n"},
+    {"substitution left open, JavaScript", norvel_language::SupportLang::JavaScript, "var s = `${a} ${\n", "foo(1);\n"},
+    // a grammar's scanner that reads to the end of the text at each call, or keeps what is open
+    {"long brackets left open, Lua", norvel_language::SupportLang::Lua, "zzq = 1\n", "[==["},
+    {"raw strings left open, Rust", norvel_language::SupportLang::Rust, "fn f(){ zzq; ", "r#\""},
+    {"elements left open, HTML", norvel_language::SupportLang::Html, "<p>zzq</p>", "<div>"},
+};
 
 // Each runaway text at 0.5, 1, 2 and 4 MB, parsed within its budget, against the floor: the
 // budgeted parse of ordinary TypeScript of the same size, measured in the same run. The seconds
@@ -193,10 +183,10 @@ void print_runaways() {
         budgeted_parse(*platform::Utf8View::validate(floor_text), norvel_language::SupportLang::TypeScript);
     std::printf("%-36s %5.1f %-11s %9.3f %9.3f %8.2f\n", "floor: ordinary TypeScript", megabytes, floor.outcome,
                 floor.seconds, floor.seconds / megabytes, 1.0);
-    for (const GeneratedText& generated : runaway_texts()) {
-      const std::string text = generated.text(size);
-      const BudgetedParse parse = budgeted_parse(*platform::Utf8View::validate(text), generated.lang);
-      std::printf("%-36s %5.1f %-11s %9.3f %9.3f %8.2f\n", generated.name, megabytes, parse.outcome, parse.seconds,
+    for (const RunawayText& runaway : kRunawayTexts) {
+      const std::string text = repeated(runaway.head, runaway.piece, size);
+      const BudgetedParse parse = budgeted_parse(*platform::Utf8View::validate(text), runaway.lang);
+      std::printf("%-36s %5.1f %-11s %9.3f %9.3f %8.2f\n", runaway.name, megabytes, parse.outcome, parse.seconds,
                   parse.seconds / megabytes, parse.seconds / floor.seconds);
     }
   }
