@@ -23,7 +23,13 @@ constexpr std::uint64_t kBytesAskedPerByte = 512;
 // processor time.
 constexpr std::uint64_t kFixedScanner = std::uint64_t{16} << 20;
 constexpr std::uint64_t kScannerPerByte = 64;
-// The syntax errors the parser handles: kFixedRecoveries + n / kBytesPerRecovery.
+// The syntax errors the parser handles: kFixedRecoveries + n / kBytesPerRecovery. Each costs the
+// parser tens of microseconds, the time of a few kilobytes of a valid file. The files of the
+// benchmark corpora hardly have any: fully counted, none of 8 KiB or more has one in 400 bytes, and
+// as counted (where they come in runs) none has any. A file with an error every few bytes
+// (`a+b a+b …`, one error in four bytes) reaches the budget after a thirtieth of its errors, in
+// one to two times what a valid file of its size takes to parse. The fixed part lets a small
+// file finish whatever its errors, in a tenth of a second or so.
 constexpr std::uint64_t kFixedRecoveries = 2'000;
 constexpr std::uint64_t kBytesPerRecovery = 128;
 
