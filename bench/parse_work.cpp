@@ -177,7 +177,8 @@ void print_runaways() {
   for (const std::size_t size :
        {std::size_t{500'000}, std::size_t{1'000'000}, std::size_t{2'000'000}, std::size_t{4'000'000}}) {
     const double megabytes = static_cast<double>(size) / 1e6;
-    const std::string ordinary = bench_sources::generated_typescript(static_cast<int>(size / 40));
+    // about 29 bytes a line: enough lines to cut the floor text at `size`
+    const std::string ordinary = bench_sources::generated_typescript(static_cast<int>(size / 20));
     const std::string floor_text = ordinary.substr(0, ordinary.rfind('\n', size) + 1);
     const BudgetedParse floor =
         budgeted_parse(*platform::Utf8View::validate(floor_text), norvel_language::SupportLang::TypeScript);

@@ -24,14 +24,15 @@ constexpr std::uint64_t kBytesAskedPerByte = 512;
 constexpr std::uint64_t kFixedScanner = std::uint64_t{16} << 20;
 constexpr std::uint64_t kScannerPerByte = 64;
 // The syntax errors the parser handles: kFixedRecoveries + n / kBytesPerRecovery. Each costs the
-// parser tens of microseconds, the time of a few kilobytes of a valid file. The files of the
-// benchmark corpora hardly have any: fully counted, none of 8 KiB or more has one in 400 bytes, and
-// as counted (where they come in runs) none has any. A file with an error every few bytes
-// (`a+b a+b …`, one error in four bytes) reaches the budget after a thirtieth of its errors, in
-// one to two times what a valid file of its size takes to parse. The fixed part lets a small
-// file finish whatever its errors, in a tenth of a second or so.
-constexpr std::uint64_t kFixedRecoveries = 2'000;
-constexpr std::uint64_t kBytesPerRecovery = 128;
+// parser tens of microseconds, the time of a few kilobytes of a valid file, so the budget lets
+// them cost about a fifth of a valid file's parse. The files of the benchmark corpora hardly have
+// any: fully counted, none of 8 KiB or more has one in 400 bytes, and as counted (where they come
+// in runs) none has any. A file with an error every few bytes (`a+b a+b …`, one error in four
+// bytes) reaches the budget after a sixtieth of its errors, in about the time that a valid file
+// of its size takes to parse. The fixed part lets a small file finish whatever its errors, in a
+// twentieth of a second or so.
+constexpr std::uint64_t kFixedRecoveries = 1'000;
+constexpr std::uint64_t kBytesPerRecovery = 256;
 
 std::size_t parsed_bytes(platform::Utf8View text, std::span<const TSRange> ranges) {
   if (ranges.empty()) return text.size();
