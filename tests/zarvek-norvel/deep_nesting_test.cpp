@@ -129,7 +129,7 @@ const std::vector<Shape>& shapes() {
 
 platform::Utf8View utf8(const std::string& text) { return *platform::Utf8View::validate(text); }
 
-TEST(DeepNesting, EveryScannerGrammarGivesATreeOrStopsAtItsBudget) {
+TEST(DeepNesting, EveryScannerGrammarGivesATreeOrStopsSayingWhy) {
   for (const Shape& shape : shapes()) {
     for (const int depth : {10, 100, 300, 1000, 10000}) {
       const std::string text = shape.text(depth);
