@@ -8,7 +8,9 @@
 // share far below 1. A file named on the command line (not a folder) is parsed the way a scan parses it, within its
 // budget: for each, whether it stopped, its counts against the budget and the processor time
 // of its parse (on the malformed files whose parse runs away: how long the budget lets them run).
-// Usage: bench-parse_work <threads> <folder or file>...
+// With "runaways", the same for generated malformed texts of 0.5 to 4 MB on which the parser's
+// error recovery or a grammar's scanner runs away, as ratios to a floor measured in the same run.
+// Usage: bench-parse_work <threads> <folder or file>... | bench-parse_work runaways
 #include <time.h>
 
 #include <algorithm>
@@ -16,9 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corpus_files.hpp"
+#include "generated_sources.hpp"
 #include "norvel-core/tree_sitter.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/read_file.hpp"
@@ -67,6 +71,7 @@ double per_byte(std::uint64_t count, const Measured& m) {
 double steps_per_byte(const Measured& m) { return per_byte(m.spent.steps, m); }
 double bytes_per_byte(const Measured& m) { return per_byte(m.spent.bytes, m); }
 double scanner_per_byte(const Measured& m) { return per_byte(m.spent.scanner, m); }
+double recoveries_per_byte(const Measured& m) { return per_byte(m.spent.recoveries, m); }
 double steps_share(const Measured& m) {
   return static_cast<double>(m.spent.steps) / static_cast<double>(zarvek_norvel::parse_budget(m.bytes).steps);
 }
@@ -76,12 +81,38 @@ double bytes_share(const Measured& m) {
 double scanner_share(const Measured& m) {
   return static_cast<double>(m.spent.scanner) / static_cast<double>(zarvek_norvel::parse_budget(m.bytes).scanner);
 }
+double recoveries_share(const Measured& m) {
+  return static_cast<double>(m.spent.recoveries) / static_cast<double>(zarvek_norvel::parse_budget(m.bytes).recoveries);
+}
 
 // The processor time of the calling thread, in seconds.
 double thread_seconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A parse as a scan makes it, within its budget: what it did, and its processor time.
+struct BudgetedParse {
+  const char* outcome = "";
+  double seconds = 0;
+  norvel_core::ParseWork budget;
+  norvel_core::ParseWork spent;
+};
+
+BudgetedParse budgeted_parse(platform::Utf8View text, norvel_language::SupportLang lang) {
+  BudgetedParse parse;
+  parse.budget = zarvek_norvel::parse_budget(text.size());
+  norvel_core::ParseMeter meter{.budget = parse.budget, .spent = {}};
+  const double start = thread_seconds();
+  const auto root = norvel_core::parse_text_counted(text, lang, {}, meter);
+  parse.seconds = thread_seconds() - start;
+  parse.spent = meter.spent;
+  parse.outcome = root                                                        ? "parsed"
+                  : root.error() == norvel_core::ParseError::OverBudget       ? "stopped"
+                  : root.error() == norvel_core::ParseError::ScannerStateLost ? "state lost"
+                                                                              : "no tree";
+  return parse;
 }
 
 // Parses `path` as a scan does, within its budget, and prints what the parse did.
@@ -93,30 +124,85 @@ void print_budgeted_parse(const std::string& path) {
     std::printf("%s: not a readable source with a grammar\n", path.c_str());
     return;
   }
-  const norvel_core::ParseWork budget = zarvek_norvel::parse_budget(text->size());
-  norvel_core::ParseMeter meter{.budget = budget, .spent = {}};
-  const double start = thread_seconds();
-  const auto root = norvel_core::parse_text_counted(*text, *lang, {}, meter);
-  const double seconds = thread_seconds() - start;
-  const char* outcome = root ? "parsed" : root.error() == norvel_core::ParseError::OverBudget ? "stopped" : "no tree";
+  const BudgetedParse parse = budgeted_parse(*text, *lang);
+  const auto share = [](std::uint64_t spent, std::uint64_t budget) {
+    return static_cast<double>(spent) / static_cast<double>(budget);
+  };
   std::printf(
       "%s (%zu bytes): %s after %.3f s of processor time; %llu steps (%.3g of the budget), %llu bytes asked "
-      "(%.3g of the budget), %llu of scanner work (%.3g of the budget), %llu scanner states lost\n",
-      path.c_str(), text->size(), outcome, seconds, static_cast<unsigned long long>(meter.spent.steps),
-      static_cast<double>(meter.spent.steps) / static_cast<double>(budget.steps),
-      static_cast<unsigned long long>(meter.spent.bytes),
-      static_cast<double>(meter.spent.bytes) / static_cast<double>(budget.bytes),
-      static_cast<unsigned long long>(meter.spent.scanner),
-      static_cast<double>(meter.spent.scanner) / static_cast<double>(budget.scanner),
-      static_cast<unsigned long long>(meter.spent.states_lost));
+      "(%.3g of the budget), %llu of scanner work (%.3g of the budget), %llu errors handled (%.3g of the budget), "
+      "%llu scanner states lost\n",
+      path.c_str(), text->size(), parse.outcome, parse.seconds, static_cast<unsigned long long>(parse.spent.steps),
+      share(parse.spent.steps, parse.budget.steps), static_cast<unsigned long long>(parse.spent.bytes),
+      share(parse.spent.bytes, parse.budget.bytes), static_cast<unsigned long long>(parse.spent.scanner),
+      share(parse.spent.scanner, parse.budget.scanner), static_cast<unsigned long long>(parse.spent.recoveries),
+      share(parse.spent.recoveries, parse.budget.recoveries), static_cast<unsigned long long>(parse.spent.states_lost));
+}
+
+// `piece` repeated after `head` up to about `size` bytes.
+std::string repeated(const std::string& head, const std::string& piece, std::size_t size) {
+  std::string text = head;
+  text.reserve(size + piece.size());
+  while (text.size() + piece.size() <= size) text += piece;
+  return text;
+}
+
+// A malformed text whose parse runs away: `piece` repeated after `head`.
+struct RunawayText {
+  const char* name;
+  norvel_language::SupportLang lang;
+  const char* head;
+  const char* piece;
+};
+
+constexpr RunawayText kRunawayTexts[] = {
+    // a syntax error every few bytes: the parser handles each anew
+    {"dense errors, JavaScript", norvel_language::SupportLang::JavaScript, "zzq();\nvar s = 1;\n", "a+b "},
+    {"dense errors, TypeScript", norvel_language::SupportLang::TypeScript, "zzq();\nvar s = 1;\n", "a+b "},
+    {"dense errors, Python", norvel_language::SupportLang::Python, "zzq()\ns = 1\n", "a+b "},
+    // an error near the top whose recovery copies lists that grow with the file
+    {"f-string left open, Python", norvel_language::SupportLang::Python, "s = f'{\n", "x1 = 1\n"},
+    {"substitution left open, JavaScript", norvel_language::SupportLang::JavaScript, "var s = `${a} ${\n", "foo(1);\n"},
+    // a grammar's scanner that reads to the end of the text at each call, or keeps what is open
+    {"long brackets left open, Lua", norvel_language::SupportLang::Lua, "zzq = 1\n", "[==["},
+    {"raw strings left open, Rust", norvel_language::SupportLang::Rust, "fn f(){ zzq; ", "r#\""},
+    {"elements left open, HTML", norvel_language::SupportLang::Html, "<p>zzq</p>", "<div>"},
+};
+
+// Each runaway text at 0.5, 1, 2 and 4 MB, parsed within its budget, against the floor: the
+// budgeted parse of ordinary TypeScript of the same size, measured in the same run. The seconds
+// are of processor time, and only their ratios to the floor mean something on a shared machine.
+void print_runaways() {
+  std::printf("%-36s %5s %-11s %9s %9s %8s\n", "text", "MB", "outcome", "s", "s per MB", "÷ floor");
+  for (const std::size_t size :
+       {std::size_t{500'000}, std::size_t{1'000'000}, std::size_t{2'000'000}, std::size_t{4'000'000}}) {
+    const double megabytes = static_cast<double>(size) / 1e6;
+    // about 29 bytes a line: enough lines to cut the floor text at `size`
+    const std::string ordinary = bench_sources::generated_typescript(static_cast<int>(size / 20));
+    const std::string floor_text = ordinary.substr(0, ordinary.rfind('\n', size) + 1);
+    const BudgetedParse floor =
+        budgeted_parse(*platform::Utf8View::validate(floor_text), norvel_language::SupportLang::TypeScript);
+    std::printf("%-36s %5.1f %-11s %9.3f %9.3f %8.2f\n", "floor: ordinary TypeScript", megabytes, floor.outcome,
+                floor.seconds, floor.seconds / megabytes, 1.0);
+    for (const RunawayText& runaway : kRunawayTexts) {
+      const std::string text = repeated(runaway.head, runaway.piece, size);
+      const BudgetedParse parse = budgeted_parse(*platform::Utf8View::validate(text), runaway.lang);
+      std::printf("%-36s %5.1f %-11s %9.3f %9.3f %8.2f\n", runaway.name, megabytes, parse.outcome, parse.seconds,
+                  parse.seconds / megabytes, parse.seconds / floor.seconds);
+    }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "runaways") {
+    print_runaways();
+    return 0;
+  }
   const int threads = argc >= 3 ? std::atoi(argv[1]) : 0;
   if (threads < 1) {
-    std::fprintf(stderr, "usage: bench-parse_work <threads> <folder or file>...\n");
+    std::fprintf(stderr, "usage: bench-parse_work <threads> <folder or file>... | bench-parse_work runaways\n");
     return 2;
   }
   std::vector<bench_corpus::CorpusFile> files;
@@ -155,18 +241,23 @@ int main(int argc, char** argv) {
   const norvel_core::ParseWork mebibyte = zarvek_norvel::parse_budget(std::size_t{1} << 20);
   std::printf("files parsed: %zu of %zu, %llu bytes\n", parsed, files.size(), static_cast<unsigned long long>(total));
   std::printf(
-      "budget of a file of n bytes: %llu + %.4g n steps, %llu + %.4g n bytes asked, %llu + %.4g n of scanner work\n",
+      "budget of a file of n bytes: %llu + %.4g n steps, %llu + %.4g n bytes asked, %llu + %.4g n of scanner work, "
+      "%llu + %.4g n errors handled\n",
       static_cast<unsigned long long>(fixed.steps),
       static_cast<double>(mebibyte.steps - fixed.steps) / static_cast<double>(1 << 20),
       static_cast<unsigned long long>(fixed.bytes),
       static_cast<double>(mebibyte.bytes - fixed.bytes) / static_cast<double>(1 << 20),
       static_cast<unsigned long long>(fixed.scanner),
-      static_cast<double>(mebibyte.scanner - fixed.scanner) / static_cast<double>(1 << 20));
+      static_cast<double>(mebibyte.scanner - fixed.scanner) / static_cast<double>(1 << 20),
+      static_cast<unsigned long long>(fixed.recoveries),
+      static_cast<double>(mebibyte.recoveries - fixed.recoveries) / static_cast<double>(1 << 20));
   print_distribution("steps per byte", measured, steps_per_byte, false);
   print_distribution("bytes asked per byte", measured, bytes_per_byte, false);
   print_distribution("share of the steps budget", measured, steps_share, true);
   print_distribution("scanner work per byte", measured, scanner_per_byte, false);
   print_distribution("share of the bytes budget", measured, bytes_share, true);
   print_distribution("share of the scanner budget", measured, scanner_share, true);
+  print_distribution("errors handled per byte", measured, recoveries_per_byte, false);
+  print_distribution("share of the errors budget", measured, recoveries_share, true);
   return 0;
 }

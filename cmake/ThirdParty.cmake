@@ -48,7 +48,11 @@ set_target_properties(tree-sitter-runtime PROPERTIES POSITION_INDEPENDENT_CODE O
 # entry points and defines the ones the parser calls around them: they go through the guard in
 # norvel-language (scanner_guard.h), hence the link back to it. The scanners that stop writing
 # their state at tree-sitter's bound get the guard's larger room as their bound, except HTML's,
-# which keeps a deep state in a shorter form of its own.
+# which writes the open tags that fit and a count of those it holds, from which the guard tells
+# a cut state. The Bash and HCL scanners give up writing a state past limits of their own (a
+# heredoc delimiter of the room's size, more than 127 template contexts or a heredoc identifier
+# of more than 127 bytes) by writing nothing, which the guard tells from the count they always
+# write otherwise.
 add_library(tree-sitter-grammars INTERFACE)
 function(zarvek_grammar name dir)
   set(src ${ZARVEK_THIRD_PARTY_DIR}/${dir})
@@ -62,6 +66,8 @@ function(zarvek_grammar name dir)
     elseif(name STREQUAL "html")
       set(ZARVEK_STATE_FORMAT ZARVEK_STATE_HTML_TAGS)
       set(ZARVEK_RAISE_BOUND 0)
+    elseif(name STREQUAL "bash" OR name STREQUAL "hcl")
+      set(ZARVEK_STATE_FORMAT ZARVEK_STATE_NEVER_EMPTY)
     endif()
     set(guarded ${CMAKE_BINARY_DIR}/grammar-scanners/${name}.c)
     configure_file(${CMAKE_SOURCE_DIR}/src/norvel-language/grammar_scanner.c.in ${guarded} @ONLY)

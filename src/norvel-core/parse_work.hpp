@@ -16,8 +16,16 @@
 // while the parser does its usual steps and asks for nothing. That is `scanner`, counted per
 // thread by the guard around every scanner (norvel-language/scanner_work.hpp).
 //
-// Last, the scanner states that were too large for tree-sitter to keep: each was replaced by an
-// empty one, so the tree that follows is wrong. No budget allows one.
+// A fourth count sees the work of the parser's error recovery, which none of the others follows:
+// each syntax error that the parser handles (a fresh one, not a token skipped inside one already
+// open) makes it look up every token of the grammar in its tables, once or more for each
+// version of the parse it keeps, and it neither steps, asks for memory nor calls the scanner for
+// that. A file dense with errors (`a+b a+b …`, an error every few bytes) is parsed ten times more
+// slowly than by its steps alone. That is `recoveries`, read from what the parser logs.
+//
+// Last, the scanner states that tree-sitter could not be given: too large for its buffer, or
+// dropped or cut by the scanner itself past limits of its own. Each was replaced by an empty one,
+// so the tree that follows is wrong. No budget allows one.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +36,13 @@ struct ParseWork {
   std::uint64_t steps = 0;        // progress reports of the parser
   std::uint64_t bytes = 0;        // bytes the parser asked for: new blocks, and the new size of a grown one
   std::uint64_t scanner = 0;      // calls of the external scanner, characters it read, its large states
-  std::uint64_t states_lost = 0;  // scanner states dropped as too large to keep; always 0 in a bound
+  std::uint64_t recoveries = 0;   // syntax errors the parser began to recover from, as far as it was watched
+  std::uint64_t states_lost = 0;  // scanner states that could not be kept; always 0 in a bound
 
   // Whether any count is above the same count of `bound`.
   bool exceeds(const ParseWork& bound) const {
-    return steps > bound.steps || bytes > bound.bytes || scanner > bound.scanner || states_lost > bound.states_lost;
+    return steps > bound.steps || bytes > bound.bytes || scanner > bound.scanner || recoveries > bound.recoveries ||
+           states_lost > bound.states_lost;
   }
   friend bool operator==(const ParseWork&, const ParseWork&) = default;
 };

@@ -19,6 +19,7 @@ enum class ParseError {
   IncompatibleLanguage,  // "incompatible `Language` is assigned to a `Parser`."
   NoTree,                // "general error when tree-sitter fails to parse."
   OverBudget,            // "the parse stopped: it did more work than its budget allows."
+  ScannerStateLost,      // "the parse stopped: the grammar's scanner could not keep its state."
 };
 
 std::string_view to_string(ParseError error);
@@ -75,13 +76,15 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel
 // to the next, and what a parse allocates would then depend on what the thread parsed before.
 struct ParseMeter {
   // the parse stops as soon as its work exceeds this (no budget lets a scanner state be lost)
-  ParseWork budget{UINT64_MAX, UINT64_MAX, UINT64_MAX, 0};
+  ParseWork budget{
+      .steps = UINT64_MAX, .bytes = UINT64_MAX, .scanner = UINT64_MAX, .recoveries = UINT64_MAX, .states_lost = 0};
   ParseWork spent;  // the parse's work, up to where it stopped
 };
 
 // A counted parse of `text`: the whole text when `ranges` is empty, else only those ranges (in
 // text order, not overlapping; refused ranges give `NoTree`). Past the meter's budget it stops
-// with `OverBudget`, also when the parser ends before its next report would have seen it.
+// with `OverBudget`, or `ScannerStateLost` when a scanner state could not be kept, also when the
+// parser ends before its next report would have seen it.
 std::expected<SyntaxRoot, ParseError> parse_text_counted(platform::Utf8View text, norvel_language::SupportLang lang,
                                                          std::span<const TSRange> ranges, ParseMeter& meter);
 

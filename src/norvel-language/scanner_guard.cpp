@@ -1,9 +1,11 @@
 // The guard around the grammars' external scanners: each state passes through a room of our
 // own, so that no scanner writes past tree-sitter's buffer (the YAML scanner's bound check lets
-// it write four bytes past it, over the parser's next field), a state that does not fit is
-// dropped and recorded as lost instead of cut, and the scanner's reads go through a lexer that
-// counts them.
+// it write four bytes past it, over the parser's next field), a state that does not fit, or that
+// the scanner dropped or cut by itself, is dropped and recorded as lost instead of kept wrong, and
+// the scanner's reads go through a lexer that counts them.
 #include "norvel-language/scanner_guard.h"
+
+#include <tree_sitter/api.h>
 
 #include <parser.h>
 
@@ -24,6 +26,7 @@ namespace {
 
 thread_local std::uint64_t work = 0;
 thread_local std::uint64_t states_lost = 0;
+thread_local TSParser* logging_parser = nullptr;
 
 // What a state of `count` bytes or open tags costs beyond its call.
 std::uint64_t beyond_allowance(std::uint64_t count) { return count > kStateAllowance ? count - kStateAllowance : 0; }
@@ -90,13 +93,41 @@ void forward_log(const TSLexer* lexer, const char* format, ...) {
   inner->log(inner, "%s", message);
 }
 
-// The number of open tags in a state of the HTML scanner: it writes how many it wrote, then how
-// many it holds, and rebuilds all of them when the state is read back.
-std::uint64_t html_open_tags(const char* buffer, unsigned length) {
+// A state of the HTML scanner begins with how many open tags it wrote, then how many it holds;
+// it rebuilds all of them when the state is read back, those it did not write without a name.
+struct HtmlTags {
+  std::uint16_t written = 0;
   std::uint16_t held = 0;
-  if (length < 2 * sizeof held) return 0;
-  std::memcpy(&held, buffer + sizeof held, sizeof held);
-  return held;
+};
+
+HtmlTags html_tags(std::string_view state) {
+  HtmlTags tags;
+  if (state.size() < sizeof tags.written + sizeof tags.held) return tags;
+  std::memcpy(&tags.written, state.data(), sizeof tags.written);
+  std::memcpy(&tags.held, state.data() + sizeof tags.written, sizeof tags.held);
+  return tags;
+}
+
+// Whether the scanner itself dropped or cut the state it wrote, so that what follows would be
+// read wrong: an HTML state that holds more open tags than fitted (the scanner writes the count of
+// those it holds, at most 65,535, beside those it wrote), or an empty write of a scanner whose every
+// state it keeps has a count.
+bool given_up_by_scanner(int format, std::string_view state) {
+  switch (format) {
+    case ZARVEK_STATE_HTML_TAGS: {
+      const HtmlTags tags = html_tags(state);
+      return tags.written < tags.held;
+    }
+    case ZARVEK_STATE_NEVER_EMPTY: return state.empty();
+    default: return false;
+  }
+}
+
+// What holding a state costs at each call beyond the allowance: by its open tags for HTML, whose
+// bytes the scanner keeps within tree-sitter's buffer, each name included; by its bytes for the rest.
+std::uint64_t state_cost(int format, std::string_view state) {
+  if (format == ZARVEK_STATE_HTML_TAGS) return beyond_allowance(html_tags(state).held);
+  return beyond_allowance(state.size());
 }
 
 }  // namespace
@@ -104,6 +135,31 @@ std::uint64_t html_open_tags(const char* buffer, unsigned length) {
 std::uint64_t scanner_work_on_thread() { return work; }
 
 std::uint64_t scanner_states_lost_on_thread() { return states_lost; }
+
+void set_logging_parser_on_thread(TSParser* parser) { logging_parser = parser; }
+
+namespace {
+
+// Keeps the log of the thread's logging parser, if any, silent while it lives.
+class SilencedLog {
+ public:
+  SilencedLog() : parser_(logging_parser) {
+    if (parser_ == nullptr) return;
+    logger_ = ts_parser_logger(parser_);
+    ts_parser_set_logger(parser_, TSLogger{nullptr, nullptr});
+  }
+  SilencedLog(const SilencedLog&) = delete;
+  SilencedLog& operator=(const SilencedLog&) = delete;
+  ~SilencedLog() {
+    if (parser_ != nullptr) ts_parser_set_logger(parser_, logger_);
+  }
+
+ private:
+  TSParser* parser_;
+  TSLogger logger_{};
+};
+
+}  // namespace
 
 }  // namespace norvel_language
 
@@ -117,7 +173,7 @@ extern "C" unsigned zarvek_scanner_serialize(int format, ZarvekScannerSerialize 
   auto& own = scratch();
   const unsigned written = serialize(payload, own.room.data());
   std::string_view state(own.room.data(), written > ZARVEK_SCANNER_STATE_ROOM ? 0 : written);
-  bool kept = written <= ZARVEK_SCANNER_STATE_ROOM;
+  bool kept = written <= ZARVEK_SCANNER_STATE_ROOM && !norvel_language::given_up_by_scanner(format, state);
   if (kept && format == ZARVEK_STATE_YAML_INDENTS && !state.empty()) {
     kept = norvel_language::compact_yaml_state(state, own.converted);
     state = own.converted;
@@ -128,7 +184,7 @@ extern "C" unsigned zarvek_scanner_serialize(int format, ZarvekScannerSerialize 
     ++states_lost;
     return 0;
   }
-  work += beyond_allowance(state.size());
+  work += norvel_language::state_cost(format, state);
   std::memcpy(buffer, state.data(), state.size());
   return static_cast<unsigned>(state.size());
 }
@@ -148,8 +204,7 @@ extern "C" void zarvek_scanner_deserialize(int format, ZarvekScannerDeserialize 
     deserialize(payload, own.converted.data(), static_cast<unsigned>(own.converted.size()));
     return;
   }
-  work += beyond_allowance(length);
-  if (format == ZARVEK_STATE_HTML_TAGS) work += beyond_allowance(norvel_language::html_open_tags(buffer, length));
+  work += norvel_language::state_cost(format, std::string_view(buffer, length));
   deserialize(payload, buffer, length);
 }
 
@@ -165,7 +220,11 @@ extern "C" bool zarvek_scanner_scan(ZarvekScannerScan scan, void* payload, TSLex
                                                    .eof = norvel_language::forward_eof,
                                                    .log = norvel_language::forward_log},
                                          .inner = lexer};
-  const bool found = scan(payload, &counted.lexer, valid_symbols);
+  bool found = false;
+  {
+    const norvel_language::SilencedLog silenced;
+    found = scan(payload, &counted.lexer, valid_symbols);
+  }
   lexer->result_symbol = counted.lexer.result_symbol;
   return found;
 }

@@ -18,11 +18,17 @@ extern "C" {
  * to keep instead of a wrong one. */
 #define ZARVEK_SCANNER_STATE_ROOM 65536
 
-/* How a grammar's state is handed to tree-sitter. */
+/* How a grammar's state is handed to tree-sitter, and how the guard tells that the scanner
+ * dropped or cut a state by itself. */
 enum ZarvekScannerState {
   ZARVEK_STATE_AS_IS = 0,        /* the scanner's own bytes */
   ZARVEK_STATE_YAML_INDENTS = 1, /* the YAML scanner's indentation stack, written compactly */
-  ZARVEK_STATE_HTML_TAGS = 2,    /* the scanner's own bytes; restoring one rebuilds every open tag */
+  /* the scanner's own bytes, which hold the open tags it wrote and those it holds: it writes
+   * only the tags that fit tree-sitter's buffer, and restoring a state rebuilds every open tag */
+  ZARVEK_STATE_HTML_TAGS = 2,
+  /* the scanner's own bytes, never empty but for a state it gave up writing (the Bash and HCL
+   * scanners write at least a count, and nothing for a state past their own limits) */
+  ZARVEK_STATE_NEVER_EMPTY = 3,
 };
 
 struct TSLexer;

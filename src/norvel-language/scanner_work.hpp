@@ -7,26 +7,36 @@
 
 #include <cstdint>
 
+struct TSParser;
+
 namespace norvel_language {
 
 // One unit per call of a scanner, per character it reads, and, past the first
-// `kStateAllowance`, per byte of state it writes or reads back and per open tag the HTML scanner
-// rebuilds from a state.
+// `kStateAllowance`, per byte of state it writes or reads back, or, for HTML, per open element
+// the state holds (its bytes stay within tree-sitter's buffer, while restoring it rebuilds every
+// open element).
 std::uint64_t scanner_work_on_thread();
 
 // A state is written after each token the scanner finds and read back before each token, so its
 // size weighs on every token: a file nested d levels deep costs about d units per token, work
-// proportional to the file times its depth. Up to this many bytes (or HTML open tags) a state
-// counts as part of its call: more than any ordinary file nests (Python allows 100 indentation
-// levels, two bytes each; a YAML level takes a byte; pages seldom nest HTML elements past a few
-// dozen), so that a valid file of an ordinary shape is parsed however long it is. Beyond it each
-// byte and tag counts, so that a state that grows with the file (tags left open) still costs the
-// square of the file and stops its parse.
+// proportional to the file times its depth. Up to this many bytes (or HTML open elements) a
+// state counts as part of its call: more than any ordinary file nests (Python allows 100
+// indentation levels, two bytes each; a YAML level takes a byte; pages seldom nest HTML elements
+// past a few dozen, and a custom element's name, which its state holds, does not count), so that
+// a valid file of an ordinary shape is parsed however long it is. Beyond it each byte or element
+// counts, so that a state that grows with the file still costs the square of the file and stops
+// its parse.
 inline constexpr std::uint64_t kStateAllowance = 256;
 
 // The states the scanners could not hand to tree-sitter on the calling thread: each was too large
-// to keep, and was replaced by an empty one. A parse that lost one gives a tree built on a wrong
-// state, however normally it ends.
+// to keep, or dropped or cut by the scanner itself past limits of its own, and was replaced by an
+// empty one. A parse that lost one gives a tree built on a wrong state, however normally it ends.
 std::uint64_t scanner_states_lost_on_thread();
+
+// While a parse on the calling thread reads its parser's log (to count the errors it handles),
+// that parser, else null. The guard keeps what a scanner reads out of the log for the span of its
+// call: the log takes a formatted line for each character, and a scanner may read to the end of
+// the text at each call.
+void set_logging_parser_on_thread(TSParser* parser);
 
 }  // namespace norvel_language

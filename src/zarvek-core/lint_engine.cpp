@@ -119,15 +119,20 @@ std::vector<RunIssue> stopped_match_issues(const Document& document,
   return issues;
 }
 
-// The issue of a document whose parse was stopped past its budget.
-RunIssue stopped_parse_issue(const Document& document) {
+// The issue of a document whose parse was stopped: past its budget, or where a scanner state
+// could not be kept (which a valid file can reach, so the sentence blames no syntax error).
+RunIssue stopped_parse_issue(const Document& document, norvel_core::ParseError reason) {
   return RunIssue{
       .kind = RunIssueKind::Parse,
       .extension = std::nullopt,
       .path = std::string(document.path()),
-      .message =
-          "stopped after more work than a file of its size is allowed (a syntax error such as an unclosed "
-          "string or template near its top can cause this); its structural rules were not matched",
+      .message = reason == norvel_core::ParseError::ScannerStateLost
+                     ? "stopped: the grammar's scanner cannot keep the state that this file needs (elements, "
+                       "templates or levels nested too deep, or a heredoc delimiter or element name too long); its "
+                       "structural rules were not matched"
+                     : "stopped after more work than a file of its size is allowed (a syntax error such as an "
+                       "unclosed string or template near its top can cause this); its structural rules were not "
+                       "matched",
   };
 }
 
@@ -187,9 +192,9 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
                                                   memory != nullptr ? &memory->tree : nullptr)) {
       findings.push_back(diagnostic_of_finding(document, std::move(finding)));
     }
-    structural_stopped = shortfalls.parse_over_budget;
+    structural_stopped = shortfalls.parse_stopped.has_value();
     std::vector<RunIssue> scan_issues;
-    if (shortfalls.parse_over_budget) scan_issues.push_back(stopped_parse_issue(document));
+    if (shortfalls.parse_stopped) scan_issues.push_back(stopped_parse_issue(document, *shortfalls.parse_stopped));
     auto stopped = stopped_match_issues(document, shortfalls.stopped_matches);
     std::move(stopped.begin(), stopped.end(), std::back_inserter(scan_issues));
     if (!scan_issues.empty()) {

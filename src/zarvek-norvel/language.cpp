@@ -23,6 +23,16 @@ constexpr std::uint64_t kBytesAskedPerByte = 512;
 // processor time.
 constexpr std::uint64_t kFixedScanner = std::uint64_t{16} << 20;
 constexpr std::uint64_t kScannerPerByte = 64;
+// The syntax errors the parser handles: kFixedRecoveries + n / kBytesPerRecovery. Each costs the
+// parser tens of microseconds, the time of a few kilobytes of a valid file, so the budget lets
+// them cost about a fifth of a valid file's parse. The files of the benchmark corpora hardly have
+// any: fully counted, none of 8 KiB or more has one in 400 bytes, and as counted (where they come
+// in runs) none has any. A file with an error every few bytes (`a+b a+b …`, one error in four
+// bytes) reaches the budget after a sixtieth of its errors, in about the time that a valid file
+// of its size takes to parse. The fixed part lets a small file finish whatever its errors, in a
+// twentieth of a second or so.
+constexpr std::uint64_t kFixedRecoveries = 1'000;
+constexpr std::uint64_t kBytesPerRecovery = 256;
 
 std::size_t parsed_bytes(platform::Utf8View text, std::span<const TSRange> ranges) {
   if (ranges.empty()) return text.size();
@@ -42,7 +52,8 @@ std::expected<ParsedSource, norvel_core::ParseError> parsed(
 norvel_core::ParseWork parse_budget(std::size_t size) {
   return norvel_core::ParseWork{.steps = kFixedSteps + size / kBytesPerStep,
                                 .bytes = kFixedBytes + kBytesAskedPerByte * size,
-                                .scanner = kFixedScanner + kScannerPerByte * size};
+                                .scanner = kFixedScanner + kScannerPerByte * size,
+                                .recoveries = kFixedRecoveries + size / kBytesPerRecovery};
 }
 
 std::expected<ParsedSource, norvel_core::ParseError> parse_source(norvel_language::SupportLang language,

@@ -90,7 +90,7 @@ std::optional<ParsedSource> parse_regions(const NorvelRuleSet& set, SupportLang 
   if (choice.outcome != RegionChoice::Outcome::Regions) return std::nullopt;
   const std::vector<TSRange> ranges = included_ranges(text.str(), choice.regions);
   auto parsed = parse_source(language, text, ranges);
-  // a region parse stopped past its budget is no answer either: the whole parse gives it
+  // a region parse that was stopped is no answer either: the whole parse gives it
   if (!parsed) return std::nullopt;
   if (parsed->root.root().has_error()) {
     bump(counters.region_fallbacks);
@@ -101,14 +101,19 @@ std::optional<ParsedSource> parse_regions(const NorvelRuleSet& set, SupportLang 
   return std::move(*parsed);
 }
 
+// Whether a parse was stopped, rather than refused or left without a tree.
+bool stopped(norvel_core::ParseError error) {
+  return error == norvel_core::ParseError::OverBudget || error == norvel_core::ParseError::ScannerStateLost;
+}
+
 // The whole parse of the file: an edit of the buffer's kept tree when there is one. An edit
-// stopped past the budget is parsed anew, so that the answer is the one a parse without a kept
-// tree gives.
+// that was stopped is parsed anew, so that the answer is the one a parse without a kept tree
+// gives.
 std::expected<ParsedSource, norvel_core::ParseError> parse_whole(SupportLang language, platform::Utf8View text,
                                                                  const ParsedSource* previous) {
   if (previous != nullptr) {
     auto edited = reparse_source(language, text, *previous);
-    if (edited || edited.error() != norvel_core::ParseError::OverBudget) return edited;
+    if (edited || !stopped(edited.error())) return edited;
   }
   return parse_source(language, text, {});
 }
@@ -212,8 +217,8 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
     auto whole_parse = parse_whole(*language, text, previous);
     if (whole_parse) {
       parsed = std::move(*whole_parse);
-    } else if (whole_parse.error() == norvel_core::ParseError::OverBudget) {
-      if (shortfalls != nullptr) shortfalls->parse_over_budget = true;
+    } else if (stopped(whole_parse.error())) {
+      if (shortfalls != nullptr) shortfalls->parse_stopped = whole_parse.error();
       // the edit of the kept tree was stopped as well: the buffer's next versions are parsed
       // afresh until one parses, rather than tried twice each
       if (kept != nullptr) kept->whole.reset();

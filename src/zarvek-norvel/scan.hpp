@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,11 @@ struct StoppedMatch {
 
 // What the scan of a file could not do, for the caller to report.
 struct ScanShortfalls {
-  // The parse of the file did more work than its budget allows and was stopped (a text on which
-  // the parser's error recovery runs away): no rule was matched on the file.
-  bool parse_over_budget = false;
+  // Why the parse of the file was stopped, when it was: it did more work than its budget allows
+  // (`OverBudget`: a text on which the parser's error recovery or a grammar's scanner runs away),
+  // or a scanner state could not be kept (`ScannerStateLost`: nesting or a name past what the
+  // scanner holds). No rule was matched on the file then.
+  std::optional<norvel_core::ParseError> parse_stopped;
   // Matches that stopped, in walk order of their nodes.
   std::vector<StoppedMatch> stopped_matches;
 };
@@ -52,12 +55,12 @@ struct ScanShortfalls {
 // path its catalog globs see), so a run started in a subfolder gives the same findings. Findings
 // come in walk order of their nodes, then rule index. What the scan could not do is set in
 // `shortfalls`, when it is given.
-// A parse is bounded by its budget: a region parse stopped past it falls back to the whole
-// parse, and a whole parse stopped past it leaves the file without findings. With `kept` (an
-// editor buffer's tree), a whole tree of an earlier version of the buffer is edited into the
-// tree of `text` instead of parsing anew, and a whole tree of `text` is kept there for the next
-// version; the findings and shortfalls are the same as without (an edit stopped past the budget
-// is parsed anew, as the command line parses it).
+// A parse is bounded by its budget and stopped when a scanner state is lost: a region parse that
+// was stopped falls back to the whole parse, and a whole parse that was stopped leaves the file
+// without findings. With `kept` (an editor buffer's tree), a whole tree of an earlier version of
+// the buffer is edited into the tree of `text` instead of parsing anew, and a whole tree of
+// `text` is kept there for the next version; the findings and shortfalls are the same as without
+// (an edit that was stopped is parsed anew, as the command line parses it).
 std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text,
                                      ScanShortfalls* shortfalls = nullptr, KeptTree* kept = nullptr);
 

@@ -17,8 +17,8 @@
 
 namespace norvel_core {
 void PrintTo(const ParseWork& work, std::ostream* out) {
-  *out << "{steps " << work.steps << ", bytes " << work.bytes << ", scanner " << work.scanner << ", states lost "
-       << work.states_lost << "}";
+  *out << "{steps " << work.steps << ", bytes " << work.bytes << ", scanner " << work.scanner << ", recoveries "
+       << work.recoveries << ", states lost " << work.states_lost << "}";
 }
 }  // namespace norvel_core
 
@@ -248,7 +248,12 @@ using norvel_core::ParseError;
 using norvel_core::ParseMeter;
 using norvel_core::ParseWork;
 
-constexpr std::uint64_t kNoLimit = UINT64_MAX;
+// A budget that limits one count of the work alone.
+ParseWork only(std::uint64_t ParseWork::*count, std::uint64_t limit) {
+  ParseWork budget = ParseMeter{}.budget;
+  budget.*count = limit;
+  return budget;
+}
 
 // A parse is stopped as soon as a progress report finds either count above its bound, and the
 // counts grow only with the reports: a budget equal to the whole work lets the parse finish,
@@ -270,10 +275,10 @@ TEST(CountedParse, StopsAsSoonAsItsWorkPassesTheBudget) {
     };
     const Case cases[] = {
         {"the whole work", whole, true},
-        {"one step less", {whole.steps - 1, kNoLimit, kNoLimit}, false},
-        {"half the bytes", {kNoLimit, whole.bytes / 2, kNoLimit}, false},
-        {"no bytes at all", {kNoLimit, 0, kNoLimit}, false},
-        {"half the scanner's work", {kNoLimit, kNoLimit, whole.scanner / 2}, false},
+        {"one step less", only(&ParseWork::steps, whole.steps - 1), false},
+        {"half the bytes", only(&ParseWork::bytes, whole.bytes / 2), false},
+        {"no bytes at all", only(&ParseWork::bytes, 0), false},
+        {"half the scanner's work", only(&ParseWork::scanner, whole.scanner / 2), false},
     };
     for (const Case& c : cases) {
       ParseMeter meter{.budget = c.budget, .spent = {}};
@@ -312,6 +317,40 @@ TEST(CountedParse, ARunawayRecoveryShowsInTheBytesAskedNotInTheSteps) {
   }
 }
 
+// Why the errors handled are counted beside the rest: on a file with a syntax error every few
+// bytes the parser's steps stay as few as on its valid twin, while each error costs it a look-up
+// of every token of the grammar. The count sees them from its first watched stretch on, the twin
+// counts none, and a budget of one error less than the whole stops the parse.
+TEST(CountedParse, DenseErrorsShowInTheErrorsHandled) {
+  struct Case {
+    SupportLang lang;
+    std::string head;
+  };
+  const Case cases[] = {
+      {SupportLang::JavaScript, "zzq();\n"},
+      {SupportLang::TypeScript, "let s: number = 1;\n"},
+      {SupportLang::Python, "zzq()\n"},
+  };
+  constexpr std::size_t kSize = 12'000;
+  for (const Case& c : cases) {
+    const std::string name(norvel_language::support_lang_name(c.lang));
+    const std::string dense = test_support::dense_errors(c.head, kSize, "\n");
+    ParseMeter errors;
+    ParseMeter twin;
+    ASSERT_TRUE(norvel_core::parse_text_counted(utf8(dense), c.lang, {}, errors)) << name;
+    ASSERT_TRUE(
+        norvel_core::parse_text_counted(utf8(test_support::dense_errors_twin(c.head, kSize, "\n")), c.lang, {}, twin))
+        << name;
+    EXPECT_EQ(twin.spent.recoveries, 0u) << name;
+    EXPECT_GT(errors.spent.recoveries, kSize / 20) << name;
+    EXPECT_LT(errors.spent.steps, 4 * twin.spent.steps) << name;
+    ParseMeter bounded{.budget = only(&ParseWork::recoveries, errors.spent.recoveries - 1), .spent = {}};
+    const auto stopped = norvel_core::parse_text_counted(utf8(dense), c.lang, {}, bounded);
+    ASSERT_FALSE(stopped.has_value()) << name;
+    EXPECT_EQ(stopped.error(), ParseError::OverBudget) << name;
+  }
+}
+
 // An edit of a kept tree is counted and bounded like a fresh parse.
 TEST(CountedParse, AnEditOfAKeptTreeIsCountedAndBounded) {
   const std::string before = test_support::runaway_python_twin(20000);
@@ -321,7 +360,7 @@ TEST(CountedParse, AnEditOfAKeptTreeIsCountedAndBounded) {
   ParseMeter unlimited;
   ASSERT_TRUE(norvel_core::reparse_text(utf8(after), SupportLang::Python, *kept, unlimited));
   EXPECT_GT(unlimited.spent.bytes, 0u);
-  ParseMeter bounded{.budget = {kNoLimit, unlimited.spent.bytes / 2, kNoLimit}, .spent = {}};
+  ParseMeter bounded{.budget = only(&ParseWork::bytes, unlimited.spent.bytes / 2), .spent = {}};
   const auto stopped = norvel_core::reparse_text(utf8(after), SupportLang::Python, *kept, bounded);
   ASSERT_FALSE(stopped.has_value());
   EXPECT_EQ(stopped.error(), ParseError::OverBudget);
@@ -347,26 +386,32 @@ TEST(CountedParse, TheCountIsTheSameOnEveryThreadAndInEveryBuild) {
     ParseWork budget;
     ParseWork expected;
   };
-  const ParseWork none{UINT64_MAX, UINT64_MAX, UINT64_MAX, 0};
+  const ParseWork none = ParseMeter{}.budget;
   const Case cases[] = {
-      {"python", SupportLang::Python, test_support::runaway_python_twin(20000), none, {343, 1416944, 20558}},
+      {"python", SupportLang::Python, test_support::runaway_python_twin(20000), none, {343, 1416944, 20558, 0, 0}},
       {"javascript runaway",
        SupportLang::JavaScript,
        test_support::runaway_javascript(20000),
        none,
-       {556, 64579384, 34576}},
+       {556, 64579384, 34576, 1280, 0}},
       {"python stopped",
        SupportLang::Python,
        test_support::runaway_python(20000),
-       {UINT64_MAX, 20'000'000, UINT64_MAX},
-       {57, 20161336, 11404}},
+       only(&ParseWork::bytes, 20'000'000),
+       {57, 20161336, 11404, 0, 0}},
       // stopped by the work of the grammar's scanner, which reads to the end of the text from
       // each unterminated raw string
       {"rust raw strings stopped",
        SupportLang::Rust,
        "fn f(){ zzq; " + test_support::repeated_lines("", "r#\"", 20000, ""),
-       {UINT64_MAX, UINT64_MAX, 2'000'000},
-       {6, 380024, 2340357}},
+       only(&ParseWork::scanner, 2'000'000),
+       {6, 380024, 2340357, 0, 0}},
+      // stopped by the errors it handles, counted from the first watched stretch on
+      {"javascript dense errors stopped",
+       SupportLang::JavaScript,
+       test_support::dense_errors("zzq();\n", 20000, "\n"),
+       only(&ParseWork::recoveries, 500),
+       {229, 5052304, 22903, 505, 0}},
   };
   const auto count = [](const Case& c) {
     ParseMeter meter{.budget = c.budget, .spent = {}};

@@ -1,7 +1,9 @@
 // Sources on which tree-sitter's error recovery runs away: one syntax error near the top (an
 // f-string or a template substitution left open) and then ordinary lines, on which each parse
-// action redoes work that grows with the file, so the whole parse grows with its square. Each
-// comes with its twin, the same lines without the error, which parses in linear time.
+// action redoes work that grows with the file, so the whole parse grows with its square; or a
+// syntax error every few bytes, each of which the parser handles at a cost many times that of
+// the bytes around it. Each comes with its twin, the same lines without the errors, which parses
+// in linear time.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,17 @@ inline std::string runaway_javascript(std::size_t size) {
 }
 inline std::string runaway_javascript_twin(std::size_t size) {
   return repeated_lines("var s = `${a} ${b}`;\n", "foo(@);\n", size, "console.log(1);\n");
+}
+
+// A file of about `size` bytes after `head` with a syntax error every few bytes (`a+b a+b …`:
+// nothing ends one expression before the next), on which the parser handles one error after
+// another, then `tail`; its twin ends each expression with a semicolon, which JavaScript,
+// TypeScript and Python all read as valid.
+inline std::string dense_errors(std::string_view head, std::size_t size, std::string_view tail) {
+  return repeated_lines(head, "a+b ", size, tail);
+}
+inline std::string dense_errors_twin(std::string_view head, std::size_t size, std::string_view tail) {
+  return repeated_lines(head, "a+b; ", size, tail);
 }
 
 }  // namespace test_support

@@ -408,24 +408,37 @@ TEST(RuleRanOnFile, StructuralRulesOfTheScannedLanguageThatTheirGlobsLetIn) {
   EXPECT_EQ(findings[0].message, "Unused suppression (unused: `no-eval`; non-enabled: `ts-only`)");
 }
 
-// A file whose parse was stopped past its budget: one run issue of kind parse names it, its
-// native rules and suppression comments still apply, and a directive naming a structural rule
-// that was to run is not reported (whether it would silence a finding is not known), while one
-// naming a native rule still is. The issue goes where the caller asks, else to the engine's log.
-TEST(LintDocument, AParseStoppedPastItsBudgetIsARunIssueAndLeavesTheOtherChecks) {
+// A file whose parse was stopped, past its budget or where a scanner state could not be kept:
+// one run issue of kind parse names it and says which, its native rules and suppression comments
+// still apply, and a directive naming a structural rule that was to run is not reported (whether
+// it would silence a finding is not known), while one naming a native rule still is. The issue
+// goes where the caller asks, else to the engine's log.
+TEST(LintDocument, AStoppedParseIsARunIssueAndLeavesTheOtherChecks) {
   // the text of a call enables the structural rule, though no call is there to match
-  const std::string directives = "w = 'eval(x)'\ny = 2  # zarvek: ignore[a]\nz = 3  # zarvek: ignore[no-eval]\n";
+  const std::string enabling = "w = 'eval(x)'\n";
+  const std::string directives = "y = 2  # zarvek: ignore[a]\nz = 3  # zarvek: ignore[no-eval]\n";
   const auto unused = [](const std::string& text, const char* directive) {
     return "unused-suppression@" + std::to_string(text.find(directive));
   };
+  // indentation 600 levels deep, more than the Python scanner's state can hold (two bytes a
+  // level), around the text that enables the rule, so that no region parse can leave it out
+  std::string too_deep;
+  for (std::size_t i = 0; i < 600; ++i) too_deep += std::string(i, ' ') + "if x:\n";
+  too_deep += std::string(600, ' ') + enabling;
   struct Case {
     const char* name;
     std::string text;
-    bool stopped;
+    const char* issue;  // none when the file is parsed
   };
   const Case cases[] = {
-      {"stopped", test_support::runaway_python(30000) + directives, true},
-      {"parsed", test_support::runaway_python_twin(30000) + directives, false},
+      {"past its budget", test_support::runaway_python(30000) + enabling + directives,
+       "parse `pkg/m.py`: stopped after more work than a file of its size is allowed (a syntax error such as an "
+       "unclosed string or template near its top can cause this); its structural rules were not matched"},
+      {"a scanner state lost", too_deep + directives,
+       "parse `pkg/m.py`: stopped: the grammar's scanner cannot keep the state that this file needs (elements, "
+       "templates or levels nested too deep, or a heredoc delimiter or element name too long); its structural "
+       "rules were not matched"},
+      {"parsed", test_support::runaway_python_twin(30000) + enabling + directives, nullptr},
   };
   for (const Case& c : cases) {
     LintEngine engine = engine_of({{"a", Needs::Bytes, 0}});
@@ -439,17 +452,15 @@ TEST(LintDocument, AParseStoppedPastItsBudgetIsARunIssueAndLeavesTheOtherChecks)
     std::vector<RunIssue> issues;
     const auto findings = lint_document(engine, document, selection, nullptr, &issues);
     std::vector<std::string> expected = {"a@0", unused(c.text, "zarvek: ignore[a]")};
-    if (!c.stopped) expected.push_back(unused(c.text, "zarvek: ignore[no-eval]"));
+    if (c.issue == nullptr) expected.push_back(unused(c.text, "zarvek: ignore[no-eval]"));
     EXPECT_EQ(ids(findings), expected) << c.name;
     EXPECT_TRUE(engine.scan_issues->take().empty()) << c.name << ": the caller took the issues";
-    if (!c.stopped) {
+    if (c.issue == nullptr) {
       EXPECT_TRUE(issues.empty()) << c.name;
       continue;
     }
     ASSERT_EQ(issues.size(), 1u) << c.name;
-    EXPECT_EQ(issues[0].display(),
-              "parse `pkg/m.py`: stopped after more work than a file of its size is allowed (a syntax error such as "
-              "an unclosed string or template near its top can cause this); its structural rules were not matched");
+    EXPECT_EQ(issues[0].display(), c.issue) << c.name;
     (void)lint_document(engine, document, selection);
     EXPECT_EQ(engine.scan_issues->take(), issues) << c.name << ": without a list of its own, in the engine's log";
   }

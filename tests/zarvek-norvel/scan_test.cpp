@@ -305,7 +305,7 @@ TEST(ScanFile, AStoppedMatchIsReportedAtItsNodeAndItsRuleGoesOn) {
   zarvek_norvel::ScanShortfalls shortfalls;
   const auto findings = zarvek_norvel::scan_file(set, "deep.js", *platform::Utf8View::validate(deep), &shortfalls);
   const std::size_t y = deep.find("[y]");
-  EXPECT_FALSE(shortfalls.parse_over_budget);
+  EXPECT_FALSE(shortfalls.parse_stopped.has_value());
   EXPECT_EQ(shortfalls.stopped_matches,
             (std::vector<zarvek_norvel::StoppedMatch>{{"circle", y, norvel_config::MatchStop::Cycle}}));
   std::size_t circles = 0;
@@ -322,50 +322,84 @@ TEST(ScanFile, AStoppedMatchIsReportedAtItsNodeAndItsRuleGoesOn) {
   EXPECT_EQ(scan(set, "deep.js", deep), findings);
 }
 
-// A file whose parse runs away is stopped at its budget and gives no findings, under every
-// switch (a region parse that runs away falls back to the whole parse, which stops too), and
-// says so; its well-formed twin gives its finding.
-TEST(ScanFile, AParsePastItsBudgetLeavesTheFileWithoutFindingsUnderEverySwitch) {
-  const std::string runaway = test_support::runaway_python(30000);
-  const std::string twin = test_support::runaway_python_twin(30000);
-  const std::size_t print_at = twin.rfind("print");
-  const std::string found = fmt::format("print-call warning [{},{}) print of 1\n", print_at, print_at + 8);
+// Python files that a scan's parse stops, each with its twin that parses: the error recovery
+// runs away (an f-string left open near the top), the parser handles an error every few bytes,
+// or the scanner cannot keep its state (indentation nested 600 levels deep: two bytes a level).
+// The call to find stands inside what stops the parse, so that no region parse can leave it out.
+struct StoppedPython {
+  const char* name;
+  std::string stopped;
+  std::string twin;
+  norvel_core::ParseError reason;
+};
+
+std::string python_nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += std::string(static_cast<std::size_t>(i), ' ') + "if x:\n";
+  return text + std::string(static_cast<std::size_t>(depth), ' ') + "print(1)\n";
+}
+
+// One line of expressions with the call halfway, without or with a semicolon after each.
+std::string dense_python(bool with_semicolons) {
+  const auto half = with_semicolons ? test_support::dense_errors_twin : test_support::dense_errors;
+  return half("", 100000, with_semicolons ? "print(1); " : "print(1) ") + half("", 100000, "\n");
+}
+
+const std::vector<StoppedPython>& stopped_python() {
+  static const std::vector<StoppedPython> all = {
+      {"runaway recovery", test_support::runaway_python(30000), test_support::runaway_python_twin(30000),
+       norvel_core::ParseError::OverBudget},
+      {"dense errors", dense_python(false), dense_python(true), norvel_core::ParseError::OverBudget},
+      {"indentation too deep for the scanner", python_nested(600), python_nested(100),
+       norvel_core::ParseError::ScannerStateLost},
+  };
+  return all;
+}
+
+// A file whose parse is stopped gives no findings, under every switch (a region parse that is
+// stopped falls back to the whole parse, which stops too), and says why; its twin gives its
+// finding.
+TEST(ScanFile, AStoppedParseLeavesTheFileWithoutFindingsUnderEverySwitch) {
   const ScanSwitches switch_sets[] = {{}, {.regions = false}, {.prefilter = false}};
-  for (const ScanSwitches& switches : switch_sets) {
-    const auto set = rule_set({kPrint}, switches);
-    const std::string name = fmt::format("prefilter {} regions {}", switches.prefilter, switches.regions);
-    zarvek_norvel::ScanShortfalls stopped;
-    EXPECT_EQ(describe(zarvek_norvel::scan_file(set, "a.py", *platform::Utf8View::validate(runaway), &stopped)), "")
-        << name;
-    EXPECT_TRUE(stopped.parse_over_budget) << name;
-    zarvek_norvel::ScanShortfalls none;
-    EXPECT_EQ(describe(zarvek_norvel::scan_file(set, "a.py", *platform::Utf8View::validate(twin), &none)), found)
-        << name;
-    EXPECT_FALSE(none.parse_over_budget) << name;
+  for (const StoppedPython& c : stopped_python()) {
+    const std::size_t print_at = c.twin.rfind("print");
+    const std::string found = fmt::format("print-call warning [{},{}) print of 1\n", print_at, print_at + 8);
+    for (const ScanSwitches& switches : switch_sets) {
+      const auto set = rule_set({kPrint}, switches);
+      const std::string name = fmt::format("{}: prefilter {} regions {}", c.name, switches.prefilter, switches.regions);
+      zarvek_norvel::ScanShortfalls stopped;
+      EXPECT_EQ(describe(zarvek_norvel::scan_file(set, "a.py", *platform::Utf8View::validate(c.stopped), &stopped)), "")
+          << name;
+      EXPECT_EQ(stopped.parse_stopped, c.reason) << name;
+      zarvek_norvel::ScanShortfalls none;
+      EXPECT_EQ(describe(zarvek_norvel::scan_file(set, "a.py", *platform::Utf8View::validate(c.twin), &none)), found)
+          << name;
+      EXPECT_FALSE(none.parse_stopped.has_value()) << name;
+    }
   }
 }
 
-// An editor buffer: an edit of its kept tree that runs away is parsed afresh, as the command
+// An editor buffer: an edit of its kept tree that is stopped is parsed afresh, as the command
 // line parses it, and stops the same way; the next versions start afresh until one parses.
-TEST(ScanFile, ABuffersEditPastItsBudgetStopsAsAFreshParseDoes) {
+TEST(ScanFile, ABuffersEditThatIsStoppedStopsAsAFreshParseDoes) {
   const auto set = rule_set({kPrint}, {.regions = false});  // a tree is kept from whole parses only
-  const std::string runaway = test_support::runaway_python(30000);
-  const std::string twin = test_support::runaway_python_twin(30000);
-  zarvek_norvel::KeptTree kept;
-  const auto scan_buffer = [&](const std::string& text, zarvek_norvel::ScanShortfalls& shortfalls) {
-    return zarvek_norvel::scan_file(set, "a.py", *platform::Utf8View::validate(text), &shortfalls, &kept);
-  };
-  zarvek_norvel::ScanShortfalls first;
-  EXPECT_EQ(scan_buffer(twin, first).size(), 1u);
-  ASSERT_TRUE(kept.whole.has_value());
-  zarvek_norvel::ScanShortfalls second;
-  EXPECT_EQ(scan_buffer(runaway, second).size(), 0u);
-  EXPECT_TRUE(second.parse_over_budget);
-  EXPECT_FALSE(kept.whole.has_value());
-  zarvek_norvel::ScanShortfalls third;
-  EXPECT_EQ(scan_buffer(twin, third).size(), 1u);
-  EXPECT_FALSE(third.parse_over_budget);
-  EXPECT_TRUE(kept.whole.has_value());
+  for (const StoppedPython& c : stopped_python()) {
+    zarvek_norvel::KeptTree kept;
+    const auto scan_buffer = [&](const std::string& text, zarvek_norvel::ScanShortfalls& shortfalls) {
+      return zarvek_norvel::scan_file(set, "a.py", *platform::Utf8View::validate(text), &shortfalls, &kept);
+    };
+    zarvek_norvel::ScanShortfalls first;
+    EXPECT_EQ(scan_buffer(c.twin, first).size(), 1u) << c.name;
+    ASSERT_TRUE(kept.whole.has_value()) << c.name;
+    zarvek_norvel::ScanShortfalls second;
+    EXPECT_EQ(scan_buffer(c.stopped, second).size(), 0u) << c.name;
+    EXPECT_EQ(second.parse_stopped, c.reason) << c.name;
+    EXPECT_FALSE(kept.whole.has_value()) << c.name;
+    zarvek_norvel::ScanShortfalls third;
+    EXPECT_EQ(scan_buffer(c.twin, third).size(), 1u) << c.name;
+    EXPECT_FALSE(third.parse_stopped.has_value()) << c.name;
+    EXPECT_TRUE(kept.whole.has_value()) << c.name;
+  }
 }
 
 }  // namespace
