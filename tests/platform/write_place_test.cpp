@@ -156,10 +156,10 @@ TEST(WritePlace, AReplacedFileKeepsItsModeOwnerAndGroup) {
     EXPECT_EQ(got.mode, c.expected.mode) << c.name;
     EXPECT_EQ(got.owner, c.expected.owner) << c.name;
     EXPECT_EQ(got.group, c.expected.group) << c.name;
-    EXPECT_EQ(platform::read_whole_file(out / "file").value_or(""), "new") << c.name;
+    EXPECT_EQ(platform::read_named_file(out / "file").value_or(""), "new") << c.name;
     if (c.link) {
       EXPECT_EQ(stat_of(tree.root() / "target").owner, kUser) << c.name;
-      EXPECT_EQ(platform::read_whole_file(tree.root() / "target").value_or(""), "old") << c.name;
+      EXPECT_EQ(platform::read_named_file(tree.root() / "target").value_or(""), "old") << c.name;
     }
   }
 }
