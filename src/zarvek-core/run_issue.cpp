@@ -35,4 +35,10 @@ std::string RunIssue::display() const {
   return fmt::format("{} `{}`: {}", run_issue_kind_name(kind), platform::reader::one_line(*subject), message);
 }
 
+std::string RunIssue::raw_display() const {
+  const std::optional<std::string>& subject = extension ? extension : path;
+  if (!subject) return message;
+  return fmt::format("{} `{}`: {}", run_issue_kind_name(kind), *subject, message);
+}
+
 }  // namespace zarvek_core

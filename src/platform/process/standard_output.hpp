@@ -1,6 +1,11 @@
-// Standard output behind the one process-wide lock. A writer holds the lock for as long as it lives, so what one report
-// writes is never interleaved with another's; it gathers bytes and writes them with write(2), repeating partial and
-// interrupted writes, and keeps the first error (a closed pipe, say), after which it writes nothing more.
+// Standard output and standard error, each behind its one process-wide lock. A writer holds the lock of its stream for
+// as long as it lives, so what one writer writes is never interleaved with another's; it gathers bytes and writes them
+// with write(2), repeating partial and interrupted writes, and keeps the first error (a closed pipe, say), after which
+// it writes nothing more.
+//
+// They write bytes as they are given: documents of a machine format (JSON, SARIF, the language server's messages) go
+// through `StdoutWriter` whole, and every line of text goes through the line writer above them
+// (platform/io/output_lines.hpp), which alone keeps a line one line.
 #pragma once
 
 #include <expected>
@@ -32,6 +37,23 @@ class StdoutWriter final : public OutputWriter {
   std::unique_lock<std::mutex> lock_;
   std::string buffer_;
   std::error_code error_;
+};
+
+// Standard error: everything a writer is given is written when it ends, with one call, so a message of several lines
+// reaches a reader whole. A failed write is lost: there is nowhere left to tell it.
+class StderrWriter final : public OutputWriter {
+ public:
+  StderrWriter();
+  StderrWriter(const StderrWriter&) = delete;
+  StderrWriter& operator=(const StderrWriter&) = delete;
+  ~StderrWriter() override;
+
+  // Gathers the bytes; never fails.
+  WriteResult write(std::string_view bytes) override;
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  std::string buffer_;
 };
 
 }  // namespace platform
