@@ -40,7 +40,8 @@ std::expected<ExpectedPosition, ChainedError> position_in(const JsonValue& range
   return position;
 }
 
-void list_lines(std::vector<std::string>& out, std::string_view title, const std::vector<ExpectedDiagnostic>& findings) {
+void list_lines(std::vector<std::string>& out, std::string_view title,
+                const std::vector<ExpectedDiagnostic>& findings) {
   out.push_back(fmt::format("  {}:", title));
   if (findings.empty()) out.emplace_back("    (nothing)");
   for (const ExpectedDiagnostic& finding : findings) out.push_back(fmt::format("    {}", finding.display()));
@@ -113,35 +114,36 @@ std::vector<ConformMode> conform_modes() {
 std::string_view name_of(FixtureSide side) { return side == FixtureSide::Valid ? "valid" : "invalid"; }
 
 std::vector<std::string> ConformFailure::display_lines() const {
-  return std::visit(
-      platform::Overloaded{
-          [](const NoFiles& f) -> std::vector<std::string> {
-            return {fmt::format("fixtures/{} has no files", name_of(f.side))};
-          },
-          [](const ExpectedMissing&) -> std::vector<std::string> { return {"fixtures/expected.json is missing"}; },
-          [](const ExpectedEmpty&) -> std::vector<std::string> {
-            return {"fixtures/expected.json lists nothing: the invalid fixtures must raise something"};
-          },
-          [](const ValidRaised& f) -> std::vector<std::string> {
-            return {fmt::format("[{}] a valid fixture raised: {}", f.mode, f.finding.display())};
-          },
-          [](const InvalidMismatch& f) {
-            std::vector<std::string> out{
-                fmt::format("[{}] the invalid fixtures do not give what expected.json lists", f.mode)};
-            list_lines(out, "expected", f.expected);
-            list_lines(out, "actual", f.actual);
-            out.emplace_back();
-            return out;
-          },
-          [](const ChildFailed& f) {
-            std::vector<std::string> out = shown_error_lines(f.errors);
-            if (out.empty()) out.emplace_back();
-            out.front().insert(0, fmt::format("zarvek failed on {}: ", f.fixtures));
-            for (auto line = out.begin() + 1; line != out.end(); ++line) line->insert(0, "    ");
-            return out;
-          },
-      },
-      reason);
+  return std::visit(platform::Overloaded{
+                        [](const NoFiles& f) -> std::vector<std::string> {
+                          return {fmt::format("fixtures/{} has no files", name_of(f.side))};
+                        },
+                        [](const ExpectedMissing&) -> std::vector<std::string> {
+                          return {"fixtures/expected.json is missing"};
+                        },
+                        [](const ExpectedEmpty&) -> std::vector<std::string> {
+                          return {"fixtures/expected.json lists nothing: the invalid fixtures must raise something"};
+                        },
+                        [](const ValidRaised& f) -> std::vector<std::string> {
+                          return {fmt::format("[{}] a valid fixture raised: {}", f.mode, f.finding.display())};
+                        },
+                        [](const InvalidMismatch& f) {
+                          std::vector<std::string> out{
+                              fmt::format("[{}] the invalid fixtures do not give what expected.json lists", f.mode)};
+                          list_lines(out, "expected", f.expected);
+                          list_lines(out, "actual", f.actual);
+                          out.emplace_back();
+                          return out;
+                        },
+                        [](const ChildFailed& f) {
+                          std::vector<std::string> out = shown_error_lines(f.errors);
+                          if (out.empty()) out.emplace_back();
+                          out.front().insert(0, fmt::format("zarvek failed on {}: ", f.fixtures));
+                          for (auto line = out.begin() + 1; line != out.end(); ++line) line->insert(0, "    ");
+                          return out;
+                        },
+                    },
+                    reason);
 }
 
 std::string ConformFailure::display() const { return platform::joined_lines(display_lines()); }

@@ -72,8 +72,8 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
                                              : std::string("not released yet")));
   lines.push_back(fmt::format("family:    {}", one_line(rule.family.value_or("none"))));
   if (rule.standard) lines.push_back(fmt::format("standard:  {}", one_line(*rule.standard)));
-  lines.push_back(fmt::format("languages: {}",
-                              one_line(fmt::format("{}", fmt::join(zarvek_catalog::rule_languages(rule), ", ")))));
+  lines.push_back(
+      fmt::format("languages: {}", one_line(fmt::format("{}", fmt::join(zarvek_catalog::rule_languages(rule), ", ")))));
   lines.push_back(fmt::format("aliases:   {}", one_line(joined_or_none(rule.aliases))));
   lines.push_back(fmt::format("tags:      {}", one_line(joined_or_none(rule.tags))));
   std::vector<std::string> options;

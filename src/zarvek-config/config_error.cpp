@@ -21,13 +21,12 @@ std::string ConfigIssue::debug() const {
   const auto path = [](const std::filesystem::path& p) {
     return platform::debug_text(platform::utf8_lossy(p.native()));
   };
-  return platform::debug_record(
-      "ConfigIssue", {{"file", platform::debug_optional(file, path)},
-                      {"location", platform::debug_text(location)},
-                      {"message", platform::debug_text(message)},
-                      {"excerpt", platform::debug_list(excerpt, [](const std::string& line) {
-                         return platform::debug_text(line);
-                       })}});
+  return platform::debug_record("ConfigIssue", {{"file", platform::debug_optional(file, path)},
+                                                {"location", platform::debug_text(location)},
+                                                {"message", platform::debug_text(message)},
+                                                {"excerpt", platform::debug_list(excerpt, [](const std::string& line) {
+                                                   return platform::debug_text(line);
+                                                 })}});
 }
 
 std::vector<std::string> ConfigError::display_lines() const {

@@ -133,8 +133,8 @@ void report_unsent_paths(std::string_view name, std::span<const std::string> pat
 void report_backward_findings(std::string_view name, std::span<const std::string> paths) {
   for (const auto& path : paths) {
     zarvek_project::print_line(
-        fmt::format("zarvek: `{}` answered with a finding on `{}` that ends before it starts: left out",
-                    escaped(name), escaped(path)));
+        fmt::format("zarvek: `{}` answered with a finding on `{}` that ends before it starts: left out", escaped(name),
+                    escaped(path)));
   }
 }
 

@@ -116,7 +116,8 @@ WriteResult write_github(const LintReport& report, platform::LineWriter& out) {
     if (auto written = out.line(line); !written) return written;
   }
   for (const zarvek_core::RunIssue& issue : report.run_issues) {
-    if (auto written = out.line(fmt::format("::error title=zarvek::{}", escape_workflow_value(issue.raw_display(), false)));
+    if (auto written =
+            out.line(fmt::format("::error title=zarvek::{}", escape_workflow_value(issue.raw_display(), false)));
         !written) {
       return written;
     }
@@ -126,8 +127,9 @@ WriteResult write_github(const LintReport& report, platform::LineWriter& out) {
 
 WriteResult write_statistics_text(const std::vector<zarvek_core::RuleCount>& rows, platform::LineWriter& out) {
   for (const zarvek_core::RuleCount& row : rows) {
-    if (auto written = out.line(fmt::format("{:>7}  {:<12} {}", row.count, platform::reader::one_line(row.code.value_or("-")),
-                                            platform::reader::one_line(row.rule)));
+    if (auto written =
+            out.line(fmt::format("{:>7}  {:<12} {}", row.count, platform::reader::one_line(row.code.value_or("-")),
+                                 platform::reader::one_line(row.rule)));
         !written) {
       return written;
     }

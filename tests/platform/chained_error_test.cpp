@@ -67,9 +67,9 @@ TEST(ChainedError, DisplayLinesKeepOnlyTheProgramsOwnLines) {
   const auto listed = platform::chain(Listed{{"a.toml: one", "b.toml: two"}});
   EXPECT_EQ(listed.display_lines(), (std::vector<std::string>{"a.toml: one", "b.toml: two"}));
   const auto wrapped = listed.wrap("the catalogs of the project do not load").wrap("cannot start");
-  EXPECT_EQ(wrapped.display_lines(), (std::vector<std::string>{
-                                         "cannot start: the catalogs of the project do not load: a.toml: one",
-                                         "b.toml: two"}));
+  EXPECT_EQ(wrapped.display_lines(),
+            (std::vector<std::string>{"cannot start: the catalogs of the project do not load: a.toml: one",
+                                      "b.toml: two"}));
   EXPECT_EQ(wrapped.display(), "cannot start: the catalogs of the project do not load: a.toml: one\nb.toml: two");
   EXPECT_EQ(wrapped.messages().back(), "a.toml: one\nb.toml: two");
   EXPECT_EQ(platform::ChainedError::of_lines({}).display_lines(), std::vector<std::string>{""});

@@ -22,8 +22,9 @@ TEST(ReaderMessages, Descriptions) {
   EXPECT_EQ(r::escaped("a\x1b[1m\x7f\"\\"), "a\\u{1b}[1m\\u{7f}\\\"\\\\");
 }
 
-// The characters a terminal or a line-reading log would act on, through both escapes: C0 with line feed and carriage return, DEL, C1 (CSI U+009B, NEL U+0085), the
-// bidirectional controls, and a stray byte. Ordinary non-ASCII text stays as it is.
+// The characters a terminal or a line-reading log would act on, through both escapes: C0 with line feed and carriage
+// return, DEL, C1 (CSI U+009B, NEL U+0085), the bidirectional controls, and a stray byte. Ordinary non-ASCII text stays
+// as it is.
 TEST(ReaderMessages, EveryEscapeCoversTheTerminalControls) {
   struct Case {
     std::string text;

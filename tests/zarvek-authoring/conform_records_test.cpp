@@ -75,7 +75,8 @@ TEST(ConformFailure, Texts) {
       {{zarvek_authoring::InvalidMismatch{"default", {finding, finding}, {}}},
        "[default] the invalid fixtures do not give what expected.json lists\n"
        "  expected:\n    a.py:2:3 error: m\n    a.py:2:3 error: m\n  actual:\n    (nothing)\n"},
-      {{zarvek_authoring::ChildFailed{"r/fixtures/valid", split_lines("zarvek: invalid norvel rule in `r.yml`: bad\n")}},
+      {{zarvek_authoring::ChildFailed{"r/fixtures/valid",
+                                      split_lines("zarvek: invalid norvel rule in `r.yml`: bad\n")}},
        "zarvek failed on r/fixtures/valid: invalid norvel rule in `r.yml`: bad"},
       {{zarvek_authoring::ChildFailed{
            "v", split_lines("zarvek: unexpected argument `-x`\n\nUsage: zarvek lint\r\n\n  tip: more  \n")}},

@@ -85,7 +85,8 @@ TEST(ConfigError, TomlReaderTextShowsThePlaceOfTheProblem) {
   // a table built in memory has no positions: the key path stands on a line of its own
   EXPECT_EQ(toml_error_text(in_document, std::nullopt),
             (Lines{"invalid type: string \"no\", expected a boolean", "at key `rules.a.enabled`"}));
-  EXPECT_EQ(toml_error_text(ReadError{"unknown field `x`", "", std::nullopt}, std::nullopt), Lines{"unknown field `x`"});
+  EXPECT_EQ(toml_error_text(ReadError{"unknown field `x`", "", std::nullopt}, std::nullopt),
+            Lines{"unknown field `x`"});
 }
 
 TEST(ConfigError, DocumentErrorsStateLineAndColumnWithAnExcerpt) {
