@@ -22,8 +22,9 @@ WriteResult LineWriter::lines(std::span<const std::string> texts) {
 }
 
 void write_error_lines(std::span<const std::string> texts) {
-  StderrWriter err;
-  (void)LineWriter(err).lines(texts);
+  std::string written;
+  for (const std::string& text : texts) written += output_line(text);
+  write_standard_error(written);
 }
 
 }  // namespace platform

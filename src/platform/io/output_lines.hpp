@@ -7,7 +7,10 @@
 // the lines of `rules new`, `rules test` and `rules conform`. Nothing else writes a line: the
 // standard streams' own writers (platform/process/standard_output.hpp) are used directly only for
 // documents of a machine format (JSON, SARIF, the language server's messages), whose strings
-// carry the original values escaped by that format.
+// carry the original values escaped by that format. Two other things reach standard error: the
+// message of a broken invariant (platform/invariant.hpp), escaped the same way and written
+// without a lock just before the process stops, and what the children that share the program's
+// standard error write themselves (an extension, `git init`).
 //
 // Invariant: a line is handed as its text, without its line feed, and is written as that text
 // with every control character escaped (`one_line`, platform/reader/messages.hpp: the C0

@@ -61,13 +61,9 @@ void StdoutWriter::flush() {
   buffer_.clear();
 }
 
-StderrWriter::StderrWriter() : lock_(stderr_mutex()) {}
-
-StderrWriter::~StderrWriter() { (void)write_whole(STDERR_FILENO, buffer_); }
-
-WriteResult StderrWriter::write(std::string_view bytes) {
-  buffer_.append(bytes);
-  return {};
+void write_standard_error(std::string_view bytes) {
+  const std::lock_guard lock(stderr_mutex());
+  (void)write_whole(STDERR_FILENO, bytes);
 }
 
 }  // namespace platform

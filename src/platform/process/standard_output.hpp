@@ -1,9 +1,9 @@
-// Standard output and standard error, each behind its one process-wide lock. A writer holds the lock of its stream for
-// as long as it lives, so what one writer writes is never interleaved with another's; it gathers bytes and writes them
-// with write(2), repeating partial and interrupted writes, and keeps the first error (a closed pipe, say), after which
-// it writes nothing more.
+// Standard output and standard error, each behind its one process-wide lock. A `StdoutWriter` holds the lock of
+// standard output for as long as it lives, so what one report writes is never interleaved with another's; it gathers
+// bytes and writes them with write(2), repeating partial and interrupted writes, and keeps the first error (a closed
+// pipe, say), after which it writes nothing more. Standard error is written with one call at a time.
 //
-// They write bytes as they are given: documents of a machine format (JSON, SARIF, the language server's messages) go
+// Both write bytes as they are given: documents of a machine format (JSON, SARIF, the language server's messages) go
 // through `StdoutWriter` whole, and every line of text goes through the line writer above them
 // (platform/io/output_lines.hpp), which alone keeps a line one line.
 #pragma once
@@ -39,21 +39,9 @@ class StdoutWriter final : public OutputWriter {
   std::error_code error_;
 };
 
-// Standard error: everything a writer is given is written when it ends, with one call, so a message of several lines
-// reaches a reader whole. A failed write is lost: there is nowhere left to tell it.
-class StderrWriter final : public OutputWriter {
- public:
-  StderrWriter();
-  StderrWriter(const StderrWriter&) = delete;
-  StderrWriter& operator=(const StderrWriter&) = delete;
-  ~StderrWriter() override;
-
-  // Gathers the bytes; never fails.
-  WriteResult write(std::string_view bytes) override;
-
- private:
-  std::unique_lock<std::mutex> lock_;
-  std::string buffer_;
-};
+// Writes `bytes` on standard error with one call, under the process-wide lock of standard error, so that a message of
+// several lines reaches a reader whole and lines of different threads never mix. A failed write is lost: there is
+// nowhere left to tell it.
+void write_standard_error(std::string_view bytes);
 
 }  // namespace platform
