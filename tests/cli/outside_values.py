@@ -306,13 +306,11 @@ def env(**variables):
     return lambda root, v: {name: value.replace("{v}", v) for name, value in variables.items()}
 
 
-def both(*setups):
-    def setup(root, v):
-        added = {}
-        for s in setups:
-            added.update(s(root, v) or {})
-        return added
-    return setup
+def another_users_configuration(root, v):
+    """The project's configuration belongs to another user, in a folder named with the value: the
+    warning that passes it over names its path. Giving a file away needs root."""
+    if os.geteuid() == 0:
+        os.chown(os.path.join(root, "zarvek.toml"), 12345, 12345)
 
 
 JSON_LINT = ["lint", "--output-format", "json"]
@@ -341,7 +339,13 @@ SOURCES = [
      config(lambda v: f"[catalogs.{toml(v)}]\npath = \"elsewhere\"\n"), loading(), []),
     ("configuration line shown in an excerpt",
      lambda root, v: write(root, "zarvek.toml", 'select = ["default"]  # ' + v + "\n"), loading(), []),
+    ("configuration rule-dirs", config(lambda v: f"rule-dirs = [{toml(v)}]\n"), loading(), []),
+    ("configuration replace", config(lambda v: f"[replace]\n{toml(v)} = {toml(v + '2')}\n"), loading(), []),
+    ("configuration override glob",
+     config(lambda v: f'[[overrides]]\nfiles = [{toml(v + "[")}]\n[overrides.severity]\nZV001 = "error"\n'),
+     loading(), []),
     ("project folder name", nothing, project_commands(), []),
+    ("configuration of another user", another_users_configuration, loading(), []),
     # the command line
     ("--select", nothing, loading("--select", "{v}"), []),
     ("--ignore", nothing, loading("--ignore", "{v}"), []),
@@ -396,6 +400,13 @@ SOURCES = [
      lambda root, v: rename(root, ".zarvek/rules/team", f".zarvek/rules/{v}"),
      project_commands() + [(["rules", "conform", ".zarvek/rules/{v}"], "lines"),
                            (["rules", "test", "--catalog", ".zarvek/rules/{v}", "--judge", "tolgo"], "lines")], []),
+    ("history event of a catalog of a checkout",
+     lambda root, v: (write(root, "cat/checks/family.toml", 'code = "ZVCHK"\ndescription = "Checks"\n'),
+                      write(root, "cat/history.toml",
+                            f'[[event]]\nversion = {toml(v)}\nrule = {toml(v)}\nstatus = "stable"\n')) and None,
+     [(["rules", "test", "--judge", "tolgo", "--catalog", "cat"], "lines"), (["rules", "conform", "cat"], "lines"),
+      (["rules", "new", "checks/fresh", "--kind", "norvel", "--language", "python", "--catalog", "cat"], "lines")],
+     []),
     # rule documents
     ("rule document id", lambda root, v: write(root, "rules/extra.yml", rule_yml(v, "extra")),
      lint("--extra-rules", "rules") + timed("--extra-rules", "rules"), []),
@@ -408,6 +419,10 @@ SOURCES = [
      lint() + CONFORM, [JSON_LINT]),
     ("catalog rule document id", lambda root, v: write(root, f"{SHOWN}/python.yml", rule_yml(rule_id=v)),
      lint() + timed() + CONFORM, []),
+    # what the linted files say of themselves
+    ("suppression comment", lambda root, v: write(root, "src/app.py", f"call(1)  # zarvek: ignore[{v}]\n"), lint(),
+     []),
+    ("noqa code", lambda root, v: write(root, "src/app.py", f"call(1)  # noqa: {v}\n"), lint(), []),
     # file names
     ("linted file name", lambda root, v: write(root, f"src/{v}.py", "call(2)\n"), lint(), [JSON_LINT]),
     ("folder name of a linted file", lambda root, v: write(root, f"{v}/b.py", "call(2)\n"), lint(), [JSON_LINT]),
@@ -513,7 +528,7 @@ def run_case(zarvek, source, injection):
     faults = []
     with tempfile.TemporaryDirectory(prefix="zv-outside-") as scratch:
         # the project folder's own name carries the value for that source
-        folder = value if name == "project folder name" else "project"
+        folder = value if name in ("project folder name", "configuration of another user") else "project"
         root = os.path.join(scratch, folder)
         home = os.path.join(scratch, "home")
         os.makedirs(home)
