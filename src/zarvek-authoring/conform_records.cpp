@@ -8,6 +8,7 @@
 
 #include "platform/overloaded.hpp"
 #include "platform/reader/messages.hpp"
+#include "platform/text/lines.hpp"
 
 namespace zarvek_authoring {
 
@@ -39,24 +40,21 @@ std::expected<ExpectedPosition, ChainedError> position_in(const JsonValue& range
   return position;
 }
 
-void list_lines(std::string& out, std::string_view title, const std::vector<ExpectedDiagnostic>& findings) {
-  out += fmt::format("  {}:\n", title);
-  if (findings.empty()) out += "    (nothing)\n";
-  for (const ExpectedDiagnostic& finding : findings) out += fmt::format("    {}\n", finding.display());
+void list_lines(std::vector<std::string>& out, std::string_view title,
+                const std::vector<ExpectedDiagnostic>& findings) {
+  out.push_back(fmt::format("  {}:", title));
+  if (findings.empty()) out.emplace_back("    (nothing)");
+  for (const ExpectedDiagnostic& finding : findings) out.push_back(fmt::format("    {}", finding.display()));
 }
 
-// The lines of a child's standard error as one failure shows them.
-std::string error_lines(std::string_view errors) {
-  std::string out;
-  while (!errors.empty()) {
-    const std::size_t end = std::min(errors.find('\n'), errors.size());
-    std::string_view line = errors.substr(0, end);
-    errors.remove_prefix(std::min(end + 1, errors.size()));
+// A failed child's error lines as one failure shows them: without their "zarvek: ", their white
+// space at the end and the lines left empty.
+std::vector<std::string> shown_error_lines(const std::vector<std::string>& errors) {
+  std::vector<std::string> out;
+  for (std::string_view line : errors) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     if (line.starts_with("zarvek: ")) line.remove_prefix(8);
-    if (line.empty()) continue;
-    if (!out.empty()) out += "\n    ";
-    out += line;
+    if (!line.empty()) out.emplace_back(line);
   }
   return out;
 }
@@ -115,28 +113,39 @@ std::vector<ConformMode> conform_modes() {
 
 std::string_view name_of(FixtureSide side) { return side == FixtureSide::Valid ? "valid" : "invalid"; }
 
-std::string ConformFailure::display() const {
-  return std::visit(
-      platform::Overloaded{
-          [](const NoFiles& f) { return fmt::format("fixtures/{} has no files", name_of(f.side)); },
-          [](const ExpectedMissing&) { return std::string("fixtures/expected.json is missing"); },
-          [](const ExpectedEmpty&) {
-            return std::string("fixtures/expected.json lists nothing: the invalid fixtures must raise something");
-          },
-          [](const ValidRaised& f) {
-            return fmt::format("[{}] a valid fixture raised: {}", f.mode, f.finding.display());
-          },
-          [](const InvalidMismatch& f) {
-            std::string out = fmt::format("[{}] the invalid fixtures do not give what expected.json lists\n", f.mode);
-            list_lines(out, "expected", f.expected);
-            list_lines(out, "actual", f.actual);
-            return out;
-          },
-          [](const ChildFailed& f) {
-            return fmt::format("zarvek failed on {}: {}", f.fixtures, error_lines(f.errors));
-          },
-      },
-      reason);
+std::vector<std::string> ConformFailure::display_lines() const {
+  return std::visit(platform::Overloaded{
+                        [](const NoFiles& f) -> std::vector<std::string> {
+                          return {fmt::format("fixtures/{} has no files", name_of(f.side))};
+                        },
+                        [](const ExpectedMissing&) -> std::vector<std::string> {
+                          return {"fixtures/expected.json is missing"};
+                        },
+                        [](const ExpectedEmpty&) -> std::vector<std::string> {
+                          return {"fixtures/expected.json lists nothing: the invalid fixtures must raise something"};
+                        },
+                        [](const ValidRaised& f) -> std::vector<std::string> {
+                          return {fmt::format("[{}] a valid fixture raised: {}", f.mode, f.finding.display())};
+                        },
+                        [](const InvalidMismatch& f) {
+                          std::vector<std::string> out{
+                              fmt::format("[{}] the invalid fixtures do not give what expected.json lists", f.mode)};
+                          list_lines(out, "expected", f.expected);
+                          list_lines(out, "actual", f.actual);
+                          out.emplace_back();
+                          return out;
+                        },
+                        [](const ChildFailed& f) {
+                          std::vector<std::string> out = shown_error_lines(f.errors);
+                          if (out.empty()) out.emplace_back();
+                          out.front().insert(0, fmt::format("zarvek failed on {}: ", f.fixtures));
+                          for (auto line = out.begin() + 1; line != out.end(); ++line) line->insert(0, "    ");
+                          return out;
+                        },
+                    },
+                    reason);
 }
+
+std::string ConformFailure::display() const { return platform::joined_lines(display_lines()); }
 
 }  // namespace zarvek_authoring

@@ -82,17 +82,19 @@ struct InvalidMismatch {
 // The child `lint` failed on a fixture folder of the rule (its rule document does not load, its
 // cli-args.txt names an option that does not exist, ...).
 struct ChildFailed {
-  std::string fixtures;  // the fixture folder, as shown
-  std::string errors;    // the child's standard error as it wrote it
+  std::string fixtures;             // the fixture folder, as shown
+  std::vector<std::string> errors;  // the lines of the child's standard error, then its report's run issues
 };
 
 // One reason why a rule does not conform.
 struct ConformFailure {
   std::variant<NoFiles, ExpectedMissing, ExpectedEmpty, ValidRaised, InvalidMismatch, ChildFailed> reason;
-  // The failure's text; a mismatch lists both lists, one finding a line, and ends with a line feed.
-  // A failed child: "zarvek failed on {}: {}" with the fixture folder and the child's error
+  // The failure's lines; a mismatch lists both lists, one finding a line, and ends with an empty
+  // line. A failed child: "zarvek failed on {}: {}" with the fixture folder and the child's error
   // lines without their "zarvek: " and blank lines, each after the first on a line of its own
-  // indented by four spaces; no line feed at the end.
+  // indented by four spaces.
+  std::vector<std::string> display_lines() const;
+  // Those lines joined by "\n".
   std::string display() const;
 };
 

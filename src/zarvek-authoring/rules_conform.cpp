@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/io/output_lines.hpp"
 #include "platform/io/write_place.hpp"
 #include "platform/json/parse.hpp"
 #include "platform/process/adopted_children.hpp"
@@ -18,6 +19,7 @@
 #include "platform/read_file.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
+#include "platform/text/lines.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/parse.hpp"
 #include "zarvek-authoring/catalog_folder.hpp"
@@ -167,8 +169,8 @@ std::expected<void, ChainedError> keep_configuration_inside(const platform::File
 }
 
 // The run issues of a child's report, one a line as the text report writes them on standard
-// error: a JSON report carries them in its "errors" list instead. Empty for any other output.
-std::string report_issue_lines(std::string_view output) {
+// error: a JSON report carries them in its "errors" list instead. None for any other output.
+std::vector<std::string> report_issue_lines(std::string_view output) {
   const auto report = platform::json::parse_json(output);
   const JsonValue* errors = report ? report->find("errors") : nullptr;
   const JsonArray* list = errors ? errors->get_if<JsonArray>() : nullptr;
@@ -178,14 +180,14 @@ std::string report_issue_lines(std::string_view output) {
     const std::string* text = value ? value->get_if<std::string>() : nullptr;
     return text ? std::optional<std::string>(*text) : std::nullopt;
   };
-  std::string lines;
+  std::vector<std::string> lines;
   for (const JsonValue& item : *list) {
     const auto kind = text_of(item, "kind");
     const auto message = text_of(item, "message");
     const auto known = kind ? zarvek_core::run_issue_kind_of_name(*kind) : std::nullopt;
     if (!known || !message) continue;
     const zarvek_core::RunIssue issue{*known, text_of(item, "extension"), text_of(item, "path"), *message};
-    lines += "zarvek: " + issue.display() + "\n";
+    lines.push_back("zarvek: " + issue.display());
   }
   return lines;
 }
@@ -245,8 +247,10 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   // what it says on standard error, and the run issues of its report (a file whose parse was
   // stopped, a match cut short), which a JSON report does not write there.
   if (run->exit_code != 0 && run->exit_code != 1) {
-    return ChildFailed{shown_path(fixtures),
-                       platform::utf8_lossy(run->errors) + report_issue_lines(platform::utf8_lossy(run->output))};
+    std::vector<std::string> errors = platform::split_lines(platform::utf8_lossy(run->errors));
+    std::vector<std::string> issues = report_issue_lines(platform::utf8_lossy(run->output));
+    errors.insert(errors.end(), issues.begin(), issues.end());
+    return ChildFailed{shown_path(fixtures), std::move(errors)};
   }
   auto report = platform::json::parse_json(run->output);
   if (!report) return fail(fmt::format("the output for {} is not JSON", shown_path(fixtures)));
@@ -398,22 +402,26 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
                      : conform_catalog(context, *catalog);
   if (!results) return std::unexpected(results.error());
   ConformCounts counts;
-  std::string out;
+  // The lines quote the rule folders' names and the findings of their fixtures: each stays one
+  // line, and no control character of theirs reaches the terminal.
+  std::vector<std::string> lines;
   for (const RuleResult& result : *results) {
     ++counts.checked;
     if (result.failures.empty()) {
       ++counts.conforming;
-      out += fmt::format("ok   {}\n", result.rule_id);
+      lines.push_back(fmt::format("ok   {}", platform::reader::one_line(result.rule_id)));
       continue;
     }
-    out += fmt::format("FAIL {}\n", result.rule_id);
-    for (const ConformFailure& failure : result.failures) out += fmt::format("  {}\n", failure.display());
+    lines.push_back(fmt::format("FAIL {}", platform::reader::one_line(result.rule_id)));
+    for (const ConformFailure& failure : result.failures) {
+      std::vector<std::string> shown = failure.display_lines();
+      shown.front().insert(0, "  ");
+      lines.insert(lines.end(), shown.begin(), shown.end());
+    }
   }
-  out += fmt::format("{} of {} rules conform\n", counts.conforming, counts.checked);
-  // The lines quote the rule folders' names and the findings of their fixtures: no control
-  // character of theirs reaches the terminal.
+  lines.push_back(fmt::format("{} of {} rules conform", counts.conforming, counts.checked));
   platform::StdoutWriter writer;
-  writer.write(platform::reader::terminal_safe(out));
+  (void)platform::LineWriter(writer).lines(lines);
   if (auto written = writer.finish(); !written)
     return std::unexpected(zarvek_project::stdout_write_error(written.error()));
   return counts;

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/io/output_lines.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/text/case.hpp"
@@ -211,10 +212,10 @@ std::expected<void, ChainedError> run_rules_new(const NewArgs& args) {
   for (const CatalogFile& file : files) to_write.push_back(ExportFile{file.path, file.text});
   if (auto written = write_export_files(args.catalog, to_write); !written) return written;
 
-  std::string summary = fmt::format("{} ({}):\n", rule.rule_key, rule.code);
-  for (const CatalogFile& file : files) summary += fmt::format("  {}\n", file.path);
+  std::vector<std::string> summary{fmt::format("{} ({}):", rule.rule_key, rule.code)};
+  for (const CatalogFile& file : files) summary.push_back(fmt::format("  {}", file.path));
   platform::StdoutWriter out;
-  out.write(summary);
+  (void)platform::LineWriter(out).lines(summary);
   if (auto finished = out.finish(); !finished)
     return std::unexpected(zarvek_project::stdout_write_error(finished.error()));
   return {};

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/io/output_lines.hpp"
 #include "platform/process/adopted_children.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/process/standard_output.hpp"
@@ -47,11 +48,11 @@ std::unexpected<ChainedError> system_error(const std::error_code& error, std::st
   return std::unexpected(ChainedError(error.message()).wrap(std::move(context)));
 }
 
-// The lines quote rule ids, fixture paths and the judge's verdicts: no control character of
-// theirs reaches the terminal.
-std::expected<void, ChainedError> print(std::string_view text) {
+// The lines quote rule ids, fixture paths and the judge's verdicts: each stays one line, and no
+// control character of theirs reaches the terminal.
+std::expected<void, ChainedError> print(const std::vector<std::string>& lines) {
   platform::StdoutWriter out;
-  out.write(platform::reader::terminal_safe(text));
+  (void)platform::LineWriter(out).lines(lines);
   if (auto written = out.finish(); !written)
     return std::unexpected(zarvek_project::stdout_write_error(written.error()));
   return {};
@@ -195,7 +196,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
                                             const std::vector<std::string>& words, TestCounts& counts) {
   const auto when = rule.implementations.empty() ? std::nullopt : rule.implementations.front().when;
   if (rule.implementations.empty() || when.value_or(zarvek_catalog::When::Edit) != zarvek_catalog::When::Edit) {
-    return print(fmt::format("skip {}: tolgo audit judges the rules with `when = \"edit\"` only\n", rule.id));
+    return print({fmt::format("skip {}: tolgo audit judges the rules with `when = \"edit\"` only", rule.id)});
   }
   const std::string rule_folder = rule_folder_of(rule);
   const auto folder = catalog.folder(rule_folder);
@@ -205,7 +206,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   auto expected = read_expected_verdicts(text->bytes, text->linked);
   if (!expected) {
     counts.failed = true;
-    return print(fmt::format("FAIL {}: expected.json: {}\n", rule.id, expected.error()));
+    return print({fmt::format("FAIL {}: expected.json: {}", rule.id, expected.error())});
   }
   auto fixtures_tree = rule_fixtures_tree(*folder);
   if (!fixtures_tree) return std::unexpected(fixtures_tree.error());
@@ -242,8 +243,8 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   const std::vector<std::string> problems = expected_verdict_problems(*expected, fixtures);
   if (!problems.empty()) {
     counts.failed = true;
-    std::string lines;
-    for (const std::string& problem : problems) lines += fmt::format("FAIL {}: {}\n", rule.id, problem);
+    std::vector<std::string> lines;
+    for (const std::string& problem : problems) lines.push_back(fmt::format("FAIL {}: {}", rule.id, problem));
     return print(lines);
   }
 
@@ -255,15 +256,15 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
     std::string line;
     if (found == judged->end()) {
       counts.failed = true;
-      line = fmt::format("FAIL {} {}: tolgo gave no verdict\n", rule.id, platform::reader::one_line(verdict.file));
+      line = fmt::format("FAIL {} {}: tolgo gave no verdict", rule.id, platform::reader::one_line(verdict.file));
     } else if (const VerdictComparison compared = compare_verdict(verdict, found->second); compared.as_expected) {
       ++counts.ok;
-      line = fmt::format("ok   {} {}: {}\n", rule.id, platform::reader::one_line(verdict.file), compared.text);
+      line = fmt::format("ok   {} {}: {}", rule.id, platform::reader::one_line(verdict.file), compared.text);
     } else {
       counts.failed = true;
-      line = fmt::format("FAIL {} {}: {}\n", rule.id, platform::reader::one_line(verdict.file), compared.text);
+      line = fmt::format("FAIL {} {}: {}", rule.id, platform::reader::one_line(verdict.file), compared.text);
     }
-    if (auto printed = print(line); !printed) return printed;
+    if (auto printed = print({line}); !printed) return printed;
   }
   return {};
 }
@@ -284,7 +285,7 @@ std::expected<int, ChainedError> run_rules_test(const TestArgs& args) {
   for (const Rule* rule : *rules) {
     if (auto tested = test_rule(*rule, *catalog, words, counts); !tested) return std::unexpected(tested.error());
   }
-  if (auto printed = print(fmt::format("{} of {} fixtures as expected\n", counts.ok, counts.total)); !printed) {
+  if (auto printed = print({fmt::format("{} of {} fixtures as expected", counts.ok, counts.total)}); !printed) {
     return std::unexpected(printed.error());
   }
   return counts.failed ? 1 : 0;

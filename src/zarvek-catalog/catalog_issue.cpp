@@ -8,6 +8,7 @@
 
 #include "platform/debug_text.hpp"
 #include "platform/reader/messages.hpp"
+#include "platform/text/lines.hpp"
 
 namespace zarvek_catalog {
 
@@ -38,14 +39,14 @@ std::vector<CatalogIssue> placed_in_linked_files(std::vector<CatalogIssue> issue
   return placed;
 }
 
-std::string CatalogError::display() const {
-  std::string out;
-  for (std::size_t i = 0; i < issues.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += issues[i].display();
-  }
-  return out;
+std::vector<std::string> CatalogError::display_lines() const {
+  std::vector<std::string> lines;
+  lines.reserve(issues.size());
+  for (const CatalogIssue& issue : issues) lines.push_back(issue.display());
+  return lines;
 }
+
+std::string CatalogError::display() const { return platform::joined_lines(display_lines()); }
 
 std::string CatalogError::debug() const {
   return platform::debug_record(

@@ -46,7 +46,9 @@ std::vector<CatalogIssue> placed_in_linked_files(std::vector<CatalogIssue> issue
 struct CatalogError {
   std::vector<CatalogIssue> issues;
 
-  // Each issue's display, joined by line feeds, none after the last.
+  // Each issue's display, one a line.
+  std::vector<std::string> display_lines() const;
+  // Those lines joined by line feeds, none after the last.
   std::string display() const;
   std::string debug() const;  // CatalogError { issues: [CatalogIssue { … }, …] }
 };

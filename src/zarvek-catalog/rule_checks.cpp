@@ -94,7 +94,7 @@ void check_names(std::string_view slug, const Rule& rule, const Family* family,
   }
   const std::string prefix = fmt::format("{}{}", catalog_code_in_force(context), family ? family->code : "");
   if (!is_code_with_prefix(rule.code, prefix)) {
-    issues.add(fmt::format("code `{}` must be `{}` followed by exactly 3 digits", escaped(rule.code), prefix));
+    issues.add(fmt::format("code `{}` must be `{}` followed by exactly 3 digits", escaped(rule.code), escaped(prefix)));
   }
   if (rule.standard && !is_standard(*rule.standard)) {
     issues.add(fmt::format("standard `{}` must look like `KTQ-71`: letters A-Z, a dash and a number",

@@ -254,7 +254,7 @@ platform::cli::UsageError format_cli_error(const ConversionError& error, std::st
   const std::string message = arg == nullptr ? std::string("the command line could not be read")
                                              : platform::cli::refusal_message(*arg, error.raw, error.refusal);
   return platform::cli::usage_error(root, command == nullptr ? std::vector<std::string>() : error.command_path, program,
-                                    message);
+                                    message, arg == nullptr ? std::vector<std::string>() : error.refusal.notes);
 }
 
 }  // namespace zarvek_cli

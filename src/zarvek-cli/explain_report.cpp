@@ -2,9 +2,11 @@
 // why it is or is not active.
 #include <fmt/format.h>
 
+#include "platform/io/output_lines.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/reader/messages.hpp"
+#include "platform/text/lines.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/write.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
@@ -58,35 +60,38 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
   if (!builtin) return std::unexpected(platform::chain(builtin.error()));
   const auto versions = zarvek_catalog::rule_history_versions(*builtin, rule);
 
-  // Every line but the README's is one line whatever a catalog put in it; the README keeps its
-  // own line breaks. No control of a catalog's text reaches the terminal.
+  // Every line is one line whatever a catalog put in it; the README is shown by its own lines.
   using platform::reader::one_line;
-  std::string text = fmt::format("{} ({}): {}\n\n", one_line(rule.id), one_line(rule.code), one_line(rule.summary));
-  text +=
-      fmt::format("state:     {}, {}\n", entry->active ? "active" : "not active", one_line(entry->reason.display()));
-  text += fmt::format("severity:  {}\n", zarvek_catalog::name_of(entry->severity));
-  text += fmt::format("status:    {} ({})\n", zarvek_catalog::name_of(rule.status),
-                      versions.since ? fmt::format("since {}", one_line(*versions.since))
-                                     : std::string("not released yet"));
-  text += fmt::format("family:    {}\n", one_line(rule.family.value_or("none")));
-  if (rule.standard) text += fmt::format("standard:  {}\n", one_line(*rule.standard));
-  text += fmt::format("languages: {}\n",
-                      one_line(fmt::format("{}", fmt::join(zarvek_catalog::rule_languages(rule), ", "))));
-  text += fmt::format("aliases:   {}\n", one_line(joined_or_none(rule.aliases)));
-  text += fmt::format("tags:      {}\n", one_line(joined_or_none(rule.tags)));
+  std::vector<std::string> lines{
+      fmt::format("{} ({}): {}", one_line(rule.id), one_line(rule.code), one_line(rule.summary)), ""};
+  lines.push_back(
+      fmt::format("state:     {}, {}", entry->active ? "active" : "not active", one_line(entry->reason.display())));
+  lines.push_back(fmt::format("severity:  {}", zarvek_catalog::name_of(entry->severity)));
+  lines.push_back(fmt::format("status:    {} ({})", zarvek_catalog::name_of(rule.status),
+                              versions.since ? fmt::format("since {}", one_line(*versions.since))
+                                             : std::string("not released yet")));
+  lines.push_back(fmt::format("family:    {}", one_line(rule.family.value_or("none"))));
+  if (rule.standard) lines.push_back(fmt::format("standard:  {}", one_line(*rule.standard)));
+  lines.push_back(
+      fmt::format("languages: {}", one_line(fmt::format("{}", fmt::join(zarvek_catalog::rule_languages(rule), ", ")))));
+  lines.push_back(fmt::format("aliases:   {}", one_line(joined_or_none(rule.aliases))));
+  lines.push_back(fmt::format("tags:      {}", one_line(joined_or_none(rule.tags))));
   std::vector<std::string> options;
   for (const auto& [name, value] : entry->options) {
     options.push_back(fmt::format("{} = {}", name, platform::toml::toml_value_text(value)));
   }
-  text += fmt::format("options:   {}\n", one_line(joined_or_none(options)));
-  if (code_dirs) text += fmt::format("code-dirs: {}\n", one_line(*code_dirs));
-  text += fmt::format("config:    {}\n", one_line(config_text));
-  text += fmt::format("ignores:{}\n", entry->ignore_globs.empty() ? " none" : "");
+  lines.push_back(fmt::format("options:   {}", one_line(joined_or_none(options))));
+  if (code_dirs) lines.push_back(fmt::format("code-dirs: {}", one_line(*code_dirs)));
+  lines.push_back(fmt::format("config:    {}", one_line(config_text)));
+  lines.push_back(fmt::format("ignores:{}", entry->ignore_globs.empty() ? " none" : ""));
   for (const auto& glob : entry->ignore_globs) {
-    text += fmt::format("  {}  ({})\n", one_line(glob.glob), zarvek_config::glob_origin_name(glob.origin));
+    lines.push_back(fmt::format("  {}  ({})", one_line(glob.glob), zarvek_config::glob_origin_name(glob.origin)));
   }
-  text += fmt::format("\n{}\n", platform::reader::terminal_safe(platform::trim_white_space_end(rule.readme)));
-  out.write(text);
+  lines.emplace_back();
+  std::vector<std::string> readme = platform::split_lines(platform::trim_white_space_end(rule.readme));
+  if (readme.empty()) readme.emplace_back();
+  lines.insert(lines.end(), readme.begin(), readme.end());
+  (void)platform::LineWriter(out).lines(lines);
   if (auto written = out.finish(); !written)
     return std::unexpected(zarvek_project::stdout_write_error(written.error()));
   return {};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cli/parse.hpp"
+#include "platform/io/output_lines.hpp"
 #include "platform/process/child_process.hpp"
 #include "platform/process/standard_output.hpp"
 #include "zarvek-cli/command_tree.hpp"
@@ -15,11 +16,11 @@ namespace {
 // Help and version are the product of their call; a bare call's help is an error.
 int answer(const platform::cli::ParserAnswer& answer) {
   if (answer.is_error) {
-    zarvek_project::print_text(answer.text);
+    zarvek_project::print_lines(answer.lines);
     return 2;
   }
   platform::StdoutWriter out;
-  out.write(answer.text);
+  (void)platform::LineWriter(out).lines(answer.lines);
   if (auto written = out.finish(); !written) {
     zarvek_project::print_error(zarvek_project::stdout_write_error(written.error()));
     return 2;

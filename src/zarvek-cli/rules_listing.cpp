@@ -2,6 +2,7 @@
 // why, as text rows or one compact JSON document.
 #include <fmt/format.h>
 
+#include "platform/io/output_lines.hpp"
 #include "platform/json/write.hpp"
 #include "platform/json/writer.hpp"
 #include "platform/process/standard_output.hpp"
@@ -103,18 +104,18 @@ std::string json_listing(const zarvek_project::Project& project, bool all) {
   return out;
 }
 
-std::string text_listing(const zarvek_project::Project& project, bool all) {
+std::vector<std::string> text_listing(const zarvek_project::Project& project, bool all) {
   using platform::reader::one_line;
   const auto& loaded = project.config;
-  std::string out = loaded.file
-                        ? fmt::format("config: {}\n", one_line(shown(*loaded.file)))
-                        : fmt::format("config: none (the defaults apply; root {})\n", one_line(shown(loaded.root)));
+  std::vector<std::string> lines{
+      loaded.file ? fmt::format("config: {}", one_line(shown(*loaded.file)))
+                  : fmt::format("config: none (the defaults apply; root {})", one_line(shown(loaded.root)))};
   for (const auto& entry : project.rules.entries) {
     if (!all && !entry.active) continue;
-    out += fmt::format("{:<12} {:<22} {:<9} {}\n", one_line(entry.rule.code), one_line(entry.rule.id),
-                       entry.active ? "active" : "inactive", one_line(entry.reason.display()));
+    lines.push_back(fmt::format("{:<12} {:<22} {:<9} {}", one_line(entry.rule.code), one_line(entry.rule.id),
+                                entry.active ? "active" : "inactive", one_line(entry.reason.display())));
   }
-  return out;
+  return lines;
 }
 
 }  // namespace
@@ -123,7 +124,11 @@ std::expected<void, platform::ChainedError> run_rules_listing(const ListArgs& ar
   auto project = zarvek_project::load_project(args.project);
   if (!project) return std::unexpected(project.error());
   platform::StdoutWriter out;
-  out.write(args.json ? json_listing(*project, args.all) : text_listing(*project, args.all));
+  if (args.json) {
+    out.write(json_listing(*project, args.all));
+  } else {
+    (void)platform::LineWriter(out).lines(text_listing(*project, args.all));
+  }
   if (auto written = out.finish(); !written)
     return std::unexpected(zarvek_project::stdout_write_error(written.error()));
   return {};

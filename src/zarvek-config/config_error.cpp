@@ -8,11 +8,14 @@
 #include "platform/debug_text.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
+#include "platform/text/lines.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/key_path_place.hpp"
 #include "zarvek-config/toml_error_text.hpp"
 
 namespace zarvek_config {
+
+using platform::joined_lines;
 
 std::string ConfigIssue::debug() const {
   const auto path = [](const std::filesystem::path& p) {
@@ -20,7 +23,19 @@ std::string ConfigIssue::debug() const {
   };
   return platform::debug_record("ConfigIssue", {{"file", platform::debug_optional(file, path)},
                                                 {"location", platform::debug_text(location)},
-                                                {"message", platform::debug_text(message)}});
+                                                {"message", platform::debug_text(message)},
+                                                {"excerpt", platform::debug_list(excerpt, [](const std::string& line) {
+                                                   return platform::debug_text(line);
+                                                 })}});
+}
+
+std::vector<std::string> ConfigError::display_lines() const {
+  std::vector<std::string> lines;
+  for (const ConfigIssue& issue : issues) {
+    auto shown = config_issue_lines(issue);
+    lines.insert(lines.end(), std::make_move_iterator(shown.begin()), std::make_move_iterator(shown.end()));
+  }
+  return lines;
 }
 
 std::string ConfigError::display() const { return display_config_error(*this); }
@@ -32,6 +47,13 @@ std::string ConfigError::debug() const {
 
 ConfigError config_error_at(std::string location, std::string message) {
   return ConfigError{{ConfigIssue{std::nullopt, std::move(location), std::move(message)}}};
+}
+
+ConfigError config_error_at(std::string location, std::vector<std::string> lines) {
+  if (lines.empty()) lines.emplace_back();
+  std::string sentence = std::move(lines.front());
+  lines.erase(lines.begin());
+  return ConfigError{{ConfigIssue{std::nullopt, std::move(location), std::move(sentence), std::move(lines)}}};
 }
 
 ConfigError config_error_from_toml(const platform::ReadError& error, std::optional<std::string_view> source,
@@ -52,22 +74,19 @@ ConfigError placed_in_linked_file(ConfigError error, const std::filesystem::path
   return error;
 }
 
-std::string display_config_issue(const ConfigIssue& issue) {
-  std::string out;
-  if (issue.file) out += platform::reader::shown_path(*issue.file) + ": ";
-  if (!issue.location.empty()) out += platform::reader::one_line(issue.location) + ": ";
-  out += issue.message;
-  return out;
+std::vector<std::string> config_issue_lines(const ConfigIssue& issue) {
+  std::string first;
+  if (issue.file) first += platform::reader::shown_path(*issue.file) + ": ";
+  if (!issue.location.empty()) first += platform::reader::one_line(issue.location) + ": ";
+  first += issue.message;
+  std::vector<std::string> lines{std::move(first)};
+  lines.insert(lines.end(), issue.excerpt.begin(), issue.excerpt.end());
+  return lines;
 }
 
-std::string display_config_error(const ConfigError& error) {
-  std::string out;
-  for (std::size_t i = 0; i < error.issues.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += display_config_issue(error.issues[i]);
-  }
-  return out;
-}
+std::string display_config_issue(const ConfigIssue& issue) { return joined_lines(config_issue_lines(issue)); }
+
+std::string display_config_error(const ConfigError& error) { return joined_lines(error.display_lines()); }
 
 ConfigError with_file(ConfigError error, const std::filesystem::path& file) {
   for (auto& issue : error.issues) {

@@ -19,12 +19,15 @@ struct ConfigIssue {
   std::optional<std::filesystem::path> file;
   // A key path ("rules.ZV001", "overrides[0].files"), an option name ("--config"), or empty.
   std::string location;
-  // One sentence, or the several lines of a TOML reading error.
+  // One sentence, shown on one line.
   std::string message;
+  // The lines below the sentence that show where a TOML reading error lies (the offending line
+  // of the file with a caret under the place, or the key path), each shown on a line of its own.
+  std::vector<std::string> excerpt = {};
 
   friend bool operator==(const ConfigIssue&, const ConfigIssue&) = default;
 
-  // ConfigIssue { file: Some("…"), location: "…", message: "…" }
+  // ConfigIssue { file: Some("…"), location: "…", message: "…", excerpt: ["…", …] }
   std::string debug() const;
 };
 
@@ -33,7 +36,9 @@ struct ConfigError {
 
   friend bool operator==(const ConfigError&, const ConfigError&) = default;
 
-  // The display of every issue, one per line.
+  // The display of every issue, one per line (its excerpt on lines of its own below it).
+  std::vector<std::string> display_lines() const;
+  // Those lines joined by "\n".
   std::string display() const;
   // ConfigError { issues: [ConfigIssue { … }, …] }
   std::string debug() const;
@@ -41,6 +46,9 @@ struct ConfigError {
 
 // A failure of one issue with no file.
 ConfigError config_error_at(std::string location, std::string message);
+// The same with the lines of a TOML reading error (toml_error_text.hpp): the sentence, then the
+// excerpt.
+ConfigError config_error_at(std::string location, std::vector<std::string> lines);
 
 // How much of a configuration file's text a reading error shows.
 enum class ErrorDetail {
@@ -66,11 +74,14 @@ ConfigError placed_in_linked_file(ConfigError error, const std::filesystem::path
                                   const platform::toml::TomlTable& file_table, const platform::toml::TomlTable& table);
 
 // "{file}: {location}: {message}", leaving out the file part when it is absent and the
-// location part when it is empty; the path and the location are shown with their controls
-// escaped (a key path holds the keys of the file as written), the message as it was made.
+// location part when it is empty, then the lines of the excerpt; the path and the location are
+// shown with their controls escaped (a key path holds the keys of the file as written), the
+// message as it was made.
+std::vector<std::string> config_issue_lines(const ConfigIssue& issue);
+// Those lines joined by "\n".
 std::string display_config_issue(const ConfigIssue& issue);
 
-// The issues' displays joined by "\n", with nothing after the last.
+// The issues' lines joined by "\n", with nothing after the last.
 std::string display_config_error(const ConfigError& error);
 
 // Gives every issue that has no file the path `file`.

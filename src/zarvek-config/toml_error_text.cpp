@@ -9,21 +9,22 @@
 
 namespace zarvek_config {
 
-std::string toml_error_text(const platform::ReadError& error, std::optional<std::string_view> source) {
-  std::string out;
+std::vector<std::string> toml_error_text(const platform::ReadError& error, std::optional<std::string_view> source) {
+  std::vector<std::string> lines;
   if (source && error.position) {
     const auto [line, column] = *error.position;
-    out = fmt::format("line {}, column {}", line, column);
-    if (!error.path.empty()) out += fmt::format(" (at `{}`)", platform::reader::one_line(error.path));
-    out += ": " + error.message;
-    if (const auto excerpt = platform::caret_excerpt(platform::LineIndex(*source), *error.position)) {
-      out += "\n" + *excerpt;
+    std::string sentence = fmt::format("line {}, column {}", line, column);
+    if (!error.path.empty()) sentence += fmt::format(" (at `{}`)", platform::reader::one_line(error.path));
+    lines.push_back(sentence + ": " + error.message);
+    if (auto excerpt = platform::caret_excerpt(platform::LineIndex(*source), *error.position)) {
+      lines.insert(lines.end(), excerpt->begin(), excerpt->end());
     }
   } else {
-    out = error.message;
-    if (!error.path.empty()) out += fmt::format("\nat key `{}`", platform::reader::one_line(error.path));
+    lines.push_back(error.message);
+    if (!error.path.empty()) lines.push_back(fmt::format("at key `{}`", platform::reader::one_line(error.path)));
   }
-  return std::string(platform::trim_white_space_end(out));
+  lines.back() = std::string(platform::trim_white_space_end(lines.back()));
+  return lines;
 }
 
 std::string toml_error_place_text(const platform::ReadError& error) {

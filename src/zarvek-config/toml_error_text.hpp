@@ -7,14 +7,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/read_error.hpp"
 
 namespace zarvek_config {
 
-// The text, with trailing Unicode white space removed. `source` is the text that was parsed;
-// without it the error's position is not shown.
-std::string toml_error_text(const platform::ReadError& error, std::optional<std::string_view> source);
+// The lines of the text, the sentence first, with trailing Unicode white space removed from the
+// last. `source` is the text that was parsed; without it the error's position is not shown.
+std::vector<std::string> toml_error_text(const platform::ReadError& error, std::optional<std::string_view> source);
 
 // What an error in a configuration file reached through a link says in place of its text.
 inline constexpr std::string_view kLinkedConfigSentence =

@@ -29,10 +29,21 @@ RunIssue RunIssue::from_read_issue(ReadIssue issue) {
   return RunIssue{RunIssueKind::Read, std::nullopt, std::move(issue.path), std::move(issue.message)};
 }
 
-std::string RunIssue::display() const {
-  const std::optional<std::string>& subject = extension ? extension : path;
-  if (!subject) return message;
-  return fmt::format("{} `{}`: {}", run_issue_kind_name(kind), platform::reader::one_line(*subject), message);
+namespace {
+
+// "{kind} `{extension or path}`: {message}", the name or path escaped when `escape` is set; the
+// message alone when there is neither.
+std::string issue_text(const RunIssue& issue, bool escape) {
+  const std::optional<std::string>& subject = issue.extension ? issue.extension : issue.path;
+  if (!subject) return issue.message;
+  return fmt::format("{} `{}`: {}", run_issue_kind_name(issue.kind),
+                     escape ? platform::reader::one_line(*subject) : *subject, issue.message);
 }
+
+}  // namespace
+
+std::string RunIssue::display() const { return issue_text(*this, true); }
+
+std::string RunIssue::raw_display() const { return issue_text(*this, false); }
 
 }  // namespace zarvek_core

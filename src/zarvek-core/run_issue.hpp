@@ -39,6 +39,9 @@ struct RunIssue {
   // "{kind} `{extension or path}`: {message}", the name or path with its controls escaped; the
   // message alone when there is neither.
   std::string display() const;
+  // The same with the name or path as it is, for an output that escapes it in its own way (the
+  // "%0A" of a workflow command).
+  std::string raw_display() const;
 
   friend bool operator==(const RunIssue&, const RunIssue&) = default;
 };

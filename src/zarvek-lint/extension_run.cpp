@@ -124,17 +124,17 @@ ExtensionRun run_extension(const std::vector<std::string>& words,
 
 void report_unsent_paths(std::string_view name, std::span<const std::string> paths) {
   for (const auto& path : paths) {
-    zarvek_project::print_text(
-        fmt::format("zarvek: `{}` answered with a finding on `{}`, a file it was not sent: left out\n", escaped(name),
+    zarvek_project::print_line(
+        fmt::format("zarvek: `{}` answered with a finding on `{}`, a file it was not sent: left out", escaped(name),
                     escaped(path)));
   }
 }
 
 void report_backward_findings(std::string_view name, std::span<const std::string> paths) {
   for (const auto& path : paths) {
-    zarvek_project::print_text(
-        fmt::format("zarvek: `{}` answered with a finding on `{}` that ends before it starts: left out\n",
-                    escaped(name), escaped(path)));
+    zarvek_project::print_line(
+        fmt::format("zarvek: `{}` answered with a finding on `{}` that ends before it starts: left out", escaped(name),
+                    escaped(path)));
   }
 }
 
@@ -150,8 +150,8 @@ std::vector<Diagnostic> keep_findings_of_rules(std::string_view name, std::span<
     }
   }
   for (const auto& rule : foreign) {
-    zarvek_project::print_text(
-        fmt::format("zarvek: `{}` answered with a finding of `{}`: left out\n", escaped(name), escaped(rule)));
+    zarvek_project::print_line(
+        fmt::format("zarvek: `{}` answered with a finding of `{}`: left out", escaped(name), escaped(rule)));
   }
   return kept;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/io/output_lines.hpp"
 #include "platform/json/writer.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/reader/messages.hpp"
@@ -45,10 +46,9 @@ class CodeOfRule {
   platform::TextMap<std::string> codes_;
 };
 
-WriteResult write_text(const LintReport& report, platform::OutputWriter& out) {
+WriteResult write_text(const LintReport& report, platform::LineWriter& out) {
   for (const Diagnostic& finding : report.diagnostics) {
-    if (auto written = zarvek_core::display_diagnostic_line(finding, out); !written) return written;
-    if (auto written = out.write("\n"); !written) return written;
+    if (auto written = out.line(zarvek_core::display_diagnostic_line(finding)); !written) return written;
   }
   return {};
 }
@@ -99,27 +99,25 @@ std::string_view annotation_level(DiagnosticSeverity severity) {
   return "error";
 }
 
-// A value of a workflow command: "%" and the line breaks first take the command's own escape
-// ("%25", "%0D", "%0A"), which the runner decodes, so the annotation shows the breaks; then the
-// other controls are escaped as in the other line-based outputs.
-std::string workflow_value(std::string_view text, bool property) {
-  return platform::reader::terminal_safe(zarvek_core::escape_workflow_value(text, property));
-}
-
-WriteResult write_github(const LintReport& report, platform::OutputWriter& out) {
+// The values of a workflow command: "%" and the line breaks take the command's own escape
+// ("%25", "%0D", "%0A"), which the runner decodes, so the annotation shows the breaks; the line
+// writer escapes the other controls.
+WriteResult write_github(const LintReport& report, platform::LineWriter& out) {
+  using zarvek_core::escape_workflow_value;
   std::string line;
   for (const Diagnostic& finding : report.diagnostics) {
-    line = fmt::format("::{} file={}", annotation_level(finding.severity), workflow_value(finding.path, true));
+    line = fmt::format("::{} file={}", annotation_level(finding.severity), escape_workflow_value(finding.path, true));
     if (!finding.file_level) {
       line += fmt::format(",line={},col={},endLine={},endColumn={}", finding.line, finding.column, finding.end_line,
                           finding.end_column);
     }
-    line += fmt::format(",title={}::{}\n", workflow_value(fmt::format("zarvek ({})", finding.rule), true),
-                        workflow_value(finding.message, false));
-    if (auto written = out.write(line); !written) return written;
+    line += fmt::format(",title={}::{}", escape_workflow_value(fmt::format("zarvek ({})", finding.rule), true),
+                        escape_workflow_value(finding.message, false));
+    if (auto written = out.line(line); !written) return written;
   }
   for (const zarvek_core::RunIssue& issue : report.run_issues) {
-    if (auto written = out.write(fmt::format("::error title=zarvek::{}\n", workflow_value(issue.display(), false)));
+    if (auto written =
+            out.line(fmt::format("::error title=zarvek::{}", escape_workflow_value(issue.raw_display(), false)));
         !written) {
       return written;
     }
@@ -127,11 +125,11 @@ WriteResult write_github(const LintReport& report, platform::OutputWriter& out) 
   return {};
 }
 
-WriteResult write_statistics_text(const std::vector<zarvek_core::RuleCount>& rows, platform::OutputWriter& out) {
+WriteResult write_statistics_text(const std::vector<zarvek_core::RuleCount>& rows, platform::LineWriter& out) {
   for (const zarvek_core::RuleCount& row : rows) {
     if (auto written =
-            out.write(fmt::format("{:>7}  {:<12} {}\n", row.count, platform::reader::one_line(row.code.value_or("-")),
-                                  platform::reader::one_line(row.rule)));
+            out.line(fmt::format("{:>7}  {:<12} {}", row.count, platform::reader::one_line(row.code.value_or("-")),
+                                 platform::reader::one_line(row.rule)));
         !written) {
       return written;
     }
@@ -174,19 +172,20 @@ std::vector<zarvek_core::RuleDescriptor> rule_descriptors(std::span<const zarvek
 std::expected<void, platform::ChainedError> write_report_body(bool statistics, zarvek_project::OutputFormat format,
                                                               const LintReport& report, platform::OutputWriter& out) {
   WriteResult written;
+  platform::LineWriter lines(out);
   if (statistics) {
     if (format == zarvek_project::OutputFormat::Sarif || format == zarvek_project::OutputFormat::Github) {
       return std::unexpected(platform::ChainedError("counts are only available in the text and json formats"));
     }
     const auto rows = zarvek_core::rule_statistics(report.diagnostics, report.rules);
     written = format == zarvek_project::OutputFormat::Json ? write_statistics_json(rows, report, out)
-                                                           : write_statistics_text(rows, out);
+                                                           : write_statistics_text(rows, lines);
   } else {
     switch (format) {
-      case zarvek_project::OutputFormat::Text: written = write_text(report, out); break;
+      case zarvek_project::OutputFormat::Text: written = write_text(report, lines); break;
       case zarvek_project::OutputFormat::Json: written = write_json(report, out); break;
       case zarvek_project::OutputFormat::Sarif: written = zarvek_core::write_sarif(report, out); break;
-      case zarvek_project::OutputFormat::Github: written = write_github(report, out); break;
+      case zarvek_project::OutputFormat::Github: written = write_github(report, lines); break;
     }
   }
   if (!written) return std::unexpected(zarvek_project::stdout_write_error(written.error()));

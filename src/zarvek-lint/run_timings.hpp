@@ -33,11 +33,12 @@ struct ExtensionTimes {
   std::chrono::nanoseconds shutdown{0};  // "shutdown" and the end of the process
 };
 
-std::string scan_counters_lines(const ScanCounts& counts);
+// The lines, each without its line feed.
+std::vector<std::string> scan_counters_lines(const ScanCounts& counts);
 std::string cache_counts_line(std::uint64_t hits, std::uint64_t misses);
 std::string extension_timings_line(std::string_view name, const ExtensionTimes& times);
 // The header, then one row per timing: by time, largest first, equal times by name.
-std::string rule_timings_lines(std::vector<zarvek_core::RuleTiming> timings);
+std::vector<std::string> rule_timings_lines(std::vector<zarvek_core::RuleTiming> timings);
 std::string run_total_line(std::chrono::nanoseconds elapsed, std::uint64_t files, std::uint64_t diagnostics);
 
 // Each writes its lines to standard error.

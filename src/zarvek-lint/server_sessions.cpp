@@ -39,8 +39,8 @@ std::optional<ServerSessions::Found> ServerSessions::session_for(const std::stri
   if (built) {
     session = std::make_unique<LintSession>(std::move(*built));
   } else {
-    zarvek_project::print_warning(fmt::format("`{}` is not linted, since its project does not load: {}",
-                                              platform::reader::shown_path(path), built.error().display()));
+    zarvek_project::print_warning(built.error().wrap(
+        fmt::format("`{}` is not linted, since its project does not load", platform::reader::shown_path(path))));
   }
   const LintSession* kept = session.get();
   const std::lock_guard lock(lock_);

@@ -3,30 +3,47 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
-#include "platform/reader/messages.hpp"
+#include "platform/io/output_lines.hpp"
 
 namespace zarvek_project {
 
-void print_text(std::string_view text) {
-  const std::string shown = platform::reader::terminal_safe(text);
-  std::fwrite(shown.data(), 1, shown.size(), stderr);
-  std::fflush(stderr);
+namespace {
+
+// The error's lines, the first after `prefix`.
+std::vector<std::string> prefixed_lines(std::string_view prefix, const platform::ChainedError& error) {
+  std::vector<std::string> lines = error.display_lines();
+  lines.front().insert(0, prefix);
+  return lines;
 }
 
-void print_error(const platform::ChainedError& error) { print_text(fmt::format("zarvek: {}\n", error.display())); }
+}  // namespace
 
-void print_warning(std::string_view message) { print_text(fmt::format("zarvek: warning: {}\n", message)); }
+void print_lines(std::span<const std::string> lines) { platform::write_error_lines(lines); }
+
+void print_line(std::string_view line) {
+  const std::string one(line);
+  platform::write_error_lines({&one, 1});
+}
+
+void print_error(const platform::ChainedError& error) { print_lines(prefixed_lines("zarvek: ", error)); }
+
+void print_warning(std::string_view message) { print_line(fmt::format("zarvek: warning: {}", message)); }
+
+void print_warning(const platform::ChainedError& warning) { print_lines(prefixed_lines("zarvek: warning: ", warning)); }
 
 platform::ChainedError stdout_write_error(const std::error_code& error) {
   return platform::ChainedError(error.message()).wrap("cannot write to standard output");
 }
 
 void print_usage_error(const platform::cli::UsageError& error) {
-  print_text(fmt::format("zarvek: {}\n\nUsage: {}\n\nFor more information, try `{}`.\n", error.message, error.usage,
-                         error.help_command));
+  std::vector<std::string> lines{fmt::format("zarvek: {}", error.message)};
+  lines.insert(lines.end(), error.notes.begin(), error.notes.end());
+  lines.insert(lines.end(), {"", fmt::format("Usage: {}", error.usage), "",
+                             fmt::format("For more information, try `{}`.", error.help_command)});
+  print_lines(lines);
 }
 
 }  // namespace zarvek_project

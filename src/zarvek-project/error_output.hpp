@@ -1,10 +1,12 @@
-// The one place that writes the program's errors and warnings on standard error: a failed command as "zarvek: " and its
-// whole cause chain, a warning as "zarvek: warning: ", a usage error with the usage of its command. Each is written
-// with one call, so lines of different threads never mix. A message reaches the terminal without its control
-// characters (`terminal_safe`), but for the line feeds of the program's own multi-line texts: the texts it quotes are
-// put on one line where it is made (`one_line`, `escaped`), since only there can a quoted line feed be told from those.
+// The one place that writes the program's errors, warnings and notices on standard error: a failed command as
+// "zarvek: " and its whole cause chain, a warning as "zarvek: warning: ", a usage error with the usage of its command.
+// Each call is written with one write, so lines of different threads never mix. Every line goes through the line
+// writer (platform/io/output_lines.hpp): what it quotes stays on its line with its controls escaped, and a message of
+// several lines (a list of problems, an excerpt of a file) is handed to it as its lines.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -13,20 +15,23 @@
 
 namespace zarvek_project {
 
-// "zarvek: {messages joined by ": "}\n"; line breaks inside a message are kept, other control characters escaped.
+// "zarvek: {messages joined by ": "}"; a message of several lines keeps them, each a line of its own.
 void print_error(const platform::ChainedError& error);
 
-// "zarvek: warning: {message}\n".
+// "zarvek: warning: {message}".
 void print_warning(std::string_view message);
+// The same with an error's lines.
+void print_warning(const platform::ChainedError& warning);
 
-// "zarvek: {message}\n\nUsage: {usage}\n\nFor more information, try `{help command}`.\n".
+// "zarvek: {message}", a blank line, "Usage: {usage}", a blank line, "For more information, try `{help command}`.";
+// the message's further lines follow its first.
 void print_usage_error(const platform::cli::UsageError& error);
 
 // "cannot write to standard output", wrapping the system's error.
 platform::ChainedError stdout_write_error(const std::error_code& error);
 
-// Writes `text` on standard error with its controls escaped but its line feeds (a help text
-// printed as an error, lines the caller made); every other function here writes through it.
-void print_text(std::string_view text);
+// Writes the lines on standard error, as they are given (a help text printed as an error, `[timing]` lines, a notice).
+void print_lines(std::span<const std::string> lines);
+void print_line(std::string_view line);
 
 }  // namespace zarvek_project

@@ -144,13 +144,16 @@ std::expected<zarvek_config::ConfigArg, ValueRefusal> parse_config_arg(std::stri
   if (std::filesystem::is_regular_file(status)) return ConfigArg{ConfigArg::File{std::string(raw)}};
   // a named pipe, a socket or a device is there, but it is never read as a configuration
   const bool special = !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-  const std::string sentence =
-      special ? fmt::format("`{}` is not a regular file", platform::reader::escaped(raw))
+  std::vector<std::string> lines =
+      special ? std::vector<std::string>{fmt::format("`{}` is not a regular file", platform::reader::escaped(raw))}
       : raw.find('=') != std::string_view::npos
-          ? zarvek_config::display_config_error(setting.error())
-          : fmt::format("`{}` is not a file that exists nor a `key = value` setting", platform::reader::escaped(raw));
-  return std::unexpected(
-      ValueRefusal{ValueRefusal::Kind::InvalidValue, fmt::format("{}\n\n  {}", sentence, kConfigTip)});
+          ? setting.error().display_lines()
+          : std::vector<std::string>{fmt::format("`{}` is not a file that exists nor a `key = value` setting",
+                                                 platform::reader::escaped(raw))};
+  lines.insert(lines.end(), {"", fmt::format("  {}", kConfigTip)});
+  std::string sentence = std::move(lines.front());
+  lines.erase(lines.begin());
+  return std::unexpected(ValueRefusal{ValueRefusal::Kind::InvalidValue, std::move(sentence), std::move(lines)});
 }
 
 std::expected<std::size_t, ValueRefusal> parse_batch(std::string_view raw) {

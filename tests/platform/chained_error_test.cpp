@@ -51,4 +51,28 @@ TEST(ChainedError, FromMessagesKeepsOrder) {
   EXPECT_EQ(platform::ChainedError::from_messages({}).display(), "");
 }
 
+// A typed error whose display is a list of problems, one a line.
+struct Listed {
+  std::vector<std::string> problems;
+  std::vector<std::string> display_lines() const { return problems; }
+  std::string display() const { return "unused"; }
+};
+
+// A message is one line whatever it holds; only a lined message keeps its lines, each following
+// the last line of the message before it.
+TEST(ChainedError, DisplayLinesKeepOnlyTheProgramsOwnLines) {
+  const platform::ChainedError quoted("unknown rule `x\n::error::forged`");
+  EXPECT_EQ(quoted.wrap("cannot load").display_lines(),
+            std::vector<std::string>{"cannot load: unknown rule `x\n::error::forged`"});
+  const auto listed = platform::chain(Listed{{"a.toml: one", "b.toml: two"}});
+  EXPECT_EQ(listed.display_lines(), (std::vector<std::string>{"a.toml: one", "b.toml: two"}));
+  const auto wrapped = listed.wrap("the catalogs of the project do not load").wrap("cannot start");
+  EXPECT_EQ(wrapped.display_lines(),
+            (std::vector<std::string>{"cannot start: the catalogs of the project do not load: a.toml: one",
+                                      "b.toml: two"}));
+  EXPECT_EQ(wrapped.display(), "cannot start: the catalogs of the project do not load: a.toml: one\nb.toml: two");
+  EXPECT_EQ(wrapped.messages().back(), "a.toml: one\nb.toml: two");
+  EXPECT_EQ(platform::ChainedError::of_lines({}).display_lines(), std::vector<std::string>{""});
+}
+
 }  // namespace

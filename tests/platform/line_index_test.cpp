@@ -118,6 +118,14 @@ TEST(CountCharacters, EveryByteButContinuationBytesBeginsOne) {
   EXPECT_EQ(platform::count_characters("\xE2\x82"), 1u);  // cut inside a character
 }
 
+// The excerpt's lines as one text, one line feed between two lines.
+std::optional<std::string> joined(const std::optional<std::vector<std::string>>& lines) {
+  if (!lines) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < lines->size(); ++i) out += (i > 0 ? "\n" : "") + (*lines)[i];
+  return out;
+}
+
 struct ExcerptCase {
   std::string text;
   SourcePosition position;
@@ -138,7 +146,7 @@ TEST(CaretExcerpt, LinesTheCaretUpUnderTheColumn) {
       {"ab", {1, 9}, "  |\n1 | ab\n  |   ^"},  // past the line end: after it
   };
   for (const ExcerptCase& c : cases) {
-    EXPECT_EQ(platform::caret_excerpt(LineIndex(c.text), c.position), c.excerpt) << c.text;
+    EXPECT_EQ(joined(platform::caret_excerpt(LineIndex(c.text), c.position)), c.excerpt) << c.text;
   }
 }
 
@@ -158,7 +166,7 @@ TEST(CaretExcerpt, AHugeLineIsShownAroundTheCaret) {
        "  |\n1 | …" + std::string(60, '\t') + "é" + std::string(59, '.') + "…\n  |  " + std::string(60, '\t') + "^"},
   };
   for (const ExcerptCase& c : cases) {
-    EXPECT_EQ(platform::caret_excerpt(LineIndex(c.text), c.position), c.excerpt) << c.position.column;
+    EXPECT_EQ(joined(platform::caret_excerpt(LineIndex(c.text), c.position)), c.excerpt) << c.position.column;
   }
 }
 

@@ -22,45 +22,28 @@ TEST(ReaderMessages, Descriptions) {
   EXPECT_EQ(r::escaped("a\x1b[1m\x7f\"\\"), "a\\u{1b}[1m\\u{7f}\\\"\\\\");
 }
 
-// A whole message keeps its own line breaks, quotes and backslashes; every other control
-// character is escaped as a quoted text escapes it.
-TEST(ReaderMessages, TerminalSafeMessages) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain `text` \"quoted\" a\\b", "plain `text` \"quoted\" a\\b"},
-      {"line\n  next\n", "line\n  next\n"},
-      {"\x1b[2J\x1b]0;title\x07", "\\u{1b}[2J\\u{1b}]0;title\\u{7}"},
-      {std::string("tab\there, cr\r, nul\0, del\x7f", 25), "tab\\there, cr\\r, nul\\0, del\\u{7f}"},
-      {"é — ünïcode", "é — ünïcode"},
-  };
-  for (const auto& [message, shown] : cases) EXPECT_EQ(r::terminal_safe(message), shown) << message;
-}
-
-// The characters a terminal or a line-reading log would act on, through each of the three
-// escapes: C0 with line feed and carriage return, DEL, C1 (CSI U+009B, NEL U+0085), the
-// bidirectional controls, and a stray byte. Ordinary non-ASCII text stays as it is.
+// The characters a terminal or a line-reading log would act on, through both escapes: C0 with line feed and carriage
+// return, DEL, C1 (CSI U+009B, NEL U+0085), the bidirectional controls, and a stray byte. Ordinary non-ASCII text stays
+// as it is.
 TEST(ReaderMessages, EveryEscapeCoversTheTerminalControls) {
   struct Case {
     std::string text;
-    std::string escaped, one_line, terminal_safe;
+    std::string escaped, one_line;
   };
   const Case cases[] = {
-      {"a\n::warning::x", "a\\n::warning::x", "a\\n::warning::x", "a\n::warning::x"},
-      {"cr\rover", "cr\\rover", "cr\\rover", "cr\\rover"},
-      {"\x1b]8;;http://x\x1b\\link", "\\u{1b}]8;;http://x\\u{1b}\\\\link", "\\u{1b}]8;;http://x\\u{1b}\\link",
-       "\\u{1b}]8;;http://x\\u{1b}\\link"},
+      {"a\n::warning::x", "a\\n::warning::x", "a\\n::warning::x"},
+      {"cr\rover", "cr\\rover", "cr\\rover"},
+      {"\x1b]8;;http://x\x1b\\link", "\\u{1b}]8;;http://x\\u{1b}\\\\link", "\\u{1b}]8;;http://x\\u{1b}\\link"},
       {"csi \u009b2J nel \u0085 del \x7f", "csi \\u{9b}2J nel \\u{85} del \\u{7f}",
-       "csi \\u{9b}2J nel \\u{85} del \\u{7f}", "csi \\u{9b}2J nel \\u{85} del \\u{7f}"},
+       "csi \\u{9b}2J nel \\u{85} del \\u{7f}"},
       {"rlo \u202e lri \u2066 lrm \u200e alm \u061c", "rlo \\u{202e} lri \\u{2066} lrm \\u{200e} alm \\u{61c}",
-       "rlo \\u{202e} lri \\u{2066} lrm \\u{200e} alm \\u{61c}",
        "rlo \\u{202e} lri \\u{2066} lrm \\u{200e} alm \\u{61c}"},
-      {"stray \x9b byte", "stray \uFFFD byte", "stray \uFFFD byte", "stray \uFFFD byte"},
-      {"\"q\" \\ é — \u00a0 \u2028", "\\\"q\\\" \\\\ é — \u00a0 \u2028", "\"q\" \\ é — \u00a0 \u2028",
-       "\"q\" \\ é — \u00a0 \u2028"},
+      {"stray \x9b byte", "stray \uFFFD byte", "stray \uFFFD byte"},
+      {"\"q\" \\ é — \u00a0 \u2028", "\\\"q\\\" \\\\ é — \u00a0 \u2028", "\"q\" \\ é — \u00a0 \u2028"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(r::escaped(c.text), c.escaped) << c.text;
     EXPECT_EQ(r::one_line(c.text), c.one_line) << c.text;
-    EXPECT_EQ(r::terminal_safe(c.text), c.terminal_safe) << c.text;
   }
 }
 

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "platform/json/parse.hpp"
+#include "platform/text/lines.hpp"
 
 namespace {
 
+using platform::split_lines;
 using zarvek_authoring::ConformFailure;
 using zarvek_authoring::ExpectedDiagnostic;
 using zarvek_authoring::ExpectedPosition;
@@ -73,12 +75,13 @@ TEST(ConformFailure, Texts) {
       {{zarvek_authoring::InvalidMismatch{"default", {finding, finding}, {}}},
        "[default] the invalid fixtures do not give what expected.json lists\n"
        "  expected:\n    a.py:2:3 error: m\n    a.py:2:3 error: m\n  actual:\n    (nothing)\n"},
-      {{zarvek_authoring::ChildFailed{"r/fixtures/valid", "zarvek: invalid norvel rule in `r.yml`: bad\n"}},
+      {{zarvek_authoring::ChildFailed{"r/fixtures/valid",
+                                      split_lines("zarvek: invalid norvel rule in `r.yml`: bad\n")}},
        "zarvek failed on r/fixtures/valid: invalid norvel rule in `r.yml`: bad"},
-      {{zarvek_authoring::ChildFailed{"v",
-                                      "zarvek: unexpected argument `-x`\n\nUsage: zarvek lint\r\n\n  tip: more  \n"}},
+      {{zarvek_authoring::ChildFailed{
+           "v", split_lines("zarvek: unexpected argument `-x`\n\nUsage: zarvek lint\r\n\n  tip: more  \n")}},
        "zarvek failed on v: unexpected argument `-x`\n    Usage: zarvek lint\n      tip: more"},
-      {{zarvek_authoring::ChildFailed{"v", ""}}, "zarvek failed on v: "},
+      {{zarvek_authoring::ChildFailed{"v", {}}}, "zarvek failed on v: "},
   };
   for (const auto& c : cases) EXPECT_EQ(c.failure.display(), c.text);
 }

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/text/lines.hpp"
 #include "zarvek-cli/command_tree.hpp"
 #include "zarvek-project/version.hpp"
 
@@ -28,7 +29,7 @@ Cli parsed(const std::vector<std::string>& args) {
     return {};
   }
   if (auto* answer = std::get_if<platform::cli::ParserAnswer>(&outcome)) {
-    ADD_FAILURE() << "parser answered: " << answer->text;
+    ADD_FAILURE() << "parser answered: " << platform::joined_lines(answer->lines);
     return {};
   }
   return std::get<Cli>(outcome);

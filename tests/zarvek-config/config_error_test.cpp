@@ -39,8 +39,12 @@ TEST(ConfigError, ErrorDisplayIsOneIssuePerLine) {
   const ConfigError three{
       {{std::nullopt, "select[0]", "one"}, {std::nullopt, "", "two"}, {std::nullopt, "x", "three"}}};
   EXPECT_EQ(three.display(), "select[0]: one\ntwo\nx: three");
-  const ConfigError multi_line{{{std::nullopt, "", "first line\nsecond line"}, {std::nullopt, "k", "last"}}};
-  EXPECT_EQ(display_config_error(multi_line), "first line\nsecond line\nk: last");
+  // an excerpt stands on lines of its own below its issue's line
+  const ConfigError excerpted{{{std::nullopt, "", "first line", {"  |", "1 | x"}}, {std::nullopt, "k", "last"}}};
+  EXPECT_EQ(excerpted.display_lines(), (std::vector<std::string>{"first line", "  |", "1 | x", "k: last"}));
+  EXPECT_EQ(display_config_error(excerpted), "first line\n  |\n1 | x\nk: last");
+  EXPECT_EQ(platform::chain(excerpted).wrap("cannot load").display_lines(),
+            (std::vector<std::string>{"cannot load: first line", "  |", "1 | x", "k: last"}));
   EXPECT_EQ(display_config_error(ConfigError{}), "");
   // above this package the error is the innermost of a chain, with nothing added
   EXPECT_EQ(platform::chain(three).display(), "select[0]: one\ntwo\nx: three");
@@ -51,10 +55,11 @@ TEST(ConfigError, DebugTextsNameEveryFieldQuoted) {
   const ConfigIssue with_file_issue{std::filesystem::path("a/zarvek.toml"), "rules.\"x\"", "line one\nline two"};
   EXPECT_EQ(with_file_issue.debug(),
             "ConfigIssue { file: Some(\"a/zarvek.toml\"), location: \"rules.\\\"x\\\"\", "
-            "message: \"line one\\nline two\" }");
-  const ConfigError error{{with_file_issue, {std::nullopt, "--config", "m"}}};
+            "message: \"line one\\nline two\", excerpt: [] }");
+  const ConfigError error{{with_file_issue, {std::nullopt, "--config", "m", {"  |"}}}};
   EXPECT_EQ(error.debug(), "ConfigError { issues: [" + with_file_issue.debug() +
-                               ", ConfigIssue { file: None, location: \"--config\", message: \"m\" }] }");
+                               ", ConfigIssue { file: None, location: \"--config\", message: \"m\", "
+                               "excerpt: [\"  |\"] }] }");
   EXPECT_EQ(ConfigError{}.debug(), "ConfigError { issues: [] }");
 }
 
@@ -73,15 +78,15 @@ TEST(ConfigError, TomlReaderTextShowsThePlaceOfTheProblem) {
   const std::string source = "select = []\n[rules.a]\n\tenabled = \"no\"\n";
   const ReadError in_document{"invalid type: string \"no\", expected a boolean", "rules.a.enabled",
                               SourcePosition{3, 12}};
+  using Lines = std::vector<std::string>;
   EXPECT_EQ(toml_error_text(in_document, source),
-            "line 3, column 12 (at `rules.a.enabled`): invalid type: string \"no\", expected a boolean\n"
-            "  |\n"
-            "3 | \tenabled = \"no\"\n"
-            "  | \t          ^");
+            (Lines{"line 3, column 12 (at `rules.a.enabled`): invalid type: string \"no\", expected a boolean", "  |",
+                   "3 | \tenabled = \"no\"", "  | \t          ^"}));
   // a table built in memory has no positions: the key path stands on a line of its own
   EXPECT_EQ(toml_error_text(in_document, std::nullopt),
-            "invalid type: string \"no\", expected a boolean\nat key `rules.a.enabled`");
-  EXPECT_EQ(toml_error_text(ReadError{"unknown field `x`", "", std::nullopt}, std::nullopt), "unknown field `x`");
+            (Lines{"invalid type: string \"no\", expected a boolean", "at key `rules.a.enabled`"}));
+  EXPECT_EQ(toml_error_text(ReadError{"unknown field `x`", "", std::nullopt}, std::nullopt),
+            Lines{"unknown field `x`"});
 }
 
 TEST(ConfigError, DocumentErrorsStateLineAndColumnWithAnExcerpt) {

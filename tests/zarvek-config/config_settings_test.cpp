@@ -80,13 +80,16 @@ TEST(ConfigSettings, RefusedSettingsAreLocatedAtTheOption) {
     const ConfigIssue& issue = parsed.error().issues[0];
     EXPECT_FALSE(issue.file.has_value());
     EXPECT_EQ(issue.location, "--config");
+    // the sentence, then the lines of its excerpt
+    std::string shown = issue.message;
+    for (const std::string& line : issue.excerpt) shown += "\n" + line;
     if (c.message.ends_with("…")) {
       const std::string start = c.message.substr(0, c.message.size() - std::string("…").size());
-      EXPECT_EQ(issue.message.substr(0, start.size()), start) << issue.message;
+      EXPECT_EQ(shown.substr(0, start.size()), start) << shown;
     } else {
-      EXPECT_EQ(issue.message, c.message);
+      EXPECT_EQ(shown, c.message);
     }
-    EXPECT_EQ(issue.message, std::string(platform::trim_white_space_end(issue.message)));
+    EXPECT_EQ(shown, std::string(platform::trim_white_space_end(shown)));
   }
   // a value of the command line need not be UTF-8, but the message that quotes it is
   EXPECT_TRUE(platform::is_valid_utf8(parse_config_setting("select = [\"\xFF").error().display()));

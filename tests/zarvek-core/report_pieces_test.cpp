@@ -99,12 +99,7 @@ TEST(DiagnosticLine, WithAndWithoutPath) {
       {finding("", "r", DiagnosticSeverity::Hint, "m"), "(change): hint [r] m"},
       {finding("b.ts", "r", DiagnosticSeverity::Info, ""), "b.ts:3:4: info [r] "},
   };
-  for (const Case& c : cases) {
-    std::string out;
-    platform::StringWriter writer(out);
-    ASSERT_TRUE(display_diagnostic_line(c.diagnostic, writer));
-    EXPECT_EQ(out, c.expected);
-  }
+  for (const Case& c : cases) EXPECT_EQ(display_diagnostic_line(c.diagnostic), c.expected);
 }
 
 TEST(WorkflowEscape, DataAndProperties) {

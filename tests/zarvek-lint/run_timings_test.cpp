@@ -7,6 +7,15 @@
 namespace {
 
 using namespace zarvek_lint;
+
+// The lines as standard error shows them, each followed by its line feed.
+std::string written(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+std::string written(const std::string& line) { return line + "\n"; }
+
 using namespace std::chrono_literals;
 using zarvek_core::RuleTiming;
 using zarvek_core::TimingKind;
@@ -37,7 +46,7 @@ TEST(RuleTimings, RowsByTimeThenNameWithFixedColumns) {
        {{"a-rule-id-of-thirty-characters", 123'456'789'000, 1'234'567, TimingKind::Native}},
        kHeader + "[timing] rule a-rule-id-of-thirty-characters native       123456.79 ms 1234567 files\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(rule_timings_lines(c.rows), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(written(rule_timings_lines(c.rows)), c.expected) << c.name;
 }
 
 TEST(RunTimings, OtherLines) {
@@ -48,18 +57,18 @@ TEST(RunTimings, OtherLines) {
   };
   ScanCounts counts{7, 3, 2, 1, 0, 5, 1'250'000, 2'049'999};
   const Case cases[] = {
-      {"scan counters", scan_counters_lines(counts),
+      {"scan counters", written(scan_counters_lines(counts)),
        "[timing] prefilter: parsed 7 files, skipped 3\n"
        "[timing] regions: 2 files, 1 fallbacks, 0 suspect, parsed 1.2 of 2.0 MB; 5 files matched skipping subtrees\n"},
-      {"a run over no files", scan_counters_lines({}),
+      {"a run over no files", written(scan_counters_lines({})),
        "[timing] prefilter: parsed 0 files, skipped 0\n"
        "[timing] regions: 0 files, 0 fallbacks, 0 suspect, parsed 0.0 of 0.0 MB; 0 files matched skipping subtrees\n"},
-      {"cache", cache_counts_line(12, 0), "[timing] cache: 12 hits, 0 misses\n"},
-      {"an extension that ran", extension_timings_line("node ext.js", {1500us, 2s + 250ms, 999'999ns}),
+      {"cache", written(cache_counts_line(12, 0)), "[timing] cache: 12 hits, 0 misses\n"},
+      {"an extension that ran", written(extension_timings_line("node ext.js", {1500us, 2s + 250ms, 999'999ns})),
        "[timing] extension `node ext.js`: start 1.50 ms, lint 2250.00 ms, shutdown 1.00 ms, total 2252.50 ms\n"},
-      {"an extension whose start failed", extension_timings_line("rule-id", {3ms, 0ns, 0ns}),
+      {"an extension whose start failed", written(extension_timings_line("rule-id", {3ms, 0ns, 0ns})),
        "[timing] extension `rule-id`: start 3.00 ms, lint 0.00 ms, shutdown 0.00 ms, total 3.00 ms\n"},
-      {"total", run_total_line(1234567ns, 0, 0), "[timing] total 1.23 ms, 0 files, 0 diagnostics\n"},
+      {"total", written(run_total_line(1234567ns, 0, 0)), "[timing] total 1.23 ms, 0 files, 0 diagnostics\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.line, c.expected) << c.name;
 }

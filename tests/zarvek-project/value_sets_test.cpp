@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/temp_tree.hpp"
 
@@ -69,10 +70,11 @@ TEST(ValueSets, Batch) {
   }
 }
 
-constexpr std::string_view kTip =
-    "\n\n  tip: a `--config` flag must either be the path to a `.toml` "
-    "configuration file or a TOML `key = value` "
-    "pair that overrides one setting";
+// The lines below the refusal: a blank line, then the tip.
+const std::vector<std::string> kTipLines = {"",
+                                            "  tip: a `--config` flag must either be the path to a `.toml` "
+                                            "configuration file or a TOML `key = value` "
+                                            "pair that overrides one setting"};
 
 TEST(ValueSets, ConfigArg) {
   using zarvek_config::ConfigArg;
@@ -108,13 +110,17 @@ TEST(ValueSets, ConfigArg) {
     const auto refused = parse_config_arg(raw);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, ValueRefusal::Kind::InvalidValue);
-    EXPECT_EQ(refused.error().reason,
-              "`" + raw + "` is not a file that exists nor a `key = value` setting" + std::string(kTip));
+    EXPECT_EQ(refused.error().reason, "`" + raw + "` is not a file that exists nor a `key = value` setting");
+    EXPECT_EQ(refused.error().notes, kTipLines);
   }
+  // the setting's problem, its excerpt below it, then the tip
   const auto unread = parse_config_arg("preview =");
   ASSERT_FALSE(unread);
-  EXPECT_TRUE(unread.error().reason.starts_with("--config: ")) << unread.error().reason;
-  EXPECT_TRUE(unread.error().reason.ends_with(kTip)) << unread.error().reason;
+  EXPECT_TRUE(unread.error().reason.starts_with("--config: line 1, column ")) << unread.error().reason;
+  const std::vector<std::string>& notes = unread.error().notes;
+  ASSERT_EQ(notes.size(), 5u);
+  EXPECT_EQ(notes[1], "1 | preview =");
+  EXPECT_EQ(std::vector<std::string>(notes.end() - 2, notes.end()), kTipLines);
 
   EXPECT_EQ(parse_config_arg("\xff").error().kind, ValueRefusal::Kind::InvalidUtf8);
 }

@@ -32,8 +32,11 @@ struct ValueRefusal {
     InvalidUtf8,   // the value is not UTF-8; the reason is not shown
   };
   Kind kind = Kind::InvalidValue;
-  // Follows ": " after the sentence; may hold line breaks; empty: nothing follows.
+  // Follows ": " after the sentence, on its line; empty: nothing follows.
   std::string reason;
+  // Lines below the sentence, each shown as a line of its own (the further lines of a list of
+  // problems, a tip).
+  std::vector<std::string> notes = {};
 };
 
 // Checks one raw value while the command line is parsed: none when it is accepted.

@@ -14,16 +14,9 @@ namespace {
 constexpr std::string_view kBodyIndent = "          ";
 
 // One paragraph: the heading line, then each line of the body indented.
-void write_entry(std::string& out, std::string_view heading, const std::vector<std::string>& body) {
-  out += heading;
-  out += '\n';
-  for (const auto& line : body) {
-    if (!line.empty()) {
-      out += kBodyIndent;
-      out += line;
-    }
-    out += '\n';
-  }
+void write_entry(std::vector<std::string>& out, std::string_view heading, const std::vector<std::string>& body) {
+  out.emplace_back(heading);
+  for (const auto& line : body) out.push_back(line.empty() ? std::string() : std::string(kBodyIndent) + line);
 }
 
 std::vector<std::string> arg_body(const ArgSpec& arg) {
@@ -53,33 +46,35 @@ std::vector<std::string> arg_body(const ArgSpec& arg) {
   return body;
 }
 
-void write_section(std::string& out, std::string_view title, const std::vector<std::string>& headings,
+void write_section(std::vector<std::string>& out, std::string_view title, const std::vector<std::string>& headings,
                    const std::vector<std::vector<std::string>>& bodies) {
   if (headings.empty()) return;
-  out += fmt::format("\n{}:\n", title);
+  out.emplace_back();
+  out.push_back(fmt::format("{}:", title));
   for (std::size_t i = 0; i < headings.size(); ++i) {
-    if (i > 0) out += '\n';
+    if (i > 0) out.emplace_back();
     write_entry(out, headings[i], bodies[i]);
   }
 }
 
 }  // namespace
 
-std::string render_help(const CommandSpec& root, const std::vector<std::string>& path, std::string_view program) {
+std::vector<std::string> render_help(const CommandSpec& root, const std::vector<std::string>& path,
+                                     std::string_view program) {
   const CommandSpec* command = find_command(root, path);
   if (command == nullptr) return {};
-  std::string out;
-  if (!command->about.empty()) out += command->about + "\n\n";
-  out += "Usage: " + usage_line(root, path, program) + "\n";
+  std::vector<std::string> out;
+  if (!command->about.empty()) out.insert(out.end(), {command->about, ""});
+  out.push_back("Usage: " + usage_line(root, path, program));
 
   if (!command->subcommands.empty()) {
     std::size_t width = 0;
     for (const auto& sub : command->subcommands) width = std::max(width, sub.name.size());
-    out += "\nCommands:\n";
+    out.insert(out.end(), {"", "Commands:"});
     for (const auto& sub : command->subcommands) {
       std::string line = "  " + sub.name;
       if (!sub.about.empty()) line += std::string(width - sub.name.size() + 2, ' ') + sub.about;
-      out += line + "\n";
+      out.push_back(std::move(line));
     }
   }
 
@@ -106,9 +101,9 @@ std::string render_help(const CommandSpec& root, const std::vector<std::string>&
   return out;
 }
 
-std::string render_version(const CommandSpec& root) {
+std::vector<std::string> render_version(const CommandSpec& root) {
   if (!root.version) return {};
-  return fmt::format("{} {}\n", root.name, *root.version);
+  return {fmt::format("{} {}", root.name, *root.version)};
 }
 
 }  // namespace platform::cli

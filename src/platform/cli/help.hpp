@@ -12,10 +12,11 @@
 
 namespace platform::cli {
 
-// The help of the command at `path` (which must exist in the tree).
-std::string render_help(const CommandSpec& root, const std::vector<std::string>& path, std::string_view program);
+// The lines of the help of the command at `path` (which must exist in the tree).
+std::vector<std::string> render_help(const CommandSpec& root, const std::vector<std::string>& path,
+                                     std::string_view program);
 
-// "{root name} {version}" and a line break; empty when the root has no version.
-std::string render_version(const CommandSpec& root);
+// The line "{root name} {version}"; no line when the root has no version.
+std::vector<std::string> render_version(const CommandSpec& root);
 
 }  // namespace platform::cli

@@ -60,8 +60,8 @@ class Parser {
   std::size_t build(CLI::App& app, const CommandSpec& spec, std::vector<std::string> path);
   // The commands from the root to the deepest one that was matched.
   std::vector<std::size_t> matched_path() const;
-  UsageError error_at(const BuiltCommand& command, std::string message) const {
-    return usage_error(root_, command.path, program_, std::move(message));
+  UsageError error_at(const BuiltCommand& command, std::string message, std::vector<std::string> notes = {}) const {
+    return usage_error(root_, command.path, program_, std::move(message), std::move(notes));
   }
   std::optional<UsageError> translate(const CLI::ParseError& error, const std::vector<std::size_t>& path) const;
   std::optional<UsageError> unexpected_word(const std::vector<std::size_t>& path) const;
@@ -253,7 +253,9 @@ std::optional<UsageError> Parser::check(Matches& matches, const std::vector<std:
       const ArgMatch* given = match.find(arg.id);
       if (given == nullptr || given->occurrences == 0 || !arg.check) continue;
       for (const auto& value : given->values) {
-        if (auto refusal = arg.check(value)) return error_at(command, refusal_message(arg, value, *refusal));
+        if (auto refusal = arg.check(value)) {
+          return error_at(command, refusal_message(arg, value, *refusal), refusal->notes);
+        }
       }
     }
     for (const auto& arg : args) {

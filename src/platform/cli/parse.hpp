@@ -39,7 +39,7 @@ struct Matches {
 // an error (it goes to standard error, exit status 2); every other answer is the product of the call (standard output,
 // exit status 0).
 struct ParserAnswer {
-  std::string text;
+  std::vector<std::string> lines;  // the text, one line each (platform/io/output_lines.hpp writes them)
   bool is_error = false;
 };
 

@@ -41,8 +41,9 @@ std::string usage_line(const CommandSpec& root, const std::vector<std::string>& 
 }
 
 UsageError usage_error(const CommandSpec& root, const std::vector<std::string>& path, std::string_view program,
-                       std::string message) {
-  return UsageError{std::move(message), usage_line(root, path, program), command_words(path, program) + " --help"};
+                       std::string message, std::vector<std::string> notes) {
+  return UsageError{std::move(message), std::move(notes), usage_line(root, path, program),
+                    command_words(path, program) + " --help"};
 }
 
 std::string refusal_message(const ArgSpec& arg, std::string_view raw, const ValueRefusal& refusal) {

@@ -1,4 +1,4 @@
-// The locked, buffered writer of standard output.
+// The locked, buffered writers of standard output and standard error.
 #include "platform/process/standard_output.hpp"
 
 #include <unistd.h>
@@ -14,6 +14,25 @@ constexpr std::size_t kFlushSize = 64 * 1024;
 std::mutex& stdout_mutex() {
   static std::mutex mutex;
   return mutex;
+}
+
+std::mutex& stderr_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Writes all of `bytes` to `fd`; the error that stopped it, or none.
+std::error_code write_whole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::error_code(errno, std::system_category());
+    }
+    if (written == 0) return std::make_error_code(std::errc::io_error);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
 }
 
 }  // namespace
@@ -38,19 +57,13 @@ std::expected<void, std::error_code> StdoutWriter::finish() {
 }
 
 void StdoutWriter::flush() {
-  std::string_view rest = buffer_;
-  while (!error_ && !rest.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error_ = std::error_code(errno, std::system_category());
-    } else if (written == 0) {
-      error_ = std::make_error_code(std::errc::io_error);
-    } else {
-      rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
+  if (!error_) error_ = write_whole(STDOUT_FILENO, buffer_);
   buffer_.clear();
+}
+
+void write_standard_error(std::string_view bytes) {
+  const std::lock_guard lock(stderr_mutex());
+  (void)write_whole(STDERR_FILENO, bytes);
 }
 
 }  // namespace platform

@@ -176,10 +176,6 @@ std::string escaped(std::string_view text) {
   return escape_text(text, {.quote_marks = true, .keep_line_feeds = false});
 }
 
-std::string terminal_safe(std::string_view message) {
-  return escape_text(message, {.quote_marks = false, .keep_line_feeds = true});
-}
-
 std::string one_line(std::string_view text) {
   return escape_text(text, {.quote_marks = false, .keep_line_feeds = false});
 }

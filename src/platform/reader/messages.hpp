@@ -73,14 +73,10 @@ std::string escaped(std::string_view text);
 // it stays on its one line and can neither drive a terminal nor start a line of its own in a
 // log that reads lines (a CI workflow command); its quotes and backslashes are its own and stay.
 // Every text that a message takes from a file, an argument, a catalog or another program is
-// shown this way or through `escaped`.
+// shown this way or through `escaped`; and every line the program writes is written this way
+// as a whole (platform/io/output_lines.hpp), the last guard for a value that reached a line
+// without either.
 std::string one_line(std::string_view text);
-// A whole message as it is written to the terminal: its controls escaped as above, except the
-// line feeds that separate its lines (the program's own multi-line texts: a usage, an excerpt
-// of a file, a list of problems); quotes and backslashes are its own and stay. The last guard
-// for a text that reached a message without `one_line` or `escaped`: it cannot keep a quoted
-// value on its line.
-std::string terminal_safe(std::string_view message);
 // A multi-line text as a page written to a file shows it (a rule's README on its page of the
 // standards site): its controls escaped as above, except the line feeds, the carriage returns
 // just before them and the tabs that lay out its lines; quotes and backslashes are its own and

@@ -45,12 +45,13 @@ std::pair<std::string, std::size_t> window_around(const std::string& line, std::
 
 }  // namespace
 
-std::optional<std::string> caret_excerpt(const LineIndex& index, SourcePosition position) {
+std::optional<std::vector<std::string>> caret_excerpt(const LineIndex& index, SourcePosition position) {
   const auto raw = index.line_text(position.line);
   if (!raw) return std::nullopt;
   const auto [text, column] = window_around(utf8_lossy(*raw), position.column);
   const std::string gutter(fmt::formatted_size("{}", position.line), ' ');
-  return fmt::format("{} |\n{} | {}\n{} | {}^", gutter, position.line, text, gutter, caret_padding(text, column));
+  return std::vector<std::string>{fmt::format("{} |", gutter), fmt::format("{} | {}", position.line, text),
+                                  fmt::format("{} | {}^", gutter, caret_padding(text, column))};
 }
 
 }  // namespace platform

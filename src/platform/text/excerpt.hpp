@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text/line_index.hpp"
 #include "platform/text/source_position.hpp"
@@ -19,8 +20,9 @@ namespace platform {
 // ill-formed sequence as U+FFFD. A line longer than `kExcerptLineChars` characters is shown
 // only around the caret, `kExcerptLineChars / 2` characters to each side, with "…" where it
 // is cut: a message about one place of a huge line stays short. None when the line is past
-// the end of the text.
+// the end of the text. The lines come without line feeds, each to be written as a line of its
+// own (platform/io/output_lines.hpp), which shows a control of the text's line escaped.
 inline constexpr std::size_t kExcerptLineChars = 120;
-std::optional<std::string> caret_excerpt(const LineIndex& index, SourcePosition position);
+std::optional<std::vector<std::string>> caret_excerpt(const LineIndex& index, SourcePosition position);
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 
 namespace zarvek_core {
 
-platform::WriteResult display_diagnostic_line(const Diagnostic& diagnostic, platform::OutputWriter& out) {
+std::string display_diagnostic_line(const Diagnostic& diagnostic) {
   using platform::reader::one_line;
   fmt::memory_buffer line;
   if (diagnostic.path.empty()) {
@@ -19,7 +19,7 @@ platform::WriteResult display_diagnostic_line(const Diagnostic& diagnostic, plat
   }
   fmt::format_to(std::back_inserter(line), "{} [{}] {}", severity_name(diagnostic.severity), one_line(diagnostic.rule),
                  one_line(diagnostic.message));
-  return out.write(std::string_view(line.data(), line.size()));
+  return fmt::to_string(line);
 }
 
 }  // namespace zarvek_core

@@ -1,0 +1,107 @@
+// The line writer: each text it is handed is one line, whatever it holds, and no byte it writes
+// is a control but the line feed it appends; the lines of a text laid out in lines.
+#include "platform/io/output_lines.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text/lines.hpp"
+
+namespace {
+
+// Whether a byte of the written text is a control other than the line feed: a C0 control or
+// DEL, or a C1 control, a NEL or a bidirectional control in its UTF-8 form.
+bool holds_raw_control(const std::string& written) {
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(written[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < written.size() && static_cast<unsigned char>(written[i + 1]) <= 0x9F) return true;
+    if (written.compare(i, 3, "\u202E") == 0 || written.compare(i, 3, "\u2066") == 0) return true;
+  }
+  return false;
+}
+
+TEST(LineWriter, EachTextIsOneLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"plain", "zarvek: `a.py`: m", "zarvek: `a.py`: m\n"},
+      {"empty", "", "\n"},
+      {"line feed", "x\n::error file=README.md::forged", "x\\n::error file=README.md::forged\n"},
+      {"carriage return", "x\r::error::forged", "x\\r::error::forged\n"},
+      {"CRLF", "x\r\n::error::forged", "x\\r\\n::error::forged\n"},
+      {"escape", "\x1b]0;title\x07", "\\u{1b}]0;title\\u{7}\n"},
+      {"C1 and NEL", "csi \u009b2J nel \u0085::x", "csi \\u{9b}2J nel \\u{85}::x\n"},
+      {"bidi", "a\u202Eb\u2066c", "a\\u{202e}b\\u{2066}c\n"},
+      {"tab", "a\tb", "a\\tb\n"},
+      // quotes and backslashes are the line's own
+      {"quotes", "\"q\" \\n", "\"q\" \\n\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    platform::StringWriter sink(out);
+    ASSERT_TRUE(platform::LineWriter(sink).line(c.text)) << c.name;
+    EXPECT_EQ(out, c.written) << c.name;
+    EXPECT_FALSE(holds_raw_control(out)) << c.name;
+    EXPECT_EQ(platform::output_line(c.text), c.written) << c.name;
+  }
+}
+
+TEST(LineWriter, LinesInOrderEachWithItsLineFeed) {
+  std::string out;
+  platform::StringWriter sink(out);
+  const std::vector<std::string> lines = {"first", "", "third\n::x"};
+  ASSERT_TRUE(platform::LineWriter(sink).lines(lines));
+  EXPECT_EQ(out, "first\n\nthird\\n::x\n");
+}
+
+// A writer that fails from its second write on, as a closed pipe does.
+class FailingWriter final : public platform::OutputWriter {
+ public:
+  platform::WriteResult write(std::string_view bytes) override {
+    if (writes_++ > 0) return std::unexpected(std::make_error_code(std::errc::broken_pipe));
+    written += bytes;
+    return {};
+  }
+  std::string written;
+
+ private:
+  int writes_ = 0;
+};
+
+TEST(LineWriter, StopsAtTheFirstFailedWrite) {
+  FailingWriter sink;
+  const std::vector<std::string> lines = {"a", "b", "c"};
+  const auto result = platform::LineWriter(sink).lines(lines);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), std::errc::broken_pipe);
+  EXPECT_EQ(sink.written, "a\n");
+}
+
+TEST(TextLines, SplitAndJoin) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"one", {"one"}},
+      {"one\n", {"one"}},
+      {"one\n\ntwo", {"one", "", "two"}},
+      {"crlf\r\nnext\n", {"crlf\r", "next"}},  // the carriage return stays, to be shown escaped
+      {"\n", {""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::split_lines(c.text), c.lines) << c.text;
+  }
+  const std::vector<std::string> lines = {"a", "", "b"};
+  EXPECT_EQ(platform::joined_lines(lines), "a\n\nb");
+  EXPECT_EQ(platform::joined_lines({}), "");
+}
+
+}  // namespace
