@@ -12,9 +12,9 @@ namespace zarvek_norvel {
 
 namespace {
 
-// A format string's replacement field is code, and its format specification (after a ":" at the
+// A format string's replacement field is code, and its format suffix (after a ":" at the
 // field's own level) is text in which only "{" and "}" mean anything.
-enum class Mode { Code, String, LongString, FormatSpec };
+enum class Mode { Code, String, LongString, FormatSuffix };
 
 // A letter of a string prefix, as the grammar reads one: any run of these right before a quote.
 bool is_prefix_letter(char byte) { return std::string_view("fFtTrRbBuU").find(byte) != std::string_view::npos; }
@@ -203,7 +203,7 @@ class PythonScanner {
       if (byte == '}') {
         close_field();
       } else {
-        mode_ = Mode::FormatSpec;
+        mode_ = Mode::FormatSuffix;
       }
       return;
     }
@@ -266,12 +266,12 @@ class PythonScanner {
     }
   }
 
-  // A byte of a format specification: text up to a replacement field within it or the "}" that
+  // A byte of a format suffix: text up to a replacement field within it or the "}" that
   // ends the field it belongs to; the grammar skips a line feed there as white space.
-  void handle_format_spec() {
+  void handle_format_suffix() {
     const char byte = text_[pos_];
     if (byte == '{') {
-      open_field(Mode::FormatSpec);
+      open_field(Mode::FormatSuffix);
     } else if (byte == '}') {
       close_field();
     }
@@ -294,8 +294,8 @@ class PythonScanner {
       handle_code();
       return;
     }
-    if (mode_ == Mode::FormatSpec) {
-      handle_format_spec();
+    if (mode_ == Mode::FormatSuffix) {
+      handle_format_suffix();
       return;
     }
     const char byte = text_[pos_];

@@ -4,7 +4,7 @@
 //
 // A format string (a prefix with "f" or "t") holds replacement fields, which are code: strings in
 // any quotes, comments and line breaks within them are those of code, as the grammar (and Python
-// since 3.12) reads them, up to the field's "}". A field's format specification, after a ":" at
+// since 3.12) reads them, up to the field's "}". A field's format suffix, after a ":" at
 // the field's own level, is text but for the fields within it. Doubled braces are text; a single
 // "}" in the text is an error that makes the scan suspect.
 //

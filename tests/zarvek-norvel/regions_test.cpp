@@ -606,7 +606,7 @@ TEST(PythonRegions, TopLevelStatements) {
        false},
       // A replacement field of a format string (an f- or t-string) is code, in which strings, comments
       // and line breaks are those of code (the grammar and Python since 3.12 read them so); its format
-      // specification is text. Each text ends with a line that a wrong reading would make part of the
+      // suffix is text. Each text ends with a line that a wrong reading would make part of the
       // statement before, or a bracket that it would leave unmatched.
       {"a field's string in the string's own quotes",
        "x = f\"{d[\"#\"]}\" + (\n1)\ny = 1\n",
@@ -628,7 +628,7 @@ TEST(PythonRegions, TopLevelStatements) {
        "x = t\"{d[\"#\"]}\" + Rf\"\\{d[\"#\"]}\" + fR'{d['#']}' + (\n1)\ny = 1\n",
        {"x = t\"{d[\"#\"]}\" + Rf\"\\{d[\"#\"]}\" + fR'{d['#']}' + (\n1)\n", "y = 1\n"},
        false},
-      {"a format specification is text, but for its fields",
+      {"a format suffix is text, but for its fields",
        "x = f\"{x:#x} {x:{\"#\"}>{w}} {x!r:'}\" + (\n1)\ny = 1\n",
        {"x = f\"{x:#x} {x:{\"#\"}>{w}} {x!r:'}\" + (\n1)\n", "y = 1\n"},
        false},
