@@ -27,10 +27,12 @@ import concurrent.futures
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_cases  # noqa: E402  (the environment the program runs in)
 
 FORGED = "::error file=FORGED,line=1::forged"
 
@@ -320,6 +322,20 @@ JSON_LINT = ["lint", "--output-format", "json"]
 # control of theirs reaches the output.
 OWN_LINES = {"rule README"}
 
+# The sources whose value no command shows, as things stand: the program refuses what holds it
+# without quoting it (a family's description or a rule's summary, aliases, tags or languages
+# with a control in them, an --extra-rules folder that is not there, a SARIF text, an
+# expected.json or an extension's reply that is not JSON), or passes it over (a judged result or
+# a judge's verdict for a file or rule that is not there, a rule folder of the configuration that
+# is not there, a key a rule document does not know, a noqa code of another tool). Their runs
+# still check that nothing of the value leaks, should a later message quote it; one that starts
+# to show it must leave this set, so that the set stays true.
+NOT_SHOWN = {
+    "configuration rule-dirs", "--extra-rules folder", "family description", "rule summary", "rule aliases",
+    "rule tags", "rule languages", "rule document key", "noqa code", "extension reply", "judge rule id",
+    "judge file", "judged path", "judged SARIF text", "expected.json text",
+}
+
 SOURCES = [
     # the configuration: keys and values
     ("configuration key", config(lambda v: f"{toml(v)} = 1\n"), loading(), []),
@@ -329,7 +345,7 @@ SOURCES = [
     ("configuration option value",
      config(lambda v: f'select = ["default", "team/shown"]\n[rules."team/shown"]\nlabel = {toml(v)}\n'),
      listings() + lint(), []),
-    ("configuration glob", config(lambda v: f"extend-exclude = [{toml(v)}, {toml(v + '[')}]\n"), lint() + listings(),
+    ("configuration glob", config(lambda v: f"extend-exclude = [{toml(v)}, {toml(v + chr(92))}]\n"), lint() + listings(),
      []),
     ("configuration code-dirs", config(lambda v: f"[code-dirs]\npython = [{toml(v)}]\n"),
      listings() + lint() + [(["explain", "no-tests-in-package"], "lines")], []),
@@ -342,7 +358,7 @@ SOURCES = [
     ("configuration rule-dirs", config(lambda v: f"rule-dirs = [{toml(v)}]\n"), loading(), []),
     ("configuration replace", config(lambda v: f"[replace]\n{toml(v)} = {toml(v + '2')}\n"), loading(), []),
     ("configuration override glob",
-     config(lambda v: f'[[overrides]]\nfiles = [{toml(v + "[")}]\n[overrides.severity]\nZV001 = "error"\n'),
+     config(lambda v: f'[[overrides]]\nfiles = [{toml(v + chr(92))}]\n[overrides.severity]\nZV001 = "error"\n'),
      loading(), []),
     ("project folder name", nothing, project_commands(), []),
     ("configuration of another user", another_users_configuration, loading(), []),
@@ -522,10 +538,13 @@ def json_faults(data, value, carries):
 
 
 def run_case(zarvek, source, injection):
+    """The faults of the source's commands with the injection, and how many of them showed the
+    value (on either stream, escaped or not)."""
     name, setup, commands, carrying = source
     injection_name, injected = injection
     value = "x" + injected + FORGED
     faults = []
+    showing = 0
     with tempfile.TemporaryDirectory(prefix="zv-outside-") as scratch:
         # the project folder's own name carries the value for that source
         folder = value if name in ("project folder name", "configuration of another user") else "project"
@@ -536,12 +555,8 @@ def run_case(zarvek, source, injection):
             write(root, path, text)
         os.makedirs(os.path.join(root, ".git"))  # the project's root, as a checkout has it
         added = setup(root, value) or {}
-        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LC_ALL": "C.UTF-8",
-                       "XDG_CONFIG_HOME": os.path.join(home, ".config"), "GIT_CONFIG_NOSYSTEM": "1",
-                       "ZARVEK_EXTENSION_TIMEOUT": "20"}
-        for kept in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if kept in os.environ:
-                environment[kept] = os.environ[kept]
+        environment = run_cases.program_environment(home)
+        environment["ZARVEK_EXTENSION_TIMEOUT"] = "20"
         environment.update(added)
         for words, kind in commands:
             args = [zarvek] + [w.replace("{v}", value).replace("{root}", root) for w in words]
@@ -553,6 +568,7 @@ def run_case(zarvek, source, injection):
                 faults.append(f"{shown}: did not end")
                 continue
             where = f"{name} with {injection_name}: zarvek {shown}"
+            showing += b"FORGED" in proc.stdout or b"FORGED" in proc.stderr
             if proc.returncode not in (0, 1, 2):
                 faults.append(f"{where}: exit status {proc.returncode}\n{proc.stderr.decode(errors='replace')}")
             found = line_faults("stderr", proc.stderr, False)
@@ -561,7 +577,7 @@ def run_case(zarvek, source, injection):
             elif kind != "server":
                 found += line_faults("stdout", proc.stdout, kind == "github", name in OWN_LINES)
             faults += [f"{where}: {fault}" for fault in found]
-    return faults
+    return faults, showing
 
 
 def main():
@@ -573,9 +589,19 @@ def main():
     cases = [(source, injection) for source in SOURCES if wanted in source[0] for injection in INJECTIONS]
     workers = int(os.environ.get("ZARVEK_CLI_WORKERS", "4"))
     faults = []
+    showing = {}
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        for found in pool.map(lambda case: run_case(zarvek, *case), cases):
+        for (source, _), (found, shown) in zip(cases, pool.map(lambda case: run_case(zarvek, *case), cases)):
             faults += found
+            showing[source[0]] = showing.get(source[0], 0) + shown
+    # A source whose value no command shows checks nothing: its set-up no longer reaches the
+    # message it was written for. The sources that are refused or passed over without quoting
+    # their value are named, so that one that starts to quote it is checked by the same token.
+    for name, shown in showing.items():
+        if not shown and name not in NOT_SHOWN:
+            faults.append(f"{name}: no command showed the value, so nothing of it was checked")
+        elif shown and name in NOT_SHOWN:
+            faults.append(f"{name}: a command showed the value: take it out of NOT_SHOWN")
     for fault in faults:
         print(fault)
     print(f"{len(cases)} cases of {len({c[0][0] for c in cases})} sources, {len(faults)} faults")
