@@ -28,9 +28,9 @@ struct CatalogFolder {
 std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const std::filesystem::path& folder);
 
 // The `--catalog` folder as the tree its files are read from: opened as typed, its links
-// followed within the catalog and the working folder and never into a `.git` folder, its entries
-// shown under `folder` as typed. A folder that does not open is `cannot_open` ("{}" the folder)
-// around the system's error.
+// followed within the catalog, the working folder and the repository that holds the catalog,
+// and never into a `.git` folder, its entries shown under `folder` as typed. A folder that does not open is
+// `cannot_open` ("{}" the folder) around the system's error.
 std::expected<platform::RepositoryTree, platform::ChainedError> open_catalog_tree(
     const std::filesystem::path& folder, std::string_view cannot_open = "cannot read the catalog `{}`");
 
