@@ -89,16 +89,24 @@ std::expected<platform::RepositoryTree, ChainedError> open_catalog_tree(const fs
   return std::move(*tree);
 }
 
-std::expected<CatalogFolder, ChainedError> load_catalog_folder(const fs::path& folder) {
-  std::error_code error;
-  if (fs::is_regular_file(fs::status(folder / "catalog.toml", error))) return load_project_catalog_folder(folder);
-  const auto trees = link_trees(folder);
-  if (!trees) return std::unexpected(trees.error());
-  auto files = zarvek_catalog::read_catalog_dir(folder, *trees);
+bool is_project_catalog(const platform::RepositoryTree& catalog) {
+  return catalog.kind_of("catalog.toml") == platform::EntryKind::File;
+}
+
+std::expected<CatalogFolder, ChainedError> load_catalog_folder(const platform::RepositoryTree& catalog,
+                                                               const fs::path& folder) {
+  if (is_project_catalog(catalog)) return load_project_catalog_folder(folder);
+  auto files = zarvek_catalog::read_catalog_dir(catalog);
   if (!files) return std::unexpected(cannot_read_catalog(folder, files.error().display()));
-  auto catalog = zarvek_catalog::catalog_from_files(*files);
-  if (!catalog) return std::unexpected(platform::chain(catalog.error()));
-  return CatalogFolder{std::nullopt, std::move(*catalog), std::move(*files), {}};
+  auto loaded = zarvek_catalog::catalog_from_files(*files);
+  if (!loaded) return std::unexpected(platform::chain(loaded.error()));
+  return CatalogFolder{std::nullopt, std::move(*loaded), std::move(*files), {}};
+}
+
+std::expected<CatalogFolder, ChainedError> load_catalog_folder(const fs::path& folder) {
+  const auto catalog = open_catalog_tree(folder);
+  if (!catalog) return std::unexpected(catalog.error());
+  return load_catalog_folder(*catalog, folder);
 }
 
 

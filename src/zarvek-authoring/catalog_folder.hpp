@@ -26,6 +26,12 @@ struct CatalogFolder {
 // "cannot read the catalog `{}`", "`{}` has no name of a catalog", "cannot read the catalogs
 // in `{}`", "the catalogs in `{}` do not load", or a catalog's own error.
 std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const std::filesystem::path& folder);
+// The same for the folder already opened as `catalog` by `open_catalog_tree(folder)`.
+std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const platform::RepositoryTree& catalog,
+                                                                         const std::filesystem::path& folder);
+
+// Whether the opened `--catalog` folder is a project catalog: it holds a catalog.toml.
+bool is_project_catalog(const platform::RepositoryTree& catalog);
 
 // The `--catalog` folder as the tree its files are read from: opened as typed, its links
 // followed within the catalog, the working folder and the repository that holds the catalog,

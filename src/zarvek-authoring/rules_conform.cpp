@@ -78,11 +78,6 @@ std::unexpected<ChainedError> read_error(const platform::TreeReadError& error) {
   return std::unexpected(error.chained(kCannotRead));
 }
 
-bool is_regular_file_followed(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(fs::status(path, error));
-}
-
 // The sub-folders of a folder of the catalog in name order, each opened under the catalog's
 // link rule.
 std::expected<std::vector<ConformRule>, ChainedError> list_subfolders(const RepositoryTree& folder) {
@@ -397,9 +392,8 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
   // Nothing that a child `lint` starts (its extensions, what they start) outlives it, even
   // when it is killed before it could end them.
   const platform::AdoptOrphans adoption;
-  auto results = is_regular_file_followed(args.catalog / "catalog.toml")
-                     ? conform_project_catalog(context, args.catalog, *catalog)
-                     : conform_catalog(context, *catalog);
+  auto results = is_project_catalog(*catalog) ? conform_project_catalog(context, args.catalog, *catalog)
+                                              : conform_catalog(context, *catalog);
   if (!results) return std::unexpected(results.error());
   ConformCounts counts;
   // The lines quote the rule folders' names and the findings of their fixtures: each stays one
