@@ -46,15 +46,10 @@ std::expected<std::vector<fs::path>, ChainedError> link_trees(const fs::path& ca
 }
 
 std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs::path& folder) {
-  std::error_code error;
-  const fs::path canonical = fs::canonical(folder, error);
-  if (error) return std::unexpected(cannot_read_catalog(folder, error.message()));
-  const std::string name = canonical.filename().string();
-  if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name) || !canonical.has_parent_path()) {
-    return fail(fmt::format("`{}` has no name of a catalog", shown_path(canonical)));
-  }
-  CatalogFolder target{name, {}, {}, canonical.parent_path()};
-  const auto trees = link_trees(canonical);
+  auto canonical = resolved_catalog_folder(folder);
+  if (!canonical) return std::unexpected(std::move(canonical.error()));
+  CatalogFolder target{canonical->filename().string(), {}, {}, canonical->parent_path()};
+  const auto trees = link_trees(*canonical);
   if (!trees) return std::unexpected(trees.error());
   auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder, *trees);
   if (!files) {
@@ -76,6 +71,17 @@ std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs:
 }
 
 }  // namespace
+
+std::expected<fs::path, ChainedError> resolved_catalog_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::path canonical = fs::canonical(folder, error);
+  if (error) return std::unexpected(cannot_read_catalog(folder, error.message()));
+  const std::string name = canonical.filename().string();
+  if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name) || !canonical.has_parent_path()) {
+    return fail(fmt::format("`{}` has no name of a catalog", shown_path(canonical)));
+  }
+  return canonical;
+}
 
 std::expected<platform::RepositoryTree, ChainedError> open_catalog_tree(const fs::path& folder,
                                                                         std::string_view cannot_open) {

@@ -33,6 +33,12 @@ std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const p
 // Whether the opened `--catalog` folder is a project catalog: it holds a catalog.toml.
 bool is_project_catalog(const platform::RepositoryTree& catalog);
 
+// The folder of a project catalog resolved, whose last part is the catalog's name: "team",
+// "team/", "." or "./" inside it name the same catalog. "cannot read the catalog `{}`" when it
+// does not resolve, "`{}` has no name of a catalog" when that part is no UTF-8 name.
+std::expected<std::filesystem::path, platform::ChainedError> resolved_catalog_folder(
+    const std::filesystem::path& folder);
+
 // The `--catalog` folder as the tree its files are read from: opened as typed, its links
 // followed within the catalog, the working folder and the repository that holds the catalog,
 // and never into a `.git` folder, its entries shown under `folder` as typed. A folder that does not open is

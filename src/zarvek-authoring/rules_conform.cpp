@@ -365,13 +365,9 @@ std::expected<std::vector<RuleResult>, ChainedError> conform_catalog(const Confo
 std::expected<std::vector<RuleResult>, ChainedError> conform_project_catalog(ConformContext context,
                                                                              const fs::path& catalog_folder,
                                                                              const RepositoryTree& catalog) {
-  const fs::path last = catalog_folder.has_filename() ? catalog_folder.filename()
-                                                      : catalog_folder.parent_path().filename();
-  const std::string name = last.string();
-  if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name)) {
-    return fail("the folder of a catalog has no UTF-8 name");
-  }
-  context.catalog_name = name;
+  const auto resolved = resolved_catalog_folder(catalog_folder);
+  if (!resolved) return std::unexpected(resolved.error());
+  context.catalog_name = resolved->filename().string();
   // copied whole into every scratch project, so its links may not leave it
   auto copy = catalog.confined("the folder of its catalog");
   if (!copy) return read_error(copy.error());
