@@ -3,10 +3,12 @@
 
 #include <fmt/format.h>
 
-#include <span>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "platform/io/found_entry.hpp"
+#include "platform/io/search_trust.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
@@ -29,26 +31,27 @@ ChainedError cannot_read_catalog(const fs::path& folder, std::string cause) {
   return ChainedError(std::move(cause)).wrap(fmt::format("cannot read the catalog `{}`", shown_path(folder)));
 }
 
-// The tree besides the catalog in which its links may lead: the working folder's.
-std::expected<fs::path, ChainedError> working_folder() {
+// The trees besides the catalog in which its links may lead: the working folder's, and the
+// repository that holds the catalog, so that what a link reaches does not depend on the folder
+// the command runs in.
+std::expected<std::vector<fs::path>, ChainedError> link_trees(const fs::path& catalog) {
   std::error_code error;
   fs::path folder = fs::current_path(error);
   if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot read the working directory"));
-  return folder;
+  std::vector<fs::path> trees{std::move(folder)};
+  if (auto repository = platform::repository_of(catalog, platform::SearchTrust::anyone())) {
+    trees.push_back(std::move(*repository));
+  }
+  return trees;
 }
 
 std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs::path& folder) {
-  std::error_code error;
-  const fs::path canonical = fs::canonical(folder, error);
-  if (error) return std::unexpected(cannot_read_catalog(folder, error.message()));
-  const std::string name = canonical.filename().string();
-  if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name) || !canonical.has_parent_path()) {
-    return fail(fmt::format("`{}` has no name of a catalog", shown_path(canonical)));
-  }
-  CatalogFolder target{name, {}, {}, canonical.parent_path()};
-  const auto working = working_folder();
-  if (!working) return std::unexpected(working.error());
-  auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder, std::span(&*working, 1));
+  auto canonical = resolved_catalog_folder(folder);
+  if (!canonical) return std::unexpected(std::move(canonical.error()));
+  CatalogFolder target{canonical->filename().string(), {}, {}, canonical->parent_path()};
+  const auto trees = link_trees(*canonical);
+  if (!trees) return std::unexpected(trees.error());
+  auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder, *trees);
   if (!files) {
     return std::unexpected(
         platform::chain(files.error())
@@ -69,11 +72,22 @@ std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs:
 
 }  // namespace
 
+std::expected<fs::path, ChainedError> resolved_catalog_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::path canonical = fs::canonical(folder, error);
+  if (error) return std::unexpected(cannot_read_catalog(folder, error.message()));
+  const std::string name = canonical.filename().string();
+  if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name) || !canonical.has_parent_path()) {
+    return fail(fmt::format("`{}` has no name of a catalog", shown_path(canonical)));
+  }
+  return canonical;
+}
+
 std::expected<platform::RepositoryTree, ChainedError> open_catalog_tree(const fs::path& folder,
                                                                         std::string_view cannot_open) {
-  const auto working = working_folder();
-  if (!working) return std::unexpected(working.error());
-  auto tree = platform::RepositoryTree::open(folder, zarvek_catalog::catalog_bounds(std::span(&*working, 1)), folder);
+  const auto trees = link_trees(folder);
+  if (!trees) return std::unexpected(trees.error());
+  auto tree = platform::RepositoryTree::open(folder, zarvek_catalog::catalog_bounds(*trees), folder);
   if (!tree) {
     return std::unexpected(
         ChainedError(tree.error().message()).wrap(fmt::format(fmt::runtime(cannot_open), shown_path(folder))));
@@ -81,16 +95,24 @@ std::expected<platform::RepositoryTree, ChainedError> open_catalog_tree(const fs
   return std::move(*tree);
 }
 
-std::expected<CatalogFolder, ChainedError> load_catalog_folder(const fs::path& folder) {
-  std::error_code error;
-  if (fs::is_regular_file(fs::status(folder / "catalog.toml", error))) return load_project_catalog_folder(folder);
-  const auto working = working_folder();
-  if (!working) return std::unexpected(working.error());
-  auto files = zarvek_catalog::read_catalog_dir(folder, std::span(&*working, 1));
+bool is_project_catalog(const platform::RepositoryTree& catalog) {
+  return catalog.kind_of("catalog.toml") == platform::EntryKind::File;
+}
+
+std::expected<CatalogFolder, ChainedError> load_catalog_folder(const platform::RepositoryTree& catalog,
+                                                               const fs::path& folder) {
+  if (is_project_catalog(catalog)) return load_project_catalog_folder(folder);
+  auto files = zarvek_catalog::read_catalog_dir(catalog);
   if (!files) return std::unexpected(cannot_read_catalog(folder, files.error().display()));
-  auto catalog = zarvek_catalog::catalog_from_files(*files);
-  if (!catalog) return std::unexpected(platform::chain(catalog.error()));
-  return CatalogFolder{std::nullopt, std::move(*catalog), std::move(*files), {}};
+  auto loaded = zarvek_catalog::catalog_from_files(*files);
+  if (!loaded) return std::unexpected(platform::chain(loaded.error()));
+  return CatalogFolder{std::nullopt, std::move(*loaded), std::move(*files), {}};
+}
+
+std::expected<CatalogFolder, ChainedError> load_catalog_folder(const fs::path& folder) {
+  const auto catalog = open_catalog_tree(folder);
+  if (!catalog) return std::unexpected(catalog.error());
+  return load_catalog_folder(*catalog, folder);
 }
 
 

@@ -26,11 +26,23 @@ struct CatalogFolder {
 // "cannot read the catalog `{}`", "`{}` has no name of a catalog", "cannot read the catalogs
 // in `{}`", "the catalogs in `{}` do not load", or a catalog's own error.
 std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const std::filesystem::path& folder);
+// The same for the folder already opened as `catalog` by `open_catalog_tree(folder)`.
+std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const platform::RepositoryTree& catalog,
+                                                                         const std::filesystem::path& folder);
+
+// Whether the opened `--catalog` folder is a project catalog: it holds a catalog.toml.
+bool is_project_catalog(const platform::RepositoryTree& catalog);
+
+// The folder of a project catalog resolved, whose last part is the catalog's name: "team",
+// "team/", "." or "./" inside it name the same catalog. "cannot read the catalog `{}`" when it
+// does not resolve, "`{}` has no name of a catalog" when that part is no UTF-8 name.
+std::expected<std::filesystem::path, platform::ChainedError> resolved_catalog_folder(
+    const std::filesystem::path& folder);
 
 // The `--catalog` folder as the tree its files are read from: opened as typed, its links
-// followed within the catalog and the working folder and never into a `.git` folder, its entries
-// shown under `folder` as typed. A folder that does not open is `cannot_open` ("{}" the folder)
-// around the system's error.
+// followed within the catalog, the working folder and the repository that holds the catalog,
+// and never into a `.git` folder, its entries shown under `folder` as typed. A folder that does not open is
+// `cannot_open` ("{}" the folder) around the system's error.
 std::expected<platform::RepositoryTree, platform::ChainedError> open_catalog_tree(
     const std::filesystem::path& folder, std::string_view cannot_open = "cannot read the catalog `{}`");
 

@@ -78,11 +78,6 @@ std::unexpected<ChainedError> read_error(const platform::TreeReadError& error) {
   return std::unexpected(error.chained(kCannotRead));
 }
 
-bool is_regular_file_followed(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(fs::status(path, error));
-}
-
 // The sub-folders of a folder of the catalog in name order, each opened under the catalog's
 // link rule.
 std::expected<std::vector<ConformRule>, ChainedError> list_subfolders(const RepositoryTree& folder) {
@@ -370,13 +365,9 @@ std::expected<std::vector<RuleResult>, ChainedError> conform_catalog(const Confo
 std::expected<std::vector<RuleResult>, ChainedError> conform_project_catalog(ConformContext context,
                                                                              const fs::path& catalog_folder,
                                                                              const RepositoryTree& catalog) {
-  const fs::path last = catalog_folder.has_filename() ? catalog_folder.filename()
-                                                      : catalog_folder.parent_path().filename();
-  const std::string name = last.string();
-  if (name.empty() || name == "." || name == ".." || !platform::is_valid_utf8(name)) {
-    return fail("the folder of a catalog has no UTF-8 name");
-  }
-  context.catalog_name = name;
+  const auto resolved = resolved_catalog_folder(catalog_folder);
+  if (!resolved) return std::unexpected(resolved.error());
+  context.catalog_name = resolved->filename().string();
   // copied whole into every scratch project, so its links may not leave it
   auto copy = catalog.confined("the folder of its catalog");
   if (!copy) return read_error(copy.error());
@@ -397,9 +388,8 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
   // Nothing that a child `lint` starts (its extensions, what they start) outlives it, even
   // when it is killed before it could end them.
   const platform::AdoptOrphans adoption;
-  auto results = is_regular_file_followed(args.catalog / "catalog.toml")
-                     ? conform_project_catalog(context, args.catalog, *catalog)
-                     : conform_catalog(context, *catalog);
+  auto results = is_project_catalog(*catalog) ? conform_project_catalog(context, args.catalog, *catalog)
+                                              : conform_catalog(context, *catalog);
   if (!results) return std::unexpected(results.error());
   ConformCounts counts;
   // The lines quote the rule folders' names and the findings of their fixtures: each stays one

@@ -272,12 +272,12 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
 }  // namespace
 
 std::expected<int, ChainedError> run_rules_test(const TestArgs& args) {
-  auto folder = load_catalog_folder(args.catalog);
+  const auto catalog = open_catalog_tree(args.catalog);
+  if (!catalog) return std::unexpected(catalog.error());
+  auto folder = load_catalog_folder(*catalog, args.catalog);
   if (!folder) return std::unexpected(folder.error());
   auto rules = chosen_rules(*folder, args.rules);
   if (!rules) return std::unexpected(rules.error());
-  const auto catalog = open_catalog_tree(args.catalog);
-  if (!catalog) return std::unexpected(catalog.error());
   const std::vector<std::string> words = split_words(args.tolgo);
   // Nothing that `git init` or the judge starts outlives the child that started it.
   const platform::AdoptOrphans adoption;

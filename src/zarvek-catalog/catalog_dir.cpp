@@ -148,20 +148,6 @@ IoResult<std::vector<CatalogFile>> read_catalog_dir(const fs::path& folder, std:
   return read_catalog_dir(*tree);
 }
 
-IoResult<std::vector<CatalogDirEntry>> list_catalog_dirs(const fs::path& folder) {
-  if (!is_folder(folder)) return std::vector<CatalogDirEntry>{};
-  auto tree = open_catalog_tree(folder, {}, false);
-  if (!tree) return std::unexpected(tree.error());
-  const auto names = tree->names();
-  if (!names) return std::unexpected(read_error(names.error()));
-  std::vector<CatalogDirEntry> folders;
-  for (const std::string& name : *names) {
-    if (tree->kind_of(name) == EntryKind::Folder)
-      folders.push_back(CatalogDirEntry{platform::utf8_lossy(name), folder / name});
-  }
-  return folders;
-}
-
 IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const RepositoryTree& folder) {
   CatalogFileList list;
   if (auto added = list.add_if_file(WalkFolder{folder, ""}, "catalog.toml"); !added) {
@@ -172,13 +158,6 @@ IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, c
   const std::string prefix = std::string(name) + "/";
   for (auto& file : files) file.path = prefix + file.path;
   return files;
-}
-
-IoResult<std::vector<CatalogFile>> read_project_catalog(std::string_view name, const fs::path& folder,
-                                                        std::span<const fs::path> also_within, bool folder_linked) {
-  auto tree = open_catalog_tree(folder, also_within, folder_linked);
-  if (!tree) return std::unexpected(tree.error());
-  return read_project_catalog(name, *tree);
 }
 
 IoResult<std::vector<CatalogFile>> read_project_catalogs(const fs::path& folder,

@@ -1,5 +1,5 @@
-// Catalog folders on disk: which files of a catalog folder are read and in which order, the
-// sub-folders of a folder of catalogs, and project catalogs with their catalog.toml. Lists and
+// Catalog folders on disk: which files of a catalog folder are read and in which order, and
+// project catalogs with their catalog.toml, one or every sub-folder of a folder of catalogs. Lists and
 // reads only; the contents are checked by the loader.
 #pragma once
 
@@ -23,12 +23,6 @@ struct IoError {
   const std::string& display() const { return message; }
 };
 
-// A sub-folder: its own name as text (bytes that are not UTF-8 become U+FFFD) and its path.
-struct CatalogDirEntry {
-  std::string name;
-  std::filesystem::path path;
-};
-
 // The bounds of a catalog's links: its own folder and `also_within` (the project's repository,
 // or the working folder of an authoring command), refused as "the catalog and the project".
 platform::TreeBounds catalog_bounds(std::span<const std::filesystem::path> also_within);
@@ -46,18 +40,11 @@ std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(const platform
 std::expected<std::vector<CatalogFile>, IoError> read_catalog_dir(
     const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {});
 
-// The sub-folders of `folder` by name; empty when `folder` is missing or not a folder.
-std::expected<std::vector<CatalogDirEntry>, IoError> list_catalog_dirs(const std::filesystem::path& folder);
-
 // The folder's catalog.toml (as "<name>/catalog.toml") when it has one, then its catalog
 // files, every path under "<name>/". A tree that was reached through a symbolic link marks
 // every file of it as reached through one.
 std::expected<std::vector<CatalogFile>, IoError> read_project_catalog(std::string_view name,
                                                                       const platform::RepositoryTree& folder);
-// The same for the folder at `folder`; `folder_linked`: it was reached through a symbolic link.
-std::expected<std::vector<CatalogFile>, IoError> read_project_catalog(
-    std::string_view name, const std::filesystem::path& folder, std::span<const std::filesystem::path> also_within = {},
-    bool folder_linked = false);
 
 // Every sub-folder of `folder` read as a project catalog named after it, in name order, each
 // opened under the link rule of `catalog_bounds(also_within)`; one that is a symbolic link is

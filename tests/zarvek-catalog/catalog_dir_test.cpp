@@ -39,6 +39,16 @@ class ScratchDir {
   fs::path root_;
 };
 
+// The project catalog `name` in `folder`, opened as the project opens it: under the link rule
+// of `catalog_bounds(also_within)`, `linked` when the folder was reached through a link.
+std::expected<std::vector<CatalogFile>, IoError> read_project_catalog_at(std::string_view name, const fs::path& folder,
+                                                                         std::span<const fs::path> also_within = {},
+                                                                         bool linked = false) {
+  auto tree = platform::RepositoryTree::open(folder, catalog_bounds(also_within), {}, linked);
+  if (!tree) return std::unexpected(IoError{tree.error(), tree.error().message()});
+  return read_project_catalog(name, *tree);
+}
+
 std::vector<std::string> paths_of(const std::vector<CatalogFile>& files) {
   std::vector<std::string> paths;
   for (const auto& file : files) paths.push_back(file.path);
@@ -156,13 +166,13 @@ TEST(CatalogDir, LinksIntoAGitFolderAreRefused) {
       fs::create_symlink(dir.root() / c.target, link);
     }
     const fs::path project = dir.root();
-    const auto files = read_project_catalog("team", dir.root() / "team", std::span(&project, 1));
+    const auto files = read_project_catalog_at("team", dir.root() / "team", std::span(&project, 1));
     ASSERT_FALSE(files.has_value()) << c.name;
     EXPECT_EQ(files.error().display(), c.refusal) << c.name;
   }
   const ScratchDir own;
   own.write("team/.git/family.toml", "code = \"G\"\n");
-  const auto plain = read_project_catalog("team", own.root() / "team");
+  const auto plain = read_project_catalog_at("team", own.root() / "team");
   ASSERT_TRUE(plain.has_value()) << plain.error().display();
   EXPECT_EQ(*plain, (std::vector<CatalogFile>{{"team/.git/family.toml", "code = \"G\"\n", false}}));
 }
@@ -186,7 +196,7 @@ TEST(CatalogDir, FilesReachedThroughALinkAreMarked) {
     for (const auto& file : files) marks.emplace_back(file.path, file.linked);
     return marks;
   };
-  const auto team = read_project_catalog("team", dir.root() / "team", std::span(&project, 1));
+  const auto team = read_project_catalog_at("team", dir.root() / "team", std::span(&project, 1));
   ASSERT_TRUE(team.has_value()) << team.error().display();
   EXPECT_EQ(linked_of(*team), (std::vector<std::pair<std::string, bool>>{{"team/catalog.toml", false},
                                                                          {"team/fam/family.toml", false},
@@ -199,7 +209,7 @@ TEST(CatalogDir, FilesReachedThroughALinkAreMarked) {
   for (const auto& file : *spelled) {
     EXPECT_EQ(file.linked, file.path == "fam/x/README.md" || file.path == "fam/y/rule.toml") << file.path;
   }
-  const auto folder_linked = read_project_catalog("shared", dir.root() / "shared", std::span(&project, 1), true);
+  const auto folder_linked = read_project_catalog_at("shared", dir.root() / "shared", std::span(&project, 1), true);
   ASSERT_TRUE(folder_linked.has_value()) << folder_linked.error().display();
   EXPECT_EQ(linked_of(*folder_linked), (std::vector<std::pair<std::string, bool>>{{"shared/catalog.toml", true},
                                                                                   {"shared/fam/family.toml", true}}));
@@ -225,20 +235,15 @@ TEST(CatalogDir, FailuresOfARead) {
   EXPECT_EQ(missing.error().code, std::errc::no_such_file_or_directory);
 }
 
-TEST(CatalogDir, ListingCatalogFolders) {
+TEST(CatalogDir, ProjectCatalogsAreTheSubFoldersByName) {
   const ScratchDir dir;
-  for (const std::string name : {"b-rules", "a_rules", "A"}) dir.folder(name);
+  for (const std::string name : {"b-rules", "a_rules", "A"}) dir.write(name + "/catalog.toml");
   dir.write("notes.txt");
-  std::vector<std::string> names;
-  const auto listed = list_catalog_dirs(dir.root());
-  ASSERT_TRUE(listed.has_value());
-  for (const auto& entry : *listed) {
-    names.push_back(entry.name);
-    EXPECT_EQ(entry.path, dir.root() / entry.name);
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"A", "a_rules", "b-rules"}));
-  EXPECT_TRUE(list_catalog_dirs(dir.root() / "notes.txt")->empty());
-  EXPECT_TRUE(list_catalog_dirs(dir.root() / "missing")->empty());
+  const auto all = read_project_catalogs(dir.root());
+  ASSERT_TRUE(all.has_value()) << all.error().display();
+  EXPECT_EQ(paths_of(*all),
+            (std::vector<std::string>{"A/catalog.toml", "a_rules/catalog.toml", "b-rules/catalog.toml"}));
+  EXPECT_TRUE(read_project_catalogs(dir.root() / "notes.txt")->empty());
   EXPECT_TRUE(read_project_catalogs(dir.root() / "missing")->empty());
 }
 
@@ -248,7 +253,7 @@ TEST(CatalogDir, ProjectCatalogs) {
   dir.write("team/lint/family.toml");
   dir.write("team/history.toml");
   dir.write("other/fam/family.toml");
-  const auto team = read_project_catalog("team", dir.root() / "team");
+  const auto team = read_project_catalog_at("team", dir.root() / "team");
   ASSERT_TRUE(team.has_value());
   EXPECT_EQ(paths_of(*team),
             (std::vector<std::string>{"team/catalog.toml", "team/history.toml", "team/lint/family.toml"}));

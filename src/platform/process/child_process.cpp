@@ -96,8 +96,12 @@ std::expected<std::size_t, std::error_code> read_some(const FileDescriptor& fd, 
 }
 
 std::expected<void, std::error_code> write_all(const FileDescriptor& fd, std::string_view bytes) {
+  return write_all(fd.get(), bytes);
+}
+
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(last_error());

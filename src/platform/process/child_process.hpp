@@ -37,6 +37,8 @@ std::expected<std::size_t, std::error_code> read_some(const FileDescriptor& fd, 
 // Writes all of `bytes`, going on after partial writes and repeating interrupted ones. A
 // write that writes nothing is an error.
 std::expected<void, std::error_code> write_all(const FileDescriptor& fd, std::string_view bytes);
+// The same for a descriptor that is not owned here (standard output, standard error).
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
 
 // Sets SIGPIPE to be ignored for the whole process, so that a write to a pipe whose reader is
 // gone fails with an error instead of ending the process. The program's entry calls it once.

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/process/child_process.hpp"
 
 namespace platform {
 
@@ -19,20 +19,6 @@ std::mutex& stdout_mutex() {
 std::mutex& stderr_mutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-// Writes all of `bytes` to `fd`; the error that stopped it, or none.
-std::error_code write_whole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::error_code(errno, std::system_category());
-    }
-    if (written == 0) return std::make_error_code(std::errc::io_error);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 }  // namespace
@@ -57,13 +43,15 @@ std::expected<void, std::error_code> StdoutWriter::finish() {
 }
 
 void StdoutWriter::flush() {
-  if (!error_) error_ = write_whole(STDOUT_FILENO, buffer_);
+  if (!error_) {
+    if (auto written = write_all(STDOUT_FILENO, buffer_); !written) error_ = written.error();
+  }
   buffer_.clear();
 }
 
 void write_standard_error(std::string_view bytes) {
   const std::lock_guard lock(stderr_mutex());
-  (void)write_whole(STDERR_FILENO, bytes);
+  (void)write_all(STDERR_FILENO, bytes);
 }
 
 }  // namespace platform
