@@ -67,8 +67,9 @@ constexpr std::array<std::string_view, 11> kNestedContinuationWords = {"in",    
                                                                        "finally", "satisfies", "instanceof"};
 // The words with which a line may go on with the expression before it, at the top level.
 constexpr std::array<std::string_view, 4> kJoiningWords = {"in", "as", "satisfies", "instanceof"};
-// The statements whose parenthesised header a statement, and so an expression, may follow; and
-// `for await`, whose header follows `await`.
+// The statements whose parenthesised header a statement, and so an expression, may follow.
+// `for await` is no entry: its header follows `await`, which `opens_control_header` reads
+// together with the `for` before it.
 constexpr std::array<std::string_view, 4> kControlHeaders = {"if", "for", "with", "while"};
 constexpr std::array<std::string_view, 2> kSwitchLabels = {"case", "default"};
 constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async", "abstract"};
