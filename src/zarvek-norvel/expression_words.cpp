@@ -10,11 +10,6 @@ namespace zarvek_norvel {
 
 namespace {
 
-template <std::size_t N>
-bool word_in(std::string_view word, const std::array<std::string_view, N>& words) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
 // The words after which an expression may start, and so a "/" opens a regular expression rather
 // than dividing: every keyword token of the grammar that the grammar lets an expression follow
 // directly (a test derives them again from the pinned grammars' grammar.json: a keyword that ends a

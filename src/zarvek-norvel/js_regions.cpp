@@ -40,11 +40,6 @@ bool is_white(unsigned char byte) { return is_ascii_gap(byte); }
 
 bool one_of(std::string_view set, char byte) { return set.find(byte) != std::string_view::npos; }
 
-template <std::size_t N>
-bool word_in(std::string_view word, const std::array<std::string_view, N>& words) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
 constexpr std::array<std::string_view, 16> kStatementWords = {"@",        "let",      "var",       "type",
                                                               "enum",     "const",    "class",     "async",
                                                               "import",   "export",   "module",    "declare",
