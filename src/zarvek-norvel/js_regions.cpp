@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "zarvek-norvel/expression_words.hpp"
 #include "zarvek-norvel/token_gaps.hpp"
 
 namespace zarvek_norvel {
@@ -39,37 +40,15 @@ bool is_white(unsigned char byte) { return is_ascii_gap(byte); }
 
 bool one_of(std::string_view set, char byte) { return set.find(byte) != std::string_view::npos; }
 
-template <std::size_t N>
-bool word_in(std::string_view word, const std::array<std::string_view, N>& words) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
 constexpr std::array<std::string_view, 16> kStatementWords = {"@",        "let",      "var",       "type",
                                                               "enum",     "const",    "class",     "async",
                                                               "import",   "export",   "module",    "declare",
                                                               "function", "abstract", "interface", "namespace"};
-// The words after which an expression may start, and so a "/" opens a regular expression rather
-// than dividing: every keyword token of the grammar that the grammar lets an expression follow
-// directly (a test derives them again from the pinned grammars' grammar.json: a keyword that ends a
-// rule's member and is followed, past members that may be empty, by one whose first token may be a
-// regular expression). The TypeScript grammars add parameter modifiers (`constructor(private
-// /re/.x)` reads a parameter whose pattern is a member of a regular expression) and `using` (an
-// assignment `using /re/.x = 1`). Some of these words are names elsewhere (`of / 2` divides), and
-// only the parser knows which: the scanner reads them as the keyword.
-constexpr std::array<std::string_view, 16> kExpressionWords = {"do",     "in",      "of",      "new",
-                                                               "case",   "else",    "void",    "throw",
-                                                               "yield",  "await",   "return",  "typeof",
-                                                               "delete", "default", "extends", "instanceof"};
-constexpr std::array<std::string_view, 6> kTypeScriptExpressionWords = {"using",    "public",   "private",
-                                                                        "readonly", "override", "protected"};
 constexpr std::array<std::string_view, 11> kNestedContinuationWords = {"in",      "as",        "of",        "else",
                                                                        "from",    "catch",     "while",     "extends",
                                                                        "finally", "satisfies", "instanceof"};
 // The words with which a line may go on with the expression before it, at the top level.
 constexpr std::array<std::string_view, 4> kJoiningWords = {"in", "as", "satisfies", "instanceof"};
-// The statements whose parenthesised header a statement, and so an expression, may follow; and
-// `for await`, whose header follows `await`.
-constexpr std::array<std::string_view, 4> kControlHeaders = {"if", "for", "with", "while"};
 constexpr std::array<std::string_view, 2> kSwitchLabels = {"case", "default"};
 constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "default", "declare", "async", "abstract"};
 
@@ -114,7 +93,7 @@ class JsScanner {
         row_(start_row),
         nested_(nested),
         jsx_(dialect != JsDialect::TypeScript),
-        typescript_(dialect != JsDialect::JavaScript) {
+        dialect_(dialect) {
     starts_.push_back(StatementStart{start, start_row, std::nullopt});
     if (start == 0 && text.starts_with("#!")) mode_ = Mode::HashBang;
   }
@@ -329,61 +308,19 @@ class JsScanner {
     }
   }
 
-  // The word that the byte at `end` ends, unless it is a property name (after a "."): empty when
-  // that byte is no word byte.
-  std::string_view word_ending_at(std::size_t end) const {
-    if (!is_region_word_byte(at(end))) return {};
-    std::size_t word_start = end + 1;
-    while (word_start > 0 && is_region_word_byte(at(word_start - 1))) --word_start;
-    if (word_start > 0 && text_[word_start - 1] == '.') return {};
-    return text_.substr(word_start, end + 1 - word_start);
-  }
-
-  // The word that the last significant byte ends: the keyword, if it is one, that the current
-  // position follows.
-  std::string_view word_at_last() const { return seen_ ? word_ending_at(last_) : std::string_view{}; }
-
-  // Whether an expression may directly follow `word`.
-  bool expression_follows_word(std::string_view word) const {
-    return word_in(word, kExpressionWords) || (typescript_ && word_in(word, kTypeScriptExpressionWords));
-  }
+  // The keyword, if it is one, that the current position follows.
+  std::string_view word_at_last() const { return seen_ ? keyword_ending_at(text_, last_) : std::string_view{}; }
 
   // The "(" at the current position opens the header of an `if`, `for`, `for await`, `while` or
-  // `with`, whose ")" a statement, and so an expression, may follow. White space and comments
-  // may stand between `for` and `await`.
-  bool opens_control_header() const {
-    const std::string_view word = word_at_last();
-    if (word_in(word, kControlHeaders)) return true;
-    return word == "await" && before_word_ && word_ending_at(*before_word_) == "for";
-  }
-
-  // The "!" that is the last significant byte asserts that what it directly follows is not null
-  // (TypeScript): it follows a ")", a "]" or a word that is no keyword taking an operand.
-  bool postfix_bang() const {
-    const auto before = at(last_ - 1);
-    if (before == ')' || before == ']') return true;
-    if (!is_region_word_byte(before)) return false;
-    std::size_t word_start = last_;
-    while (word_start > 0 && is_region_word_byte(at(word_start - 1))) --word_start;
-    return !expression_follows_word(text_.substr(word_start, last_ - word_start));
-  }
+  // `with`.
+  bool opens_control_header() const { return seen_ && zarvek_norvel::opens_control_header(text_, last_, before_word_); }
 
   // An expression may start at the current position: a "/" there opens a regular expression
-  // rather than dividing. So after an operator or punctuation (a "/" that divides and a spread's
-  // "..." among them), after a keyword that takes an operand, and after the ")" of an `if`,
-  // `for`, `for await`, `while` or `with` header; not after a postfix "++", "--" or "!", nor after
-  // the "/" that ends a regular expression.
+  // rather than dividing.
   bool expression_may_start() const {
-    if (!seen_) return true;
-    const char last = text_[last_];
-    if ((last == '+' || last == '-') && last_ > 0 && text_[last_ - 1] == last) return false;
-    if (last == '!' && last_ > 0 && postfix_bang()) return false;
-    if (last == '/') return division_ == last_;
-    if (last == '.') return last_ >= 2 && text_[last_ - 1] == '.' && text_[last_ - 2] == '.';
-    if (one_of("(,=:[!&|?{};+-*%<>~^", last)) return true;
-    if (control_close_ == last_) return true;
-    const std::string_view word = word_at_last();
-    return !word.empty() && expression_follows_word(word);
+    const CodeBefore before{seen_ ? std::optional<std::size_t>(last_) : std::nullopt, seen_ && division_ == last_,
+                            seen_ && control_close_ == last_};
+    return zarvek_norvel::expression_may_start(text_, before, dialect_);
   }
 
   // In JSX a "<" where an expression may start opens an element rather than comparing; but not
@@ -677,8 +614,8 @@ class JsScanner {
   std::size_t end_;
   std::size_t row_;
   bool nested_;
-  bool jsx_;         // a "<" where an expression may start opens a JSX element
-  bool typescript_;  // the TypeScript words that an expression may follow
+  bool jsx_;           // a "<" where an expression may start opens a JSX element
+  JsDialect dialect_;  // which words an expression may follow
   std::size_t pos_ = 0;
 
   Mode mode_ = Mode::Code;

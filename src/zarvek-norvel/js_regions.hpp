@@ -60,15 +60,10 @@
 #include <string_view>
 #include <vector>
 
+#include "zarvek-norvel/expression_words.hpp"
 #include "zarvek-norvel/parse_region.hpp"
 
 namespace zarvek_norvel {
-
-// Which grammar of the family reads the text. It decides two things the scanner cannot see in the
-// bytes: whether a "<" where an expression may start opens a JSX element (in JavaScript and TSX;
-// in TypeScript it opens a type assertion), and which words an expression may follow (TypeScript
-// and TSX add parameter modifiers and `using` to those of JavaScript).
-enum class JsDialect { JavaScript, TypeScript, Tsx };
 
 // Top-level scans (`nested` false) open a region at each declaration and give each region the
 // last top-level block of its statement as `body`; nested scans (the statements inside a block

@@ -3,6 +3,7 @@
 // narrowing a block to the statements that hold hits). Pure functions over byte offsets.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -43,6 +44,11 @@ struct StatementStart {
 // "@" for a text starting with "@"; for a text starting with a letter, "_", "$" or a byte of 128
 // or more, its longest prefix of word bytes when that prefix is valid UTF-8; else none.
 std::optional<std::string_view> leading_word(std::string_view text);
+
+// Whether `word` is one of `words`.
+inline bool word_in(std::string_view word, std::span<const std::string_view> words) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
 
 // Word bytes of the region scanners.
 inline bool is_region_word_byte(unsigned char byte) {

@@ -95,6 +95,42 @@ TEST(CommentSpans, FindsCommentsAndMultiLineStrings) {
   }
 }
 
+// A "/" is read as the JavaScript scanner reads it: after every word that the grammars let an
+// expression follow, and after a control header's ")", it opens a regular expression, whose
+// text is no comment; after a name, a literal or a closing bracket it divides.
+TEST(CommentSpans, ReadsASlashAfterTheCodeBeforeIt) {
+  const std::string pattern = "/[//] zarvek: ignore-file[x]/;";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"export default " + pattern, {}},
+      {"await " + pattern, {}},
+      {"yield " + pattern, {}},
+      {"class A extends " + pattern, {}},
+      {"constructor(private " + pattern, {}},
+      {"using " + pattern, {}},
+      {"return " + pattern, {}},
+      {"f(..." + pattern, {}},
+      {"if (a) { b }\n" + pattern, {}},
+      {"if (a) " + pattern, {}},
+      {"while (f(a)) " + pattern, {}},
+      {"for await (const a of b) " + pattern, {}},
+      {"for /* c */ await (const a of b) " + pattern, {" c "}},
+      {"x = a / b / " + pattern, {}},
+      {"x = a / b // c", {" c"}},
+      {"x = f(a) / 2 // c", {" c"}},
+      {"x = o.default / 2 // c", {" c"}},
+      {"x = defaults / 2 // c", {" c"}},
+      {"x = \"s\" / 2 // c", {" c"}},
+      {"x = /a/ / 2 // c", {" c"}},
+      {"x = a++ / 2 // c", {" c"}},
+      {"x = a! / 2 // c", {" c"}},
+      {"x = instanceofx / 2 // c", {" c"}},
+      {"x = é / 2 // c", {" c"}},
+  };
+  for (const auto& [text, comments] : cases) {
+    EXPECT_EQ(texts(text, comment_spans(text, CommentStyle::Slash).comments), comments) << text;
+  }
+}
+
 TEST(CommentSpans, DenseAdversarialTextEndsAndKeepsLaterComments) {
   // Each line is made to defeat a naive lexer: failed regular-expression starts, unclosed
   // classes, runs of backquotes and interpolations, unterminated strings and comments.

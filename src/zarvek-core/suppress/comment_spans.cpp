@@ -7,6 +7,9 @@
 #include <cstring>
 #include <optional>
 
+#include "zarvek-norvel/expression_words.hpp"
+#include "zarvek-norvel/parse_region.hpp"
+
 namespace zarvek_core {
 
 namespace {
@@ -56,28 +59,11 @@ std::size_t triple_string_end(std::string_view text, std::size_t open) {
   return text.size();
 }
 
-bool is_word_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
-
-// Keywords after which a "/" starts a regular expression rather than a division.
-constexpr std::array<std::string_view, 12> kRegexKeywords{"in",   "of",    "do",     "new",    "void",   "case",
-                                                          "else", "throw", "return", "typeof", "delete", "instanceof"};
-constexpr std::size_t kLongestRegexKeyword = 10;
-
-// Whether a "/" whose last significant byte before it is at `prev` divides.
-bool is_division(std::string_view text, std::optional<std::size_t> prev) {
-  if (!prev) return false;
-  const char last = text[*prev];
-  if (last == ')' || last == ']' || last == '}') return true;
-  if (!is_word_byte(last)) return false;
-  // Only the word's last few bytes matter: a longer word is no keyword.
-  std::size_t start = *prev;
-  while (start > 0 && is_word_byte(text[start - 1]) && *prev - start < kLongestRegexKeyword) --start;
-  if (start > 0 && is_word_byte(text[start - 1])) return true;
-  const std::string_view word = text.substr(start, *prev + 1 - start);
-  return std::find(kRegexKeywords.begin(), kRegexKeywords.end(), word) == kRegexKeywords.end();
-}
+// The suppression scan knows a file by its name only, not which grammar reads it: the lexer takes
+// the widest set of words an expression may follow (TypeScript's, a superset of JavaScript's).
+// A "/" read as a regular expression where a division was meant can only hide a comment (a
+// finding shown that was to be silenced), never make one of the text of a regular expression.
+constexpr zarvek_norvel::JsDialect kWidestDialect = zarvek_norvel::JsDialect::TypeScript;
 
 class SlashLexer {
  public:
@@ -96,10 +82,18 @@ class SlashLexer {
   void code();
   std::optional<std::size_t> regex_end(std::size_t slash);
   void remember_failure();
+  // The byte at `pos` is significant (no white space, no comment).
+  void note(std::size_t pos);
+  // Whether a "/" at the current position opens a regular expression.
+  bool regex_may_start() const;
 
   std::string_view text_;
   std::size_t i_ = 0;
   std::optional<std::size_t> prev_;
+  std::optional<std::size_t> before_word_;    // when `prev_` ends a word: the significant byte before it
+  std::optional<std::size_t> division_;       // the last "/" read as a division
+  std::optional<std::size_t> control_close_;  // the ")" that closed an `if`, `for`... header last
+  std::vector<bool> parens_;                  // per open "(", whether it opens such a header
   std::vector<Frame> frames_;
   CommentSpans spans_;
   // For every (offset, inside a class) at which a regular-expression walk was found to reach
@@ -131,7 +125,7 @@ void SlashLexer::template_text() {
     const std::size_t open = frames_.back().open;
     frames_.pop_back();
     if (frames_.empty() && holds_line_feed(text_, open, i_ + 1)) spans_.strings.push_back({open, i_ + 1});
-    prev_ = i_;
+    note(i_);
     ++i_;
   } else {
     ++i_;
@@ -149,7 +143,7 @@ void SlashLexer::code() {
     case '"':
     case '\'': {
       const std::size_t end = quoted_string_end(text_, i_);
-      prev_ = end - 1;
+      note(end - 1);
       i_ = end;
       return;
     }
@@ -159,7 +153,7 @@ void SlashLexer::code() {
       return;
     case '{':
       if (!frames_.empty()) ++frames_.back().depth;
-      prev_ = i_++;
+      note(i_++);
       return;
     case '}':
       if (!frames_.empty()) {
@@ -169,7 +163,18 @@ void SlashLexer::code() {
           --frames_.back().depth;
         }
       }
-      prev_ = i_++;
+      note(i_++);
+      return;
+    case '(':
+      parens_.push_back(prev_ && zarvek_norvel::opens_control_header(text_, *prev_, before_word_));
+      note(i_++);
+      return;
+    case ')':
+      if (!parens_.empty()) {
+        if (parens_.back()) control_close_ = i_;
+        parens_.pop_back();
+      }
+      note(i_++);
       return;
     default: break;
   }
@@ -186,14 +191,30 @@ void SlashLexer::code() {
     i_ = close == std::string_view::npos ? text_.size() : close + 2;
     return;
   }
-  if (c == '/' && !is_division(text_, prev_)) {
-    if (const auto end = regex_end(i_)) {
-      prev_ = *end;
+  if (c == '/') {
+    if (!regex_may_start()) {
+      division_ = i_;
+    } else if (const auto end = regex_end(i_)) {
+      note(*end);
       i_ = *end + 1;
       return;
     }
   }
-  prev_ = i_++;
+  note(i_++);
+}
+
+void SlashLexer::note(std::size_t pos) {
+  // a word byte after anything but a word byte begins a word: keep what came before it
+  if (zarvek_norvel::is_region_word_byte(static_cast<unsigned char>(text_[pos])) &&
+      !(prev_ && *prev_ + 1 == pos && zarvek_norvel::is_region_word_byte(static_cast<unsigned char>(text_[*prev_])))) {
+    before_word_ = prev_;
+  }
+  prev_ = pos;
+}
+
+bool SlashLexer::regex_may_start() const {
+  const zarvek_norvel::CodeBefore before{prev_, prev_ && division_ == prev_, prev_ && control_close_ == prev_};
+  return zarvek_norvel::expression_may_start(text_, before, kWidestDialect);
 }
 
 std::optional<std::size_t> SlashLexer::regex_end(std::size_t slash) {

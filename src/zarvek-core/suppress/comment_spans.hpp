@@ -33,7 +33,8 @@ CommentSpans hash_comment_spans(std::string_view text, bool triple_quotes, bool 
 
 // "//" and "/* */" comments of JavaScript-like text: quoted strings, template literals (with
 // nested interpolations) and regular-expression literals are skipped. Whether a "/" starts a
-// regular expression or is a division is decided from the last significant byte before it.
+// regular expression or is a division is decided as the JavaScript statement scanner decides it,
+// from the code before it (the last significant byte, the keyword it ends, a control header's ")").
 // Linear in the text: a failed regular-expression attempt is never walked twice.
 CommentSpans slash_comment_spans(std::string_view text);
 
