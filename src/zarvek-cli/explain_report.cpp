@@ -6,11 +6,11 @@
 #include "platform/pool/worker_pool.hpp"
 #include "platform/process/standard_output.hpp"
 #include "platform/reader/messages.hpp"
-#include "platform/text/lines.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/write.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
 #include "zarvek-catalog/history.hpp"
+#include "zarvek-catalog/text_lines.hpp"
 #include "zarvek-cli/commands.hpp"
 #include "zarvek-project/error_output.hpp"
 #include "zarvek-project/project.hpp"
@@ -88,7 +88,11 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
     lines.push_back(fmt::format("  {}  ({})", one_line(glob.glob), zarvek_config::glob_origin_name(glob.origin)));
   }
   lines.emplace_back();
-  std::vector<std::string> readme = platform::split_lines(platform::trim_white_space_end(rule.readme));
+  // A README's line ends are read as the catalog reads them, so a checkout's CRLF shows no `\r`.
+  std::vector<std::string> readme;
+  zarvek_catalog::TextLines readme_lines(platform::trim_white_space_end(rule.readme),
+                                         zarvek_catalog::TextLines::LastCarriageReturn::Keep);
+  while (auto line = readme_lines.next()) readme.emplace_back(*line);
   if (readme.empty()) readme.emplace_back();
   lines.insert(lines.end(), readme.begin(), readme.end());
   (void)platform::LineWriter(out).lines(lines);
