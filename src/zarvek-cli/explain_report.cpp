@@ -2,9 +2,7 @@
 // why it is or is not active.
 #include <fmt/format.h>
 
-#include "platform/io/output_lines.hpp"
 #include "platform/pool/worker_pool.hpp"
-#include "platform/process/standard_output.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/write.hpp"
@@ -53,7 +51,6 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
                                               : std::string("none (the defaults apply)");
   const auto& rule = entry->rule;
 
-  platform::StdoutWriter out;
   std::optional<std::string> code_dirs;
   if (zarvek_project::is_layout_rule(rule.id)) code_dirs = code_dirs_text(*project);
   auto builtin = zarvek_catalog::builtin_catalog();
@@ -95,10 +92,7 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
   while (auto line = readme_lines.next()) readme.emplace_back(*line);
   if (readme.empty()) readme.emplace_back();
   lines.insert(lines.end(), readme.begin(), readme.end());
-  (void)platform::LineWriter(out).lines(lines);
-  if (auto written = out.finish(); !written)
-    return std::unexpected(zarvek_project::stdout_write_error(written.error()));
-  return {};
+  return zarvek_project::print_output_lines(lines);
 }
 
 }  // namespace zarvek_cli
