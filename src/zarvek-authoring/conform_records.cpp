@@ -8,7 +8,6 @@
 
 #include "platform/overloaded.hpp"
 #include "platform/reader/messages.hpp"
-#include "platform/text/lines.hpp"
 
 namespace zarvek_authoring {
 
@@ -145,7 +144,5 @@ std::vector<std::string> ConformFailure::display_lines() const {
                     },
                     reason);
 }
-
-std::string ConformFailure::display() const { return platform::joined_lines(display_lines()); }
 
 }  // namespace zarvek_authoring

@@ -94,8 +94,6 @@ struct ConformFailure {
   // lines without their "zarvek: " and blank lines, each after the first on a line of its own
   // indented by four spaces.
   std::vector<std::string> display_lines() const;
-  // Those lines joined by "\n".
-  std::string display() const;
 };
 
 }  // namespace zarvek_authoring

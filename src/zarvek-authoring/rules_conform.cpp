@@ -10,12 +10,10 @@
 #include <variant>
 
 #include "platform/io/folder_at.hpp"
-#include "platform/io/output_lines.hpp"
 #include "platform/io/write_place.hpp"
 #include "platform/json/parse.hpp"
 #include "platform/process/adopted_children.hpp"
 #include "platform/process/run_child.hpp"
-#include "platform/process/standard_output.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
@@ -410,10 +408,7 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
     }
   }
   lines.push_back(fmt::format("{} of {} rules conform", counts.conforming, counts.checked));
-  platform::StdoutWriter writer;
-  (void)platform::LineWriter(writer).lines(lines);
-  if (auto written = writer.finish(); !written)
-    return std::unexpected(zarvek_project::stdout_write_error(written.error()));
+  if (auto printed = zarvek_project::print_output_lines(lines); !printed) return std::unexpected(printed.error());
   return counts;
 }
 

@@ -10,8 +10,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/io/output_lines.hpp"
-#include "platform/process/standard_output.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/text/case.hpp"
 #include "platform/text/utf8.hpp"
@@ -214,11 +212,7 @@ std::expected<void, ChainedError> run_rules_new(const NewArgs& args) {
 
   std::vector<std::string> summary{fmt::format("{} ({}):", rule.rule_key, rule.code)};
   for (const CatalogFile& file : files) summary.push_back(fmt::format("  {}", file.path));
-  platform::StdoutWriter out;
-  (void)platform::LineWriter(out).lines(summary);
-  if (auto finished = out.finish(); !finished)
-    return std::unexpected(zarvek_project::stdout_write_error(finished.error()));
-  return {};
+  return zarvek_project::print_output_lines(summary);
 }
 
 }  // namespace zarvek_authoring

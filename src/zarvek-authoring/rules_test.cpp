@@ -9,10 +9,8 @@
 #include <utility>
 
 #include "platform/io/folder_at.hpp"
-#include "platform/io/output_lines.hpp"
 #include "platform/process/adopted_children.hpp"
 #include "platform/process/run_child.hpp"
-#include "platform/process/standard_output.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
@@ -41,21 +39,13 @@ const fs::path kJudgeRoot = ".zarvek/judge";
 constexpr CopyTexts kCopyTexts{"cannot read `{}`", "cannot create `{}`", "cannot copy `{}`"};
 
 using platform::reader::shown_path;
+using zarvek_project::print_output_line;
+using zarvek_project::print_output_lines;
 
 std::unexpected<ChainedError> fail(std::string message) { return std::unexpected(ChainedError(std::move(message))); }
 
 std::unexpected<ChainedError> system_error(const std::error_code& error, std::string context) {
   return std::unexpected(ChainedError(error.message()).wrap(std::move(context)));
-}
-
-// The lines quote rule ids, fixture paths and the judge's verdicts: each stays one line, and no
-// control character of theirs reaches the terminal.
-std::expected<void, ChainedError> print(const std::vector<std::string>& lines) {
-  platform::StdoutWriter out;
-  (void)platform::LineWriter(out).lines(lines);
-  if (auto written = out.finish(); !written)
-    return std::unexpected(zarvek_project::stdout_write_error(written.error()));
-  return {};
 }
 
 bool is_judgment(const Rule& rule) {
@@ -196,7 +186,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
                                             const std::vector<std::string>& words, TestCounts& counts) {
   const auto when = rule.implementations.empty() ? std::nullopt : rule.implementations.front().when;
   if (rule.implementations.empty() || when.value_or(zarvek_catalog::When::Edit) != zarvek_catalog::When::Edit) {
-    return print({fmt::format("skip {}: tolgo audit judges the rules with `when = \"edit\"` only", rule.id)});
+    return print_output_line(fmt::format("skip {}: tolgo audit judges the rules with `when = \"edit\"` only", rule.id));
   }
   const std::string rule_folder = rule_folder_of(rule);
   const auto folder = catalog.folder(rule_folder);
@@ -206,7 +196,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   auto expected = read_expected_verdicts(text->bytes, text->linked);
   if (!expected) {
     counts.failed = true;
-    return print({fmt::format("FAIL {}: expected.json: {}", rule.id, expected.error())});
+    return print_output_line(fmt::format("FAIL {}: expected.json: {}", rule.id, expected.error()));
   }
   auto fixtures_tree = rule_fixtures_tree(*folder);
   if (!fixtures_tree) return std::unexpected(fixtures_tree.error());
@@ -245,7 +235,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
     counts.failed = true;
     std::vector<std::string> lines;
     for (const std::string& problem : problems) lines.push_back(fmt::format("FAIL {}: {}", rule.id, problem));
-    return print(lines);
+    return print_output_lines(lines);
   }
 
   auto judged = run_judge_audit(words, *made, rule.id);
@@ -264,7 +254,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
       counts.failed = true;
       line = fmt::format("FAIL {} {}: {}", rule.id, platform::reader::one_line(verdict.file), compared.text);
     }
-    if (auto printed = print({line}); !printed) return printed;
+    if (auto printed = print_output_line(line); !printed) return printed;
   }
   return {};
 }
@@ -285,7 +275,8 @@ std::expected<int, ChainedError> run_rules_test(const TestArgs& args) {
   for (const Rule* rule : *rules) {
     if (auto tested = test_rule(*rule, *catalog, words, counts); !tested) return std::unexpected(tested.error());
   }
-  if (auto printed = print({fmt::format("{} of {} fixtures as expected", counts.ok, counts.total)}); !printed) {
+  if (auto printed = print_output_line(fmt::format("{} of {} fixtures as expected", counts.ok, counts.total));
+      !printed) {
     return std::unexpected(printed.error());
   }
   return counts.failed ? 1 : 0;

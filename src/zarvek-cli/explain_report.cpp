@@ -2,15 +2,13 @@
 // why it is or is not active.
 #include <fmt/format.h>
 
-#include "platform/io/output_lines.hpp"
 #include "platform/pool/worker_pool.hpp"
-#include "platform/process/standard_output.hpp"
 #include "platform/reader/messages.hpp"
-#include "platform/text/lines.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/toml/write.hpp"
 #include "zarvek-catalog/builtin_catalog.hpp"
 #include "zarvek-catalog/history.hpp"
+#include "zarvek-catalog/text_lines.hpp"
 #include "zarvek-cli/commands.hpp"
 #include "zarvek-project/error_output.hpp"
 #include "zarvek-project/project.hpp"
@@ -53,7 +51,6 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
                                               : std::string("none (the defaults apply)");
   const auto& rule = entry->rule;
 
-  platform::StdoutWriter out;
   std::optional<std::string> code_dirs;
   if (zarvek_project::is_layout_rule(rule.id)) code_dirs = code_dirs_text(*project);
   auto builtin = zarvek_catalog::builtin_catalog();
@@ -88,13 +85,14 @@ std::expected<void, platform::ChainedError> run_explain(const ExplainArgs& args)
     lines.push_back(fmt::format("  {}  ({})", one_line(glob.glob), zarvek_config::glob_origin_name(glob.origin)));
   }
   lines.emplace_back();
-  std::vector<std::string> readme = platform::split_lines(platform::trim_white_space_end(rule.readme));
+  // A README's line ends are read as the catalog reads them, so a checkout's CRLF shows no `\r`.
+  std::vector<std::string> readme;
+  zarvek_catalog::TextLines readme_lines(platform::trim_white_space_end(rule.readme),
+                                         zarvek_catalog::TextLines::LastCarriageReturn::Keep);
+  while (auto line = readme_lines.next()) readme.emplace_back(*line);
   if (readme.empty()) readme.emplace_back();
   lines.insert(lines.end(), readme.begin(), readme.end());
-  (void)platform::LineWriter(out).lines(lines);
-  if (auto written = out.finish(); !written)
-    return std::unexpected(zarvek_project::stdout_write_error(written.error()));
-  return {};
+  return zarvek_project::print_output_lines(lines);
 }
 
 }  // namespace zarvek_cli

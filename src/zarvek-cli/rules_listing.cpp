@@ -2,7 +2,6 @@
 // why, as text rows or one compact JSON document.
 #include <fmt/format.h>
 
-#include "platform/io/output_lines.hpp"
 #include "platform/json/write.hpp"
 #include "platform/json/writer.hpp"
 #include "platform/process/standard_output.hpp"
@@ -123,12 +122,9 @@ std::vector<std::string> text_listing(const zarvek_project::Project& project, bo
 std::expected<void, platform::ChainedError> run_rules_listing(const ListArgs& args) {
   auto project = zarvek_project::load_project(args.project);
   if (!project) return std::unexpected(project.error());
+  if (!args.json) return zarvek_project::print_output_lines(text_listing(*project, args.all));
   platform::StdoutWriter out;
-  if (args.json) {
-    out.write(json_listing(*project, args.all));
-  } else {
-    (void)platform::LineWriter(out).lines(text_listing(*project, args.all));
-  }
+  out.write(json_listing(*project, args.all));
   if (auto written = out.finish(); !written)
     return std::unexpected(zarvek_project::stdout_write_error(written.error()));
   return {};

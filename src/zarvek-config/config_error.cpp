@@ -38,7 +38,7 @@ std::vector<std::string> ConfigError::display_lines() const {
   return lines;
 }
 
-std::string ConfigError::display() const { return display_config_error(*this); }
+std::string ConfigError::display() const { return joined_lines(display_lines()); }
 
 std::string ConfigError::debug() const {
   return platform::debug_record(
@@ -84,9 +84,6 @@ std::vector<std::string> config_issue_lines(const ConfigIssue& issue) {
   return lines;
 }
 
-std::string display_config_issue(const ConfigIssue& issue) { return joined_lines(config_issue_lines(issue)); }
-
-std::string display_config_error(const ConfigError& error) { return joined_lines(error.display_lines()); }
 
 ConfigError with_file(ConfigError error, const std::filesystem::path& file) {
   for (auto& issue : error.issues) {

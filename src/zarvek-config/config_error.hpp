@@ -78,11 +78,6 @@ ConfigError placed_in_linked_file(ConfigError error, const std::filesystem::path
 // shown with their controls escaped (a key path holds the keys of the file as written), the
 // message as it was made.
 std::vector<std::string> config_issue_lines(const ConfigIssue& issue);
-// Those lines joined by "\n".
-std::string display_config_issue(const ConfigIssue& issue);
-
-// The issues' lines joined by "\n", with nothing after the last.
-std::string display_config_error(const ConfigError& error);
 
 // Gives every issue that has no file the path `file`.
 ConfigError with_file(ConfigError error, const std::filesystem::path& file);

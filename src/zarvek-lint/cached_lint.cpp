@@ -126,7 +126,7 @@ std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(
   });
   auto linted = lint_files_cached(session, read.files, cache);
   if (auto saved = zarvek_core::save_result_cache(cache); !saved) {
-    zarvek_project::print_warning("the result cache was not saved: " + saved.error().display());
+    zarvek_project::print_warning(std::move(saved.error()).wrap("the result cache was not saved"));
   }
   if (args.timings) print_cache_counts(linted.hits, linted.misses);
   CachedRun run{std::move(linted.findings), std::move(read.issues), {}, read.files.size()};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/io/output_lines.hpp"
+#include "platform/process/standard_output.hpp"
 
 namespace zarvek_project {
 
@@ -36,6 +37,18 @@ void print_warning(const platform::ChainedError& warning) { print_lines(prefixed
 
 platform::ChainedError stdout_write_error(const std::error_code& error) {
   return platform::ChainedError(error.message()).wrap("cannot write to standard output");
+}
+
+std::expected<void, platform::ChainedError> print_output_lines(std::span<const std::string> lines) {
+  platform::StdoutWriter out;
+  (void)platform::LineWriter(out).lines(lines);
+  if (auto written = out.finish(); !written) return std::unexpected(stdout_write_error(written.error()));
+  return {};
+}
+
+std::expected<void, platform::ChainedError> print_output_line(std::string_view line) {
+  const std::string one(line);
+  return print_output_lines({&one, 1});
 }
 
 void print_usage_error(const platform::cli::UsageError& error) {

@@ -5,6 +5,7 @@
 // several lines (a list of problems, an excerpt of a file) is handed to it as its lines.
 #pragma once
 
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ void print_usage_error(const platform::cli::UsageError& error);
 
 // "cannot write to standard output", wrapping the system's error.
 platform::ChainedError stdout_write_error(const std::error_code& error);
+
+// Writes the lines on standard output through the line writer (each stays one line, its controls escaped) and
+// flushes them; a failed write is a `stdout_write_error`.
+std::expected<void, platform::ChainedError> print_output_lines(std::span<const std::string> lines);
+std::expected<void, platform::ChainedError> print_output_line(std::string_view line);
 
 // Writes the lines on standard error, as they are given (a help text printed as an error, `[timing]` lines, a notice).
 void print_lines(std::span<const std::string> lines);

@@ -64,26 +64,26 @@ TEST(ConformFailure, Texts) {
   const ExpectedDiagnostic finding{"a.py", "error", ExpectedRange{{4, 2, 3}, {5, 2, 4}}, "m"};
   const struct {
     ConformFailure failure;
-    std::string text;
+    std::vector<std::string> lines;
   } cases[] = {
-      {{zarvek_authoring::NoFiles{zarvek_authoring::FixtureSide::Invalid}}, "fixtures/invalid has no files"},
-      {{zarvek_authoring::ExpectedMissing{}}, "fixtures/expected.json is missing"},
+      {{zarvek_authoring::NoFiles{zarvek_authoring::FixtureSide::Invalid}}, {"fixtures/invalid has no files"}},
+      {{zarvek_authoring::ExpectedMissing{}}, {"fixtures/expected.json is missing"}},
       {{zarvek_authoring::ExpectedEmpty{}},
-       "fixtures/expected.json lists nothing: the invalid fixtures must raise something"},
+       {"fixtures/expected.json lists nothing: the invalid fixtures must raise something"}},
       {{zarvek_authoring::ValidRaised{"no-regions", finding}},
-       "[no-regions] a valid fixture raised: a.py:2:3 error: m"},
+       {"[no-regions] a valid fixture raised: a.py:2:3 error: m"}},
       {{zarvek_authoring::InvalidMismatch{"default", {finding, finding}, {}}},
-       "[default] the invalid fixtures do not give what expected.json lists\n"
-       "  expected:\n    a.py:2:3 error: m\n    a.py:2:3 error: m\n  actual:\n    (nothing)\n"},
+       {"[default] the invalid fixtures do not give what expected.json lists", "  expected:", "    a.py:2:3 error: m",
+        "    a.py:2:3 error: m", "  actual:", "    (nothing)", ""}},
       {{zarvek_authoring::ChildFailed{"r/fixtures/valid",
                                       split_lines("zarvek: invalid norvel rule in `r.yml`: bad\n")}},
-       "zarvek failed on r/fixtures/valid: invalid norvel rule in `r.yml`: bad"},
+       {"zarvek failed on r/fixtures/valid: invalid norvel rule in `r.yml`: bad"}},
       {{zarvek_authoring::ChildFailed{
            "v", split_lines("zarvek: unexpected argument `-x`\n\nUsage: zarvek lint\r\n\n  tip: more  \n")}},
-       "zarvek failed on v: unexpected argument `-x`\n    Usage: zarvek lint\n      tip: more"},
-      {{zarvek_authoring::ChildFailed{"v", {}}}, "zarvek failed on v: "},
+       {"zarvek failed on v: unexpected argument `-x`", "    Usage: zarvek lint", "      tip: more"}},
+      {{zarvek_authoring::ChildFailed{"v", {}}}, {"zarvek failed on v: "}},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.failure.display(), c.text);
+  for (const auto& c : cases) EXPECT_EQ(c.failure.display_lines(), c.lines);
 }
 
 TEST(ConformModes, FourModesInOrder) {

@@ -23,16 +23,16 @@ using platform::SourcePosition;
 TEST(ConfigError, IssueDisplayLeavesOutWhatIsAbsent) {
   struct Case {
     ConfigIssue issue;
-    std::string display;
+    std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {{std::nullopt, "", "the message"}, "the message"},
-      {{std::filesystem::path("a/zarvek.toml"), "", "the message"}, "a/zarvek.toml: the message"},
-      {{std::nullopt, "--config", "the message"}, "--config: the message"},
-      {{std::filesystem::path("z.toml"), "rules.x", "m"}, "z.toml: rules.x: m"},
-      {{std::filesystem::path("bad\xFF/zarvek.toml"), "", "m"}, "bad\xEF\xBF\xBD/zarvek.toml: m"},
+      {{std::nullopt, "", "the message"}, {"the message"}},
+      {{std::filesystem::path("a/zarvek.toml"), "", "the message"}, {"a/zarvek.toml: the message"}},
+      {{std::nullopt, "--config", "the message"}, {"--config: the message"}},
+      {{std::filesystem::path("z.toml"), "rules.x", "m"}, {"z.toml: rules.x: m"}},
+      {{std::filesystem::path("bad\xFF/zarvek.toml"), "", "m"}, {"bad\xEF\xBF\xBD/zarvek.toml: m"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(display_config_issue(c.issue), c.display);
+  for (const auto& c : cases) EXPECT_EQ(config_issue_lines(c.issue), c.lines);
 }
 
 TEST(ConfigError, ErrorDisplayIsOneIssuePerLine) {
@@ -42,10 +42,11 @@ TEST(ConfigError, ErrorDisplayIsOneIssuePerLine) {
   // an excerpt stands on lines of its own below its issue's line
   const ConfigError excerpted{{{std::nullopt, "", "first line", {"  |", "1 | x"}}, {std::nullopt, "k", "last"}}};
   EXPECT_EQ(excerpted.display_lines(), (std::vector<std::string>{"first line", "  |", "1 | x", "k: last"}));
-  EXPECT_EQ(display_config_error(excerpted), "first line\n  |\n1 | x\nk: last");
+  EXPECT_EQ(excerpted.display(), "first line\n  |\n1 | x\nk: last");
   EXPECT_EQ(platform::chain(excerpted).wrap("cannot load").display_lines(),
             (std::vector<std::string>{"cannot load: first line", "  |", "1 | x", "k: last"}));
-  EXPECT_EQ(display_config_error(ConfigError{}), "");
+  EXPECT_EQ(ConfigError{}.display_lines(), std::vector<std::string>{});
+  EXPECT_EQ(ConfigError{}.display(), "");
   // above this package the error is the innermost of a chain, with nothing added
   EXPECT_EQ(platform::chain(three).display(), "select[0]: one\ntwo\nx: three");
   EXPECT_EQ(platform::chain(three).wrap("cannot load").display(), "cannot load: select[0]: one\ntwo\nx: three");
@@ -134,8 +135,7 @@ TEST(ConfigError, ErrorsOfALinkedFileShowTheirPlaceAlone) {
   ASSERT_FALSE(resolved.has_value());
   const ConfigError placed =
       placed_in_linked_file(std::move(resolved.error()), "root/zarvek.toml", file_table, merged->table);
-  std::vector<std::string> shown;
-  for (const auto& issue : placed.issues) shown.push_back(display_config_issue(issue));
+  const std::vector<std::string> shown = placed.display_lines();
   const std::string hidden = std::string(kLinkedConfigSentence);
   ASSERT_EQ(shown.size(), 5u) << placed.display();
   EXPECT_EQ(shown[0], "root/zarvek.toml: line 1, column 11: " + hidden);
