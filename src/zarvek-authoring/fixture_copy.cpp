@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -56,6 +59,32 @@ std::expected<RepositoryTree, ChainedError> enter(RepositoryTree inner, Holders&
   return inner;
 }
 
+// The most folders looked at above the target of a copy: far more than any path is deep.
+constexpr int kMostFoldersAbove = 4096;
+
+// The folder open at `target` and every folder that holds it, up to the root. A copy made
+// inside the tree it copies (a scratch folder below a working folder within a catalog) leaves
+// these out, so that it never copies what it is writing into itself.
+Holders destination_of(const platform::FileDescriptor& target) {
+  Holders folders;
+  int at = target.get();
+  platform::FileDescriptor above;
+  for (int step = 0; step < kMostFoldersAbove; ++step) {
+    struct stat status {};
+    if (::fstat(at, &status) != 0) break;
+    const platform::FolderIdentity identity{static_cast<std::uint64_t>(status.st_dev),
+                                            static_cast<std::uint64_t>(status.st_ino)};
+    // the root is its own parent
+    if (std::find(folders.begin(), folders.end(), identity) != folders.end()) break;
+    folders.push_back(identity);
+    platform::FileDescriptor parent(::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) break;
+    above = std::move(parent);
+    at = above.get();
+  }
+  return folders;
+}
+
 // Looks at every entry of `folder` at any depth: whether any is a file. What cannot be opened or
 // listed holds none; a refused link is an error.
 std::expected<bool, ChainedError> survey_folder(const RepositoryTree& folder, Holders& holders) {
@@ -86,7 +115,7 @@ std::expected<bool, ChainedError> survey_folder(const RepositoryTree& folder, Ho
 std::expected<void, ChainedError> copy_folder(const RepositoryTree& source, const platform::FileDescriptor& target,
                                               const fs::path& target_path, std::string_view prefix,
                                               std::vector<std::string>* copied, const CopyTexts& texts,
-                                              Holders& holders) {
+                                              Holders& holders, const Holders& destination) {
   const auto names = source.names();
   if (!names) return tree_error(names.error(), texts.cannot_list);
   for (const std::string& name : *names) {
@@ -94,12 +123,17 @@ std::expected<void, ChainedError> copy_folder(const RepositoryTree& source, cons
     if (source.kind_of(name) == platform::EntryKind::Folder) {
       auto inner = source.folder(name);
       if (!inner) return tree_error(inner.error(), texts.cannot_list);
+      if (const auto identity = inner->identity();
+          identity && std::find(destination.begin(), destination.end(), *identity) != destination.end()) {
+        continue;
+      }
       auto entered = enter(std::move(*inner), holders);
       if (!entered) return std::unexpected(entered.error());
       auto made = platform::open_place_below(target, target_path, name, true);
       if (!made && made.error().is_link()) return std::unexpected(symbolic_link_error(made.error().at));
       if (!made) return copy_error(made.error().code, texts.cannot_create, target_path / name);
-      auto done = copy_folder(*entered, made->fd, target_path / name, inner_prefix, copied, texts, holders);
+      auto done =
+          copy_folder(*entered, made->fd, target_path / name, inner_prefix, copied, texts, holders, destination);
       holders.pop_back();
       if (!done) return done;
       continue;
@@ -150,7 +184,7 @@ std::expected<void, ChainedError> copy_fixture_tree(const RepositoryTree& source
   Holders holders;
   auto folder = side_folder(source, side, holders);
   if (!folder) return tree_error(folder.error(), texts.cannot_list);
-  return copy_folder(*folder, target, target_path, prefix, copied, texts, holders);
+  return copy_folder(*folder, target, target_path, prefix, copied, texts, holders, destination_of(target));
 }
 
 std::expected<platform::FileDescriptor, ChainedError> fresh_scratch(const platform::WritePlace& parent,

@@ -42,7 +42,8 @@ std::expected<bool, platform::ChainedError> survey_fixture_tree(const platform::
 // messages), entry by entry in name order; a link is copied as what it leads to, and what is
 // written goes into folders made below `target` without following any link. Appends
 // "{prefix}/{path}" of every file copied to `copied` when it is given. A link that leaves the
-// tree or leads to a folder that holds it ends the copy unread.
+// tree or leads to a folder that holds it ends the copy unread. A folder of the tree that is
+// `target` or holds it is left out: the copy never copies itself.
 std::expected<void, platform::ChainedError> copy_fixture_tree(const platform::RepositoryTree& source,
                                                               const std::filesystem::path& side,
                                                               const platform::FileDescriptor& target,
