@@ -35,7 +35,9 @@ std::vector<pid_t> written_ids(const test_support::TempTree& temp, const std::ve
 }
 
 // Runs `script` (with "$D" the temporary folder) to its end; it writes the ids of what it
-// leaves behind into the files `left`.
+// leaves behind into the files `left`. A process that leaves the group writes its id only once
+// it is in its own session, and the script waits for that: the end of the script kills what is
+// still in its group, so a slow machine would otherwise end it before it got away.
 std::vector<pid_t> run_and_leave(const test_support::TempTree& temp, const std::string& script,
                                  const std::vector<std::string>& left) {
   const platform::ChildCommand command{
@@ -52,9 +54,13 @@ TEST(AdoptOrphans, WhatAChildLeavesBehindEndsWithItOnlyWhileAdopting) {
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"a process in a session of its own", R"(D=$1; setsid sleep 30 >/dev/null 2>&1 & echo $! > "$D/a")", {"a"}},
+      {"a process in a session of its own",
+       R"(D=$1; setsid sh -c 'echo $$ > "$1/a"; exec sleep 30' sh "$D" >/dev/null 2>&1 &
+          while [ ! -s "$D/a" ]; do sleep 0.01; done)",
+       {"a"}},
       {"one that ignores SIGTERM and leaves its group",
-       R"(D=$1; setsid sh -c 'trap "" TERM; exec sleep 30' >/dev/null 2>&1 & echo $! > "$D/a")",
+       R"(D=$1; setsid sh -c 'trap "" TERM; echo $$ > "$1/a"; exec sleep 30' sh "$D" >/dev/null 2>&1 &
+          while [ ! -s "$D/a" ]; do sleep 0.01; done)",
        {"a"}},
       {"one with a descendant of its own in yet another session",
        R"(D=$1; setsid sh -c 'setsid sleep 30 & echo $! > "$1/b"; exec sleep 30' sh "$D" >/dev/null 2>&1 &

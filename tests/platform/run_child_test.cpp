@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <expected>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -28,6 +30,32 @@ ChildCommand shell(std::string script) {
 
 std::optional<std::chrono::steady_clock::time_point> in(std::chrono::milliseconds limit) {
   return std::chrono::steady_clock::now() + limit;
+}
+
+// A run of a script that writes the id of what it starts into a file and then outlasts its
+// deadline: the outcome, the id written, and how long the run took.
+struct RunPastDeadline {
+  std::expected<platform::FinishedChild, ChildRunError> outcome;
+  std::optional<pid_t> started;
+  std::chrono::steady_clock::duration took;
+};
+
+// Runs `script` until it wrote its id into `pid_file` before its deadline passed, from `first`
+// on and twice as long each time (a loaded machine may not even start the shell within a short
+// deadline); at most six runs, the last one's id none when none was written.
+RunPastDeadline run_past_deadline(const std::string& script, const std::filesystem::path& pid_file,
+                                  std::chrono::milliseconds first) {
+  std::chrono::milliseconds limit = first;
+  for (int run = 1;; ++run, limit *= 2) {
+    std::filesystem::remove(pid_file);
+    const auto start = std::chrono::steady_clock::now();
+    auto outcome = run_child(shell(script), in(limit));
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::ifstream text(pid_file);
+    pid_t id = 0;
+    if (text >> id) return {std::move(outcome), id, took};
+    if (run == 6) return {std::move(outcome), std::nullopt, took};
+  }
 }
 
 class RunChildTest : public testing::Test {
@@ -106,17 +134,14 @@ TEST_F(RunChildTest, OutputPastTheLimitStopsTheChild) {
 TEST_F(RunChildTest, DeadlineKillsAChildThatHangs) {
   const test_support::TempTree temp;
   const auto pid_file = temp.root() / "started.pid";
-  const auto start = std::chrono::steady_clock::now();
-  auto finished =
-      run_child(shell("sleep 30 >/dev/null 2>&1 & echo $! >" + pid_file.string() + "; printf started; exec sleep 30"),
-                in(200ms));
-  ASSERT_FALSE(finished);
-  EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TimedOut);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-  std::ifstream pid_text(pid_file);
-  pid_t started = 0;
-  ASSERT_TRUE(pid_text >> started);
-  EXPECT_TRUE(test_support::stops_running(started));
+  const auto run =
+      run_past_deadline("sleep 30 >/dev/null 2>&1 & echo $! >" + pid_file.string() + "; printf started; exec sleep 30",
+                        pid_file, 200ms);
+  ASSERT_FALSE(run.outcome);
+  EXPECT_EQ(run.outcome.error().kind, ChildRunError::Kind::TimedOut);
+  EXPECT_LT(run.took, 10s);
+  ASSERT_TRUE(run.started);
+  EXPECT_TRUE(test_support::stops_running(*run.started));
 }
 
 // A child past its deadline is first asked to end, so that it can stop what it started in a
@@ -125,18 +150,20 @@ TEST_F(RunChildTest, DeadlineKillsAChildThatHangs) {
 TEST_F(RunChildTest, DeadlineAsksTheChildToEndBeforeKillingIt) {
   const test_support::TempTree temp;
   const std::string pid_file = (temp.root() / "apart.pid").string();
-  auto finished = run_child(shell("setsid sleep 30 >/dev/null 2>&1 & echo $! >" + pid_file + "; trap 'kill $(cat " +
-                                  pid_file + "); exit 0' TERM; sleep 30 & wait"),
-                            in(1s));
-  ASSERT_FALSE(finished);
-  EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TimedOut);
-  std::ifstream pid_text(pid_file);
-  pid_t apart = 0;
-  ASSERT_TRUE(pid_text >> apart);
-  EXPECT_TRUE(test_support::stops_running(apart));
+  // The process apart writes its id once it is in its own session, so that the kill of the
+  // group cannot reach it however slowly it starts; the trap waits for that id.
+  const auto run =
+      run_past_deadline("trap 'while [ ! -s " + pid_file + " ]; do sleep 0.01; done; kill $(cat " + pid_file +
+                            "); exit 0' TERM; setsid sh -c 'echo $$ > \"$1\"; exec sleep 30' sh " + pid_file +
+                            " >/dev/null 2>&1 & sleep 30 & wait",
+                        pid_file, 1s);
+  ASSERT_FALSE(run.outcome);
+  EXPECT_EQ(run.outcome.error().kind, ChildRunError::Kind::TimedOut);
+  ASSERT_TRUE(run.started);
+  EXPECT_TRUE(test_support::stops_running(*run.started));
 
   const auto start = std::chrono::steady_clock::now();
-  finished = run_child(shell("trap '' TERM; exec sleep 30"), in(200ms));
+  auto finished = run_child(shell("trap '' TERM; exec sleep 30"), in(200ms));
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error().kind, ChildRunError::Kind::TimedOut);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
