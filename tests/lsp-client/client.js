@@ -51,10 +51,17 @@ connection.onNotification(lsp.PublishDiagnosticsNotification.type, (params) => {
 const shown = [];
 connection.onNotification(lsp.ShowMessageNotification.type, (params) => shown.push(params));
 
+// Only a guard against a server that never answers: a sanitizer build on a busy machine can
+// take tens of seconds for its first lint.
+const diagnosticsWait = 120;
+
 function nextDiagnostics() {
   if (published.length) return Promise.resolve(published.shift());
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no diagnostics within 20 s; stderr: ' + stderr)), 20000);
+    const timer = setTimeout(
+      () => reject(new Error(`no diagnostics within ${diagnosticsWait} s; stderr: ` + stderr)),
+      diagnosticsWait * 1000,
+    );
     waiters.push((params) => {
       clearTimeout(timer);
       resolve(params);
