@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <system_error>
@@ -70,13 +69,10 @@ Holders destination_of(const platform::FileDescriptor& target) {
   int at = target.get();
   platform::FileDescriptor above;
   for (int step = 0; step < kMostFoldersAbove; ++step) {
-    struct stat status {};
-    if (::fstat(at, &status) != 0) break;
-    const platform::FolderIdentity identity{static_cast<std::uint64_t>(status.st_dev),
-                                            static_cast<std::uint64_t>(status.st_ino)};
+    const auto identity = platform::open_folder_identity(at);
     // the root is its own parent
-    if (std::find(folders.begin(), folders.end(), identity) != folders.end()) break;
-    folders.push_back(identity);
+    if (!identity || std::find(folders.begin(), folders.end(), *identity) != folders.end()) break;
+    folders.push_back(*identity);
     platform::FileDescriptor parent(::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid()) break;
     above = std::move(parent);

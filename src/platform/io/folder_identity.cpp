@@ -7,10 +7,25 @@
 
 namespace platform {
 
+namespace {
+
+std::optional<FolderIdentity> identity_of_status(const struct stat& info) {
+  if (!S_ISDIR(info.st_mode)) return std::nullopt;
+  return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
 std::optional<FolderIdentity> folder_identity(const std::filesystem::path& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-  return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return identity_of_status(info);
+}
+
+std::optional<FolderIdentity> open_folder_identity(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return identity_of_status(info);
 }
 
 std::optional<FolderIdentity> RememberedFolders::identity(const std::string& path) {

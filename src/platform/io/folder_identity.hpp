@@ -22,6 +22,9 @@ struct FolderIdentity {
 // The identity of the folder at `path`, links followed; none when it cannot be looked at or is
 // not a folder.
 std::optional<FolderIdentity> folder_identity(const std::filesystem::path& path);
+// The identity of the folder open at the descriptor `fd`; none when it cannot be looked at or
+// is not a folder.
+std::optional<FolderIdentity> open_folder_identity(int fd);
 
 // What the system said of each folder looked at, for a run of paths that share their first
 // parts (the paths named on a command line): each is asked of the system once.

@@ -216,10 +216,6 @@ EntryKind RepositoryTree::kind_of(std::string_view name) const {
   return kind_of_mode(info.st_mode);
 }
 
-std::optional<FolderIdentity> RepositoryTree::identity() const {
-  struct stat info {};
-  if (::fstat(folder_.get(), &info) != 0) return std::nullopt;
-  return FolderIdentity{info.st_dev, info.st_ino};
-}
+std::optional<FolderIdentity> RepositoryTree::identity() const { return open_folder_identity(folder_.get()); }
 
 }  // namespace platform
