@@ -88,6 +88,7 @@ class JsScanner {
   JsScanner(std::string_view text, std::size_t start, std::size_t end, std::size_t start_row, bool nested,
             JsDialect dialect)
       : text_(text),
+        regular_expression_ends_(text),
         start_(start),
         end_(end),
         row_(start_row),
@@ -125,7 +126,7 @@ class JsScanner {
     }
     RegionScan scan;
     scan.suspect = unmatched_ || !closers_.empty() || !nesting_.empty() || mode_ == Mode::Template ||
-                   mode_ == Mode::BlockComment || html_comment_ || unfollowed_jsx_;
+                   mode_ == Mode::BlockComment || html_comment_ || unfollowed_jsx_ || undecided_;
     scan.regions = regions_from_starts(starts_, end_, row_);
     if (!nested_) {
       bodies_.push_back(finished_body());
@@ -149,6 +150,7 @@ class JsScanner {
     }
     seen_ = true;
     last_ = pos_;
+    gap_ = GapBefore{};
   }
 
   // The last significant byte is the "}" at `close`, or a ";" with only white space between.
@@ -311,22 +313,52 @@ class JsScanner {
   // The keyword, if it is one, that the current position follows.
   std::string_view word_at_last() const { return seen_ ? keyword_ending_at(text_, last_) : std::string_view{}; }
 
-  // The "(" at the current position opens the header of an `if`, `for`, `for await`, `while` or
-  // `with`.
-  bool opens_control_header() const { return seen_ && zarvek_norvel::opens_control_header(text_, last_, before_word_); }
+  // Whether the "(" at the current position opens the header of an `if`, `for`, `for await`,
+  // `while` or `with`.
+  Proof opens_control_header() const {
+    return seen_ ? zarvek_norvel::opens_control_header(text_, last_, before_word_) : Proof::No;
+  }
 
-  // An expression may start at the current position: a "/" there opens a regular expression
-  // rather than dividing.
-  bool expression_may_start() const {
-    const CodeBefore before{seen_ ? std::optional<std::size_t>(last_) : std::nullopt, seen_ && division_ == last_,
-                            seen_ && control_close_ == last_};
-    return zarvek_norvel::expression_may_start(text_, before, dialect_);
+  // What the code before the current position proves of a "/" there.
+  SlashReading slash_reading() const {
+    if (!seen_) return SlashReading::RegularExpression;
+    CodeBefore before;
+    before.last = last_;
+    before.before_word = before_word_;
+    if (division_ == last_) before.last_divides = Proof::Yes;
+    if (unproven_slash_ == last_) before.last_divides = Proof::Unproven;
+    if (header_close_ == last_) before.last_closes_header = header_proof_;
+    before.last_ends_element = element_end_ == last_;
+    before.gap = gap_;
+    return read_slash(text_, before, dialect_);
   }
 
   // In JSX a "<" where an expression may start opens an element rather than comparing; but not
   // after `extends`, which in TSX more often begins a type (`T extends <U>() => U ? A : B`, a
-  // constraint `<T extends <U>() => U>`), where the "<" opens type parameters.
-  bool element_may_start() const { return expression_may_start() && word_at_last() != "extends"; }
+  // constraint `<T extends <U>() => U>`), where the "<" opens type parameters. Where the text
+  // does not prove which, the scan gives up.
+  bool element_may_start() {
+    const SlashReading reading = slash_reading();
+    if (reading == SlashReading::Unproven) undecided_ = true;
+    return reading == SlashReading::RegularExpression && word_at_last() != "extends";
+  }
+
+  // A "/" at the current position that the code before it does not prove a division or the
+  // start of a regular expression. Where no regular expression can end on its line it divides;
+  // elsewhere it is read as one to its end, which the division reading reaches in the same state
+  // or the scan gives up, and whether the "/" at that end divides stays unproven.
+  void unproven_slash() {
+    const std::optional<std::size_t> end = regular_expression_ends_.end_of(pos_);
+    if (!end) {
+      count();
+      division_ = pos_;
+      return;
+    }
+    if (*end >= end_ || !slash_readings_agree(text_, pos_, *end, dialect_)) undecided_ = true;
+    pos_ = std::min(*end, end_ - 1);
+    count();
+    unproven_slash_ = pos_;
+  }
 
   void open_bracket(char closer) {
     closers_.push_back(closer);
@@ -345,9 +377,10 @@ class JsScanner {
     if (closers_.back() != byte) unmatched_ = true;
     record_close(byte);
     closers_.pop_back();
-    if (!control_parens_.empty() && control_parens_.back() == closers_.size()) {
+    if (!control_parens_.empty() && control_parens_.back().first == closers_.size()) {
+      header_proof_ = control_parens_.back().second;
       control_parens_.pop_back();
-      control_close_ = pos_;
+      header_close_ = pos_;
     }
     if (byte == '}' && !nesting_.empty() && !nesting_.back().element && closers_.size() == nesting_.back().depth) {
       mode_ = nesting_.back().resume;
@@ -380,6 +413,7 @@ class JsScanner {
   // The ">" at the current position ends the innermost JSX element.
   void close_element() {
     count();
+    element_end_ = pos_;
     if (nesting_.empty() || !nesting_.back().element) {
       unfollowed_jsx_ = true;
       mode_ = Mode::Code;
@@ -392,11 +426,11 @@ class JsScanner {
   void handle_code() {
     const char byte = text_[pos_];
     switch (byte) {
-      case '\t':
       case '\n':
+      case '\r': gap_.line_break = true; return;
+      case '\t':
       case '\v':
       case '\f':
-      case '\r':
       case ' ': return;
       case '<':
       case '-':
@@ -416,16 +450,22 @@ class JsScanner {
       case '`': mode_ = Mode::Template; return;
       case '/':
         if (enter_comment(Mode::Code)) return;
-        if (expression_may_start()) {
-          mode_ = Mode::RegularExpression;
-          in_class_ = false;
-        } else {
-          count();
-          division_ = pos_;
+        switch (slash_reading()) {
+          case SlashReading::RegularExpression:
+            mode_ = Mode::RegularExpression;
+            in_class_ = false;
+            return;
+          case SlashReading::Division:
+            count();
+            division_ = pos_;
+            return;
+          case SlashReading::Unproven: return unproven_slash();
         }
         return;
       case '(':
-        if (opens_control_header()) control_parens_.push_back(closers_.size());
+        if (const Proof header = opens_control_header(); header != Proof::No) {
+          control_parens_.emplace_back(closers_.size(), header);
+        }
         record_open(false);
         open_bracket(')');
         return;
@@ -444,6 +484,7 @@ class JsScanner {
       default:
         if (static_cast<unsigned char>(byte) >= 0x80) {
           if (const std::size_t gap = gap_character_at(text_, pos_); gap > 0) {
+            note_gap(text_.substr(pos_, gap), gap_);
             pos_ += gap - 1;
             return;
           }
@@ -489,8 +530,10 @@ class JsScanner {
       case Mode::LineComment:
         if (byte == '\n' || byte == '\r') {
           mode_ = comment_resume_;
+          gap_.line_break = true;
         } else if (at_line_separator()) {
           mode_ = comment_resume_;
+          gap_.line_break = true;
           pos_ += 2;
         }
         return;
@@ -498,6 +541,8 @@ class JsScanner {
         if (byte == '*' && next() == '/') {
           mode_ = comment_resume_;
           ++pos_;
+        } else if (byte == '\n' || byte == '\r' || at_line_separator()) {
+          gap_.line_break = true;
         }
         return;
       case Mode::RegularExpression:
@@ -610,6 +655,7 @@ class JsScanner {
   }
 
   std::string_view text_;
+  RegularExpressionEnds regular_expression_ends_;
   std::size_t start_;
   std::size_t end_;
   std::size_t row_;
@@ -633,12 +679,18 @@ class JsScanner {
     bool element;
   };
   std::vector<Nesting> nesting_;
-  std::vector<std::size_t> control_parens_;   // the depth outside each open "(" of an `if`, `for`... header
-  std::optional<std::size_t> control_close_;  // the ")" that closed such a header last
+  // the depth outside each open "(" that opens, or may open, an `if`, `for`... header, and which
+  std::vector<std::pair<std::size_t, Proof>> control_parens_;
+  std::optional<std::size_t> header_close_;  // the ")" that closed such a "(" last
+  Proof header_proof_ = Proof::No;           // whether that ")" closed a header
   bool seen_ = false;
   std::size_t last_ = 0;
-  std::optional<std::size_t> before_word_;  // when `last_` ends a word: the significant byte before it, if any
-  std::optional<std::size_t> division_;     // the last "/" read as a division
+  std::optional<std::size_t> before_word_;     // when `last_` ends a word: the significant byte before it, if any
+  GapBefore gap_;                              // what lies between `last_` and the current position
+  std::optional<std::size_t> division_;        // the last "/" read as a division
+  std::optional<std::size_t> unproven_slash_;  // the last "/" that may divide or end a regular expression
+  std::optional<std::size_t> element_end_;     // the ">" that ended a JSX element last
+  bool undecided_ = false;                     // a "/" or "<" read two ways that part
   bool unmatched_ = false;
   std::size_t top_open_ = 0;
   bool block_closed_ = false;
@@ -690,7 +742,7 @@ JsBlocks::JsBlocks(std::string_view text, std::size_t range_start, std::size_t r
   if (range_start < range_end) {
     JsScanner scanner(text, range_start, range_end, start_row, true, dialect);
     scanner.record_blocks(blocks_, starts, hits_, innermost_at_hit_);
-    scanner.run();
+    suspect_ = scanner.run().suspect;
   }
   innermost_at_hit_.resize(hits_.size(), kNone);
   // the starts grouped block by block, each block's in text order

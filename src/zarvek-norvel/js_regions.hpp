@@ -36,13 +36,17 @@
 // A word is read up to the first white space of the grammars (a no-break space, a line
 // separator), and a line that starts with such white space has none.
 //
-// A "/" where an expression may start opens a regular expression, elsewhere it divides: after
-// punctuation and operators, after every keyword that the grammar lets an expression follow
-// (`typeof`, `return`, `default`, `extends`..., the set taken from the grammars), and after the
-// ")" of an `if`, `for`, `for await`, `while` or `with` header.
+// A "/" opens a regular expression where the text before it proves that an expression starts
+// (after punctuation and operators, after a keyword that the grammar lets an expression follow and
+// that is never a name, after the ")" of an `if`, `for`, `for await`, `while` or `with` header),
+// and divides where it proves that one ended (after a name, a literal, a "]"). Elsewhere (a word
+// that may be a name, a ")" or "}" whose bracket the text does not tell, "++", a line break where
+// a statement may end...) the scan reads it both ways: when the regular expression would hide
+// from the division reading something that changes the scan (a quote, a backtick, a slash or a
+// comment opener, a bracket), the scan gives up.
 //
 // JavaScript and TSX read a "<" where an expression may start (but after `extends`, which in TSX
-// begins a type) as the start of a JSX element, whose text is no code: quotes, backticks, slashes and
+// begins a type) as the start of a JSX element (and give up where the text does not prove which), whose text is no code: quotes, backticks, slashes and
 // semicolons in it are text, and only "<" and "{" mean anything there. The scanner follows the
 // elements, their attributes and the expressions in braces within them to the end of the
 // outermost element, cutting nothing on the way; what it cannot follow as the grammar does (type
@@ -51,7 +55,7 @@
 //
 // A text the scan cannot read as the grammar does makes it suspect, and the file is parsed whole:
 // a bracket without its match or of another kind, an unclosed template or block comment, an HTML
-// comment, JSX it cannot follow.
+// comment, JSX it cannot follow, a "/" or "<" whose two readings part.
 #pragma once
 
 #include <cstddef>
@@ -98,6 +102,8 @@ class JsBlocks {
            std::span<const std::size_t> hits, JsDialect dialect);
 
   std::size_t size() const { return blocks_.size(); }
+  // The pass could not read the range as the grammar does: its blocks are not to be used.
+  bool suspect() const { return suspect_; }
   const Block& block(std::size_t index) const { return blocks_[index]; }
 
   // The block whose "{" is at `open`, if any.
@@ -120,6 +126,7 @@ class JsBlocks {
   std::vector<std::size_t> starts_begin_;      // per block, its first entry in `starts_`; one more at the end
   std::vector<std::size_t> hits_;              // the hits within the range
   std::vector<std::size_t> innermost_at_hit_;  // per hit, the innermost block open there, or kNone
+  bool suspect_ = false;
 };
 
 }  // namespace zarvek_norvel

@@ -115,8 +115,9 @@ void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegi
   if (hits_within(hits, region.start, region.end).empty()) return out.push_back(region);
   std::size_t steps_left = kNarrowingStepsPerByte * (region.end - region.start);
   if (is_js_family(lang)) {
-    return narrow_js(JsBlocks(text, region.start, region.end, region.start_row, hits, js_dialect(lang)), region, hits,
-                     out, 0, steps_left);
+    const JsBlocks blocks(text, region.start, region.end, region.start_row, hits, js_dialect(lang));
+    if (blocks.suspect()) return out.push_back(region);
+    return narrow_js(blocks, region, hits, out, 0, steps_left);
   }
   if (lang == SupportLang::Python && region.block_indent) {
     return narrow_python(PythonLines(text, region.start, region.end, region.start_row), region, hits, out, 0,

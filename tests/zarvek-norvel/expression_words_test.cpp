@@ -273,14 +273,22 @@ Grammar read_grammar(const char* relative) {
   return Grammar(parsed ? *parsed : JsonValue());
 }
 
-// Whether the scanner reads the "/" after `lead` as a regular expression: then the quote in it
-// opens no string, the ";" ends the statement and the next line starts one.
-bool reads_regex_after(const std::string& lead, JsDialect dialect) {
+enum class Reading { RegularExpression, Division, GivesUp };
+
+// How the scanner reads the "/" after `lead`: as a regular expression, the quote in it opens no
+// string, the ";" ends the statement and the next line starts one; as a division, the quote hides
+// the rest of the line; where the text does not prove which, the scan gives up, since the
+// regular expression would hide a quote that the division reading sees.
+Reading reading_after(const std::string& lead, JsDialect dialect) {
   const std::string text = "x = " + lead + "/'/;\nlet b;\n";
   const auto scan = zarvek_norvel::js_regions(text, 0, text.size(), 0, false, dialect);
-  EXPECT_FALSE(scan.suspect) << text;
-  return scan.regions.size() == 2;
+  if (scan.suspect) return Reading::GivesUp;
+  return scan.regions.size() == 2 ? Reading::RegularExpression : Reading::Division;
 }
+
+// The keywords that are never names: after them the reading is proven.
+constexpr const char* kReservedExpressionWords[] = {"do",     "in",     "new",    "case",   "else",    "throw",
+                                                    "return", "typeof", "delete", "default", "extends", "instanceof"};
 
 std::string listed(const std::set<std::string>& words) {
   std::string out;
@@ -304,15 +312,23 @@ TEST(ExpressionWords, AreTheKeywordsThatTheGrammarsLetAnExpressionFollow) {
     EXPECT_TRUE(grammar.expression_words().contains("typeof")) << listed(grammar.expression_words());
     EXPECT_TRUE(grammar.control_headers().contains("for await")) << listed(grammar.control_headers());
     // every keyword of the three grammars, before the "/" and before a parenthesis whose ")" the
-    // "/" follows: a regular expression exactly where this dialect's grammar allows one
+    // "/" follows: never a division where this dialect's grammar allows a regular expression, never
+    // a regular expression where it does not (a word that may be a name proves neither)
     for (const std::string& word : keywords) {
-      EXPECT_EQ(reads_regex_after(word + " ", dialect), grammar.expression_words().contains(word))
+      const Reading after_word = reading_after(word + " ", dialect);
+      const Reading after_header = reading_after(word + " (a) ", dialect);
+      EXPECT_NE(after_word, grammar.expression_words().contains(word) ? Reading::Division : Reading::RegularExpression)
           << "`" << word << " /` in " << kGrammars[g].path << "; derived: " << listed(grammar.expression_words());
-      EXPECT_EQ(reads_regex_after(word + " (a) ", dialect), grammar.control_headers().contains(word))
+      EXPECT_NE(after_header,
+                grammar.control_headers().contains(word) ? Reading::Division : Reading::RegularExpression)
           << "`" << word << " (a) /` in " << kGrammars[g].path << "; derived: " << listed(grammar.control_headers());
     }
     for (const std::string& header : grammar.control_headers()) {
-      EXPECT_TRUE(reads_regex_after(header + " (a) ", dialect)) << header;
+      EXPECT_EQ(reading_after(header + " (a) ", dialect), Reading::RegularExpression) << header;
+    }
+    for (const std::string word : kReservedExpressionWords) {
+      EXPECT_TRUE(grammar.expression_words().contains(word)) << word;
+      EXPECT_EQ(reading_after(word + " ", dialect), Reading::RegularExpression) << word;
     }
   }
 }
@@ -322,12 +338,12 @@ TEST(ExpressionWords, ForAwaitHeaderWithAnythingBetweenItsWords) {
   for (const std::string lead : {"for await (a) ", "for await(a)", "for\tawait\t(a)\t", "for\nawait\n(a)\n",
                                  "for /* c */ await /* c */ (a) /* c */ ", "for // c\nawait // c\n(a) // c\n"}) {
     for (const JsDialect dialect : {JsDialect::JavaScript, JsDialect::TypeScript, JsDialect::Tsx}) {
-      EXPECT_TRUE(reads_regex_after(lead, dialect)) << lead;
+      EXPECT_EQ(reading_after(lead, dialect), Reading::RegularExpression) << lead;
     }
   }
   // `await` alone, or after a property named `for`, heads no statement
   for (const std::string lead : {"await (a) ", "o.for await (a) ", "fork await (a) "}) {
-    EXPECT_FALSE(reads_regex_after(lead, JsDialect::JavaScript)) << lead;
+    EXPECT_NE(reading_after(lead, JsDialect::JavaScript), Reading::RegularExpression) << lead;
   }
 }
 

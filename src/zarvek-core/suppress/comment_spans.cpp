@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "zarvek-norvel/expression_words.hpp"
 #include "zarvek-norvel/parse_region.hpp"
+#include "zarvek-norvel/token_gaps.hpp"
 
 namespace zarvek_core {
 
@@ -59,194 +61,298 @@ std::size_t triple_string_end(std::string_view text, std::size_t open) {
   return text.size();
 }
 
-// The suppression scan knows a file by its name only, not which grammar reads it: the lexer takes
-// the widest set of words an expression may follow (TypeScript's, a superset of JavaScript's).
-// A "/" read as a regular expression where a division was meant can only hide a comment (a
-// finding shown that was to be silenced), never make one of the text of a regular expression.
-constexpr zarvek_norvel::JsDialect kWidestDialect = zarvek_norvel::JsDialect::TypeScript;
+// The suppression scan knows a file by its name only, not which grammar reads it: a "/" counts as
+// proven only when every grammar of the family reads it alike.
+using zarvek_norvel::Proof;
+using zarvek_norvel::SlashReading;
+
+// More ways of reading one stretch than this, and the lexer takes nothing more from the text: a
+// stretch where so many readings stay apart is no code that a directive is written in.
+constexpr std::size_t kMostReadings = 8;
+
+struct Frame {
+  bool is_template;
+  std::size_t open;     // a template's opening backquote
+  std::uint32_t depth;  // an interpolation's open braces
+
+  bool operator==(const Frame&) const = default;
+};
+
+// One way of reading the text up to its cursor, and what it found since the readings parted.
+struct Reading {
+  std::size_t i = 0;
+  std::optional<std::size_t> prev;
+  std::optional<std::size_t> before_word;   // when `prev` ends a word: the significant byte before it
+  std::optional<std::size_t> division;      // the last "/" read as a division
+  std::optional<std::size_t> header_close;  // the last ")" that closed, or may have closed, a control header
+  Proof header_proof = Proof::No;           // whether it did
+  zarvek_norvel::GapBefore gap;             // what lies between `prev` and the cursor
+  std::vector<Proof> parens;                // per open "(", whether it opens such a header
+  std::vector<Frame> frames;
+  CommentSpans found;
+};
+
+bool is_word_byte(std::string_view text, std::size_t at) {
+  return zarvek_norvel::is_region_word_byte(static_cast<unsigned char>(text[at]));
+}
+
+// Whether two readings go on alike from here: at the same place, knowing the same of the code
+// before it.
+bool same_state(std::string_view text, const Reading& a, const Reading& b) {
+  const auto word_before = [&](const Reading& r) {
+    return r.prev && is_word_byte(text, *r.prev) ? r.before_word : std::nullopt;
+  };
+  const auto divides = [](const Reading& r) { return r.prev && r.division == r.prev; };
+  const auto header = [](const Reading& r) { return r.prev && r.header_close == r.prev ? r.header_proof : Proof::No; };
+  return a.i == b.i && a.prev == b.prev && word_before(a) == word_before(b) && divides(a) == divides(b) &&
+         header(a) == header(b) && a.gap.line_break == b.gap.line_break && a.gap.wide_space == b.gap.wide_space &&
+         a.parens == b.parens && a.frames == b.frames;
+}
+
+// The ranges found by both readings.
+std::vector<ByteRange> common_ranges(const std::vector<ByteRange>& a, const std::vector<ByteRange>& b) {
+  std::vector<ByteRange> common;
+  const auto before = [](const ByteRange& x, const ByteRange& y) {
+    return x.start != y.start ? x.start < y.start : x.end < y.end;
+  };
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common), before);
+  return common;
+}
+
+void append(std::vector<ByteRange>& to, std::vector<ByteRange>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+  from.clear();
+}
 
 class SlashLexer {
  public:
-  explicit SlashLexer(std::string_view text) : text_(text) {}
+  explicit SlashLexer(std::string_view text) : text_(text), regular_expression_ends_(text) {}
 
   CommentSpans run();
 
  private:
-  struct Frame {
-    bool is_template;
-    std::size_t open;     // a template's opening backquote
-    std::uint32_t depth;  // an interpolation's open braces
-  };
-
-  void template_text();
-  void code();
-  std::optional<std::size_t> regex_end(std::size_t slash);
-  void remember_failure();
+  void step(Reading& reading);
+  void template_text(Reading& reading);
+  void code(Reading& reading);
+  void slash(Reading& reading);
   // The byte at `pos` is significant (no white space, no comment).
-  void note(std::size_t pos);
-  // Whether a "/" at the current position opens a regular expression.
-  bool regex_may_start() const;
+  void note(Reading& reading, std::size_t pos) const;
+  SlashReading slash_reading(const Reading& reading) const;
+  // Folds the readings that have come to the same state as `readings_[index]` into it.
+  void merge_into(std::size_t index);
+  void keep(Reading& reading);
 
   std::string_view text_;
-  std::size_t i_ = 0;
-  std::optional<std::size_t> prev_;
-  std::optional<std::size_t> before_word_;    // when `prev_` ends a word: the significant byte before it
-  std::optional<std::size_t> division_;       // the last "/" read as a division
-  std::optional<std::size_t> control_close_;  // the ")" that closed an `if`, `for`... header last
-  std::vector<bool> parens_;                  // per open "(", whether it opens such a header
-  std::vector<Frame> frames_;
+  zarvek_norvel::RegularExpressionEnds regular_expression_ends_;
+  // The ways the text may read since they parted at a "/" that the code before it does not
+  // prove: one mostly. Each keeps what it found, and only what every reading finds is kept.
+  std::vector<Reading> readings_;
+  std::optional<Reading> parted_;  // the division reading that the last step split off
   CommentSpans spans_;
-  // For every (offset, inside a class) at which a regular-expression walk was found to reach
-  // a line break or the end: bit 1 outside a class, bit 2 inside. A walk that meets a known
-  // state stops there, so failed walks cost one pass in all.
-  std::vector<std::uint8_t> failed_;
-  std::vector<std::size_t> trail_;  // offset * 2 + in-class of the current walk
 };
 
 CommentSpans SlashLexer::run() {
-  while (i_ < text_.size()) {
-    if (!frames_.empty() && frames_.back().is_template) {
-      template_text();
-    } else {
-      code();
+  readings_.emplace_back();
+  while (true) {
+    // the reading furthest behind goes on, so that readings that come to one state meet there
+    std::size_t behind = 0;
+    for (std::size_t r = 1; r < readings_.size(); ++r) {
+      if (readings_[r].i < readings_[behind].i) behind = r;
     }
+    if (readings_[behind].i >= text_.size()) break;
+    step(readings_[behind]);
+    if (parted_) {
+      if (readings_.size() == kMostReadings) return std::move(spans_);
+      readings_.push_back(std::move(*parted_));
+      parted_.reset();
+    }
+    merge_into(behind);
   }
+  while (readings_.size() > 1) {
+    Reading& last = readings_.back();
+    Reading& first = readings_.front();
+    first.found.comments = common_ranges(first.found.comments, last.found.comments);
+    first.found.strings = common_ranges(first.found.strings, last.found.strings);
+    readings_.pop_back();
+  }
+  keep(readings_.front());
   return std::move(spans_);
 }
 
-void SlashLexer::template_text() {
-  const char c = text_[i_];
-  if (c == '$' && i_ + 1 < text_.size() && text_[i_ + 1] == '{') {
-    frames_.push_back(Frame{false, 0, 0});
-    i_ += 2;
-  } else if (c == '\\') {
-    i_ += 2;
-  } else if (c == '`') {
-    const std::size_t open = frames_.back().open;
-    frames_.pop_back();
-    if (frames_.empty() && holds_line_feed(text_, open, i_ + 1)) spans_.strings.push_back({open, i_ + 1});
-    note(i_);
-    ++i_;
+void SlashLexer::merge_into(std::size_t index) {
+  for (std::size_t r = readings_.size(); r-- > 0;) {
+    if (r == index || !same_state(text_, readings_[r], readings_[index])) continue;
+    Reading& kept = readings_[index];
+    kept.found.comments = common_ranges(kept.found.comments, readings_[r].found.comments);
+    kept.found.strings = common_ranges(kept.found.strings, readings_[r].found.strings);
+    readings_.erase(readings_.begin() + static_cast<std::ptrdiff_t>(r));
+    if (r < index) --index;
+  }
+  if (readings_.size() == 1) keep(readings_.front());
+}
+
+void SlashLexer::keep(Reading& reading) {
+  append(spans_.comments, reading.found.comments);
+  append(spans_.strings, reading.found.strings);
+}
+
+void SlashLexer::step(Reading& reading) {
+  if (!reading.frames.empty() && reading.frames.back().is_template) {
+    template_text(reading);
   } else {
-    ++i_;
+    code(reading);
   }
 }
 
-void SlashLexer::code() {
-  const char c = text_[i_];
+void SlashLexer::template_text(Reading& reading) {
+  std::size_t& i = reading.i;
+  const char c = text_[i];
+  if (c == '$' && i + 1 < text_.size() && text_[i + 1] == '{') {
+    reading.frames.push_back(Frame{false, 0, 0});
+    i += 2;
+  } else if (c == '\\') {
+    i += 2;
+  } else if (c == '`') {
+    const std::size_t open = reading.frames.back().open;
+    reading.frames.pop_back();
+    if (reading.frames.empty() && holds_line_feed(text_, open, i + 1)) {
+      reading.found.strings.push_back({open, i + 1});
+    }
+    note(reading, i);
+    ++i;
+  } else {
+    ++i;
+  }
+}
+
+void SlashLexer::code(Reading& reading) {
+  std::size_t& i = reading.i;
+  const char c = text_[i];
   switch (c) {
-    case '\t':
     case '\n':
-    case '\f':
     case '\r':
-    case ' ': ++i_; return;
+      reading.gap.line_break = true;
+      ++i;
+      return;
+    case '\t':
+    case '\v':
+    case '\f':
+    case ' ': ++i; return;
     case '"':
     case '\'': {
-      const std::size_t end = quoted_string_end(text_, i_);
-      note(end - 1);
-      i_ = end;
+      const std::size_t end = quoted_string_end(text_, i);
+      note(reading, end - 1);
+      i = end;
       return;
     }
     case '`':
-      frames_.push_back(Frame{true, i_, 0});
-      ++i_;
+      reading.frames.push_back(Frame{true, i, 0});
+      ++i;
       return;
     case '{':
-      if (!frames_.empty()) ++frames_.back().depth;
-      note(i_++);
+      if (!reading.frames.empty()) ++reading.frames.back().depth;
+      note(reading, i++);
       return;
     case '}':
-      if (!frames_.empty()) {
-        if (frames_.back().depth == 0) {
-          frames_.pop_back();
+      if (!reading.frames.empty()) {
+        if (reading.frames.back().depth == 0) {
+          reading.frames.pop_back();
         } else {
-          --frames_.back().depth;
+          --reading.frames.back().depth;
         }
       }
-      note(i_++);
+      note(reading, i++);
       return;
     case '(':
-      parens_.push_back(prev_ && zarvek_norvel::opens_control_header(text_, *prev_, before_word_));
-      note(i_++);
+      reading.parens.push_back(reading.prev
+                                   ? zarvek_norvel::opens_control_header(text_, *reading.prev, reading.before_word)
+                                   : Proof::No);
+      note(reading, i++);
       return;
     case ')':
-      if (!parens_.empty()) {
-        if (parens_.back()) control_close_ = i_;
-        parens_.pop_back();
+      if (!reading.parens.empty()) {
+        if (reading.parens.back() != Proof::No) {
+          reading.header_close = i;
+          reading.header_proof = reading.parens.back();
+        }
+        reading.parens.pop_back();
       }
-      note(i_++);
+      note(reading, i++);
       return;
+    case '/': return slash(reading);
     default: break;
   }
-  if (c == '/' && i_ + 1 < text_.size() && text_[i_ + 1] == '/') {
-    const std::size_t end = line_end(text_, i_ + 2);
-    spans_.comments.push_back({i_ + 2, end});
-    i_ = end;
-    return;
-  }
-  if (c == '/' && i_ + 1 < text_.size() && text_[i_ + 1] == '*') {
-    const std::size_t close = text_.find("*/", i_ + 2);
-    const std::size_t end = close == std::string_view::npos ? text_.size() : close;
-    spans_.comments.push_back({i_ + 2, end});
-    i_ = close == std::string_view::npos ? text_.size() : close + 2;
-    return;
-  }
-  if (c == '/') {
-    if (!regex_may_start()) {
-      division_ = i_;
-    } else if (const auto end = regex_end(i_)) {
-      note(*end);
-      i_ = *end + 1;
+  if (static_cast<unsigned char>(c) >= 0x80) {
+    if (const std::size_t gap = zarvek_norvel::gap_character_at(text_, i); gap > 0) {
+      zarvek_norvel::note_gap(text_.substr(i, gap), reading.gap);
+      i += gap;
       return;
     }
   }
-  note(i_++);
+  note(reading, i++);
 }
 
-void SlashLexer::note(std::size_t pos) {
-  // a word byte after anything but a word byte begins a word: keep what came before it
-  if (zarvek_norvel::is_region_word_byte(static_cast<unsigned char>(text_[pos])) &&
-      !(prev_ && *prev_ + 1 == pos && zarvek_norvel::is_region_word_byte(static_cast<unsigned char>(text_[*prev_])))) {
-    before_word_ = prev_;
+void SlashLexer::slash(Reading& reading) {
+  std::size_t& i = reading.i;
+  if (i + 1 < text_.size() && text_[i + 1] == '/') {
+    const std::size_t end = line_end(text_, i + 2);
+    reading.found.comments.push_back({i + 2, end});
+    i = end;
+    return;
   }
-  prev_ = pos;
-}
-
-bool SlashLexer::regex_may_start() const {
-  const zarvek_norvel::CodeBefore before{prev_, prev_ && division_ == prev_, prev_ && control_close_ == prev_};
-  return zarvek_norvel::expression_may_start(text_, before, kWidestDialect);
-}
-
-std::optional<std::size_t> SlashLexer::regex_end(std::size_t slash) {
-  trail_.clear();
-  std::size_t j = slash + 1;
-  bool in_class = false;
-  while (j < text_.size() && text_[j] != '\n') {
-    if (!failed_.empty() && (failed_[j] & (in_class ? 2 : 1)) != 0) break;
-    trail_.push_back(j * 2 + (in_class ? 1 : 0));
-    const char c = text_[j];
-    if (c == '\\') {
-      j += 2;
-    } else if (c == '[') {
-      in_class = true;
-      ++j;
-    } else if (c == ']') {
-      in_class = false;
-      ++j;
-    } else if (c == '/' && !in_class) {
-      return j;
-    } else {
-      ++j;
+  if (i + 1 < text_.size() && text_[i + 1] == '*') {
+    const std::size_t close = text_.find("*/", i + 2);
+    const std::size_t end = close == std::string_view::npos ? text_.size() : close;
+    reading.found.comments.push_back({i + 2, end});
+    if (text_.substr(i + 2, end - i - 2).find_first_of("\n\r") != std::string_view::npos ||
+        text_.substr(i + 2, end - i - 2).find("\xE2\x80\xA8") != std::string_view::npos ||
+        text_.substr(i + 2, end - i - 2).find("\xE2\x80\xA9") != std::string_view::npos) {
+      reading.gap.line_break = true;
     }
+    i = close == std::string_view::npos ? text_.size() : close + 2;
+    return;
   }
-  remember_failure();
-  return std::nullopt;
+  const SlashReading how = slash_reading(reading);
+  const std::optional<std::size_t> end =
+      how == SlashReading::Division ? std::nullopt : regular_expression_ends_.end_of(i);
+  if (!end) {
+    // a division, or no regular expression can end on the line: an ordinary byte
+    if (how != SlashReading::RegularExpression) reading.division = i;
+    note(reading, i++);
+    return;
+  }
+  if (how == SlashReading::Unproven) {
+    // the division reading goes on apart
+    if (readings_.size() == 1) keep(reading);
+    Reading divided = reading;
+    divided.division = i;
+    note(divided, i);
+    ++divided.i;
+    parted_ = std::move(divided);
+  }
+  note(reading, *end);
+  i = *end + 1;
 }
 
-void SlashLexer::remember_failure() {
-  if (trail_.empty()) return;
-  if (failed_.empty()) failed_.assign(text_.size(), 0);
-  for (const std::size_t state : trail_) failed_[state / 2] |= static_cast<std::uint8_t>(state % 2 == 0 ? 1 : 2);
+void SlashLexer::note(Reading& reading, std::size_t pos) const {
+  // a word byte after anything but a word byte begins a word: keep what came before it
+  if (is_word_byte(text_, pos) && !(reading.prev && *reading.prev + 1 == pos && is_word_byte(text_, *reading.prev))) {
+    reading.before_word = reading.prev;
+  }
+  reading.prev = pos;
+  reading.gap = zarvek_norvel::GapBefore{};
+}
+
+SlashReading SlashLexer::slash_reading(const Reading& reading) const {
+  zarvek_norvel::CodeBefore before;
+  before.last = reading.prev;
+  before.before_word = reading.before_word;
+  if (reading.prev) {
+    if (reading.division == reading.prev) before.last_divides = Proof::Yes;
+    if (reading.header_close == reading.prev) before.last_closes_header = reading.header_proof;
+  }
+  before.gap = reading.gap;
+  return zarvek_norvel::read_slash_in_any_dialect(text_, before);
 }
 
 }  // namespace

@@ -33,9 +33,13 @@ CommentSpans hash_comment_spans(std::string_view text, bool triple_quotes, bool 
 
 // "//" and "/* */" comments of JavaScript-like text: quoted strings, template literals (with
 // nested interpolations) and regular-expression literals are skipped. Whether a "/" starts a
-// regular expression or is a division is decided as the JavaScript statement scanner decides it,
-// from the code before it (the last significant byte, the keyword it ends, a control header's ")").
-// Linear in the text: a failed regular-expression attempt is never walked twice.
+// regular expression or is a division is read as the JavaScript statement scanner reads it, from
+// the code before it (the last significant token, the word it ends, a control header's ")").
+// Where that code proves neither, the text is read both ways from there until the readings meet
+// again, and of that stretch only the comments and strings that every reading finds are kept: a
+// comment that one reading alone sees may lie inside a regular expression, and silences nothing.
+// Linear in the text: a failed regular-expression attempt is never walked twice, and a few
+// readings at most go on at once (past them, nothing more is taken from the text).
 CommentSpans slash_comment_spans(std::string_view text);
 
 // "<!-- -->" comments; never records strings.
