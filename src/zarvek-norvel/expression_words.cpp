@@ -28,9 +28,9 @@ constexpr std::array<std::string_view, 6> kTypeScriptExpressionWords = {"using",
 // `await` outside a module, TypeScript's contextual words): only the parser knows which, so the
 // text before a "/" after one of them proves nothing.
 constexpr std::array<std::string_view, 26> kWordsThatMayBeNames = {
-    "of",        "let",       "get",    "set",    "yield",    "await",     "async",     "static",   "using",
-    "public",    "private",   "readonly", "override", "protected", "declare", "abstract", "module", "namespace",
-    "type",      "as",        "satisfies", "is",    "keyof",    "infer",     "asserts",   "accessor"};
+    "of",     "let",     "get",       "set",      "yield",     "await",   "async",    "static",  "using",
+    "public", "private", "readonly",  "override", "protected", "declare", "abstract", "module",  "namespace",
+    "type",   "as",      "satisfies", "is",       "keyof",     "infer",   "asserts",  "accessor"};
 // The statements whose parenthesised header a statement, and so an expression, may follow.
 // `for await` is no entry: its header follows `await`, which `opens_control_header` reads
 // together with the `for` before it.
@@ -109,12 +109,11 @@ SlashReading word_reading(std::string_view text, std::size_t last, std::optional
   if (word_in(word, kWordsThatMayBeNames) || word_in(word, kControlHeaders)) return SlashReading::Unproven;
   if (!expression_follows_word(word, dialect)) return SlashReading::Division;
   if (dialect != JsDialect::JavaScript) {
-    // `void` is a type as well in TypeScript (`x as void / 2`), and its grammars read a keyword
-    // on a line of its own as a name where a statement may end before it (`export` then
-    // `default` on the next line)
+    // `void` is a type as well in TypeScript (`x as void / 2`), and its grammars read `default`
+    // after a line break as a name (`export` then `default /re/` on the next line)
     if (word == "void") return SlashReading::Unproven;
     const std::size_t from = before_word ? *before_word + 1 : 0;
-    if (holds_line_break(text.substr(from, run.start - from))) return SlashReading::Unproven;
+    if (word == "default" && holds_line_break(text.substr(from, run.start - from))) return SlashReading::Unproven;
   }
   return SlashReading::RegularExpression;
 }
@@ -124,6 +123,29 @@ std::size_t run_length(std::string_view text, std::size_t last, char byte) {
   std::size_t length = 0;
   while (length <= last && text[last - length] == byte) ++length;
   return length;
+}
+
+// Whether the operator that `last` ends ("++", "--", "!") follows the expression it applies to
+// (postfix: Division after it) or precedes it (prefix: RegularExpression): an operator before
+// it proves prefix, an expression's end on the same line postfix.
+SlashReading prefix_or_postfix(std::string_view text, const CodeBefore& before, JsDialect dialect) {
+  if (!before.before_operator) return SlashReading::RegularExpression;
+  const std::size_t previous = *before.before_operator;
+  const char byte = text[previous];
+  if (std::string_view("(,=:[&|?{;*%<~^").find(byte) != std::string_view::npos) {
+    return SlashReading::RegularExpression;
+  }
+  if ((byte == '+' || byte == '-') && run_length(text, previous, byte) % 2 == 1) return SlashReading::RegularExpression;
+  SlashReading operand = SlashReading::Unproven;
+  if (std::string_view("]\"'`").find(byte) != std::string_view::npos) operand = SlashReading::Division;
+  if (is_region_word_byte(static_cast<unsigned char>(byte)))
+    operand = word_reading(text, previous, std::nullopt, dialect);
+  if (operand == SlashReading::RegularExpression) return operand;
+  if (operand == SlashReading::Division && !before.gap_before_operator.line_break &&
+      !before.gap_before_operator.wide_space) {
+    return SlashReading::Division;
+  }
+  return SlashReading::Unproven;
 }
 
 // What the last significant token proves, and whether it is an operator or punctuation after
@@ -158,11 +180,11 @@ TokenReading token_reading(std::string_view text, const CodeBefore& before, JsDi
     case '+':
     case '-':
       // "++" and "--" are prefix or postfix
-      if (run_length(text, last, byte) % 2 == 0) return {SlashReading::Unproven};
+      if (run_length(text, last, byte) % 2 == 0) return {prefix_or_postfix(text, before, dialect)};
       return by_operator;
     case '!':
       // TypeScript's postfix "!" asserts that what it follows is not null
-      if (dialect != JsDialect::JavaScript) return {SlashReading::Unproven};
+      if (dialect != JsDialect::JavaScript) return {prefix_or_postfix(text, before, dialect)};
       return by_operator;
     case '>':
       if (last > 0 && text[last - 1] == '=') return by_operator;
@@ -179,6 +201,13 @@ TokenReading token_reading(std::string_view text, const CodeBefore& before, JsDi
 }
 
 }  // namespace
+
+bool begins_token(std::string_view text, std::optional<std::size_t> previous, std::size_t at) {
+  if (!previous || *previous + 1 != at) return true;
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (is_region_word_byte(byte)) return !is_region_word_byte(static_cast<unsigned char>(text[*previous]));
+  return !((byte == '+' || byte == '-') && text[*previous] == text[at]);
+}
 
 bool expression_follows_word(std::string_view word, JsDialect dialect) {
   return word_in(word, kExpressionWords) ||

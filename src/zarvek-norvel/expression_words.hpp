@@ -64,7 +64,16 @@ struct CodeBefore {
   Proof last_closes_header = Proof::No;    // when `last` is a ")": whether it closes a control header
   bool last_ends_element = false;          // `last` is the ">" that ends a JSX element
   GapBefore gap;
+  // When `last` ends an operator ("++", "--", "!"): the significant byte before that operator and
+  // what lies between, which tell a prefix operator from a postfix one.
+  std::optional<std::size_t> before_operator;
+  GapBefore gap_before_operator;
 };
+
+// Whether the byte at `at` begins a token of its own rather than going on with the significant
+// byte `previous` before it: a word byte after a word byte, and a "+" or "-" right after the
+// same, go on.
+bool begins_token(std::string_view text, std::optional<std::size_t> previous, std::size_t at);
 
 // How a "/" (or a "<", which opens a JSX element where a "/" would open a regular expression)
 // after `before` reads: as the start of an expression, as an operator after one, or unproven.

@@ -144,9 +144,12 @@ class JsScanner {
   }
 
   void count() {
-    // a word byte after anything but a word byte begins a word: keep what came before it
-    if (is_region_word_byte(at(pos_)) && !(seen_ && last_ + 1 == pos_ && is_region_word_byte(at(last_)))) {
-      before_word_ = seen_ ? std::optional<std::size_t>(last_) : std::nullopt;
+    // a token that begins here: keep what came before it
+    const std::optional<std::size_t> previous = seen_ ? std::optional<std::size_t>(last_) : std::nullopt;
+    if (begins_token(text_, previous, pos_)) {
+      if (is_region_word_byte(at(pos_))) before_word_ = previous;
+      before_token_ = previous;
+      gap_before_token_ = gap_;
     }
     seen_ = true;
     last_ = pos_;
@@ -330,6 +333,8 @@ class JsScanner {
     if (header_close_ == last_) before.last_closes_header = header_proof_;
     before.last_ends_element = element_end_ == last_;
     before.gap = gap_;
+    before.before_operator = before_token_;
+    before.gap_before_operator = gap_before_token_;
     return read_slash(text_, before, dialect_);
   }
 
@@ -687,6 +692,8 @@ class JsScanner {
   std::size_t last_ = 0;
   std::optional<std::size_t> before_word_;     // when `last_` ends a word: the significant byte before it, if any
   GapBefore gap_;                              // what lies between `last_` and the current position
+  std::optional<std::size_t> before_token_;    // the significant byte before the token that `last_` ends
+  GapBefore gap_before_token_;                 // what lies between the two
   std::optional<std::size_t> division_;        // the last "/" read as a division
   std::optional<std::size_t> unproven_slash_;  // the last "/" that may divide or end a regular expression
   std::optional<std::size_t> element_end_;     // the ">" that ended a JSX element last

@@ -46,11 +46,11 @@
 // comment opener, a bracket), the scan gives up.
 //
 // JavaScript and TSX read a "<" where an expression may start (but after `extends`, which in TSX
-// begins a type) as the start of a JSX element (and give up where the text does not prove which), whose text is no code: quotes, backticks, slashes and
-// semicolons in it are text, and only "<" and "{" mean anything there. The scanner follows the
-// elements, their attributes and the expressions in braces within them to the end of the
-// outermost element, cutting nothing on the way; what it cannot follow as the grammar does (type
-// arguments of a tag other than names, a TSX generic arrow function such as `<T,>` or
+// begins a type) as the start of a JSX element (and give up where the text does not prove which), whose text is no
+// code: quotes, backticks, slashes and semicolons in it are text, and only "<" and "{" mean anything there. The scanner
+// follows the elements, their attributes and the expressions in braces within them to the end of the outermost element,
+// cutting nothing on the way; what it cannot follow as the grammar does (type arguments of a tag other than names, a
+// TSX generic arrow function such as `<T,>` or
 // `<T extends U>`, a call signature of a generic type) makes the scan suspect.
 //
 // A text the scan cannot read as the grammar does makes it suspect, and the file is parsed whole:

@@ -124,7 +124,8 @@ inline std::vector<SlashFile> slash_files() {
         files.push_back(SlashFile{what + ", the template after", text, context.dialects, follower.name == "plain"});
         if (comment) continue;
         text = filler + line + " + `\n" + kTemplateLines + "`.length" + context.close + ";\n// `\n";
-        files.push_back(SlashFile{what + ", the template an operand", text, context.dialects, follower.name == "plain"});
+        files.push_back(
+            SlashFile{what + ", the template an operand", text, context.dialects, follower.name == "plain"});
       }
     }
   }

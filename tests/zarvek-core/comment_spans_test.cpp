@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "norvel-core/node_iteration.hpp"
+#include "norvel-language/support_lang.hpp"
+#include "platform/text/utf8.hpp"
+#include "support/slash_contexts.hpp"
+#include "zarvek-norvel/language.hpp"
 
 namespace {
 
@@ -95,9 +102,11 @@ TEST(CommentSpans, FindsCommentsAndMultiLineStrings) {
   }
 }
 
-// A "/" is read as the JavaScript scanner reads it: after every word that the grammars let an
-// expression follow, and after a control header's ")", it opens a regular expression, whose
-// text is no comment; after a name, a literal or a closing bracket it divides.
+// A "/" is read as the JavaScript scanner reads it: after every keyword that the grammars let
+// an expression follow and that is never a name, after an operator and after a control header's
+// ")", it opens a regular expression, whose text is no comment; after a name, a literal, a "]" or
+// a postfix operator it divides. Where the code before it proves neither, the text is read both
+// ways, and a comment that one reading alone sees is no comment.
 TEST(CommentSpans, ReadsASlashAfterTheCodeBeforeIt) {
   const std::string pattern = "/[//] zarvek: ignore-file[x]/;";
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
@@ -118,17 +127,82 @@ TEST(CommentSpans, ReadsASlashAfterTheCodeBeforeIt) {
       {"x = a / b // c", {" c"}},
       {"x = f(a) / 2 // c", {" c"}},
       {"x = o.default / 2 // c", {" c"}},
+      {"x = a.\ndefault / 2 // c", {" c"}},
+      {"x = a?. in / 2 // c", {" c"}},
       {"x = defaults / 2 // c", {" c"}},
       {"x = \"s\" / 2 // c", {" c"}},
       {"x = /a/ / 2 // c", {" c"}},
       {"x = a++ / 2 // c", {" c"}},
-      {"x = a! / 2 // c", {" c"}},
+      {"x = a[0]++ / 2 // c", {" c"}},
       {"x = instanceofx / 2 // c", {" c"}},
-      {"x = é / 2 // c", {" c"}},
+      {"x = a / 2 /* c */", {" c "}},
+      // what the code before does not prove: a comment that a regular expression would hide is none
+      {"x =\u00a0" + pattern, {}},
+      {"x = ++" + pattern, {}},
+      {"x = a! / 2 // c", {}},
+      {"x = é / 2 // c", {}},
+      {"x =\u00a0typeof " + pattern, {}},
+      {"x = {} / 2 // c", {}},
+      {"var of = 4; x = of / 2 // c", {}},
+      {"debugger /*\n*/ " + pattern, {"\n"}},
+      {"declare module 'm'\n" + pattern, {}},
+      // the readings meet again at the next line, where both see the comment
+      {"var of = 4; x = of / 2 // c\n// d", {" d"}},
+      // a backtick that the regular expression hides opens a template for the division reading,
+      // which never ends: nothing after it is taken
+      {"x = of /`/; // c\n// d", {}},
+      // nothing that the regular expression would hide: the readings meet after it
+      {"x = of / 2 / 3; // c", {" c"}},
   };
   for (const auto& [text, comments] : cases) {
     EXPECT_EQ(texts(text, comment_spans(text, CommentStyle::Slash).comments), comments) << text;
   }
+}
+
+// The comments of the whole parse, each from its opener.
+std::vector<std::size_t> parsed_comment_starts(norvel_language::SupportLang lang, const std::string& text) {
+  std::vector<std::size_t> starts;
+  const auto valid = platform::Utf8View::validate(text);
+  if (!valid) return starts;
+  const auto parsed = zarvek_norvel::parse_source(lang, *valid, {});
+  if (!parsed || parsed->root.root().has_error()) return starts;
+  for (const norvel_core::Node node : norvel_core::pre_order(parsed->root.root())) {
+    if (node.kind() == "comment") starts.push_back(node.start_byte());
+  }
+  return starts;
+}
+
+// Every file of the table of unproven contexts that a grammar reads without an error: each
+// comment that the lexer finds is a comment of the whole parse (so that no text of a regular
+// expression can silence a finding), and where nothing follows the "/" that a regular expression
+// could hide, it finds every comment.
+TEST(CommentSpans, EveryCommentOfAnUnprovenContextIsOneOfTheWholeParse) {
+  using norvel_language::SupportLang;
+  const std::pair<unsigned, SupportLang> grammars[] = {{zarvek_testing::kJs, SupportLang::JavaScript},
+                                                       {zarvek_testing::kTs, SupportLang::TypeScript},
+                                                       {zarvek_testing::kTsx, SupportLang::Tsx}};
+  std::size_t compared = 0;
+  for (const zarvek_testing::SlashFile& file : zarvek_testing::slash_files()) {
+    std::vector<std::size_t> found;
+    for (const ByteRange& comment : comment_spans(file.text, CommentStyle::Slash).comments) {
+      found.push_back(comment.start - 2);
+    }
+    for (const auto& [bit, lang] : grammars) {
+      if ((file.dialects & bit) == 0) continue;
+      const std::vector<std::size_t> parsed = parsed_comment_starts(lang, file.text);
+      if (parsed.empty()) continue;
+      ++compared;
+      for (const std::size_t start : found) {
+        EXPECT_TRUE(std::find(parsed.begin(), parsed.end(), start) != parsed.end())
+            << "no comment at " << start << " in the whole parse: " << file.description << "\n"
+            << file.text;
+      }
+      if (file.plain) {
+        EXPECT_EQ(found, parsed) << file.description << "\n" << file.text;
+      }
+    }
+  }
+  EXPECT_GT(compared, zarvek_testing::slash_files().size());
 }
 
 TEST(CommentSpans, DenseAdversarialTextEndsAndKeepsLaterComments) {

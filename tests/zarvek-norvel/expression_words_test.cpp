@@ -287,7 +287,7 @@ Reading reading_after(const std::string& lead, JsDialect dialect) {
 }
 
 // The keywords that are never names: after them the reading is proven.
-constexpr const char* kReservedExpressionWords[] = {"do",     "in",     "new",    "case",   "else",    "throw",
+constexpr const char* kReservedExpressionWords[] = {"do",     "in",     "new",    "case",    "else",    "throw",
                                                     "return", "typeof", "delete", "default", "extends", "instanceof"};
 
 std::string listed(const std::set<std::string>& words) {
@@ -319,8 +319,7 @@ TEST(ExpressionWords, AreTheKeywordsThatTheGrammarsLetAnExpressionFollow) {
       const Reading after_header = reading_after(word + " (a) ", dialect);
       EXPECT_NE(after_word, grammar.expression_words().contains(word) ? Reading::Division : Reading::RegularExpression)
           << "`" << word << " /` in " << kGrammars[g].path << "; derived: " << listed(grammar.expression_words());
-      EXPECT_NE(after_header,
-                grammar.control_headers().contains(word) ? Reading::Division : Reading::RegularExpression)
+      EXPECT_NE(after_header, grammar.control_headers().contains(word) ? Reading::Division : Reading::RegularExpression)
           << "`" << word << " (a) /` in " << kGrammars[g].path << "; derived: " << listed(grammar.control_headers());
     }
     for (const std::string& header : grammar.control_headers()) {

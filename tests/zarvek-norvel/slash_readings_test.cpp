@@ -37,8 +37,9 @@ constexpr Grammar kGrammars[] = {{zarvek_testing::kJs, SupportLang::JavaScript, 
 std::vector<RuleSpec> rules() {
   std::vector<RuleSpec> specs;
   for (const Grammar& grammar : kGrammars) {
-    specs.push_back(RuleSpec{grammar.lang, std::string("in-function-") + grammar.path,
-                             R"j({"pattern": "console.$M($$$)", "inside": {"kind": "function_declaration", "stopBy": "end"}})j"});
+    specs.push_back(
+        RuleSpec{grammar.lang, std::string("in-function-") + grammar.path,
+                 R"j({"pattern": "console.$M($$$)", "inside": {"kind": "function_declaration", "stopBy": "end"}})j"});
   }
   return specs;
 }

@@ -87,7 +87,9 @@ struct Reading {
   std::optional<std::size_t> header_close;  // the last ")" that closed, or may have closed, a control header
   Proof header_proof = Proof::No;           // whether it did
   zarvek_norvel::GapBefore gap;             // what lies between `prev` and the cursor
-  std::vector<Proof> parens;                // per open "(", whether it opens such a header
+  std::optional<std::size_t> before_token;  // the significant byte before the token that `prev` ends
+  zarvek_norvel::GapBefore gap_before_token;
+  std::vector<Proof> parens;  // per open "(", whether it opens such a header
   std::vector<Frame> frames;
   CommentSpans found;
 };
@@ -104,9 +106,15 @@ bool same_state(std::string_view text, const Reading& a, const Reading& b) {
   };
   const auto divides = [](const Reading& r) { return r.prev && r.division == r.prev; };
   const auto header = [](const Reading& r) { return r.prev && r.header_close == r.prev ? r.header_proof : Proof::No; };
+  const auto before_operator = [&](const Reading& r) {
+    return r.prev && std::string_view("+-!").find(text[*r.prev]) != std::string_view::npos
+               ? std::optional(
+                     std::pair(r.before_token, r.gap_before_token.line_break || r.gap_before_token.wide_space))
+               : std::nullopt;
+  };
   return a.i == b.i && a.prev == b.prev && word_before(a) == word_before(b) && divides(a) == divides(b) &&
-         header(a) == header(b) && a.gap.line_break == b.gap.line_break && a.gap.wide_space == b.gap.wide_space &&
-         a.parens == b.parens && a.frames == b.frames;
+         before_operator(a) == before_operator(b) && header(a) == header(b) && a.gap.line_break == b.gap.line_break &&
+         a.gap.wide_space == b.gap.wide_space && a.parens == b.parens && a.frames == b.frames;
 }
 
 // The ranges found by both readings.
@@ -264,9 +272,8 @@ void SlashLexer::code(Reading& reading) {
       note(reading, i++);
       return;
     case '(':
-      reading.parens.push_back(reading.prev
-                                   ? zarvek_norvel::opens_control_header(text_, *reading.prev, reading.before_word)
-                                   : Proof::No);
+      reading.parens.push_back(
+          reading.prev ? zarvek_norvel::opens_control_header(text_, *reading.prev, reading.before_word) : Proof::No);
       note(reading, i++);
       return;
     case ')':
@@ -313,8 +320,8 @@ void SlashLexer::slash(Reading& reading) {
     return;
   }
   const SlashReading how = slash_reading(reading);
-  const std::optional<std::size_t> end =
-      how == SlashReading::Division ? std::nullopt : regular_expression_ends_.end_of(i);
+  const std::optional<std::size_t> end = how == SlashReading::Division ? std::nullopt
+                                                                       : regular_expression_ends_.end_of(i);
   if (!end) {
     // a division, or no regular expression can end on the line: an ordinary byte
     if (how != SlashReading::RegularExpression) reading.division = i;
@@ -335,9 +342,11 @@ void SlashLexer::slash(Reading& reading) {
 }
 
 void SlashLexer::note(Reading& reading, std::size_t pos) const {
-  // a word byte after anything but a word byte begins a word: keep what came before it
-  if (is_word_byte(text_, pos) && !(reading.prev && *reading.prev + 1 == pos && is_word_byte(text_, *reading.prev))) {
-    reading.before_word = reading.prev;
+  // a token that begins here: keep what came before it
+  if (zarvek_norvel::begins_token(text_, reading.prev, pos)) {
+    if (is_word_byte(text_, pos)) reading.before_word = reading.prev;
+    reading.before_token = reading.prev;
+    reading.gap_before_token = reading.gap;
   }
   reading.prev = pos;
   reading.gap = zarvek_norvel::GapBefore{};
@@ -352,6 +361,8 @@ SlashReading SlashLexer::slash_reading(const Reading& reading) const {
     if (reading.header_close == reading.prev) before.last_closes_header = reading.header_proof;
   }
   before.gap = reading.gap;
+  before.before_operator = reading.before_token;
+  before.gap_before_operator = reading.gap_before_token;
   return zarvek_norvel::read_slash_in_any_dialect(text_, before);
 }
 
