@@ -25,12 +25,13 @@ constexpr std::array<std::string_view, 16> kExpressionWords = {"do",     "in",  
 constexpr std::array<std::string_view, 6> kTypeScriptExpressionWords = {"using",    "public",   "private",
                                                                         "readonly", "override", "protected"};
 // The words that are keywords in some places and names in others (`var of = 4; x = of / 2`,
-// `await` outside a module, TypeScript's contextual words): only the parser knows which, so the
-// text before a "/" after one of them proves nothing.
-constexpr std::array<std::string_view, 26> kWordsThatMayBeNames = {
-    "of",     "let",     "get",       "set",      "yield",     "await",   "async",    "static",  "using",
-    "public", "private", "readonly",  "override", "protected", "declare", "abstract", "module",  "namespace",
-    "type",   "as",      "satisfies", "is",       "keyof",     "infer",   "asserts",  "accessor"};
+// `await` outside a module) where an expression may follow the keyword: only the parser knows
+// which, so the text before a "/" after one of them proves nothing. Other words that are keywords
+// only in places (`type`, `as`, `get`...) take no expression after them, so that a "/" after one
+// divides.
+constexpr std::array<std::string_view, 11> kWordsThatMayBeNames = {"of",       "let",      "yield",    "await",
+                                                                   "async",    "using",    "public",   "private",
+                                                                   "readonly", "override", "protected"};
 // The statements whose parenthesised header a statement, and so an expression, may follow.
 // `for await` is no entry: its header follows `await`, which `opens_control_header` reads
 // together with the `for` before it.
@@ -85,7 +86,10 @@ Proof names_a_member(std::string_view text, std::size_t start, std::optional<std
   if (!before_word || text[*before_word] != '.') return Proof::No;
   const std::size_t dot = *before_word;
   if (dot >= 2 && text[dot - 1] == '.' && text[dot - 2] == '.') return Proof::No;
-  if (dot > 0 && is_digit(byte_at(text, dot - 1))) return Proof::Unproven;
+  // a number that ends in a "." (`1. in x`): the word after it is no property
+  if (dot > 0 && is_digit(byte_at(text, dot - 1)) && is_digit(byte_at(text, word_run_ending_at(text, dot - 1).start))) {
+    return Proof::Unproven;
+  }
   return Proof::Yes;
 }
 

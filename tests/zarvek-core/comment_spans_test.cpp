@@ -136,6 +136,8 @@ TEST(CommentSpans, ReadsASlashAfterTheCodeBeforeIt) {
       {"x = a[0]++ / 2 // c", {" c"}},
       {"x = instanceofx / 2 // c", {" c"}},
       {"x = a / 2 /* c */", {" c "}},
+      {"x = a_1.in / 2 // c", {" c"}},
+      {"x = type / 2 // c", {" c"}},
       // what the code before does not prove: a comment that a regular expression would hide is none
       {"x =\u00a0" + pattern, {}},
       {"x = ++" + pattern, {}},
@@ -146,6 +148,7 @@ TEST(CommentSpans, ReadsASlashAfterTheCodeBeforeIt) {
       {"var of = 4; x = of / 2 // c", {}},
       {"debugger /*\n*/ " + pattern, {"\n"}},
       {"declare module 'm'\n" + pattern, {}},
+      {"x = 1. in " + pattern, {}},
       // the readings meet again at the next line, where both see the comment
       {"var of = 4; x = of / 2 // c\n// d", {" d"}},
       // a backtick that the regular expression hides opens a template for the division reading,

@@ -236,6 +236,10 @@ TEST(JsRegions, JsxIsFollowedToTheEndOfItsOutermostElement) {
        false},
       // where the text does not prove whether an element or a comparison follows, the scan gives up
       {"after a word that may be a name", "let m = of < o;\nlet p;\n", {"let m = of < o;\n", "let p;\n"}, true},
+      {"after a word that takes no expression as a keyword, or a property after a name ending in a digit",
+       "let m = type < o;\nlet n = a_1.in < o;\nlet p;\n",
+       {"let m = type < o;\n", "let n = a_1.in < o;\n", "let p;\n"},
+       false},
       {"after a postfix operator on a line of its own",
        "let m = a\n++ < o;\nlet p;\n",
        {"let m = a\n++ < o;\n", "let p;\n"},
