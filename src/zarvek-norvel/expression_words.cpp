@@ -116,8 +116,10 @@ SlashReading word_reading(std::string_view text, std::size_t last, std::optional
     // `void` is a type as well in TypeScript (`x as void / 2`), and its grammars read `default`
     // after a line break as a name (`export` then `default /re/` on the next line)
     if (word == "void") return SlashReading::Unproven;
-    const std::size_t from = before_word ? *before_word + 1 : 0;
-    if (word == "default" && holds_line_break(text.substr(from, run.start - from))) return SlashReading::Unproven;
+    if (word == "default" &&
+        (!before_word || holds_line_break(text.substr(*before_word + 1, run.start - *before_word - 1)))) {
+      return SlashReading::Unproven;
+    }
   }
   return SlashReading::RegularExpression;
 }
