@@ -4,13 +4,16 @@
 // check, extension targets and the result cache's keys take. Every such question of a run goes
 // through `root_relative`, so that `gen/a.py`, `./gen/a.py`, `app/../gen/a.py`, `../proj/gen/a.py`
 // and the absolute spelling of one file get the same answers, from any working folder, inside
-// the root or outside it. A path is placed by its text, except that an absolute path below
-// none of the known spellings of the root is asked of the system, part by part: one that
-// reaches the root, or the working folder, through a symbolic link (`$PWD/gen/a.py` where the
-// shell entered the folder through a link, an editor's name of a file under the folder it
-// opened) is placed as the root's or the working folder's own spelling would be. What the
-// paths that a run walks or names tell of those links is learned once, when the frame is made,
-// so that the paths found below them are placed by their text again.
+// the root or outside it. A path is placed by its text, except in two ways. A ".." right after
+// a symbolic link climbs from where the link leads, as the system climbs when it opens the
+// file (`deep/../real/gen/a.py`, where `deep` leads to `ws/real`, names `ws/real/gen/a.py`).
+// And an absolute path below none of the known spellings of the root is asked of the system,
+// part by part: one that reaches the root, or the working folder, through a symbolic link
+// (`$PWD/gen/a.py` where the shell entered the folder through a link, an editor's name of a
+// file under the folder it opened) is placed as the root's or the working folder's own
+// spelling would be. What the paths that a run walks or names tell of those links is learned
+// once, when the frame is made, so that the paths found below them are placed by their text
+// again.
 //
 // A plain value, copied into every callback that needs it; only read once made.
 #pragma once
@@ -60,12 +63,12 @@ struct PathFrame {
 PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::filesystem::path> walked = {});
 
 // The root-relative text of a path, lexically normal: a relative path is first joined to the
-// working folder; then a path below a spelling of the root loses that spelling ("" for the
-// root itself); one whose leading part is the root or the working folder through a link has
-// that part replaced by its own spelling (past a working folder outside the root, a longer part
-// that is the root through a link counts as the root); and a path outside the root is spelled
-// from the root with leading ".." components, so it stays outside (absolute as it is when the
-// frame knows no root).
+// working folder, and a ".." right after a link climbs from where the link leads; then a path below
+// a spelling of the root loses that spelling ("" for the root itself); one whose leading part is
+// the root or the working folder through a link has that part replaced by its own spelling (past a
+// working folder outside the root, a longer part that is the root through a link counts as the
+// root); and a path outside the root is spelled from the root with leading ".." components, so it
+// stays outside (absolute as it is when the frame knows no root).
 std::string root_relative(const PathFrame& frame, std::string_view path);
 
 // An absolute path whose leading part is the working folder through a link, with that part
