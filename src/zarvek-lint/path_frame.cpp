@@ -169,7 +169,12 @@ PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::
   for (const auto& given : walked) {
     const std::string text = platform::utf8_lossy(given.native());
     if (!text.starts_with('/') && frame.cwd.empty()) continue;
-    const std::string normal = normal_as_read(text.starts_with('/') ? text : joined_below(frame.cwd, text));
+    const std::string absolute = text.starts_with('/') ? text : joined_below(frame.cwd, text);
+    const std::string normal = normal_as_read(absolute);
+    if (normal != zarvek_core::lexically_normal_path(absolute)) {
+      const std::size_t end = text.find_last_not_of('/');
+      frame.climbed.emplace_back(text.substr(0, end == std::string::npos ? 0 : end + 1), normal);
+    }
     if (frame.roots.empty() || below_a_root(frame, normal)) continue;
     const auto part = linked_part(frame, normal, &remembered);
     if (part) {
@@ -194,6 +199,14 @@ PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::
 }
 
 std::string root_relative(const PathFrame& frame, std::string_view path) {
+  for (const auto& [spelling, place] : frame.climbed) {
+    if (!path.starts_with(spelling)) continue;
+    const std::string_view rest = path.substr(spelling.size());
+    if (rest.empty()) return from_absolute(frame, place);
+    if (rest.front() == '/' && zarvek_core::is_lexically_normal_path(rest.substr(1))) {
+      return from_absolute(frame, joined_below(place, rest.substr(1)));
+    }
+  }
   if (path.starts_with('/')) return from_absolute(frame, normal_as_read(path));
   // the usual case: a path below a working folder in the root, spelled plainly
   if ((frame.cwd.empty() || cwd_in_root(frame)) && !path.empty() && zarvek_core::is_lexically_normal_path(path)) {

@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/io/folder_identity.hpp"
@@ -55,6 +56,10 @@ struct PathFrame {
   // them, and below none of `roots` and `cwd_links`, is outside too, and the system is not
   // asked about each.
   std::set<std::string, std::less<>> outside = {};
+  // The paths that the run walks or names, as given (no trailing "/"), that hold a ".." right
+  // after a link, each with where it leads (absolute and lexically normal): a path found below
+  // one of them is placed from there by its text, and the system is not asked about each.
+  std::vector<std::pair<std::string, std::string>> climbed = {};
 };
 
 // The frame of a run in the project at `root`, from the process's working folder; `walked` are

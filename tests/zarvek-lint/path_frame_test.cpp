@@ -202,6 +202,7 @@ TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
       "link/gen",
       t + "/to-app/../gen",
       "../elsewhere/deep/back/..",
+      "../to-app/../gen/",
   };
   const std::vector<std::string> paths = {
       t + "/link/gen/a.py",
@@ -219,11 +220,17 @@ TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
       "link",
       t + "/to-app/../gen/a.py",
       t + "/elsewhere/deep/back/../x.py",
+      "../to-app/../gen/a.py",
+      "../to-app/../gen/../x.py",
+      "../elsewhere/deep/back/../lib/a.py",
+      "../elsewhere/deep/back/..",
   };
   for (const char* cwd : {"real", "real/app", "top", "elsewhere", "."}) {
     WorkingFolder in(tree.root() / cwd);
     const PathFrame plain = zarvek_lint::path_frame_of(tree.root() / "real");
     const PathFrame learned = zarvek_lint::path_frame_of(tree.root() / "real", walked);
+    // the walked spellings with a ".." right after a link are learned, and checked below
+    EXPECT_FALSE(learned.climbed.empty()) << cwd;
     for (const auto& path : paths) {
       EXPECT_EQ(root_relative(learned, path), root_relative(plain, path)) << cwd << ": " << path;
     }
