@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/io/folder_identity.hpp"
+#include "platform/io/resolved_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-core/paths.hpp"
 #include "zarvek-project/code_dirs.hpp"
@@ -11,6 +12,12 @@
 namespace zarvek_lint {
 
 namespace {
+
+// A path with its spelling settled as the file is read: a ".." right after a link climbs from
+// where the link leads, any other by the text.
+std::string normal_as_read(std::string_view path) {
+  return zarvek_core::lexically_normal_path(platform::climbed_as_read(path));
+}
 
 // The rest of `path` below the folder `root` (both lexically normal and absolute), or none
 // when it does not lie there.
@@ -135,7 +142,7 @@ std::string from_absolute(const PathFrame& frame, std::string normal) {
 }
 
 std::string normal_absolute(const std::filesystem::path& path) {
-  std::string text = zarvek_core::lexically_normal_path(platform::utf8_lossy(path.native()));
+  std::string text = normal_as_read(platform::utf8_lossy(path.native()));
   return text.starts_with('/') ? text : std::string();
 }
 
@@ -162,8 +169,12 @@ PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::
   for (const auto& given : walked) {
     const std::string text = platform::utf8_lossy(given.native());
     if (!text.starts_with('/') && frame.cwd.empty()) continue;
-    const std::string normal =
-        zarvek_core::lexically_normal_path(text.starts_with('/') ? text : joined_below(frame.cwd, text));
+    const std::string absolute = text.starts_with('/') ? text : joined_below(frame.cwd, text);
+    const std::string normal = normal_as_read(absolute);
+    if (normal != zarvek_core::lexically_normal_path(absolute)) {
+      const std::size_t end = text.find_last_not_of('/');
+      frame.climbed.emplace_back(text.substr(0, end == std::string::npos ? 0 : end + 1), normal);
+    }
     if (frame.roots.empty() || below_a_root(frame, normal)) continue;
     const auto part = linked_part(frame, normal, &remembered);
     if (part) {
@@ -188,7 +199,15 @@ PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::
 }
 
 std::string root_relative(const PathFrame& frame, std::string_view path) {
-  if (path.starts_with('/')) return from_absolute(frame, zarvek_core::lexically_normal_path(path));
+  for (const auto& [spelling, place] : frame.climbed) {
+    if (!path.starts_with(spelling)) continue;
+    const std::string_view rest = path.substr(spelling.size());
+    if (rest.empty()) return from_absolute(frame, place);
+    if (rest.front() == '/' && zarvek_core::is_lexically_normal_path(rest.substr(1))) {
+      return from_absolute(frame, joined_below(place, rest.substr(1)));
+    }
+  }
+  if (path.starts_with('/')) return from_absolute(frame, normal_as_read(path));
   // the usual case: a path below a working folder in the root, spelled plainly
   if ((frame.cwd.empty() || cwd_in_root(frame)) && !path.empty() && zarvek_core::is_lexically_normal_path(path)) {
     if (!frame.cwd_prefix) return std::string(path);
@@ -198,13 +217,13 @@ std::string root_relative(const PathFrame& frame, std::string_view path) {
     return joined;
   }
   if (frame.cwd.empty()) {
-    if (!frame.cwd_prefix) return zarvek_core::lexically_normal_path(path);
-    return zarvek_core::lexically_normal_path(*frame.cwd_prefix + "/" + std::string(path));
+    // the system still knows the working folder it reads a relative path from
+    const std::string climbed = platform::climbed_as_read(path);
+    if (climbed.starts_with('/')) return from_absolute(frame, zarvek_core::lexically_normal_path(climbed));
+    if (!frame.cwd_prefix) return zarvek_core::lexically_normal_path(climbed);
+    return zarvek_core::lexically_normal_path(*frame.cwd_prefix + "/" + climbed);
   }
-  std::string joined = frame.cwd;
-  if (!joined.ends_with('/')) joined += '/';
-  joined += path;
-  return from_absolute(frame, zarvek_core::lexically_normal_path(joined));
+  return from_absolute(frame, normal_as_read(joined_below(frame.cwd, path)));
 }
 
 std::string spelled_from_working_folder(const PathFrame& frame, std::string_view path,

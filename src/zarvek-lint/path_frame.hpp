@@ -4,13 +4,16 @@
 // check, extension targets and the result cache's keys take. Every such question of a run goes
 // through `root_relative`, so that `gen/a.py`, `./gen/a.py`, `app/../gen/a.py`, `../proj/gen/a.py`
 // and the absolute spelling of one file get the same answers, from any working folder, inside
-// the root or outside it. A path is placed by its text, except that an absolute path below
-// none of the known spellings of the root is asked of the system, part by part: one that
-// reaches the root, or the working folder, through a symbolic link (`$PWD/gen/a.py` where the
-// shell entered the folder through a link, an editor's name of a file under the folder it
-// opened) is placed as the root's or the working folder's own spelling would be. What the
-// paths that a run walks or names tell of those links is learned once, when the frame is made,
-// so that the paths found below them are placed by their text again.
+// the root or outside it. A path is placed by its text, except in two ways. A ".." right after
+// a symbolic link climbs from where the link leads, as the system climbs when it opens the
+// file (`deep/../real/gen/a.py`, where `deep` leads to `ws/real`, names `ws/real/gen/a.py`).
+// And an absolute path below none of the known spellings of the root is asked of the system,
+// part by part: one that reaches the root, or the working folder, through a symbolic link
+// (`$PWD/gen/a.py` where the shell entered the folder through a link, an editor's name of a
+// file under the folder it opened) is placed as the root's or the working folder's own
+// spelling would be. What the paths that a run walks or names tell of those links is learned
+// once, when the frame is made, so that the paths found below them are placed by their text
+// again.
 //
 // A plain value, copied into every callback that needs it; only read once made.
 #pragma once
@@ -22,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/io/folder_identity.hpp"
@@ -52,6 +56,10 @@ struct PathFrame {
   // them, and below none of `roots` and `cwd_links`, is outside too, and the system is not
   // asked about each.
   std::set<std::string, std::less<>> outside = {};
+  // The paths that the run walks or names, as given (no trailing "/"), that hold a ".." right
+  // after a link, each with where it leads (absolute and lexically normal): a path found below
+  // one of them is placed from there by its text, and the system is not asked about each.
+  std::vector<std::pair<std::string, std::string>> climbed = {};
 };
 
 // The frame of a run in the project at `root`, from the process's working folder; `walked` are
@@ -60,12 +68,12 @@ struct PathFrame {
 PathFrame path_frame_of(const std::filesystem::path& root, std::span<const std::filesystem::path> walked = {});
 
 // The root-relative text of a path, lexically normal: a relative path is first joined to the
-// working folder; then a path below a spelling of the root loses that spelling ("" for the
-// root itself); one whose leading part is the root or the working folder through a link has
-// that part replaced by its own spelling (past a working folder outside the root, a longer part
-// that is the root through a link counts as the root); and a path outside the root is spelled
-// from the root with leading ".." components, so it stays outside (absolute as it is when the
-// frame knows no root).
+// working folder, and a ".." right after a link climbs from where the link leads; then a path below
+// a spelling of the root loses that spelling ("" for the root itself); one whose leading part is
+// the root or the working folder through a link has that part replaced by its own spelling (past a
+// working folder outside the root, a longer part that is the root through a link counts as the
+// root); and a path outside the root is spelled from the root with leading ".." components, so it
+// stays outside (absolute as it is when the frame knows no root).
 std::string root_relative(const PathFrame& frame, std::string_view path);
 
 // An absolute path whose leading part is the working folder through a link, with that part

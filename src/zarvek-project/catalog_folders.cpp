@@ -10,6 +10,7 @@
 
 #include "platform/io/folder_at.hpp"
 #include "platform/io/found_entry.hpp"
+#include "platform/io/resolved_path.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
@@ -112,7 +113,8 @@ std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConf
   }
   for (const auto& [name, source] : loaded.config.catalogs) {
     const auto joined = loaded.root / source.path;
-    const auto normal = joined.lexically_normal();
+    // a ".." right after a link climbs from where the link leads, as the folder is opened
+    const auto normal = std::filesystem::path(platform::climbed_as_read(joined.native())).lexically_normal();
     const auto last = (normal.has_filename() ? normal : normal.parent_path()).filename();
     const auto parent = (normal.has_filename() ? normal : normal.parent_path()).parent_path();
     std::optional<CatalogPlace> place;

@@ -105,13 +105,14 @@ TEST(PathFrameOf, AWorkingFolderOutsideTheRootStillSeesPathsFromTheRoot) {
 TEST(PathFrameOf, PathsThroughLinksToTheRootOrTheWorkingFolder) {
   TempTree tree;
   tree.folder("real/app");
-  tree.folder("elsewhere");
+  tree.folder("elsewhere/sub");
   tree.link("link", "real");
   tree.link("to-app", "real/app");
   tree.link("real/self", ".");
   tree.link("real/app/back", "..");
   tree.link("elsewhere/to-real", "../real");
   tree.link("to-tree", ".");
+  tree.link("real/out", "../elsewhere/sub");
   const std::string t = tree.root().string();
   struct Case {
     const char* cwd;  // below the tree ("." the tree itself, above the root), links resolved
@@ -128,8 +129,15 @@ TEST(PathFrameOf, PathsThroughLinksToTheRootOrTheWorkingFolder) {
       // a link elsewhere to a folder below the root is a name of its own, outside the root
       {"real", t + "/to-app/a.py", "../to-app/a.py"},
       {"real", t + "/elsewhere/a.py", "../elsewhere/a.py"},
-      {"real/app", t + "/to-app/a.py", "app/a.py"},            // the working folder through a link
-      {"real/app", t + "/to-app/../gen/a.py", "../gen/a.py"},  // ".." is settled by its text first
+      {"real/app", t + "/to-app/a.py", "app/a.py"},  // the working folder through a link
+      // a ".." right after a link climbs from where the link leads, as the system reads it
+      {"real/app", t + "/to-app/../gen/a.py", "gen/a.py"},
+      {"real/app", "../../to-app/../gen/a.py", "gen/a.py"},
+      {".", "to-app/../gen/a.py", "gen/a.py"},
+      {"real", "../elsewhere/to-real/../real/gen/a.py", "gen/a.py"},
+      {"real", "out/../gen/a.py", "../elsewhere/gen/a.py"},  // a link in the root that leads out
+      {"real", "out/../../real/gen/a.py", "gen/a.py"},
+      {"real", "app/../gen/a.py", "gen/a.py"},  // no link: the text decides
       {"real/app", t + "/link/app/a.py", "app/a.py"},
       {"real/app", "a.py", "app/a.py"},
       {"elsewhere", t + "/link/gen/a.py", "gen/a.py"},  // from outside the root
@@ -192,6 +200,9 @@ TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
       t + "/loose.py",
       t + "/to-app/c.py",
       "link/gen",
+      t + "/to-app/../gen",
+      "../elsewhere/deep/back/..",
+      "../to-app/../gen/",
   };
   const std::vector<std::string> paths = {
       t + "/link/gen/a.py",
@@ -207,11 +218,19 @@ TEST(PathFrameOf, WalkedPathsChangeNoAnswer) {
       "../to-app/b.py",
       "link/gen/a.py",
       "link",
+      t + "/to-app/../gen/a.py",
+      t + "/elsewhere/deep/back/../x.py",
+      "../to-app/../gen/a.py",
+      "../to-app/../gen/../x.py",
+      "../elsewhere/deep/back/../lib/a.py",
+      "../elsewhere/deep/back/..",
   };
   for (const char* cwd : {"real", "real/app", "top", "elsewhere", "."}) {
     WorkingFolder in(tree.root() / cwd);
     const PathFrame plain = zarvek_lint::path_frame_of(tree.root() / "real");
     const PathFrame learned = zarvek_lint::path_frame_of(tree.root() / "real", walked);
+    // the walked spellings with a ".." right after a link are learned, and checked below
+    EXPECT_FALSE(learned.climbed.empty()) << cwd;
     for (const auto& path : paths) {
       EXPECT_EQ(root_relative(learned, path), root_relative(plain, path)) << cwd << ": " << path;
     }
