@@ -33,8 +33,10 @@ endif()
 
 set(_ts_flags -O2 -w)
 set(_ts_lib ${ZARVEK_THIRD_PARTY_DIR}/runtime/vendor/tree-sitter/lib)
-add_library(tree-sitter-runtime STATIC ${_ts_lib}/src/lib.c)
-target_include_directories(tree-sitter-runtime SYSTEM PUBLIC ${_ts_lib}/include PRIVATE ${_ts_lib}/src)
+# The runtime's sources, compiled through src/norvel-language/parser_runtime.c, which adds what
+# the parse-work budget needs of the parser (see parser_runtime.h there).
+add_library(tree-sitter-runtime STATIC ${CMAKE_SOURCE_DIR}/src/norvel-language/parser_runtime.c)
+target_include_directories(tree-sitter-runtime SYSTEM PUBLIC ${_ts_lib}/include PRIVATE ${_ts_lib}/src ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(tree-sitter-runtime PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
 target_compile_options(tree-sitter-runtime PRIVATE ${_ts_flags})
 if(ZARVEK_SANITIZE)

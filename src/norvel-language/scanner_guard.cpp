@@ -5,8 +5,6 @@
 // the scanner's reads go through a lexer that counts them.
 #include "norvel-language/scanner_guard.h"
 
-#include <tree_sitter/api.h>
-
 #include <parser.h>
 
 #include <cstdarg>
@@ -26,7 +24,6 @@ namespace {
 
 thread_local std::uint64_t work = 0;
 thread_local std::uint64_t states_lost = 0;
-thread_local TSParser* logging_parser = nullptr;
 
 // What a state of `count` bytes or open tags costs beyond its call.
 std::uint64_t beyond_allowance(std::uint64_t count) { return count > kStateAllowance ? count - kStateAllowance : 0; }
@@ -136,31 +133,6 @@ std::uint64_t scanner_work_on_thread() { return work; }
 
 std::uint64_t scanner_states_lost_on_thread() { return states_lost; }
 
-void set_logging_parser_on_thread(TSParser* parser) { logging_parser = parser; }
-
-namespace {
-
-// Keeps the log of the thread's logging parser, if any, silent while it lives.
-class SilencedLog {
- public:
-  SilencedLog() : parser_(logging_parser) {
-    if (parser_ == nullptr) return;
-    logger_ = ts_parser_logger(parser_);
-    ts_parser_set_logger(parser_, TSLogger{nullptr, nullptr});
-  }
-  SilencedLog(const SilencedLog&) = delete;
-  SilencedLog& operator=(const SilencedLog&) = delete;
-  ~SilencedLog() {
-    if (parser_ != nullptr) ts_parser_set_logger(parser_, logger_);
-  }
-
- private:
-  TSParser* parser_;
-  TSLogger logger_{};
-};
-
-}  // namespace
-
 }  // namespace norvel_language
 
 using norvel_language::beyond_allowance;
@@ -220,11 +192,7 @@ extern "C" bool zarvek_scanner_scan(ZarvekScannerScan scan, void* payload, TSLex
                                                    .eof = norvel_language::forward_eof,
                                                    .log = norvel_language::forward_log},
                                          .inner = lexer};
-  bool found = false;
-  {
-    const norvel_language::SilencedLog silenced;
-    found = scan(payload, &counted.lexer, valid_symbols);
-  }
+  const bool found = scan(payload, &counted.lexer, valid_symbols);
   lexer->result_symbol = counted.lexer.result_symbol;
   return found;
 }

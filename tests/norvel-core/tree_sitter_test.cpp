@@ -319,8 +319,8 @@ TEST(CountedParse, ARunawayRecoveryShowsInTheBytesAskedNotInTheSteps) {
 
 // Why the errors handled are counted beside the rest: on a file with a syntax error every few
 // bytes the parser's steps stay as few as on its valid twin, while each error costs it a look-up
-// of every token of the grammar. The count sees them from its first watched stretch on, the twin
-// counts none, and a budget of one error less than the whole stops the parse.
+// of every token of the grammar. The count sees them all, the twin counts none, and a budget of
+// one error less than the whole stops the parse.
 TEST(CountedParse, DenseErrorsShowInTheErrorsHandled) {
   struct Case {
     SupportLang lang;
@@ -393,25 +393,25 @@ TEST(CountedParse, TheCountIsTheSameOnEveryThreadAndInEveryBuild) {
        SupportLang::JavaScript,
        test_support::runaway_javascript(20000),
        none,
-       {556, 64579384, 34576, 1280, 0}},
+       {556, 64579384, 34576, 1919, 0}},
       {"python stopped",
        SupportLang::Python,
        test_support::runaway_python(20000),
        only(&ParseWork::bytes, 20'000'000),
-       {57, 20161336, 11404, 0, 0}},
+       {57, 20006008, 11356, 630, 0}},
       // stopped by the work of the grammar's scanner, which reads to the end of the text from
       // each unterminated raw string
       {"rust raw strings stopped",
        SupportLang::Rust,
        "fn f(){ zzq; " + test_support::repeated_lines("", "r#\"", 20000, ""),
        only(&ParseWork::scanner, 2'000'000),
-       {6, 380024, 2340357, 0, 0}},
-      // stopped by the errors it handles, counted from the first watched stretch on
+       {6, 380024, 2340357, 117, 0}},
+      // stopped by the errors it handles, every one of them counted
       {"javascript dense errors stopped",
        SupportLang::JavaScript,
        test_support::dense_errors("zzq();\n", 20000, "\n"),
        only(&ParseWork::recoveries, 500),
-       {229, 5052304, 22903, 505, 0}},
+       {101, 2231184, 10103, 505, 0}},
   };
   const auto count = [](const Case& c) {
     ParseMeter meter{.budget = c.budget, .spent = {}};
