@@ -74,6 +74,8 @@ void use_counting_parse_allocator() {
 
 std::uint64_t parse_bytes_asked_on_thread() { return bytes_asked; }
 
+std::uint64_t parse_bytes_room_on_thread() { return bytes_asked >= watched_limit ? 0 : watched_limit - bytes_asked; }
+
 ParseMemoryWatch::ParseMemoryWatch(TSParser* parser, std::uint64_t limit) {
   if (watched_parser != nullptr) platform::invariant_failure("a parse is already watched on this thread");
   watched_parser = parser;

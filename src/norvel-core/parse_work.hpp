@@ -62,6 +62,10 @@ void use_counting_parse_allocator();
 // The bytes that tree-sitter has asked for on the calling thread since it started.
 std::uint64_t parse_bytes_asked_on_thread();
 
+// The bytes that the parse watched on the calling thread may still ask for before it passes its
+// budget: 0 once it has; without a watched parse, as many as can be counted.
+std::uint64_t parse_bytes_room_on_thread();
+
 // While it lives, the calling thread's allocator watches a parse: once the thread's count of
 // bytes asked passes `limit`, each further block makes the next action of `parser` a check
 // point. The action under way still finishes: what it asks past the limit is let through (the

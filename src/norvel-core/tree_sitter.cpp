@@ -184,10 +184,13 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
   TSParseOptions options{};
   options.payload = &counting;
   options.progress_callback = report_progress;
-  TSTree* tree = ts_parser_parse_with_options(parser->get(), previous, input_of(payload), options);
+  bool stopped_before_budget = false;
+  TSTree* tree = zarvek_parser_parse_bounded(parser->get(), previous, input_of(payload), options,
+                                             parse_bytes_room_on_thread, &stopped_before_budget);
   // The last stretch after the last report counts as well: a parse that ends soon after losing
-  // a scanner state, or after passing its budget, gives no tree either.
-  if (counting.over_budget()) {
+  // a scanner state, or after passing its budget, gives no tree either; nor one stopped before
+  // an action that would have passed it.
+  if (counting.over_budget() || stopped_before_budget) {
     if (tree != nullptr) ts_tree_delete(tree);
     return std::unexpected(meter.spent.states_lost > meter.budget.states_lost ? ParseError::ScannerStateLost
                                                                               : ParseError::OverBudget);

@@ -7,13 +7,14 @@
 #ifndef NORVEL_LANGUAGE_PARSER_RUNTIME_H
 #define NORVEL_LANGUAGE_PARSER_RUNTIME_H
 
+#include <stdbool.h>
 #include <stdint.h>
+
+#include <tree_sitter/api.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-struct TSParser;
 
 /* The syntax errors whose recovery any parser on the calling thread began: each time the
  * parser takes up a version of the parse that met an error and tries every token of the
@@ -24,7 +25,15 @@ uint64_t zarvek_parser_recoveries_on_thread(void);
 /* Makes the next operation of `parser` a check point, at which tree-sitter asks the progress
  * callback of the parse whether to stop; the operation under way finishes first. Harmless
  * between parses and when no parse follows. */
-void zarvek_parser_check_at_next_operation(struct TSParser *parser);
+void zarvek_parser_check_at_next_operation(TSParser *parser);
+
+/* ts_parser_parse_with_options, bounded in memory beyond what the progress callback can see:
+ * before an action that pops a whole stack, the bytes that the pop would ask for are measured,
+ * and when they are more than `bytes_room()` (the bytes that the parse may still ask for) the
+ * parse stops there, before the pop: the parser is reset, `*stopped` is set and no tree is
+ * given. `bytes_room` is called on the parsing thread. */
+TSTree *zarvek_parser_parse_bounded(TSParser *parser, const TSTree *old_tree, TSInput input,
+                                    TSParseOptions options, uint64_t (*bytes_room)(void), bool *stopped);
 
 #ifdef __cplusplus
 }
