@@ -351,6 +351,37 @@ TEST(CountedParse, DenseErrorsShowInTheErrorsHandled) {
   }
 }
 
+// A text left unclosed at its end (`(a ` repeated) is parsed with a stack that holds every open
+// bracket, and at the end the parser pops that stack along up to 64 paths in one action: more
+// than the whole budget of such a text. The parse stops within its budget all the same, before
+// that action or at the next action after the memory passed the budget, so that what it asks
+// past its budget stays within a few bytes, whatever the size of the stack. The budget is that of
+// a scan's parse without its fixed part: 512 bytes a byte of text.
+TEST(CountedParse, ATextLeftUnclosedStopsWithinItsMemoryBudget) {
+  struct Case {
+    SupportLang lang;
+    std::string head;
+  };
+  const Case cases[] = {
+      {SupportLang::Go, "package p\nvar x = "},
+      {SupportLang::Go, ""},
+      {SupportLang::C, "int x = "},
+      {SupportLang::C, "void f() { x = "},
+  };
+  constexpr std::size_t kSize = 100'000;
+  constexpr std::uint64_t kSlack = 4096;  // the rest of the action under way
+  for (const Case& c : cases) {
+    const std::string name = std::string(norvel_language::support_lang_name(c.lang)) + " after \"" + c.head + "\"";
+    std::string text = c.head;
+    while (text.size() < kSize) text += "(a ";
+    ParseMeter meter{.budget = only(&ParseWork::bytes, 512 * text.size()), .spent = {}};
+    const auto stopped = norvel_core::parse_text_counted(utf8(text), c.lang, {}, meter);
+    ASSERT_FALSE(stopped.has_value()) << name;
+    EXPECT_EQ(stopped.error(), ParseError::OverBudget) << name;
+    EXPECT_LE(meter.spent.bytes, meter.budget.bytes + kSlack) << name;
+  }
+}
+
 // An edit of a kept tree is counted and bounded like a fresh parse.
 TEST(CountedParse, AnEditOfAKeptTreeIsCountedAndBounded) {
   const std::string before = test_support::runaway_python_twin(20000);
