@@ -189,7 +189,8 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
                                              parse_bytes_room_on_thread, &stopped_before_budget);
   // The last stretch after the last report counts as well: a parse that ends soon after losing
   // a scanner state, or after passing its budget, gives no tree either; nor one stopped before
-  // an action that would have passed it.
+  // an action that would have passed it. The counts are read before what the parse holds is
+  // released (as the parser, its own, is deleted).
   if (counting.over_budget() || stopped_before_budget) {
     if (tree != nullptr) ts_tree_delete(tree);
     return std::unexpected(meter.spent.states_lost > meter.budget.states_lost ? ParseError::ScannerStateLost

@@ -1,8 +1,8 @@
 /* The pinned tree-sitter runtime, compiled unchanged from the fetched sources (the files its own
- * lib.c includes, in the same order), with the additions of parser_runtime.h. Two calls of the
+ * lib.c includes, in the same order), with the additions of parser_runtime.h. Three calls of the
  * parser are renamed, for this file only, to functions that call the runtime's own: the one
  * that takes up a version of the parse after an error, which is counted, and the pop of a
- * version's whole stack, which is measured first. */
+ * version's whole stack and of the error on top of it, which are measured first. */
 #include <setjmp.h>
 
 #include "stack.h"
@@ -13,13 +13,17 @@ static _Thread_local uint64_t recoveries_on_thread = 0;
 
 /* The bounded parse under way on the thread, if any. */
 struct ZarvekBoundedParse {
+  TSParser *parser;
   uint64_t (*bytes_room)(void);
+  bool (*progress)(TSParseState *state); /* the caller's progress callback */
+  bool stopping;                         /* an action was done without its copy: stop at the next check */
   jmp_buf stop;
 };
 static _Thread_local struct ZarvekBoundedParse *bounded_parse = NULL;
 
 static Subtree zarvek_counted_stack_resume(Stack *self, StackVersion version);
 static StackSliceArray zarvek_measured_stack_pop_all(Stack *self, StackVersion version);
+static SubtreeArray zarvek_measured_stack_pop_error(Stack *self, StackVersion version);
 
 #include "alloc.c"
 #include "get_changed_ranges.c"
@@ -28,9 +32,11 @@ static StackSliceArray zarvek_measured_stack_pop_all(Stack *self, StackVersion v
 #include "node.c"
 #define ts_stack_resume zarvek_counted_stack_resume
 #define ts_stack_pop_all zarvek_measured_stack_pop_all
+#define ts_stack_pop_error zarvek_measured_stack_pop_error
 #include "parser.c"
 #undef ts_stack_resume
 #undef ts_stack_pop_all
+#undef ts_stack_pop_error
 #include "query.c"
 #include "stack.c"
 #include "subtree.c"
@@ -88,11 +94,53 @@ static StackSliceArray zarvek_measured_stack_pop_all(Stack *self, StackVersion v
   return ts_stack_pop_all(self, version);
 }
 
+/* The bytes that a recovery asks for when it takes the children of the error on top of the
+ * stack of `version` into a new error: the list it splices them into, then the same list grown
+ * by the new node's own data. */
+static uint64_t zarvek_pop_error_bytes(Stack *self, StackVersion version) {
+  StackNode *node = array_get(&self->heads, version)->node;
+  for (unsigned i = 0; i < node->link_count; i++) {
+    Subtree subtree = node->links[i].subtree;
+    if (subtree.ptr && ts_subtree_is_error(subtree)) {
+      return 2 * (uint64_t)ts_subtree_child_count(subtree) * sizeof(Subtree) + sizeof(SubtreeHeapData);
+    }
+  }
+  return 0;
+}
+
+/* As the parser recovers to an earlier state, it pops the error on top of the stack and copies
+ * all its children into a new error with what lies above it. An error opened near the top of a
+ * text that the parser never closes (an f-string or a template substitution left open) takes in
+ * the whole rest of the text, and each recovery after it copies that list again. A bounded parse
+ * whose room is smaller than the copy leaves the error where it is (the parser then pushes what
+ * lies above it as an error of its own, a stack the runtime makes too) and stops at the next
+ * check point: no stack is taken apart, so nothing is held outside it. */
+static SubtreeArray zarvek_measured_stack_pop_error(Stack *self, StackVersion version) {
+  if (bounded_parse != NULL &&
+      (bounded_parse->stopping || zarvek_pop_error_bytes(self, version) > bounded_parse->bytes_room())) {
+    bounded_parse->stopping = true;
+    zarvek_parser_check_at_next_operation(bounded_parse->parser);
+    return (SubtreeArray){.size = 0};
+  }
+  return ts_stack_pop_error(self, version);
+}
+
+/* The progress callback of a bounded parse: stops at the first check point after an action done
+ * without its copy, and asks the caller's callback otherwise. */
+static bool zarvek_bounded_progress(TSParseState *state) {
+  if (bounded_parse->stopping) return true;
+  return bounded_parse->progress != NULL && bounded_parse->progress(state);
+}
+
 TSTree *zarvek_parser_parse_bounded(TSParser *self, const TSTree *old_tree, TSInput input,
                                     TSParseOptions options, uint64_t (*bytes_room)(void), bool *stopped) {
   struct ZarvekBoundedParse bounded;
   struct ZarvekBoundedParse *const outer = bounded_parse;
+  bounded.parser = self;
   bounded.bytes_room = bytes_room;
+  bounded.progress = options.progress_callback;
+  bounded.stopping = false;
+  options.progress_callback = zarvek_bounded_progress;
   *stopped = false;
   if (setjmp(bounded.stop) != 0) {
     /* Left from the parser's pop, where its stack is whole and no subtree is held outside it:
@@ -105,5 +153,6 @@ TSTree *zarvek_parser_parse_bounded(TSParser *self, const TSTree *old_tree, TSIn
   bounded_parse = &bounded;
   TSTree *tree = ts_parser_parse_with_options(self, old_tree, input, options);
   bounded_parse = outer;
+  *stopped = bounded.stopping;
   return tree;
 }

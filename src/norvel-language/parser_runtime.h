@@ -28,10 +28,15 @@ uint64_t zarvek_parser_recoveries_on_thread(void);
 void zarvek_parser_check_at_next_operation(TSParser *parser);
 
 /* ts_parser_parse_with_options, bounded in memory beyond what the progress callback can see:
- * before an action that pops a whole stack, the bytes that the pop would ask for are measured,
- * and when they are more than `bytes_room()` (the bytes that the parse may still ask for) the
- * parse stops there, before the pop: the parser is reset, `*stopped` is set and no tree is
- * given. `bytes_room` is called on the parsing thread. */
+ * before each action after which the parser copies a list that grows with the text (the pop of
+ * a whole stack as it accepts a tree; the pop of an error whose children it takes into a new
+ * one as it recovers), the bytes that the action would ask for are measured, and when they are
+ * more than `bytes_room()` (the bytes that the parse may still ask for) the parse stops there,
+ * before the action, or at its next check point without it, and `*stopped` is set: a tree given
+ * then is not to be used. Stopped or giving no tree, the parse leaves the parser to be reset
+ * (ts_parser_reset, which its deletion does) before another parse, as one that its progress
+ * callback stopped: the reset releases what the parse held, which may ask for memory, so the
+ * parse's counts are read before it. `bytes_room` is called on the parsing thread. */
 TSTree *zarvek_parser_parse_bounded(TSParser *parser, const TSTree *old_tree, TSInput input,
                                     TSParseOptions options, uint64_t (*bytes_room)(void), bool *stopped);
 
