@@ -9,7 +9,10 @@
 // budget: for each, whether it stopped, its counts against the budget and the processor time
 // of its parse (on the malformed files whose parse runs away: how long the budget lets them run).
 // With "runaways", the same for generated malformed texts of 0.5 to 4 MB on which the parser's
-// error recovery or a grammar's scanner runs away, as ratios to a floor measured in the same run.
+// error recovery or a grammar's scanner runs away, as ratios to a floor measured in the same run;
+// it fails (exit status 1) when a text asks for more memory than its budget, beyond what one
+// action of the parser asks, or takes more than 2 s of processor time per MB, told by its ratio
+// to the floor.
 // Usage: bench-parse_work <threads> <folder or file>... | bench-parse_work runaways
 #include <time.h>
 
@@ -167,39 +170,84 @@ constexpr RunawayText kRunawayTexts[] = {
     {"long brackets left open, Lua", norvel_language::SupportLang::Lua, "zzq = 1\n", "[==["},
     {"raw strings left open, Rust", norvel_language::SupportLang::Rust, "fn f(){ zzq; ", "r#\""},
     {"elements left open, HTML", norvel_language::SupportLang::Html, "<p>zzq</p>", "<div>"},
+    // brackets left open to the end: the parser pops its whole stack along many paths at once
+    {"brackets left open, Go", norvel_language::SupportLang::Go, "package p\nvar x = ", "(a "},
+    {"brackets left open, C", norvel_language::SupportLang::C, "int x = ", "(a "},
+    // an error every 20 to 30 bytes of otherwise valid code
+    {"sparse errors, Go", norvel_language::SupportLang::Go, "package p\nfunc f() {\n", "\tx = a + b + c\n\ty := )\n"},
+    {"sparse errors, Python", norvel_language::SupportLang::Python, "def f():\n", "    x = a + b\n    y = )\n"},
 };
+
+// What a runaway text may take: its budget of memory and what one action of the parser asks
+// beyond it, and 2 s of processor time per MB. The time is held against the floor measured in
+// the same run, whose processor time grows with the load of a shared machine as the text's
+// does: 2 s per MB is kMostTimesTheFloor times the floor's time on the project's 8-core machine
+// when nothing else runs there (about 0.2 s per MB of ordinary TypeScript, parsed within its
+// budget).
+constexpr std::uint64_t kOneAction = 4096;
+constexpr double kMostSecondsPerMegabyte = 2.0;
+constexpr double kQuietFloorSecondsPerMegabyte = 0.2;
+constexpr double kMostTimesTheFloor = kMostSecondsPerMegabyte / kQuietFloorSecondsPerMegabyte;
+// Timings kept at their least of this many: another process can only add time to a parse,
+// whose counts are the same each time.
+constexpr int kTimings = 3;
+
+// The budgeted parse of `text`, with the least of `timings` processor times.
+BudgetedParse least_time(const std::string& text, norvel_language::SupportLang lang, int timings) {
+  BudgetedParse least = budgeted_parse(*platform::Utf8View::validate(text), lang);
+  for (int i = 1; i < timings; ++i) {
+    least.seconds = std::min(least.seconds, budgeted_parse(*platform::Utf8View::validate(text), lang).seconds);
+  }
+  return least;
+}
+
+double memory_share(const BudgetedParse& parse) {
+  return static_cast<double>(parse.spent.bytes) / static_cast<double>(parse.budget.bytes);
+}
 
 // Each runaway text at 0.5, 1, 2 and 4 MB, parsed within its budget, against the floor: the
 // budgeted parse of ordinary TypeScript of the same size, measured in the same run. The seconds
-// are of processor time, and only their ratios to the floor mean something on a shared machine.
-void print_runaways() {
-  std::printf("%-36s %5s %-11s %9s %9s %8s\n", "text", "MB", "outcome", "s", "s per MB", "÷ floor");
+// are of processor time, and only their ratios to the floor mean something on a shared machine:
+// a text fails on its ratio, timed again when over it. Returns whether every text stayed within
+// its memory budget and its time.
+bool print_runaways() {
+  bool within = true;
+  std::printf("%-36s %5s %-11s %9s %9s %8s %9s\n", "text", "MB", "outcome", "s", "s per MB", "÷ floor", "÷ memory");
   for (const std::size_t size :
        {std::size_t{500'000}, std::size_t{1'000'000}, std::size_t{2'000'000}, std::size_t{4'000'000}}) {
     const double megabytes = static_cast<double>(size) / 1e6;
     // about 29 bytes a line: enough lines to cut the floor text at `size`
     const std::string ordinary = bench_sources::generated_typescript(static_cast<int>(size / 20));
     const std::string floor_text = ordinary.substr(0, ordinary.rfind('\n', size) + 1);
-    const BudgetedParse floor =
-        budgeted_parse(*platform::Utf8View::validate(floor_text), norvel_language::SupportLang::TypeScript);
-    std::printf("%-36s %5.1f %-11s %9.3f %9.3f %8.2f\n", "floor: ordinary TypeScript", megabytes, floor.outcome,
-                floor.seconds, floor.seconds / megabytes, 1.0);
+    const BudgetedParse floor = least_time(floor_text, norvel_language::SupportLang::TypeScript, kTimings);
+    std::printf("%-36s %5.1f %-11s %9.3f %9.3f %8.2f %9.3f\n", "floor: ordinary TypeScript", megabytes, floor.outcome,
+                floor.seconds, floor.seconds / megabytes, 1.0, memory_share(floor));
     for (const RunawayText& runaway : kRunawayTexts) {
       const std::string text = repeated(runaway.head, runaway.piece, size);
-      const BudgetedParse parse = budgeted_parse(*platform::Utf8View::validate(text), runaway.lang);
-      std::printf("%-36s %5.1f %-11s %9.3f %9.3f %8.2f\n", runaway.name, megabytes, parse.outcome, parse.seconds,
-                  parse.seconds / megabytes, parse.seconds / floor.seconds);
+      BudgetedParse parse = least_time(text, runaway.lang, 1);
+      if (parse.seconds / floor.seconds > kMostTimesTheFloor) parse = least_time(text, runaway.lang, kTimings);
+      const double times_the_floor = parse.seconds / floor.seconds;
+      std::printf("%-36s %5.1f %-11s %9.3f %9.3f %8.2f %9.3f\n", runaway.name, megabytes, parse.outcome, parse.seconds,
+                  parse.seconds / megabytes, times_the_floor, memory_share(parse));
+      if (parse.spent.bytes > parse.budget.bytes + kOneAction) {
+        std::fprintf(stderr, "bench-parse_work: %s at %.1f MB asked for more memory than its budget\n", runaway.name,
+                     megabytes);
+        within = false;
+      }
+      if (times_the_floor > kMostTimesTheFloor) {
+        std::fprintf(stderr, "bench-parse_work: %s at %.1f MB took %.2f times the floor, more than %.0f s per MB\n",
+                     runaway.name, megabytes, times_the_floor, kMostSecondsPerMegabyte);
+        within = false;
+      }
     }
   }
+  return within;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "runaways") {
-    print_runaways();
-    return 0;
-  }
+  if (argc == 2 && std::string_view(argv[1]) == "runaways") return print_runaways() ? 0 : 1;
   const int threads = argc >= 3 ? std::atoi(argv[1]) : 0;
   if (threads < 1) {
     std::fprintf(stderr, "usage: bench-parse_work <threads> <folder or file>... | bench-parse_work runaways\n");

@@ -33,8 +33,21 @@ endif()
 
 set(_ts_flags -O2 -w)
 set(_ts_lib ${ZARVEK_THIRD_PARTY_DIR}/runtime/vendor/tree-sitter/lib)
-add_library(tree-sitter-runtime STATIC ${_ts_lib}/src/lib.c)
-target_include_directories(tree-sitter-runtime SYSTEM PUBLIC ${_ts_lib}/include PRIVATE ${_ts_lib}/src)
+# The runtime's sources, compiled through src/norvel-language/parser_runtime.c, which adds what
+# the parse-work budget needs of the parser (see parser_runtime.h there). That file renames
+# calls inside the runtime's parser and walks its stack, so it holds only for the runtime it was
+# read against: a parser that stopped making one of those calls would lose its bound without a
+# word. Another runtime is refused here until that file has been read against it.
+set(ZARVEK_RUNTIME_READ tree-sitter@0.25.1)
+file(STRINGS ${ZARVEK_PINS} _runtime_pin REGEX "^runtime ")
+string(REGEX REPLACE "^runtime +([^ ]+) .*" "\\1" _runtime_pin "${_runtime_pin}")
+if(NOT _runtime_pin STREQUAL ZARVEK_RUNTIME_READ)
+  message(FATAL_ERROR "the pinned runtime is ${_runtime_pin}, but src/norvel-language/parser_runtime.c was written "
+                      "against ${ZARVEK_RUNTIME_READ}: read its renamed calls and stack walk against the new runtime's "
+                      "parser.c and stack.c, then set ZARVEK_RUNTIME_READ in cmake/ThirdParty.cmake")
+endif()
+add_library(tree-sitter-runtime STATIC ${CMAKE_SOURCE_DIR}/src/norvel-language/parser_runtime.c)
+target_include_directories(tree-sitter-runtime SYSTEM PUBLIC ${_ts_lib}/include PRIVATE ${_ts_lib}/src ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(tree-sitter-runtime PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
 target_compile_options(tree-sitter-runtime PRIVATE ${_ts_flags})
 if(ZARVEK_SANITIZE)

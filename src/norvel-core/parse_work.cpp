@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "norvel-language/parser_runtime.h"
 #include "platform/alloc/parse_allocator.hpp"
 #include "platform/invariant.hpp"
 
@@ -14,6 +15,9 @@ namespace norvel_core {
 namespace {
 
 thread_local std::uint64_t bytes_asked = 0;
+// the parse that the allocator watches on this thread, and the count past which it stops
+thread_local TSParser* watched_parser = nullptr;
+thread_local std::uint64_t watched_limit = UINT64_MAX;
 
 // The allocator behind the counting: the parse allocator, or the C library's where there is
 // none (under AddressSanitizer, which then checks every tree).
@@ -35,18 +39,23 @@ void* checked(void* block, std::size_t size) {
   return block;
 }
 
-void* counted_malloc(std::size_t size) {
+void count_asked(std::size_t size) {
   bytes_asked += size;
+  if (bytes_asked > watched_limit) zarvek_parser_check_at_next_operation(watched_parser);
+}
+
+void* counted_malloc(std::size_t size) {
+  count_asked(size);
   return checked(underlying().malloc(size), size);
 }
 
 void* counted_calloc(std::size_t count, std::size_t size) {
-  bytes_asked += count * size;
+  count_asked(count * size);
   return checked(underlying().calloc(count, size), count * size);
 }
 
 void* counted_realloc(void* block, std::size_t size) {
-  bytes_asked += size;
+  count_asked(size);
   return checked(underlying().realloc(block, size), size);
 }
 
@@ -64,5 +73,18 @@ void use_counting_parse_allocator() {
 }
 
 std::uint64_t parse_bytes_asked_on_thread() { return bytes_asked; }
+
+std::uint64_t parse_bytes_room_on_thread() { return bytes_asked >= watched_limit ? 0 : watched_limit - bytes_asked; }
+
+ParseMemoryWatch::ParseMemoryWatch(TSParser* parser, std::uint64_t limit) {
+  if (watched_parser != nullptr) platform::invariant_failure("a parse is already watched on this thread");
+  watched_parser = parser;
+  watched_limit = limit;
+}
+
+ParseMemoryWatch::~ParseMemoryWatch() {
+  watched_parser = nullptr;
+  watched_limit = UINT64_MAX;
+}
 
 }  // namespace norvel_core

@@ -8,7 +8,10 @@
 // grows with the whole file at each action: the actions stay proportional to the file while the
 // time grows with its square. That work is copying lists of children, so it shows in the
 // bytes the parser asks its allocator for: that is `bytes`, counted per thread by the allocator
-// this file installs for tree-sitter.
+// this file installs for tree-sitter. tree-sitter asks whether to stop only once per hundred
+// actions, and one action of its recovery can copy its whole stack (an unclosed `(a ` repeated:
+// a hundred such copies take twice the budget of a megabyte's file), so the allocator itself
+// checks the budget of the parse under way: past it, the parser's next action asks.
 //
 // A third count sees what neither of those does: the work of a grammar's external scanner,
 // which can read to the end of the text at each of its calls (an unterminated raw string or
@@ -21,7 +24,8 @@
 // open) makes it look up every token of the grammar in its tables, once or more for each
 // version of the parse it keeps, and it neither steps, asks for memory nor calls the scanner for
 // that. A file dense with errors (`a+b a+b …`, an error every few bytes) is parsed ten times more
-// slowly than by its steps alone. That is `recoveries`, read from what the parser logs.
+// slowly than by its steps alone. That is `recoveries`, counted per thread by the runtime as
+// the build compiles it (norvel-language/parser_runtime.h).
 //
 // Last, the scanner states that tree-sitter could not be given: too large for its buffer, or
 // dropped or cut by the scanner itself past limits of its own. Each was replaced by an empty one,
@@ -30,13 +34,15 @@
 
 #include <cstdint>
 
+struct TSParser;
+
 namespace norvel_core {
 
 struct ParseWork {
   std::uint64_t steps = 0;        // progress reports of the parser
   std::uint64_t bytes = 0;        // bytes the parser asked for: new blocks, and the new size of a grown one
   std::uint64_t scanner = 0;      // calls of the external scanner, characters it read, its large states
-  std::uint64_t recoveries = 0;   // syntax errors the parser began to recover from, as far as it was watched
+  std::uint64_t recoveries = 0;   // syntax errors the parser began to recover from
   std::uint64_t states_lost = 0;  // scanner states that could not be kept; always 0 in a bound
 
   // Whether any count is above the same count of `bound`.
@@ -55,5 +61,21 @@ void use_counting_parse_allocator();
 
 // The bytes that tree-sitter has asked for on the calling thread since it started.
 std::uint64_t parse_bytes_asked_on_thread();
+
+// The bytes that the parse watched on the calling thread may still ask for before it passes its
+// budget: 0 once it has; without a watched parse, as many as can be counted.
+std::uint64_t parse_bytes_room_on_thread();
+
+// While it lives, the calling thread's allocator watches a parse: once the thread's count of
+// bytes asked passes `limit`, each further block makes the next action of `parser` a check
+// point. The action under way still finishes: what it asks past the limit is let through (the
+// runtime cannot take a refusal), so a parse stops within one action of its budget.
+class ParseMemoryWatch {
+ public:
+  ParseMemoryWatch(TSParser* parser, std::uint64_t limit);
+  ParseMemoryWatch(const ParseMemoryWatch&) = delete;
+  ParseMemoryWatch& operator=(const ParseMemoryWatch&) = delete;
+  ~ParseMemoryWatch();
+};
 
 }  // namespace norvel_core

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "norvel-language/parser_runtime.h"
 #include "norvel-language/scanner_work.hpp"
 #include "platform/invariant.hpp"
 
@@ -129,98 +130,38 @@ std::expected<SyntaxRoot, ParseError> parse_owned(std::string owned, norvel_lang
   return SyntaxRoot(std::move(owned), tree);
 }
 
-// Whether a line of the parser's log tells that it takes up a version of the parse that met a
-// syntax error (tree-sitter logs "resume version" then, and goes on to try every token of the
-// grammar on that version): the costly part of its recovery, which only the log tells of.
-bool handles_an_error(const char* message) {
-  constexpr std::string_view kResume = "resume version";
-  return std::strncmp(message, kResume.data(), kResume.size()) == 0;
-}
-
-// The parser's log is read only where errors are being handled: a parser that logs formats a
-// line for every action and every character it reads, which makes a parse several times as slow
-// (the characters that a grammar's scanner reads are kept out of it, see
-// norvel-language/scanner_work.hpp). It is read in one stretch (the hundred operations between
-// two progress reports) out of `kWatchEvery`, which costs a well-formed file about 2 % of its
-// parse, and in every stretch after one in which an error was handled. So a run of errors is
-// counted from at most `kWatchEvery` stretches after its start for as long as it lasts, while
-// errors alone between quiet stretches, or all the errors of a small file, may go uncounted:
-// they cost little beside the budget's fixed part. Stretches are counted in reports, never in
-// time, so the count is the same on every machine. (Errors placed so that every watched stretch
-// falls between them would go uncounted; their parse is still bounded by the memory it asks for.)
-constexpr std::uint64_t kWatchEvery = 128;
-
 // The progress report of a counted parse: tree-sitter calls it once per hundred operations
-// (the count restarts with each parse, and no report depends on a clock), from the thread that
-// parses; answering true stops the parse.
+// (the count restarts with each parse, and no report depends on a clock), and at the next
+// operation after the thread's allocator saw the parse pass its budget of memory, from the
+// thread that parses; answering true stops the parse.
 struct MeterPayload {
   ParseMeter& meter;
-  TSParser* parser;
   std::uint64_t bytes_before = parse_bytes_asked_on_thread();                    // when the parse started
   std::uint64_t scanner_before = norvel_language::scanner_work_on_thread();      // when the parse started
   std::uint64_t lost_before = norvel_language::scanner_states_lost_on_thread();  // when the parse started
-  bool watching = false;              // whether the parser's log is read in this stretch
-  bool handled_an_error = false;      // whether the log told of an error handled in this stretch
-  std::uint64_t quiet_stretches = 0;  // unwatched stretches since the last watched one
+  std::uint64_t recoveries_before = zarvek_parser_recoveries_on_thread();        // when the parse started
 
-  // Brings the counts of the thread's allocator and scanners into the meter, and tells whether
-  // the work is past the budget.
+  // Brings the counts of the thread's allocator, scanners and parsers into the meter, and tells
+  // whether the work is past the budget.
   bool over_budget() {
     ParseWork& spent = meter.spent;
     spent.bytes = parse_bytes_asked_on_thread() - bytes_before;
     spent.scanner = norvel_language::scanner_work_on_thread() - scanner_before;
     spent.states_lost = norvel_language::scanner_states_lost_on_thread() - lost_before;
+    spent.recoveries = zarvek_parser_recoveries_on_thread() - recoveries_before;
     return spent.exceeds(meter.budget);
   }
 
-  void watch(bool on);
-
-  // At a progress report: whether to read the log in the stretch that begins.
-  void choose_watch() {
-    bool on = false;
-    if (handled_an_error) {
-      on = true;
-    } else if (!watching) {
-      on = ++quiet_stretches >= kWatchEvery;
-    }
-    if (on) quiet_stretches = 0;
-    handled_an_error = false;
-    watch(on);
+  // The thread's count of bytes asked past which the parse is over its budget.
+  std::uint64_t bytes_limit() const {
+    const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - bytes_before;
+    return bytes_before + std::min(meter.budget.bytes, room);
   }
-};
-
-void read_parse_log(void* payload, TSLogType type, const char* message) {
-  if (type != TSLogTypeParse || !handles_an_error(message)) return;
-  auto* counting = static_cast<MeterPayload*>(payload);
-  ++counting->meter.spent.recoveries;
-  counting->handled_an_error = true;
-}
-
-// The runtime reads the logger afresh at each line it would log, so it may change between two
-// operations of a parse.
-void MeterPayload::watch(bool on) {
-  if (on == watching) return;
-  watching = on;
-  ts_parser_set_logger(parser, on ? TSLogger{this, read_parse_log} : TSLogger{nullptr, nullptr});
-  norvel_language::set_logging_parser_on_thread(on ? parser : nullptr);
-}
-
-// Ends the watch of a counted parse when the parse returns, however it returns.
-class WatchEnd {
- public:
-  explicit WatchEnd(MeterPayload& counting) : counting_(counting) {}
-  WatchEnd(const WatchEnd&) = delete;
-  WatchEnd& operator=(const WatchEnd&) = delete;
-  ~WatchEnd() { counting_.watch(false); }
-
- private:
-  MeterPayload& counting_;
 };
 
 bool report_progress(TSParseState* state) {
   auto* counting = static_cast<MeterPayload*>(state->payload);
   ++counting->meter.spent.steps;
-  counting->choose_watch();
   return counting->over_budget();
 }
 
@@ -238,15 +179,19 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
     return std::unexpected(ParseError::NoTree);
   }
   ReadPayload payload{owned.data(), static_cast<std::uint32_t>(owned.size())};
-  MeterPayload counting{.meter = meter, .parser = parser->get()};
-  const WatchEnd watch_end{counting};
+  MeterPayload counting{.meter = meter};
+  const ParseMemoryWatch memory_watch(parser->get(), counting.bytes_limit());
   TSParseOptions options{};
   options.payload = &counting;
   options.progress_callback = report_progress;
-  TSTree* tree = ts_parser_parse_with_options(parser->get(), previous, input_of(payload), options);
+  bool stopped_before_budget = false;
+  TSTree* tree = zarvek_parser_parse_bounded(parser->get(), previous, input_of(payload), options,
+                                             parse_bytes_room_on_thread, &stopped_before_budget);
   // The last stretch after the last report counts as well: a parse that ends soon after losing
-  // a scanner state, or after passing its budget, gives no tree either.
-  if (counting.over_budget()) {
+  // a scanner state, or after passing its budget, gives no tree either; nor one stopped before
+  // an action that would have passed it. The counts are read before what the parse holds is
+  // released (as the parser, its own, is deleted).
+  if (counting.over_budget() || stopped_before_budget) {
     if (tree != nullptr) ts_tree_delete(tree);
     return std::unexpected(meter.spent.states_lost > meter.budget.states_lost ? ParseError::ScannerStateLost
                                                                               : ParseError::OverBudget);

@@ -5,8 +5,6 @@
 // the scanner's reads go through a lexer that counts them.
 #include "norvel-language/scanner_guard.h"
 
-#include <tree_sitter/api.h>
-
 #include <parser.h>
 
 #include <cstdarg>
@@ -26,7 +24,10 @@ namespace {
 
 thread_local std::uint64_t work = 0;
 thread_local std::uint64_t states_lost = 0;
-thread_local TSParser* logging_parser = nullptr;
+// the line breaks that the scanner's current call has read
+thread_local std::uint64_t line_breaks_in_call = 0;
+// the rows of the YAML state that the thread's current call began with
+thread_local YamlStateRows yaml_rows_at_start;
 
 // What a state of `count` bytes or open tags costs beyond its call.
 std::uint64_t beyond_allowance(std::uint64_t count) { return count > kStateAllowance ? count - kStateAllowance : 0; }
@@ -56,6 +57,7 @@ const CountingLexer& counting(const TSLexer* lexer) { return *reinterpret_cast<c
 
 void counted_advance(TSLexer* lexer, bool skip) {
   ++work;
+  if (lexer->lookahead == '\n' || lexer->lookahead == '\r') ++line_breaks_in_call;
   TSLexer* inner = counting(lexer).inner;
   inner->advance(inner, skip);
   lexer->lookahead = inner->lookahead;
@@ -136,37 +138,13 @@ std::uint64_t scanner_work_on_thread() { return work; }
 
 std::uint64_t scanner_states_lost_on_thread() { return states_lost; }
 
-void set_logging_parser_on_thread(TSParser* parser) { logging_parser = parser; }
-
-namespace {
-
-// Keeps the log of the thread's logging parser, if any, silent while it lives.
-class SilencedLog {
- public:
-  SilencedLog() : parser_(logging_parser) {
-    if (parser_ == nullptr) return;
-    logger_ = ts_parser_logger(parser_);
-    ts_parser_set_logger(parser_, TSLogger{nullptr, nullptr});
-  }
-  SilencedLog(const SilencedLog&) = delete;
-  SilencedLog& operator=(const SilencedLog&) = delete;
-  ~SilencedLog() {
-    if (parser_ != nullptr) ts_parser_set_logger(parser_, logger_);
-  }
-
- private:
-  TSParser* parser_;
-  TSLogger logger_{};
-};
-
-}  // namespace
-
 }  // namespace norvel_language
 
 using norvel_language::beyond_allowance;
 using norvel_language::scratch;
 using norvel_language::states_lost;
 using norvel_language::work;
+using norvel_language::yaml_rows_at_start;
 
 extern "C" unsigned zarvek_scanner_serialize(int format, ZarvekScannerSerialize serialize, void* payload,
                                              char* buffer) {
@@ -174,8 +152,8 @@ extern "C" unsigned zarvek_scanner_serialize(int format, ZarvekScannerSerialize 
   const unsigned written = serialize(payload, own.room.data());
   std::string_view state(own.room.data(), written > ZARVEK_SCANNER_STATE_ROOM ? 0 : written);
   bool kept = written <= ZARVEK_SCANNER_STATE_ROOM && !norvel_language::given_up_by_scanner(format, state);
-  if (kept && format == ZARVEK_STATE_YAML_INDENTS && !state.empty()) {
-    kept = norvel_language::compact_yaml_state(state, own.converted);
+  if (kept && format == ZARVEK_STATE_YAML_INDENTS) {
+    kept = norvel_language::compact_yaml_state(state, yaml_rows_at_start, own.converted);
     state = own.converted;
   }
   if (!kept || state.size() > TREE_SITTER_SERIALIZATION_BUFFER_SIZE) {
@@ -192,10 +170,11 @@ extern "C" unsigned zarvek_scanner_serialize(int format, ZarvekScannerSerialize 
 extern "C" void zarvek_scanner_deserialize(int format, ZarvekScannerDeserialize deserialize, void* payload,
                                            const char* buffer, unsigned length) {
   ++work;
-  if (format == ZARVEK_STATE_YAML_INDENTS && length > 0) {
+  if (format == ZARVEK_STATE_YAML_INDENTS) {
     auto& own = scratch();
-    if (!norvel_language::expand_yaml_state(std::string_view(buffer, length), own.converted)) {
+    if (!norvel_language::expand_yaml_state(std::string_view(buffer, length), own.converted, yaml_rows_at_start)) {
       ++states_lost;
+      yaml_rows_at_start = {};
       deserialize(payload, nullptr, 0);
       return;
     }
@@ -208,8 +187,10 @@ extern "C" void zarvek_scanner_deserialize(int format, ZarvekScannerDeserialize 
   deserialize(payload, buffer, length);
 }
 
-extern "C" bool zarvek_scanner_scan(ZarvekScannerScan scan, void* payload, TSLexer* lexer, const bool* valid_symbols) {
+extern "C" bool zarvek_scanner_scan(int format, ZarvekScannerScan scan, void* payload, TSLexer* lexer,
+                                    const bool* valid_symbols) {
   ++work;
+  norvel_language::line_breaks_in_call = 0;
   norvel_language::CountingLexer counted{.lexer = {.lookahead = lexer->lookahead,
                                                    .result_symbol = lexer->result_symbol,
                                                    .advance = norvel_language::counted_advance,
@@ -220,10 +201,12 @@ extern "C" bool zarvek_scanner_scan(ZarvekScannerScan scan, void* payload, TSLex
                                                    .eof = norvel_language::forward_eof,
                                                    .log = norvel_language::forward_log},
                                          .inner = lexer};
-  bool found = false;
-  {
-    const norvel_language::SilencedLog silenced;
-    found = scan(payload, &counted.lexer, valid_symbols);
+  const bool found = scan(payload, &counted.lexer, valid_symbols);
+  // Past this many line breaks in one call the YAML scanner's rows may have wrapped within it,
+  // and what it found may be wrong, whatever it writes.
+  if (format == ZARVEK_STATE_YAML_INDENTS &&
+      norvel_language::line_breaks_in_call > norvel_language::kYamlLineBreaksPerCall) {
+    ++states_lost;
   }
   lexer->result_symbol = counted.lexer.result_symbol;
   return found;

@@ -22,7 +22,9 @@ extern "C" {
  * dropped or cut a state by itself. */
 enum ZarvekScannerState {
   ZARVEK_STATE_AS_IS = 0,        /* the scanner's own bytes */
-  ZARVEK_STATE_YAML_INDENTS = 1, /* the YAML scanner's indentation stack, written compactly */
+  /* the YAML scanner's state, its indentation stack written compactly and its rows kept by the
+   * guard in 32 bits (yaml_scanner_state.hpp) */
+  ZARVEK_STATE_YAML_INDENTS = 1,
   /* the scanner's own bytes, which hold the open tags it wrote and those it holds: it writes
    * only the tags that fit tree-sitter's buffer, and restoring a state rebuilds every open tag */
   ZARVEK_STATE_HTML_TAGS = 2,
@@ -39,7 +41,8 @@ typedef bool (*ZarvekScannerScan)(void *payload, struct TSLexer *lexer, const bo
 unsigned zarvek_scanner_serialize(int format, ZarvekScannerSerialize serialize, void *payload, char *buffer);
 void zarvek_scanner_deserialize(int format, ZarvekScannerDeserialize deserialize, void *payload, const char *buffer,
                                 unsigned length);
-bool zarvek_scanner_scan(ZarvekScannerScan scan, void *payload, struct TSLexer *lexer, const bool *valid_symbols);
+bool zarvek_scanner_scan(int format, ZarvekScannerScan scan, void *payload, struct TSLexer *lexer,
+                         const bool *valid_symbols);
 
 #ifdef __cplusplus
 }

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-struct TSParser;
-
 namespace norvel_language {
 
 // One unit per call of a scanner, per character it reads, and, past the first
@@ -32,11 +30,5 @@ inline constexpr std::uint64_t kStateAllowance = 256;
 // to keep, or dropped or cut by the scanner itself past limits of its own, and was replaced by an
 // empty one. A parse that lost one gives a tree built on a wrong state, however normally it ends.
 std::uint64_t scanner_states_lost_on_thread();
-
-// While a parse on the calling thread reads its parser's log (to count the errors it handles),
-// that parser, else null. The guard keeps what a scanner reads out of the log for the span of its
-// call: the log takes a formatted line for each character, and a scanner may read to the end of
-// the text at each call.
-void set_logging_parser_on_thread(TSParser* parser);
 
 }  // namespace norvel_language

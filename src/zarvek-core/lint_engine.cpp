@@ -128,8 +128,8 @@ RunIssue stopped_parse_issue(const Document& document, norvel_core::ParseError r
       .path = std::string(document.path()),
       .message = reason == norvel_core::ParseError::ScannerStateLost
                      ? "stopped: the grammar's scanner cannot keep the state that this file needs (elements, "
-                       "templates or levels nested too deep, or a heredoc delimiter or element name too long); its "
-                       "structural rules were not matched"
+                       "templates or levels nested too deep, a heredoc delimiter or element name too long, or a "
+                       "YAML scalar or run of blank lines over 65,534 lines); its structural rules were not matched"
                      : "stopped after more work than a file of its size is allowed (a syntax error such as an "
                        "unclosed string or template near its top can cause this); its structural rules were not "
                        "matched",

@@ -319,8 +319,8 @@ TEST(CountedParse, ARunawayRecoveryShowsInTheBytesAskedNotInTheSteps) {
 
 // Why the errors handled are counted beside the rest: on a file with a syntax error every few
 // bytes the parser's steps stay as few as on its valid twin, while each error costs it a look-up
-// of every token of the grammar. The count sees them from its first watched stretch on, the twin
-// counts none, and a budget of one error less than the whole stops the parse.
+// of every token of the grammar. The count sees them all, the twin counts none, and a budget of
+// one error less than the whole stops the parse.
 TEST(CountedParse, DenseErrorsShowInTheErrorsHandled) {
   struct Case {
     SupportLang lang;
@@ -348,6 +348,80 @@ TEST(CountedParse, DenseErrorsShowInTheErrorsHandled) {
     const auto stopped = norvel_core::parse_text_counted(utf8(dense), c.lang, {}, bounded);
     ASSERT_FALSE(stopped.has_value()) << name;
     EXPECT_EQ(stopped.error(), ParseError::OverBudget) << name;
+  }
+}
+
+// Two shapes make one action of the parser copy a list that grows with the text, each time it
+// is taken: a text left unclosed at its end (`(a ` repeated), whose whole stack holds every open
+// bracket and is popped along up to 64 paths as the parser accepts the text; and an f-string or
+// a template substitution left open near the top, after which every recovery copies all the
+// children of one error that takes in the whole rest of the text. The parse stops within its
+// budget all the same, before such an action or at the next action after the memory passed the
+// budget, so that what it asks past its budget stays within a few bytes, whatever the size of
+// the list. The budget is that of a scan's parse without its fixed part: 512 bytes a byte of text.
+TEST(CountedParse, AnActionThatCopiesAGrowingListStopsWithinTheMemoryBudget) {
+  struct Case {
+    SupportLang lang;
+    std::string head;
+    std::string piece;
+  };
+  const Case cases[] = {
+      {SupportLang::Go, "package p\nvar x = ", "(a "},
+      {SupportLang::Go, "", "(a "},
+      {SupportLang::C, "int x = ", "(a "},
+      {SupportLang::C, "void f() { x = ", "(a "},
+      {SupportLang::Python, "s = f'{\n", "x1 = 1\n"},
+      {SupportLang::JavaScript, "var s = `${a} ${\n", "foo(1);\n"},
+  };
+  constexpr std::size_t kSize = 200'000;
+  constexpr std::uint64_t kSlack = 4096;  // the rest of the action under way
+  for (const Case& c : cases) {
+    const std::string name = std::string(norvel_language::support_lang_name(c.lang)) + " after \"" + c.head + "\"";
+    std::string text = c.head;
+    while (text.size() + c.piece.size() <= kSize) text += c.piece;
+    ParseMeter meter{.budget = only(&ParseWork::bytes, 512 * text.size()), .spent = {}};
+    const auto stopped = norvel_core::parse_text_counted(utf8(text), c.lang, {}, meter);
+    ASSERT_FALSE(stopped.has_value()) << name;
+    EXPECT_EQ(stopped.error(), ParseError::OverBudget) << name;
+    EXPECT_LE(meter.spent.bytes, meter.budget.bytes + kSlack) << name;
+  }
+}
+
+// A parse stopped before an action that would pass its budget (the pop of a whole stack, which
+// leaves the runtime in the middle of its parse; the copy of an error's children, which the
+// parse does without) leaves nothing behind on its thread: the next parse of the language,
+// bounded or not, gives the tree that a fresh thread gives.
+TEST(CountedParse, AParseStoppedBeforeAnActionLeavesItsThreadAsItWas) {
+  struct Case {
+    SupportLang lang;
+    std::string stopped;
+    std::uint64_t budget;
+    std::string valid;
+  };
+  const std::string unclosed = "package p\nvar x = " + test_support::repeated_lines("", "(a ", 20000, "");
+  const Case cases[] = {
+      {SupportLang::Go, unclosed, 512 * unclosed.size(), "package p\nvar x = (a)(b)\n"},
+      {SupportLang::Python, test_support::runaway_python(20000), 20'000'000, "s = f'{x}'\ny = [1, (2, 3)]\n"},
+  };
+  const auto tree_of = [](const std::string& text, SupportLang lang) {
+    const auto root = parse_text(utf8(text), lang);
+    return root ? sexp(*root) : std::string("no tree");
+  };
+  for (const Case& c : cases) {
+    const std::string name(norvel_language::support_lang_name(c.lang));
+    std::string fresh;
+    std::thread([&] { fresh = tree_of(c.valid, c.lang); }).join();
+    ASSERT_EQ(fresh.find("ERROR"), std::string::npos) << fresh;
+    ParseMeter meter{.budget = only(&ParseWork::bytes, c.budget), .spent = {}};
+    const auto stopped = norvel_core::parse_text_counted(utf8(c.stopped), c.lang, {}, meter);
+    ASSERT_FALSE(stopped.has_value()) << name;
+    EXPECT_EQ(stopped.error(), ParseError::OverBudget) << name;
+    EXPECT_FALSE(meter.spent.exceeds(meter.budget)) << name << ": stopped before the action, within the budget";
+    EXPECT_EQ(tree_of(c.valid, c.lang), fresh) << name;
+    ParseMeter unlimited;
+    const auto counted = norvel_core::parse_text_counted(utf8(c.valid), c.lang, {}, unlimited);
+    ASSERT_TRUE(counted.has_value()) << name;
+    EXPECT_EQ(sexp(*counted), fresh) << name;
   }
 }
 
@@ -393,25 +467,26 @@ TEST(CountedParse, TheCountIsTheSameOnEveryThreadAndInEveryBuild) {
        SupportLang::JavaScript,
        test_support::runaway_javascript(20000),
        none,
-       {556, 64579384, 34576, 1280, 0}},
+       {556, 64579384, 34576, 1919, 0}},
+      // stopped before a recovery whose copy of the error's children would pass the budget
       {"python stopped",
        SupportLang::Python,
        test_support::runaway_python(20000),
        only(&ParseWork::bytes, 20'000'000),
-       {57, 20161336, 11404, 0, 0}},
+       {56, 19975616, 11356, 630, 0}},
       // stopped by the work of the grammar's scanner, which reads to the end of the text from
       // each unterminated raw string
       {"rust raw strings stopped",
        SupportLang::Rust,
        "fn f(){ zzq; " + test_support::repeated_lines("", "r#\"", 20000, ""),
        only(&ParseWork::scanner, 2'000'000),
-       {6, 380024, 2340357, 0, 0}},
-      // stopped by the errors it handles, counted from the first watched stretch on
+       {6, 380024, 2340357, 117, 0}},
+      // stopped by the errors it handles, every one of them counted
       {"javascript dense errors stopped",
        SupportLang::JavaScript,
        test_support::dense_errors("zzq();\n", 20000, "\n"),
        only(&ParseWork::recoveries, 500),
-       {229, 5052304, 22903, 505, 0}},
+       {101, 2231184, 10103, 505, 0}},
   };
   const auto count = [](const Case& c) {
     ParseMeter meter{.budget = c.budget, .spent = {}};

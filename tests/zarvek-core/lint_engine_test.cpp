@@ -436,8 +436,8 @@ TEST(LintDocument, AStoppedParseIsARunIssueAndLeavesTheOtherChecks) {
        "unclosed string or template near its top can cause this); its structural rules were not matched"},
       {"a scanner state lost", too_deep + directives,
        "parse `pkg/m.py`: stopped: the grammar's scanner cannot keep the state that this file needs (elements, "
-       "templates or levels nested too deep, or a heredoc delimiter or element name too long); its structural "
-       "rules were not matched"},
+       "templates or levels nested too deep, a heredoc delimiter or element name too long, or a YAML scalar or "
+       "run of blank lines over 65,534 lines); its structural rules were not matched"},
       {"parsed", test_support::runaway_python_twin(30000) + enabling + directives, nullptr},
   };
   for (const Case& c : cases) {
