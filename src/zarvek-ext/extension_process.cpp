@@ -25,35 +25,37 @@ constexpr auto kExitPollInterval = std::chrono::milliseconds(50);
 struct ExtensionExchange {
   using Clock = std::chrono::steady_clock;
 
+  // `stoppable`: whether a stop of the process cuts the exchange short.
   static std::expected<JsonValue, ExtensionError> request(ExtensionProcess& process, std::string_view method,
-                                                          const JsonValue& params, LimitSeconds limit) {
+                                                          const JsonValue& params, LimitSeconds limit, bool stoppable) {
     process.last_id_ += 1;
     // A writer that has already ended drops the request: the failure then shows as a closed
     // output or a time-out below.
     (void)process.requests_.send(request_line(process.last_id_, method, params));
-    auto reply = await_reply(process, method, limit);
+    auto reply = await_reply(process, method, limit, stoppable ? process.stop_ : std::stop_token());
     if (!reply) process.discard();
     return reply;
   }
 
   static std::expected<JsonValue, ExtensionError> await_reply(ExtensionProcess& process, std::string_view method,
-                                                              LimitSeconds limit) {
+                                                              LimitSeconds limit, const std::stop_token& stop) {
     const auto deadline = deadline_after(limit);
     const auto until = [&](Clock::duration step) {
       const auto end = Clock::now() + step;
       return deadline && *deadline < end ? *deadline : end;
     };
     for (;;) {
+      if (stop.stop_requested()) {
+        if (auto ended = end_child(process); !ended) return std::unexpected(ended.error());
+        return std::unexpected(ExtensionError::stopped(method));
+      }
       auto line = process.lines_.receive_until(until(kExitPollInterval));
       if (line) return take(*line, method);
       if (line.error() == platform::ReceiveFailure::Disconnected) {
         return std::unexpected(ExtensionError::closed_stdout(method));
       }
       if (deadline && Clock::now() >= *deadline) {
-        if (auto killed = process.child_.kill(); !killed)
-          return std::unexpected(ExtensionError::system(killed.error()));
-        if (auto waited = process.child_.wait(); !waited)
-          return std::unexpected(ExtensionError::system(waited.error()));
+        if (auto ended = end_child(process); !ended) return std::unexpected(ended.error());
         return std::unexpected(ExtensionError::not_answered(method, limit_text(limit)));
       }
       auto ended = process.child_.has_ended();
@@ -68,6 +70,13 @@ struct ExtensionExchange {
       }
       return std::unexpected(ExtensionError::ended(method, *status));
     }
+  }
+
+  // Kills the child with its group and reaps it.
+  static std::expected<void, ExtensionError> end_child(ExtensionProcess& process) {
+    if (auto killed = process.child_.kill(); !killed) return std::unexpected(ExtensionError::system(killed.error()));
+    if (auto waited = process.child_.wait(); !waited) return std::unexpected(ExtensionError::system(waited.error()));
+    return {};
   }
 
   static std::expected<JsonValue, ExtensionError> take(const ReplyLine& line, std::string_view method) {
@@ -99,12 +108,13 @@ std::expected<void, std::error_code> start_detached(Body body, Args&&... args) {
 
 ExtensionProcess::ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<ReplyLine> lines,
                                    platform::FileDescriptor reader_stop, ExtensionTimeouts timeouts,
-                                   platform::ChildProcess child)
+                                   platform::ChildProcess child, std::stop_token stop)
     : requests_(std::move(requests)),
       lines_(std::move(lines)),
       reader_stop_(std::move(reader_stop)),
       timeouts_(timeouts),
-      child_(std::move(child)) {}
+      child_(std::move(child)),
+      stop_(std::move(stop)) {}
 
 ExtensionProcess& ExtensionProcess::operator=(ExtensionProcess&& other) noexcept {
   if (this != &other) {
@@ -116,6 +126,7 @@ ExtensionProcess& ExtensionProcess::operator=(ExtensionProcess&& other) noexcept
     timeouts_ = other.timeouts_;
     last_id_ = other.last_id_;
     child_ = std::move(other.child_);
+    stop_ = std::move(other.stop_);
   }
   return *this;
 }
@@ -141,7 +152,7 @@ void ExtensionProcess::release() noexcept {
 
 std::expected<ExtensionProcess, ChainedError> spawn_extension(
     const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
-    ExtensionTimeouts timeouts, std::size_t max_line) {
+    ExtensionTimeouts timeouts, std::size_t max_line, std::stop_token stop) {
   if (words.empty()) return std::unexpected(platform::chain(ExtensionError::empty_command()));
   // The folder is the caller's (the project's root), named by its path as the user found it.
   std::optional<platform::FileDescriptor> folder;
@@ -161,9 +172,9 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
   auto output = child->take_stdout();
   if (!output) return std::unexpected(platform::chain(ExtensionError::missing_stdout()));
 
-  auto stop = platform::make_pipe();
-  if (!stop)
-    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), stop.error().message())));
+  auto reader_stop = platform::make_pipe();
+  if (!reader_stop)
+    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), reader_stop.error().message())));
 
   auto [request_sender, request_receiver] = platform::make_channel<std::string>();
   auto [line_sender, line_receiver] = platform::make_channel<ReplyLine>();
@@ -171,17 +182,17 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
     return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
   }
   if (auto started = start_detached(read_extension_stdout,
-                                    LineReader(std::move(*output), std::move(stop->read), max_line),
+                                    LineReader(std::move(*output), std::move(reader_stop->read), max_line),
                                     std::move(line_sender));
       !started) {
     return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
   }
 
-  ExtensionProcess process(std::move(request_sender), std::move(line_receiver), std::move(stop->write), timeouts,
-                           std::move(*child));
+  ExtensionProcess process(std::move(request_sender), std::move(line_receiver), std::move(reader_stop->write), timeouts,
+                           std::move(*child), std::move(stop));
   // On any failure below `process` is released on return, which kills the child unless a
   // time-out already did.
-  auto result = ExtensionExchange::request(process, kInitialize, initialize_params(), timeouts.start_limit);
+  auto result = ExtensionExchange::request(process, kInitialize, initialize_params(), timeouts.start_limit, true);
   if (!result) return std::unexpected(platform::chain(result.error()));
   auto initialized = read_initialize_result(*result);
   if (!initialized)
@@ -193,7 +204,7 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
 std::expected<std::vector<WireDiagnostic>, ChainedError> extension_lint_files(ExtensionProcess& process,
                                                                               std::span<const ExtensionFile> files) {
   auto result =
-      ExtensionExchange::request(process, kLintFiles, lint_files_params(files), process.timeouts().request_limit);
+      ExtensionExchange::request(process, kLintFiles, lint_files_params(files), process.timeouts().request_limit, true);
   if (!result) return std::unexpected(platform::chain(result.error()));
   auto linted = read_lint_result(*result);
   if (!linted) return std::unexpected(platform::chain(ExtensionError::invalid_record(linted.error().message)));
@@ -202,7 +213,9 @@ std::expected<std::vector<WireDiagnostic>, ChainedError> extension_lint_files(Ex
 
 std::expected<void, ChainedError> shutdown_extension(ExtensionProcess process) {
   // `process` is released on every return.
-  auto result = ExtensionExchange::request(process, kShutdown, JsonValue(nullptr), process.timeouts().request_limit);
+  // The polite end is not cut short by a stop: it has its own limits.
+  auto result =
+      ExtensionExchange::request(process, kShutdown, JsonValue(nullptr), process.timeouts().request_limit, false);
   if (!result) return std::unexpected(platform::chain(result.error()));
 
   platform::ChildProcess& child = ExtensionExchange::child(process);
@@ -223,8 +236,9 @@ std::expected<void, ChainedError> shutdown_extension(ExtensionProcess process) {
 }
 
 std::expected<StartedExtension, ChainedError> start_extension(
-    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder) {
-  auto process = spawn_extension(words, working_folder, read_extension_timeouts());
+    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
+    std::stop_token stop) {
+  auto process = spawn_extension(words, working_folder, read_extension_timeouts(), kMaxReplyLine, std::move(stop));
   if (!process) return std::unexpected(std::move(process.error()));
   std::vector<std::string> languages;
   for (const auto& rule : process->announced_rules()) {

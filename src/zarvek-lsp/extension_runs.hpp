@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -38,7 +39,11 @@ class ExtensionHost {
   virtual ~ExtensionHost() = default;
   // The ids of the extension implementations that apply to a document path.
   virtual std::vector<std::string> list_extension_ids(const std::string& path) const = 0;
-  virtual std::expected<std::unique_ptr<RunningExtension>, std::string> open_extension(const std::string& id) const = 0;
+  // Starts the extension of `id`. Once `stop` is requested, its start and every request of it
+  // under way or to come fail within a moment, its process ended with what it started; its
+  // shutdown (`close_extension`) is not cut short.
+  virtual std::expected<std::unique_ptr<RunningExtension>, std::string> open_extension(const std::string& id,
+                                                                                       std::stop_token stop) const = 0;
   // The id as the user knows the extension, for the server's messages: the id itself, unless the
   // host's ids carry more than the rule and its implementation.
   virtual std::string shown_extension_id(const std::string& id) const { return id; }
@@ -55,9 +60,12 @@ struct ExtensionJob {
 // Failures in a row after which a worker drops every job until the server ends.
 inline constexpr int kExtensionGiveUp = 4;
 
-// The body of one worker thread: takes jobs until its queue closes, then closes its extension.
+// The body of one worker thread: takes jobs until its queue closes or `stop` is requested,
+// then closes its extension if one is running and idle. Once `stop` is requested, the start or
+// request under way fails at once and ends the extension, nothing more is started or tried
+// again, and no failure is shown.
 void run_lsp_extension_worker(std::string id, platform::Receiver<ExtensionJob> jobs,
-                              platform::Sender<ServerEvent> events, const ExtensionHost& host);
+                              platform::Sender<ServerEvent> events, const ExtensionHost& host, std::stop_token stop);
 
 // The workers of one server run, started on first use of their id; each id has at most one.
 class ExtensionWorkers {
@@ -70,8 +78,9 @@ class ExtensionWorkers {
 
   // Sends `job` to the worker of each id, in order, starting the workers that are missing.
   void dispatch(const std::vector<std::string>& ids, const ExtensionJob& job);
-  // Closes every job queue and waits until every worker has ended (each first handles the
-  // jobs it has taken and shuts its extension down).
+  // Stops every worker and closes its job queue, then waits until every worker has ended: an
+  // extension starting or busy with a request is ended at once, and one that is idle is shut
+  // down; jobs not yet handled are dropped.
   void close();
 
  private:
@@ -79,6 +88,7 @@ class ExtensionWorkers {
   platform::Sender<ServerEvent> events_;
   std::unordered_map<std::string, platform::Sender<ExtensionJob>> queues_;
   std::vector<std::thread> threads_;
+  std::stop_source stop_;
 };
 
 }  // namespace zarvek_lsp

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +170,69 @@ TEST_F(ExtensionProcessTest, SilentExtensionIsKilledAfterTheStartLimit) {
   EXPECT_EQ(started.error().display(), "extension did not answer `initialize` within 1s and was killed");
   EXPECT_GE(elapsed, 1s);
   EXPECT_LT(elapsed, 10s);
+}
+
+// A stop requested by the owner (the program ends) cuts "initialize" and "lint/files" short,
+// under way or to come, whatever their limits, and the extension is killed and reaped; the
+// shutdown of an extension that is idle is still sent and waited for.
+TEST_F(ExtensionProcessTest, AStopEndsTheExchangesButNotTheShutdown) {
+  const std::string answers_but_lint =
+      "for raw, req in requests():\n    if req['method'] != 'lint/files':\n        reply(req, rules('r') if "
+      "req['method'] == 'initialize' else None)\n    if req['method'] == 'shutdown':\n        sys.exit(0)\n";
+  const ExtensionTimeouts long_limits{LimitSeconds(600), LimitSeconds(600)};
+  {
+    std::stop_source stop;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(300ms);
+      stop.request_stop();
+    });
+    const auto start = Clock::now();
+    auto silent = zarvek_ext::spawn_extension(scratch_.script("silent", "for raw, req in requests():\n    pass\n"),
+                                              std::nullopt, long_limits, zarvek_ext::kMaxReplyLine, stop.get_token());
+    stopper.join();
+    ASSERT_FALSE(silent.has_value());
+    EXPECT_EQ(silent.error().display(), "extension was stopped during `initialize` and killed");
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_THAT(test_support::live_children(), IsEmpty());
+  }
+  {
+    std::stop_source stop;
+    auto process = zarvek_ext::spawn_extension(scratch_.script("mute_lint", answers_but_lint), std::nullopt,
+                                               long_limits, zarvek_ext::kMaxReplyLine, stop.get_token());
+    ASSERT_TRUE(process.has_value()) << process.error().display();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(300ms);
+      stop.request_stop();
+    });
+    const auto start = Clock::now();
+    auto linted = zarvek_ext::extension_lint_files(*process, {});
+    stopper.join();
+    ASSERT_FALSE(linted.has_value());
+    EXPECT_EQ(linted.error().display(), "extension was stopped during `lint/files` and killed");
+    EXPECT_LT(Clock::now() - start, 10s);
+    const auto status = process->child().exit_status();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+  }
+  {
+    std::stop_source stop;
+    auto process = zarvek_ext::spawn_extension(scratch_.script("answers", answers_but_lint), std::nullopt, long_limits,
+                                               zarvek_ext::kMaxReplyLine, stop.get_token());
+    ASSERT_TRUE(process.has_value()) << process.error().display();
+    stop.request_stop();
+    auto linted = zarvek_ext::extension_lint_files(*process, {});
+    ASSERT_FALSE(linted.has_value());
+    EXPECT_EQ(linted.error().display(), "extension was stopped during `lint/files` and killed");
+  }
+  {
+    std::stop_source stop;
+    auto process = zarvek_ext::spawn_extension(scratch_.script("answers", answers_but_lint), std::nullopt, long_limits,
+                                               zarvek_ext::kMaxReplyLine, stop.get_token());
+    ASSERT_TRUE(process.has_value()) << process.error().display();
+    stop.request_stop();
+    auto stopped = zarvek_ext::shutdown_extension(std::move(*process));
+    EXPECT_TRUE(stopped.has_value()) << stopped.error().display();
+  }
 }
 
 TEST_F(ExtensionProcessTest, LintTimeOutKillsAndReapsAndLaterRequestsFindTheOutputClosed) {

@@ -271,7 +271,7 @@ class RecordingHost final : public zarvek_lsp::ExtensionHost {
   std::string shown_extension_id(const std::string& asked) const override { return asked == id ? shown : "?"; }
 
   std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> open_extension(
-      const std::string& id) const override {
+      const std::string& id, std::stop_token) const override {
     if (state->failing_opens) return std::unexpected("cannot start extension `" + id + "`");
     std::lock_guard lock(state->mutex);
     state->opened += 1;
