@@ -25,30 +25,26 @@ constexpr auto kExitPollInterval = std::chrono::milliseconds(50);
 struct ExtensionExchange {
   using Clock = std::chrono::steady_clock;
 
-  // `stoppable`: whether a stop of the process cuts the exchange short.
   static std::expected<JsonValue, ExtensionError> request(ExtensionProcess& process, std::string_view method,
-                                                          const JsonValue& params, LimitSeconds limit, bool stoppable) {
+                                                          const JsonValue& params, LimitSeconds limit) {
     process.last_id_ += 1;
     // A writer that has already ended drops the request: the failure then shows as a closed
     // output or a time-out below.
     (void)process.requests_.send(request_line(process.last_id_, method, params));
-    auto reply = await_reply(process, method, limit, stoppable ? process.stop_ : std::stop_token());
+    auto reply = await_reply(process, method, limit);
     if (!reply) process.discard();
     return reply;
   }
 
   static std::expected<JsonValue, ExtensionError> await_reply(ExtensionProcess& process, std::string_view method,
-                                                              LimitSeconds limit, const std::stop_token& stop) {
+                                                              LimitSeconds limit) {
     const auto deadline = deadline_after(limit);
     const auto until = [&](Clock::duration step) {
       const auto end = Clock::now() + step;
       return deadline && *deadline < end ? *deadline : end;
     };
     for (;;) {
-      if (stop.stop_requested()) {
-        if (auto ended = end_child(process); !ended) return std::unexpected(ended.error());
-        return std::unexpected(ExtensionError::stopped(method));
-      }
+      if (auto stopped = end_if_stopped(process, method); !stopped) return std::unexpected(stopped.error());
       auto line = process.lines_.receive_until(until(kExitPollInterval));
       if (line) return take(*line, method);
       if (line.error() == platform::ReceiveFailure::Disconnected) {
@@ -77,6 +73,14 @@ struct ExtensionExchange {
     if (auto killed = process.child_.kill(); !killed) return std::unexpected(ExtensionError::system(killed.error()));
     if (auto waited = process.child_.wait(); !waited) return std::unexpected(ExtensionError::system(waited.error()));
     return {};
+  }
+
+  // Once the owner has asked for a stop: ends the child and fails with "stopped" (or the
+  // system's error of ending it).
+  static std::expected<void, ExtensionError> end_if_stopped(ExtensionProcess& process, std::string_view method) {
+    if (!process.stop_.stop_requested()) return {};
+    if (auto ended = end_child(process); !ended) return ended;
+    return std::unexpected(ExtensionError::stopped(method));
   }
 
   static std::expected<JsonValue, ExtensionError> take(const ReplyLine& line, std::string_view method) {
@@ -192,7 +196,7 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
                            std::move(*child), std::move(stop));
   // On any failure below `process` is released on return, which kills the child unless a
   // time-out already did.
-  auto result = ExtensionExchange::request(process, kInitialize, initialize_params(), timeouts.start_limit, true);
+  auto result = ExtensionExchange::request(process, kInitialize, initialize_params(), timeouts.start_limit);
   if (!result) return std::unexpected(platform::chain(result.error()));
   auto initialized = read_initialize_result(*result);
   if (!initialized)
@@ -204,7 +208,7 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
 std::expected<std::vector<WireDiagnostic>, ChainedError> extension_lint_files(ExtensionProcess& process,
                                                                               std::span<const ExtensionFile> files) {
   auto result =
-      ExtensionExchange::request(process, kLintFiles, lint_files_params(files), process.timeouts().request_limit, true);
+      ExtensionExchange::request(process, kLintFiles, lint_files_params(files), process.timeouts().request_limit);
   if (!result) return std::unexpected(platform::chain(result.error()));
   auto linted = read_lint_result(*result);
   if (!linted) return std::unexpected(platform::chain(ExtensionError::invalid_record(linted.error().message)));
@@ -213,9 +217,7 @@ std::expected<std::vector<WireDiagnostic>, ChainedError> extension_lint_files(Ex
 
 std::expected<void, ChainedError> shutdown_extension(ExtensionProcess process) {
   // `process` is released on every return.
-  // The polite end is not cut short by a stop: it has its own limits.
-  auto result =
-      ExtensionExchange::request(process, kShutdown, JsonValue(nullptr), process.timeouts().request_limit, false);
+  auto result = ExtensionExchange::request(process, kShutdown, JsonValue(nullptr), process.timeouts().request_limit);
   if (!result) return std::unexpected(platform::chain(result.error()));
 
   platform::ChildProcess& child = ExtensionExchange::child(process);
@@ -224,6 +226,8 @@ std::expected<void, ChainedError> shutdown_extension(ExtensionProcess process) {
     auto ended = child.try_wait();
     if (!ended) return std::unexpected(platform::chain(ExtensionError::system(ended.error())));
     if (*ended) return {};
+    if (auto stopped = ExtensionExchange::end_if_stopped(process, kShutdown); !stopped)
+      return std::unexpected(platform::chain(stopped.error()));
     if (std::chrono::steady_clock::now() >= deadline) {
       if (auto killed = child.kill(); !killed)
         return std::unexpected(platform::chain(ExtensionError::system(killed.error())));

@@ -33,9 +33,9 @@ namespace zarvek_ext {
 // A failed exchange discards the process the same way but keeps the child's status: what the
 // extension writes after a failure can never be taken as the reply to a later request, and
 // every later exchange fails with "extension closed its stdout during `{}`".
-// The owner may hand a stop token at the start: once a stop is requested, "initialize" and
-// "lint/files" fail within a moment, under way or not, the extension killed with its group and
-// reaped; "shutdown", the polite end, is not cut short.
+// The owner may hand a stop token at the start: once a stop is requested, every exchange, under
+// way or to come, and the wait for the end after "shutdown", fail within a moment, the extension
+// killed with its group and reaped.
 class ExtensionProcess {
  public:
   ExtensionProcess(ExtensionProcess&& other) noexcept = default;

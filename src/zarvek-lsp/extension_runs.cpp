@@ -79,9 +79,18 @@ void ExtensionWorkers::dispatch(const std::vector<std::string>& ids, const Exten
     auto queue = queues_.find(id);
     if (queue == queues_.end()) {
       auto [sender, receiver] = platform::make_channel<ExtensionJob>();
+      {
+        const std::lock_guard lock(running_.mutex);
+        running_.count += 1;
+      }
       try {
-        threads_.emplace_back(run_lsp_extension_worker, id, std::move(receiver), events_.clone(), std::cref(host_),
-                              stop_.get_token());
+        threads_.emplace_back(
+            [this, id, jobs = std::move(receiver), events = events_.clone(), stop = stop_.get_token()]() mutable {
+              run_lsp_extension_worker(id, std::move(jobs), std::move(events), host_, std::move(stop));
+              const std::lock_guard lock(running_.mutex);
+              running_.count -= 1;
+              running_.changed.notify_all();
+            });
       } catch (const std::system_error& error) {
         platform::invariant_failure(fmt::format("cannot start an extension worker thread: {}", error.what()));
       }
@@ -92,9 +101,13 @@ void ExtensionWorkers::dispatch(const std::vector<std::string>& ids, const Exten
 }
 
 void ExtensionWorkers::close() {
-  stop_.request_stop();
   queues_.clear();
   events_ = platform::Sender<ServerEvent>();
+  {
+    std::unique_lock lock(running_.mutex);
+    running_.changed.wait_for(lock, kWorkersFinishGrace, [&] { return running_.count == 0; });
+  }
+  stop_.request_stop();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
 }

@@ -7,9 +7,13 @@
 // the loop thread only.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -40,8 +44,8 @@ class ExtensionHost {
   // The ids of the extension implementations that apply to a document path.
   virtual std::vector<std::string> list_extension_ids(const std::string& path) const = 0;
   // Starts the extension of `id`. Once `stop` is requested, its start and every request of it
-  // under way or to come fail within a moment, its process ended with what it started; its
-  // shutdown (`close_extension`) is not cut short.
+  // (its shutdown too) under way or to come fail within a moment, its process ended with what it
+  // started.
   virtual std::expected<std::unique_ptr<RunningExtension>, std::string> open_extension(const std::string& id,
                                                                                        std::stop_token stop) const = 0;
   // The id as the user knows the extension, for the server's messages: the id itself, unless the
@@ -60,9 +64,13 @@ struct ExtensionJob {
 // Failures in a row after which a worker drops every job until the server ends.
 inline constexpr int kExtensionGiveUp = 4;
 
+// How long the workers have, once the loop has ended, to handle the jobs they were given and
+// shut their extensions down; then what is still under way is stopped.
+inline constexpr std::chrono::seconds kWorkersFinishGrace{5};
+
 // The body of one worker thread: takes jobs until its queue closes or `stop` is requested,
-// then closes its extension if one is running and idle. Once `stop` is requested, the start or
-// request under way fails at once and ends the extension, nothing more is started or tried
+// then closes its extension if one is running. Once `stop` is requested, the start, request or
+// shutdown under way fails at once and ends the extension, nothing more is started or tried
 // again, and no failure is shown.
 void run_lsp_extension_worker(std::string id, platform::Receiver<ExtensionJob> jobs,
                               platform::Sender<ServerEvent> events, const ExtensionHost& host, std::stop_token stop);
@@ -78,9 +86,10 @@ class ExtensionWorkers {
 
   // Sends `job` to the worker of each id, in order, starting the workers that are missing.
   void dispatch(const std::vector<std::string>& ids, const ExtensionJob& job);
-  // Stops every worker and closes its job queue, then waits until every worker has ended: an
-  // extension starting or busy with a request is ended at once, and one that is idle is shut
-  // down; jobs not yet handled are dropped.
+  // Closes every job queue and waits until every worker has ended: each first handles the jobs
+  // it was given and shuts its extension down, within `kWorkersFinishGrace`; then the workers
+  // are stopped, so an extension still starting, busy with a request or shutting down is
+  // killed with what it started, and the jobs left are dropped.
   void close();
 
  private:
@@ -89,6 +98,12 @@ class ExtensionWorkers {
   std::unordered_map<std::string, platform::Sender<ExtensionJob>> queues_;
   std::vector<std::thread> threads_;
   std::stop_source stop_;
+  // The workers that have not ended yet.
+  struct Running {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t count = 0;
+  } running_;
 };
 
 }  // namespace zarvek_lsp

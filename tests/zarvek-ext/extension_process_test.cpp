@@ -172,10 +172,9 @@ TEST_F(ExtensionProcessTest, SilentExtensionIsKilledAfterTheStartLimit) {
   EXPECT_LT(elapsed, 10s);
 }
 
-// A stop requested by the owner (the program ends) cuts "initialize" and "lint/files" short,
-// under way or to come, whatever their limits, and the extension is killed and reaped; the
-// shutdown of an extension that is idle is still sent and waited for.
-TEST_F(ExtensionProcessTest, AStopEndsTheExchangesButNotTheShutdown) {
+// A stop requested by the owner (the program ends) cuts every exchange short, under way or to
+// come, whatever its limit, and the extension is killed and reaped.
+TEST_F(ExtensionProcessTest, AStopEndsEveryExchange) {
   const std::string answers_but_lint =
       "for raw, req in requests():\n    if req['method'] != 'lint/files':\n        reply(req, rules('r') if "
       "req['method'] == 'initialize' else None)\n    if req['method'] == 'shutdown':\n        sys.exit(0)\n";
@@ -225,13 +224,24 @@ TEST_F(ExtensionProcessTest, AStopEndsTheExchangesButNotTheShutdown) {
     EXPECT_EQ(linted.error().display(), "extension was stopped during `lint/files` and killed");
   }
   {
+    // it answers "shutdown" and lingers: the stop comes during the answer or the wait for its end
     std::stop_source stop;
-    auto process = zarvek_ext::spawn_extension(scratch_.script("answers", answers_but_lint), std::nullopt, long_limits,
-                                               zarvek_ext::kMaxReplyLine, stop.get_token());
+    auto process = zarvek_ext::spawn_extension(
+        scratch_.script("lingers",
+                        "for raw, req in requests():\n    reply(req, rules('r') if req['method'] == "
+                        "'initialize' else None)\n    if req['method'] == 'shutdown':\n        time.sleep(60)\n"),
+        std::nullopt, long_limits, zarvek_ext::kMaxReplyLine, stop.get_token());
     ASSERT_TRUE(process.has_value()) << process.error().display();
-    stop.request_stop();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(300ms);
+      stop.request_stop();
+    });
+    const auto start = Clock::now();
     auto stopped = zarvek_ext::shutdown_extension(std::move(*process));
-    EXPECT_TRUE(stopped.has_value()) << stopped.error().display();
+    stopper.join();
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error().display(), "extension was stopped during `shutdown` and killed");
+    EXPECT_LT(Clock::now() - start, zarvek_ext::kShutdownGrace);
   }
 }
 

@@ -359,8 +359,9 @@ TEST(ServerLoop, ExtensionsRunOnOpenAndOnceAfterAPauseInTyping) {
                           publication(uri, ""), publication(uri, ""), publication(uri, ext_finding("four"))));
 }
 
-// "exit" while an extension is still starting: the start is stopped, and the loop returns
-// without waiting for it, and without a warning about it.
+// "exit" while an extension is still starting: once the workers' grace is over the start is
+// stopped, and the loop returns without waiting for the extension's own limit, and without a
+// warning about it.
 TEST(ServerLoop, ExitStopsAnExtensionThatIsStillStarting) {
   RecordingHost host;
   host.state->starting_opens = true;
