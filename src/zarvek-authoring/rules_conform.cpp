@@ -12,7 +12,6 @@
 #include "platform/io/folder_at.hpp"
 #include "platform/io/write_place.hpp"
 #include "platform/json/parse.hpp"
-#include "platform/process/adopted_children.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/messages.hpp"
@@ -383,9 +382,6 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
   context.modes = conform_modes();
   const auto catalog = open_catalog_tree(args.catalog, kCannotRead);
   if (!catalog) return std::unexpected(catalog.error());
-  // Nothing that a child `lint` starts (its extensions, what they start) outlives it, even
-  // when it is killed before it could end them.
-  const platform::AdoptOrphans adoption;
   auto results = is_project_catalog(*catalog) ? conform_project_catalog(context, args.catalog, *catalog)
                                               : conform_catalog(context, *catalog);
   if (!results) return std::unexpected(results.error());

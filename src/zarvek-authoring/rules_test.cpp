@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/io/folder_at.hpp"
-#include "platform/process/adopted_children.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
@@ -269,8 +268,6 @@ std::expected<int, ChainedError> run_rules_test(const TestArgs& args) {
   auto rules = chosen_rules(*folder, args.rules);
   if (!rules) return std::unexpected(rules.error());
   const std::vector<std::string> words = split_words(args.tolgo);
-  // Nothing that `git init` or the judge starts outlives the child that started it.
-  const platform::AdoptOrphans adoption;
   TestCounts counts;
   for (const Rule* rule : *rules) {
     if (auto tested = test_rule(*rule, *catalog, words, counts); !tested) return std::unexpected(tested.error());

@@ -5,6 +5,7 @@
 
 #include "platform/cli/parse.hpp"
 #include "platform/io/output_lines.hpp"
+#include "platform/process/adopted_children.hpp"
 #include "platform/process/child_process.hpp"
 #include "platform/process/standard_output.hpp"
 #include "zarvek-cli/command_tree.hpp"
@@ -41,5 +42,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (const auto* text = std::get_if<platform::cli::ParserAnswer>(&outcome)) return answer(*text);
+  // No child the command starts (an extension, a child `zarvek`, a judge), nor anything they
+  // start, outlives the program, however it ends: at a deadline, after a failure, at the end
+  // of the command, or by an ending signal.
+  const platform::AdoptOrphans adoption;
   return zarvek_cli::run_command(std::get<zarvek_cli::Cli>(outcome));
 }

@@ -21,6 +21,9 @@ ExtensionError ExtensionError::not_answered(std::string_view method, std::string
 ExtensionError ExtensionError::closed_stdout(std::string_view method) {
   return ExtensionError{fmt::format("extension closed its stdout during `{}`", method)};
 }
+ExtensionError ExtensionError::stopped(std::string_view method) {
+  return ExtensionError{fmt::format("extension was stopped during `{}` and killed", method)};
+}
 ExtensionError ExtensionError::ended(std::string_view method, int wait_status) {
   const std::string how = WIFSIGNALED(wait_status) ? fmt::format("signal {}", WTERMSIG(wait_status))
                                                    : fmt::format("exit status {}", WEXITSTATUS(wait_status));

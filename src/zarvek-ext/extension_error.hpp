@@ -21,6 +21,8 @@ class ExtensionError {
   static ExtensionError missing_stdout();
   static ExtensionError not_answered(std::string_view method, std::string_view limit);
   static ExtensionError closed_stdout(std::string_view method);
+  // Its owner asked it to stop (the program ends): it was killed.
+  static ExtensionError stopped(std::string_view method);
   // The extension ended while something else kept its output open; `wait_status` as
   // `waitpid` gives it.
   static ExtensionError ended(std::string_view method, int wait_status);

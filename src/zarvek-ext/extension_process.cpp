@@ -44,16 +44,14 @@ struct ExtensionExchange {
       return deadline && *deadline < end ? *deadline : end;
     };
     for (;;) {
+      if (auto stopped = end_if_stopped(process, method); !stopped) return std::unexpected(stopped.error());
       auto line = process.lines_.receive_until(until(kExitPollInterval));
       if (line) return take(*line, method);
       if (line.error() == platform::ReceiveFailure::Disconnected) {
         return std::unexpected(ExtensionError::closed_stdout(method));
       }
       if (deadline && Clock::now() >= *deadline) {
-        if (auto killed = process.child_.kill(); !killed)
-          return std::unexpected(ExtensionError::system(killed.error()));
-        if (auto waited = process.child_.wait(); !waited)
-          return std::unexpected(ExtensionError::system(waited.error()));
+        if (auto ended = end_child(process); !ended) return std::unexpected(ended.error());
         return std::unexpected(ExtensionError::not_answered(method, limit_text(limit)));
       }
       auto ended = process.child_.has_ended();
@@ -68,6 +66,21 @@ struct ExtensionExchange {
       }
       return std::unexpected(ExtensionError::ended(method, *status));
     }
+  }
+
+  // Kills the child with its group and reaps it.
+  static std::expected<void, ExtensionError> end_child(ExtensionProcess& process) {
+    if (auto killed = process.child_.kill(); !killed) return std::unexpected(ExtensionError::system(killed.error()));
+    if (auto waited = process.child_.wait(); !waited) return std::unexpected(ExtensionError::system(waited.error()));
+    return {};
+  }
+
+  // Once the owner has asked for a stop: ends the child and fails with "stopped" (or the
+  // system's error of ending it).
+  static std::expected<void, ExtensionError> end_if_stopped(ExtensionProcess& process, std::string_view method) {
+    if (!process.stop_.stop_requested()) return {};
+    if (auto ended = end_child(process); !ended) return ended;
+    return std::unexpected(ExtensionError::stopped(method));
   }
 
   static std::expected<JsonValue, ExtensionError> take(const ReplyLine& line, std::string_view method) {
@@ -99,12 +112,13 @@ std::expected<void, std::error_code> start_detached(Body body, Args&&... args) {
 
 ExtensionProcess::ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<ReplyLine> lines,
                                    platform::FileDescriptor reader_stop, ExtensionTimeouts timeouts,
-                                   platform::ChildProcess child)
+                                   platform::ChildProcess child, std::stop_token stop)
     : requests_(std::move(requests)),
       lines_(std::move(lines)),
       reader_stop_(std::move(reader_stop)),
       timeouts_(timeouts),
-      child_(std::move(child)) {}
+      child_(std::move(child)),
+      stop_(std::move(stop)) {}
 
 ExtensionProcess& ExtensionProcess::operator=(ExtensionProcess&& other) noexcept {
   if (this != &other) {
@@ -116,6 +130,7 @@ ExtensionProcess& ExtensionProcess::operator=(ExtensionProcess&& other) noexcept
     timeouts_ = other.timeouts_;
     last_id_ = other.last_id_;
     child_ = std::move(other.child_);
+    stop_ = std::move(other.stop_);
   }
   return *this;
 }
@@ -141,7 +156,7 @@ void ExtensionProcess::release() noexcept {
 
 std::expected<ExtensionProcess, ChainedError> spawn_extension(
     const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
-    ExtensionTimeouts timeouts, std::size_t max_line) {
+    ExtensionTimeouts timeouts, std::size_t max_line, std::stop_token stop) {
   if (words.empty()) return std::unexpected(platform::chain(ExtensionError::empty_command()));
   // The folder is the caller's (the project's root), named by its path as the user found it.
   std::optional<platform::FileDescriptor> folder;
@@ -161,9 +176,9 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
   auto output = child->take_stdout();
   if (!output) return std::unexpected(platform::chain(ExtensionError::missing_stdout()));
 
-  auto stop = platform::make_pipe();
-  if (!stop)
-    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), stop.error().message())));
+  auto reader_stop = platform::make_pipe();
+  if (!reader_stop)
+    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), reader_stop.error().message())));
 
   auto [request_sender, request_receiver] = platform::make_channel<std::string>();
   auto [line_sender, line_receiver] = platform::make_channel<ReplyLine>();
@@ -171,14 +186,14 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
     return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
   }
   if (auto started = start_detached(read_extension_stdout,
-                                    LineReader(std::move(*output), std::move(stop->read), max_line),
+                                    LineReader(std::move(*output), std::move(reader_stop->read), max_line),
                                     std::move(line_sender));
       !started) {
     return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
   }
 
-  ExtensionProcess process(std::move(request_sender), std::move(line_receiver), std::move(stop->write), timeouts,
-                           std::move(*child));
+  ExtensionProcess process(std::move(request_sender), std::move(line_receiver), std::move(reader_stop->write), timeouts,
+                           std::move(*child), std::move(stop));
   // On any failure below `process` is released on return, which kills the child unless a
   // time-out already did.
   auto result = ExtensionExchange::request(process, kInitialize, initialize_params(), timeouts.start_limit);
@@ -211,6 +226,8 @@ std::expected<void, ChainedError> shutdown_extension(ExtensionProcess process) {
     auto ended = child.try_wait();
     if (!ended) return std::unexpected(platform::chain(ExtensionError::system(ended.error())));
     if (*ended) return {};
+    if (auto stopped = ExtensionExchange::end_if_stopped(process, kShutdown); !stopped)
+      return std::unexpected(platform::chain(stopped.error()));
     if (std::chrono::steady_clock::now() >= deadline) {
       if (auto killed = child.kill(); !killed)
         return std::unexpected(platform::chain(ExtensionError::system(killed.error())));
@@ -223,8 +240,9 @@ std::expected<void, ChainedError> shutdown_extension(ExtensionProcess process) {
 }
 
 std::expected<StartedExtension, ChainedError> start_extension(
-    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder) {
-  auto process = spawn_extension(words, working_folder, read_extension_timeouts());
+    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
+    std::stop_token stop) {
+  auto process = spawn_extension(words, working_folder, read_extension_timeouts(), kMaxReplyLine, std::move(stop));
   if (!process) return std::unexpected(std::move(process.error()));
   std::vector<std::string> languages;
   for (const auto& rule : process->announced_rules()) {

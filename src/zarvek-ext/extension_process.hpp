@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ namespace zarvek_ext {
 // A failed exchange discards the process the same way but keeps the child's status: what the
 // extension writes after a failure can never be taken as the reply to a later request, and
 // every later exchange fails with "extension closed its stdout during `{}`".
+// The owner may hand a stop token at the start: once a stop is requested, every exchange, under
+// way or to come, and the wait for the end after "shutdown", fail within a moment, the extension
+// killed with its group and reaped.
 class ExtensionProcess {
  public:
   ExtensionProcess(ExtensionProcess&& other) noexcept = default;
@@ -48,11 +52,13 @@ class ExtensionProcess {
 
  private:
   friend std::expected<ExtensionProcess, platform::ChainedError> spawn_extension(
-      const std::vector<std::string>&, const std::optional<std::filesystem::path>&, ExtensionTimeouts, std::size_t);
+      const std::vector<std::string>&, const std::optional<std::filesystem::path>&, ExtensionTimeouts, std::size_t,
+      std::stop_token);
   friend struct ExtensionExchange;
 
   ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<ReplyLine> lines,
-                   platform::FileDescriptor reader_stop, ExtensionTimeouts timeouts, platform::ChildProcess child);
+                   platform::FileDescriptor reader_stop, ExtensionTimeouts timeouts, platform::ChildProcess child,
+                   std::stop_token stop);
   // Kills and reaps the child (its status stays readable), stops the reader and closes both
   // channels.
   void discard() noexcept;
@@ -66,6 +72,7 @@ class ExtensionProcess {
   ExtensionTimeouts timeouts_;
   std::uint64_t last_id_ = 0;
   platform::ChildProcess child_;
+  std::stop_token stop_;
 };
 
 // What `start_extension` gives: the process and the languages of its announced rules, rule
@@ -78,10 +85,10 @@ struct StartedExtension {
 // Starts `words` (program, then its arguments; no shell) in `working_folder` (none: ours),
 // which is opened first: the child starts in the folder so opened, and a folder that cannot be
 // opened is a start that failed. Then performs "initialize" within the start limit. A reply line longer than `max_line`
-// bytes fails its exchange.
+// bytes fails its exchange. A stop requested through `stop` ends the exchanges (see `ExtensionProcess`).
 std::expected<ExtensionProcess, platform::ChainedError> spawn_extension(
     const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
-    ExtensionTimeouts timeouts, std::size_t max_line = kMaxReplyLine);
+    ExtensionTimeouts timeouts, std::size_t max_line = kMaxReplyLine, std::stop_token stop = {});
 
 // Sends `files` in one "lint/files" request and returns the findings of the reply. On a
 // failure the process stays with the caller, discarded (see `ExtensionProcess`).
@@ -93,7 +100,8 @@ std::expected<void, platform::ChainedError> shutdown_extension(ExtensionProcess 
 
 // `spawn_extension` with the limits of `read_extension_timeouts`.
 std::expected<StartedExtension, platform::ChainedError> start_extension(
-    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder);
+    const std::vector<std::string>& words, const std::optional<std::filesystem::path>& working_folder,
+    std::stop_token stop = {});
 
 std::expected<void, platform::ChainedError> stop_extension(StartedExtension started);
 

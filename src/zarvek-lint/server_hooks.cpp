@@ -96,7 +96,7 @@ std::vector<std::string> SessionExtensionHost::list_extension_ids(const std::str
 }
 
 std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> SessionExtensionHost::open_extension(
-    const std::string& id) const {
+    const std::string& id, std::stop_token stop) const {
   const auto [within, session_index] = split_numbered(id, '@');
   const LintSession* session = sessions_.session_at(session_index);
   const auto [name, index] = split_numbered(within, '#');
@@ -109,7 +109,7 @@ std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> Sessio
   }
   auto words = extension_command(context.catalog_dirs, rule, rule.implementations[index]);
   if (!words) return std::unexpected(std::move(words.error()));
-  auto started = zarvek_ext::start_extension(*words, context.root);
+  auto started = zarvek_ext::start_extension(*words, context.root, std::move(stop));
   if (!started) return std::unexpected(started.error().display());
   return std::make_unique<SessionRunningExtension>(std::move(started->process), context, rule);
 }

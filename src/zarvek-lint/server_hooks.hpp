@@ -37,7 +37,7 @@ class SessionExtensionHost : public zarvek_lsp::ExtensionHost {
   // Starts the implementation in the root of its session's project; the error text names what
   // is missing or the whole chain of the failed start.
   std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> open_extension(
-      const std::string& id) const override;
+      const std::string& id, std::stop_token stop) const override;
   // The id without the number of its session: the rule id, or "{rule id}#{index}".
   std::string shown_extension_id(const std::string& id) const override;
 

@@ -35,15 +35,15 @@ std::vector<ExtensionJob> newest_per_uri(ExtensionJob first, platform::Receiver<
 }  // namespace
 
 void run_lsp_extension_worker(std::string id, platform::Receiver<ExtensionJob> jobs,
-                              platform::Sender<ServerEvent> events, const ExtensionHost& host) {
+                              platform::Sender<ServerEvent> events, const ExtensionHost& host, std::stop_token stop) {
   std::unique_ptr<RunningExtension> running;
   int failures = 0;
   while (auto first = jobs.receive()) {
     for (ExtensionJob& job : newest_per_uri(std::move(*first), jobs)) {
-      while (failures < kExtensionGiveUp) {
+      while (failures < kExtensionGiveUp && !stop.stop_requested()) {
         std::string error;
         if (!running) {
-          auto opened = host.open_extension(id);
+          auto opened = host.open_extension(id, stop);
           if (opened) {
             running = std::move(*opened);
           } else {
@@ -60,6 +60,8 @@ void run_lsp_extension_worker(std::string id, platform::Receiver<ExtensionJob> j
           error = std::move(linted.error());
           running.reset();  // discarded: killed at once, no "shutdown"
         }
+        // a failure that the stop made is no failure of the extension's
+        if (stop.stop_requested()) break;
         const char* next = failures == kExtensionGiveUp - 1 ? "it will not run again until the server restarts"
                                                             : "starting it again";
         (void)events.send(ShowWarning{
@@ -67,6 +69,7 @@ void run_lsp_extension_worker(std::string id, platform::Receiver<ExtensionJob> j
         failures += 1;
       }
     }
+    if (stop.stop_requested()) break;
   }
   if (running) running->close_extension();
 }
@@ -76,8 +79,18 @@ void ExtensionWorkers::dispatch(const std::vector<std::string>& ids, const Exten
     auto queue = queues_.find(id);
     if (queue == queues_.end()) {
       auto [sender, receiver] = platform::make_channel<ExtensionJob>();
+      {
+        const std::lock_guard lock(running_.mutex);
+        running_.count += 1;
+      }
       try {
-        threads_.emplace_back(run_lsp_extension_worker, id, std::move(receiver), events_.clone(), std::cref(host_));
+        threads_.emplace_back(
+            [this, id, jobs = std::move(receiver), events = events_.clone(), stop = stop_.get_token()]() mutable {
+              run_lsp_extension_worker(id, std::move(jobs), std::move(events), host_, std::move(stop));
+              const std::lock_guard lock(running_.mutex);
+              running_.count -= 1;
+              running_.changed.notify_all();
+            });
       } catch (const std::system_error& error) {
         platform::invariant_failure(fmt::format("cannot start an extension worker thread: {}", error.what()));
       }
@@ -90,6 +103,11 @@ void ExtensionWorkers::dispatch(const std::vector<std::string>& ids, const Exten
 void ExtensionWorkers::close() {
   queues_.clear();
   events_ = platform::Sender<ServerEvent>();
+  {
+    std::unique_lock lock(running_.mutex);
+    running_.changed.wait_for(lock, kWorkersFinishGrace, [&] { return running_.count == 0; });
+  }
+  stop_.request_stop();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
 }

@@ -69,7 +69,8 @@ platform::json::JsonValue response_message(platform::json::JsonValue id, platfor
 // Runs the server until "exit", the end of input (both success), a read failure or a failed
 // write (the error's text). `input` is handed to the reader thread, which is never joined;
 // `out` is released as soon as the loop ends, before the extension workers are waited for.
-// Returns only after every extension worker has ended.
+// Returns only after every extension worker has ended, which takes `kWorkersFinishGrace` at
+// the most and then the moment it takes to stop what is still under way.
 std::expected<void, std::string> serve_messages(BufferedInput input, std::unique_ptr<MessageOutput> out,
                                                 const std::filesystem::path& root, const LintCallback& callback,
                                                 const ServerOptions& options);

@@ -15,8 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/process/adopted_children.hpp"
 #include "platform/process/child_process.hpp"
 #include "support/live_children.hpp"
 #include "support/temp_tree.hpp"
@@ -72,17 +75,25 @@ TEST(RemoveOnSignal, AnIgnoredSignalAndAnEndedGuardLeaveTheFile) {
 
 // A process with a running child is ended by a signal: the child's group gets the same signal,
 // and what of it does not end on it within the grace (a child that ignores it, or a process
-// of its group that does) is killed; the process still ends by the signal, and soon.
+// of its group that does) is killed; so is, when the process adopts orphans, a process the
+// child started in a session of its own, which only the adoption reaches once the child is
+// killed. The process still ends by the signal, and soon.
 TEST(EndingSignals, ASignalIsPassedOnToTheGroupsOfRunningChildrenAndWhatIgnoresItIsKilled) {
   struct Case {
     const char* name;
-    // prints the process id to watch, then runs
+    // prints the process ids to watch, one a line, then runs
     const char* script;
+    std::size_t watched;
+    bool adopting;
   };
   const Case cases[] = {
-      {"a child that ends on the signal", "echo $$; exec sleep 30"},
-      {"a child that ignores it", "trap '' INT TERM HUP; echo $$; exec sleep 30"},
-      {"a process of its group that ignores it", "(trap '' INT TERM HUP; exec sleep 30) & echo $!; wait"},
+      {"a child that ends on the signal", "echo $$; exec sleep 30", 1, false},
+      {"a child that ignores it", "trap '' INT TERM HUP; echo $$; exec sleep 30", 1, false},
+      {"a process of its group that ignores it", "(trap '' INT TERM HUP; exec sleep 30) & echo $!; wait", 1, false},
+      {"all of them and one in a session of its own, adopted",
+       "trap '' INT TERM HUP; echo $$; (trap '' INT TERM HUP; exec sleep 30) & echo $!; "
+       "setsid sh -c 'trap \"\" INT TERM HUP; echo $$; exec sleep 30' & wait",
+       3, true},
   };
   for (const Case& c : cases) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -91,22 +102,33 @@ TEST(EndingSignals, ASignalIsPassedOnToTheGroupsOfRunningChildrenAndWhatIgnoresI
       const pid_t process = ::fork();
       if (process == 0) {
         ::close(ids[0]);
+        std::optional<platform::AdoptOrphans> adoption;
+        if (c.adopting) adoption.emplace();
         auto child =
             platform::ChildProcess::spawn(platform::ChildCommand{{"/bin/sh", "-c", c.script}, nullptr, false, true});
         if (!child) ::_exit(3);
-        // the child's first line, its process id, read byte by byte up to its end
-        std::string line;
-        std::array<char, 1> byte{};
+        // the child's lines, process ids, read byte by byte up to the end of each
         const auto output = child->take_stdout();
-        while (platform::read_some(*output, byte).value_or(0) == 1 && byte[0] != '\n') line += byte[0];
-        const pid_t watched = static_cast<pid_t>(std::atoi(line.c_str()));
-        if (watched <= 0 || ::write(ids[1], &watched, sizeof watched) != sizeof watched) ::_exit(4);
+        for (std::size_t i = 0; i < c.watched; ++i) {
+          std::string line;
+          std::array<char, 1> byte{};
+          while (platform::read_some(*output, byte).value_or(0) == 1 && byte[0] != '\n') line += byte[0];
+          const pid_t watched = static_cast<pid_t>(std::atoi(line.c_str()));
+          if (watched <= 0 || ::write(ids[1], &watched, sizeof watched) != sizeof watched) ::_exit(4);
+        }
         ::raise(signal);
         ::_exit(0);
       }
       ::close(ids[1]);
-      pid_t watched = 0;
-      const bool told = ::read(ids[0], &watched, sizeof watched) == sizeof watched;
+      std::vector<pid_t> watched(c.watched);
+      const std::size_t size = watched.size() * sizeof(pid_t);
+      std::size_t got = 0;
+      while (got < size) {
+        const ssize_t n = ::read(ids[0], reinterpret_cast<char*>(watched.data()) + got, size - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      const bool told = got == size;
       ::close(ids[0]);
       const auto told_at = std::chrono::steady_clock::now();
       int status = 0;
@@ -116,8 +138,12 @@ TEST(EndingSignals, ASignalIsPassedOnToTheGroupsOfRunningChildrenAndWhatIgnoresI
       ASSERT_TRUE(WIFSIGNALED(status)) << c.name << ", " << signal;
       EXPECT_EQ(WTERMSIG(status), signal) << c.name;
       EXPECT_LT(took, platform::kGroupEndingGrace + std::chrono::seconds(3)) << c.name << ", " << signal;
-      // a moment for the kill to take effect, far less than the child would run by itself
-      EXPECT_TRUE(test_support::stops_running(watched, std::chrono::milliseconds(2000))) << c.name << ", " << signal;
+      for (const pid_t pid : watched) {
+        // a moment for the kill to take effect, far less than the child would run by itself
+        const bool stopped = test_support::stops_running(pid, std::chrono::milliseconds(2000));
+        EXPECT_TRUE(stopped) << c.name << ", " << signal << ", " << pid;
+        if (!stopped) (void)::kill(pid, SIGKILL);
+      }
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +170,79 @@ TEST_F(ExtensionProcessTest, SilentExtensionIsKilledAfterTheStartLimit) {
   EXPECT_EQ(started.error().display(), "extension did not answer `initialize` within 1s and was killed");
   EXPECT_GE(elapsed, 1s);
   EXPECT_LT(elapsed, 10s);
+}
+
+// A stop requested by the owner (the program ends) cuts every exchange short, under way or to
+// come, whatever its limit, and the extension is killed and reaped.
+TEST_F(ExtensionProcessTest, AStopEndsEveryExchange) {
+  const std::string answers_but_lint =
+      "for raw, req in requests():\n    if req['method'] != 'lint/files':\n        reply(req, rules('r') if "
+      "req['method'] == 'initialize' else None)\n    if req['method'] == 'shutdown':\n        sys.exit(0)\n";
+  const ExtensionTimeouts long_limits{LimitSeconds(600), LimitSeconds(600)};
+  {
+    std::stop_source stop;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(300ms);
+      stop.request_stop();
+    });
+    const auto start = Clock::now();
+    auto silent = zarvek_ext::spawn_extension(scratch_.script("silent", "for raw, req in requests():\n    pass\n"),
+                                              std::nullopt, long_limits, zarvek_ext::kMaxReplyLine, stop.get_token());
+    stopper.join();
+    ASSERT_FALSE(silent.has_value());
+    EXPECT_EQ(silent.error().display(), "extension was stopped during `initialize` and killed");
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_THAT(test_support::live_children(), IsEmpty());
+  }
+  {
+    std::stop_source stop;
+    auto process = zarvek_ext::spawn_extension(scratch_.script("mute_lint", answers_but_lint), std::nullopt,
+                                               long_limits, zarvek_ext::kMaxReplyLine, stop.get_token());
+    ASSERT_TRUE(process.has_value()) << process.error().display();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(300ms);
+      stop.request_stop();
+    });
+    const auto start = Clock::now();
+    auto linted = zarvek_ext::extension_lint_files(*process, {});
+    stopper.join();
+    ASSERT_FALSE(linted.has_value());
+    EXPECT_EQ(linted.error().display(), "extension was stopped during `lint/files` and killed");
+    EXPECT_LT(Clock::now() - start, 10s);
+    const auto status = process->child().exit_status();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+  }
+  {
+    std::stop_source stop;
+    auto process = zarvek_ext::spawn_extension(scratch_.script("answers", answers_but_lint), std::nullopt, long_limits,
+                                               zarvek_ext::kMaxReplyLine, stop.get_token());
+    ASSERT_TRUE(process.has_value()) << process.error().display();
+    stop.request_stop();
+    auto linted = zarvek_ext::extension_lint_files(*process, {});
+    ASSERT_FALSE(linted.has_value());
+    EXPECT_EQ(linted.error().display(), "extension was stopped during `lint/files` and killed");
+  }
+  {
+    // it answers "shutdown" and lingers: the stop comes during the answer or the wait for its end
+    std::stop_source stop;
+    auto process = zarvek_ext::spawn_extension(
+        scratch_.script("lingers",
+                        "for raw, req in requests():\n    reply(req, rules('r') if req['method'] == "
+                        "'initialize' else None)\n    if req['method'] == 'shutdown':\n        time.sleep(60)\n"),
+        std::nullopt, long_limits, zarvek_ext::kMaxReplyLine, stop.get_token());
+    ASSERT_TRUE(process.has_value()) << process.error().display();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(300ms);
+      stop.request_stop();
+    });
+    const auto start = Clock::now();
+    auto stopped = zarvek_ext::shutdown_extension(std::move(*process));
+    stopper.join();
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error().display(), "extension was stopped during `shutdown` and killed");
+    EXPECT_LT(Clock::now() - start, zarvek_ext::kShutdownGrace);
+  }
 }
 
 TEST_F(ExtensionProcessTest, LintTimeOutKillsAndReapsAndLaterRequestsFindTheOutputClosed) {

@@ -174,15 +174,15 @@ TEST(SessionExtensionHost, IdsOpeningAndLintingABuffer) {
       {"team/no-bad#x", "`team/no-bad#x` is not a rule of the project"},
   };
   for (const auto& refusal : refusals) {
-    const auto opened = host.open_extension(refusal.id);
+    const auto opened = host.open_extension(refusal.id, {});
     ASSERT_FALSE(opened.has_value()) << refusal.id;
     EXPECT_EQ(opened.error(), refusal.message) << refusal.id;
   }
-  const auto unstartable = host.open_extension("team/no-bad#1");
+  const auto unstartable = host.open_extension("team/no-bad#1", {});
   ASSERT_FALSE(unstartable.has_value());
   EXPECT_EQ(unstartable.error(), "cannot start extension `no-such-extension-program`: No such file or directory");
 
-  auto running = host.open_extension("TEAMCHK001");
+  auto running = host.open_extension("TEAMCHK001", {});
   ASSERT_TRUE(running.has_value()) << running.error();
   struct Buffer {
     const char* text;
@@ -248,13 +248,13 @@ TEST(SessionExtensionHost, EachDocumentGetsTheSessionOfItsTrust) {
     EXPECT_EQ(rules, c.rules) << c.path;
     EXPECT_EQ(host.list_extension_ids(c.path), c.ids) << c.path;
   }
-  const auto other = host.open_extension("team/no-bad");
+  const auto other = host.open_extension("team/no-bad", {});
   ASSERT_FALSE(other.has_value());
   EXPECT_EQ(other.error(), "`team/no-bad` is not a rule of the project");
-  const auto missing = host.open_extension("team/no-bad@2");
+  const auto missing = host.open_extension("team/no-bad@2", {});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "`team/no-bad` is not a rule of the project");
-  auto running = host.open_extension("team/no-bad@1");
+  auto running = host.open_extension("team/no-bad@1", {});
   ASSERT_TRUE(running.has_value()) << running.error();
   const auto findings = (*running)->lint_with_extension(mine, "x = 'bad'\n");
   ASSERT_TRUE(findings.has_value()) << findings.error();

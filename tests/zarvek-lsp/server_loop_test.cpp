@@ -255,7 +255,8 @@ TEST(ServerLoop, HowTheLoopEnds) {
 }
 
 // An extension host whose one extension ("ext") reports the text it was sent, or fails while
-// `failing` is set; it records what it was asked to lint.
+// `failing_opens` is set, or is still starting until it is stopped while `starting_opens` is
+// set; it records what it was asked to lint.
 class RecordingHost final : public zarvek_lsp::ExtensionHost {
  public:
   struct State {
@@ -264,6 +265,8 @@ class RecordingHost final : public zarvek_lsp::ExtensionHost {
     int opened = 0;
     int closed = 0;
     std::atomic<bool> failing_opens = false;
+    std::atomic<bool> starting_opens = false;
+    std::atomic<bool> started_to_open = false;
     std::vector<bool> lint_outcomes;  // taken one per lint from the front (true: success); none left: success
   };
 
@@ -271,8 +274,14 @@ class RecordingHost final : public zarvek_lsp::ExtensionHost {
   std::string shown_extension_id(const std::string& asked) const override { return asked == id ? shown : "?"; }
 
   std::expected<std::unique_ptr<zarvek_lsp::RunningExtension>, std::string> open_extension(
-      const std::string& id) const override {
+      const std::string& id, std::stop_token stop) const override {
     if (state->failing_opens) return std::unexpected("cannot start extension `" + id + "`");
+    if (state->starting_opens) {
+      state->started_to_open = true;
+      // a minute at the most, as a real start waits for its limit
+      for (int step = 0; step < 6000 && !stop.stop_requested(); ++step) std::this_thread::sleep_for(10ms);
+      return std::unexpected("extension was stopped during `initialize` and killed");
+    }
     std::lock_guard lock(state->mutex);
     state->opened += 1;
     return std::make_unique<Running>(state);
@@ -348,6 +357,22 @@ TEST(ServerLoop, ExtensionsRunOnOpenAndOnceAfterAPauseInTyping) {
   EXPECT_THAT(run.messages(),
               ElementsAre(publication(uri, ""), publication(uri, ext_finding("one")), publication(uri, ""),
                           publication(uri, ""), publication(uri, ""), publication(uri, ext_finding("four"))));
+}
+
+// "exit" while an extension is still starting: once the workers' grace is over the start is
+// stopped, and the loop returns without waiting for the extension's own limit, and without a
+// warning about it.
+TEST(ServerLoop, ExitStopsAnExtensionThatIsStillStarting) {
+  RecordingHost host;
+  host.state->starting_opens = true;
+  lsp_test::ServerRun run(lint_bad_lines, extensions_through(host));
+  run.send(open_message("u1", "x"));
+  ASSERT_TRUE(eventually([&] { return host.state->started_to_open.load(); }));
+  const auto exit_sent = std::chrono::steady_clock::now();
+  run.send(R"({"method":"exit"})");
+  ASSERT_TRUE(run.finish().has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - exit_sent, 20s);
+  EXPECT_THAT(run.messages(), ElementsAre(publication("u1", "")));
 }
 
 TEST(ServerLoop, ExtensionsStayOffUnlessAskedFor) {

@@ -1,22 +1,10 @@
 // The record of started children, the subreaper attribute, and the ending of adopted children.
 #include "platform/process/adopted_children.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <charconv>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "platform/file_descriptor.hpp"
 
 namespace platform {
 
@@ -45,53 +33,15 @@ std::mutex& adoption_lock() {
   return lock;
 }
 
-std::optional<pid_t> number_of(std::string_view text) {
-  pid_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
-  return value;
-}
-
-// The parent of the process whose /proc folder is `folder`; none when it went away meanwhile.
-std::optional<pid_t> parent_in(int proc, const char* folder) {
-  const std::string stat = std::string(folder) + "/stat";
-  const FileDescriptor fd(::openat(proc, stat.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
-  std::string text;
-  char buffer[1024];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos || close + 4 >= text.size()) return std::nullopt;
-  const std::string_view fields = std::string_view(text).substr(close + 4);
-  return number_of(fields.substr(0, fields.find(' ')));
+// Whether the child is one that `ChildProcess` started and has not reaped. The record lock is held.
+bool started_and_running(pid_t child) {
+  const std::vector<pid_t>& known = started_children();
+  return std::find(known.begin(), known.end(), child) != known.end();
 }
 
 // Kills and reaps the children of this process that it did not start, round after round.
 // The record lock is held.
-void end_adopted_held() {
-  for (int round = 0; round < kAdoptedEndingRounds; ++round) {
-    std::vector<pid_t> adopted = children_of_this_process();
-    const std::vector<pid_t>& known = started_children();
-    std::erase_if(adopted, [&](pid_t pid) { return std::find(known.begin(), known.end(), pid) != known.end(); });
-    if (adopted.empty()) return;
-    // An adopted child is ours until it is reaped, so neither its id nor the group it may lead
-    // can name another process meanwhile.
-    for (const pid_t pid : adopted) {
-      (void)::kill(-pid, SIGKILL);
-      (void)::kill(pid, SIGKILL);
-    }
-    for (const pid_t pid : adopted) {
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
-  }
-}
+void end_adopted_held() { end_unspared_children(started_and_running); }
 
 }  // namespace
 
@@ -107,20 +57,8 @@ void child_reaped(pid_t child) noexcept {
 }
 
 std::vector<pid_t> children_of_this_process() {
-  std::vector<pid_t> children;
-  const pid_t self = ::getpid();
-  const int proc_fd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (proc_fd < 0) return children;
-  DIR* listing = ::fdopendir(proc_fd);
-  if (listing == nullptr) {
-    ::close(proc_fd);
-    return children;
-  }
-  while (const dirent* entry = ::readdir(listing)) {
-    const auto pid = number_of(entry->d_name);
-    if (pid && parent_in(::dirfd(listing), entry->d_name) == self) children.push_back(*pid);
-  }
-  ::closedir(listing);
+  std::vector<pid_t> children(kListedChildren);
+  children.resize(own_children(children, [](pid_t) { return false; }));
   return children;
 }
 

@@ -2,11 +2,12 @@
 // of everything it starts (prctl PR_SET_CHILD_SUBREAPER), so a descendant whose parent ends
 // becomes a child of this process instead of init's, and whenever one of its own children is
 // reaped every such adopted child is killed with its process group and reaped, and so are the
-// descendants they leave in turn. A command that runs children one after the other (a lint
-// run as a child, a judge, `git init`) thereby leaves nothing running once a child has ended,
-// whatever that child left behind: an extension that ignores SIGTERM, a process of its own it
-// put in a group of its own, or all of them when the child was killed before it could end
-// them.
+// descendants they leave in turn; so is what is left when the last `AdoptOrphans` ends, and
+// when an ending signal ends the process (`HandleEndingSignals`). A command thereby leaves
+// nothing running once a child has ended, whatever that child left behind: an extension that
+// ignores SIGTERM, a process of its own it put in a group or a session of its own, or all of
+// them when the child was killed before it could end them; and what a descendant leaves
+// behind while the child still runs ends at the next reaping at the latest.
 //
 // The children that `ChildProcess` started and has not reaped are known, and never taken for
 // adopted ones: a start is recorded under the same lock that an ending holds, so an ending
@@ -19,21 +20,28 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
+#include "platform/process/ending_signals.hpp"
+#include "platform/process/own_children.hpp"
+
 namespace platform {
 
-// Held while a child is started: `started` records it before the hold ends.
+// Held while a child is started: `started` records it before the hold ends. No child may be
+// started when `refused` (the process is being ended by a signal, see `StartWindow`).
 class ChildStart {
  public:
   ChildStart();
   ChildStart(const ChildStart&) = delete;
   ChildStart& operator=(const ChildStart&) = delete;
 
+  bool refused() const { return window_.refused(); }
   void started(pid_t child);
 
  private:
+  StartWindow window_;
   std::unique_lock<std::mutex> hold_;
 };
 
@@ -41,21 +49,23 @@ class ChildStart {
 // lives, what is left of the children this process adopted is ended.
 void child_reaped(pid_t child) noexcept;
 
-// The processes whose parent is this process, zombies included, as /proc lists them.
+// The processes whose parent is this process, zombies included, as /proc lists them (up to
+// `kListedChildren`).
+inline constexpr std::size_t kListedChildren = 4096;
 std::vector<pid_t> children_of_this_process();
 
-// How many rounds of ending one call makes at the most: each round ends the adopted children
-// there are, whose own children are adopted when they end and ended in the next round.
-inline constexpr int kAdoptedEndingRounds = 64;
-
-// This process as the subreaper of its descendants while it lives. When the last one ends,
-// what is left adopted is ended and the attribute is as it was before the first.
+// This process as the subreaper of its descendants while it lives, with the ending signals
+// handled (`HandleEndingSignals`), so that an ending signal ends what it adopted too. When the
+// last one ends, what is left adopted is ended and the attribute is as it was before the first.
 class AdoptOrphans {
  public:
   AdoptOrphans();
   ~AdoptOrphans();
   AdoptOrphans(const AdoptOrphans&) = delete;
   AdoptOrphans& operator=(const AdoptOrphans&) = delete;
+
+ private:
+  HandleEndingSignals signals_;
 };
 
 }  // namespace platform

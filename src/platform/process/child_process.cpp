@@ -195,6 +195,7 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
 
   pid_t pid = -1;
   ChildStart start;
+  if (start.refused()) return std::unexpected(std::make_error_code(std::errc::interrupted));
   if (int rc = posix_spawnp(&pid, argv[0], setup.actions(), setup.attributes(), argv.data(), environ)) {
     return std::unexpected(spawn_error(rc));
   }

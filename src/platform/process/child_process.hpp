@@ -92,7 +92,8 @@ class ChildProcess {
   ~ChildProcess();
 
   // Fails with the operating system's error when the program cannot be started (an empty
-  // word list is `invalid_argument`).
+  // word list is `invalid_argument`, and a start while an ending signal ends this process is
+  // `interrupted`).
   static std::expected<ChildProcess, std::error_code> spawn(const ChildCommand& command);
 
   bool valid() const { return pid_ > 0; }

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/process/own_children.hpp"
+
 namespace platform {
 
 namespace {
@@ -25,6 +27,12 @@ constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
 std::atomic<int> armed_folder{-1};
 std::array<char, 256> armed_name{};
 std::array<std::atomic<pid_t>, kSignalledGroups> group_slots{};
+// Set by the first ending signal handled: no child is started from then on.
+std::atomic<bool> ending{false};
+// The starts under way (`StartWindow`s open).
+std::atomic<int> starts_under_way{0};
+// How long the handler lets starts under way on other threads finish.
+constexpr std::chrono::milliseconds kStartsGrace{5000};
 
 // Sends `signal` to every registered group; whether there was one. A slot is read again for
 // each signal: a group whose leader is being reaped meanwhile has been withdrawn first.
@@ -58,22 +66,66 @@ void remove_armed_file() {
   if (folder >= 0) (void)::unlinkat(folder, armed_name.data(), 0);
 }
 
+// Whether `child` leads a registered group: a started child, which its owner reaps.
+bool registered_leader(pid_t child) {
+  for (const auto& slot : group_slots) {
+    if (slot.load() == child) return true;
+  }
+  return false;
+}
+
+// Waits, in counted steps, while `busy` says so; whether it stopped saying so.
+template <class Busy>
+bool wait_while(Busy busy, std::chrono::milliseconds longest) {
+  const timespec step{0, static_cast<long>(std::chrono::nanoseconds(kGroupEndingStep).count())};
+  for (auto steps = longest / kGroupEndingStep; busy(); --steps) {
+    if (steps <= 0) return false;
+    ::nanosleep(&step, nullptr);
+  }
+  return true;
+}
+
+// Kills every registered leader with its group, and blocks until each has ended (not reaping
+// it): what it started is then adopted by this process, or gone. The leader is addressed too,
+// as it may have left its group.
+void kill_and_wait_for_leaders() {
+  for (const auto& slot : group_slots) {
+    if (const pid_t group = slot.load(); group > 0) {
+      (void)::kill(-group, SIGKILL);
+      (void)::kill(group, SIGKILL);
+    }
+  }
+  for (const auto& slot : group_slots) {
+    const pid_t group = slot.load();
+    if (group <= 0) continue;
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(group), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+  }
+}
+
 extern "C" void pass_on_then_end(int signal) {
   const int saved_errno = errno;
+  if (ending.exchange(true)) {
+    // Another thread ends the process already, and its handler ends it by its own signal.
+    for (;;) ::pause();
+  }
   const bool passed_on = signal_groups(signal);
   remove_armed_file();
-  if (passed_on) {
-    // The children have a grace to end on the signal as they see fit; then what is left of
-    // their groups (a process that ignores the signal) is killed, so that none outlives this
-    // process. The grace is counted in steps, so it ends even when a group will not die.
-    const timespec step{0, static_cast<long>(std::chrono::nanoseconds(kGroupEndingStep).count())};
-    for (int steps = kGroupEndingGrace / kGroupEndingStep; steps > 0 && a_leader_runs(); --steps) {
-      ::nanosleep(&step, nullptr);
-    }
-    (void)signal_groups(SIGKILL);
-    // The other threads went on meanwhile: a save they began is not left behind either.
-    remove_armed_file();
-  }
+  // The children have a grace to end on the signal as they see fit (a child `zarvek` ends its
+  // own children meanwhile); the grace is counted in steps, so it ends even when a group will
+  // not die.
+  if (passed_on) (void)wait_while(a_leader_runs, kGroupEndingGrace);
+  // A start under way on another thread is let through, so that its child is registered and
+  // ended below; no start begins any more.
+  (void)wait_while([] { return starts_under_way.load() > 0; }, kStartsGrace);
+  // What is left of the groups is killed, so that none outlives this process; once their
+  // leaders have ended, what they started apart (in a session of its own, say) is a child of
+  // this process when it adopts orphans, and is ended with whatever it started in turn.
+  kill_and_wait_for_leaders();
+  end_unspared_children(registered_leader);
+  // The other threads went on meanwhile: a save they began is not left behind either.
+  remove_armed_file();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   ::sigemptyset(&fallback.sa_mask);
@@ -145,6 +197,26 @@ RemoveOnSignal::~RemoveOnSignal() {
   armed_folder.store(-1);
   handler_use().end();
   file_guard_lock().unlock();
+}
+
+HandleEndingSignals::HandleEndingSignals() { handler_use().begin(); }
+
+HandleEndingSignals::~HandleEndingSignals() { handler_use().end(); }
+
+StartWindow::StartWindow() {
+  sigset_t blocked;
+  ::sigemptyset(&blocked);
+  for (const int signal : kSignals) ::sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+  // Counted before `ending` is read, and the handler sets `ending` before it reads the count:
+  // either this start sees the ending and is refused, or the handler waits for it.
+  starts_under_way.fetch_add(1);
+  refused_ = ending.load();
+}
+
+StartWindow::~StartWindow() {
+  starts_under_way.fetch_sub(1);
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 SignalledGroup::SignalledGroup(pid_t group) {
