@@ -40,13 +40,18 @@ std::expected<std::filesystem::path, platform::ChainedError> resolved_catalog_fo
     const std::filesystem::path& folder);
 
 // The `--catalog` folder as the tree its files are read from: opened as typed, its links
-// followed within the catalog, the working folder and the repository that holds the catalog,
-// and never into a `.git` folder, its entries shown under `folder` as typed. A folder that does not open is
+// followed within the catalog and the repository that holds it (the catalog alone when none
+// does), whatever the working folder, and never into a `.git` folder, its entries shown under
+// `folder` as typed. A folder that does not open is
 // `cannot_open` ("{}" the folder) around the system's error.
 std::expected<platform::RepositoryTree, platform::ChainedError> open_catalog_tree(
     const std::filesystem::path& folder, std::string_view cannot_open = "cannot read the catalog `{}`");
 
 // Whether a rule of the loaded catalog belongs to the folder's own catalog.
 bool in_catalog_folder(const CatalogFolder& folder, const zarvek_catalog::Rule& rule);
+
+// The rule's folder under the catalog folder: its family's folder (the folder of the linter's
+// own rules when it has none) and the rule's slug, its id without a catalog name.
+std::string rule_folder_of(const zarvek_catalog::Rule& rule);
 
 }  // namespace zarvek_authoring
