@@ -98,7 +98,10 @@ std::expected<CatalogFolder, ChainedError> load_catalog_folder(const platform::R
   auto files = zarvek_catalog::read_catalog_dir(catalog);
   if (!files) return std::unexpected(cannot_read_catalog(folder, files.error().display()));
   auto loaded = zarvek_catalog::catalog_from_files(*files);
-  if (!loaded) return std::unexpected(platform::chain(loaded.error()));
+  if (!loaded) {
+    return std::unexpected(
+        platform::chain(loaded.error()).wrap(fmt::format("the catalog `{}` does not load", shown_path(folder))));
+  }
   return CatalogFolder{std::nullopt, std::move(*loaded), std::move(*files), {}};
 }
 

@@ -24,7 +24,8 @@ struct CatalogFolder {
 };
 
 // "cannot read the catalog `{}`", "`{}` has no name of a catalog", "cannot read the catalogs
-// in `{}`", "the catalogs in `{}` do not load", or a catalog's own error.
+// in `{}`", "the catalogs in `{}` do not load" or "the catalog `{}` does not load", each around
+// the catalog's own error.
 std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const std::filesystem::path& folder);
 // The same for the folder already opened as `catalog` by `open_catalog_tree(folder)`.
 std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const platform::RepositoryTree& catalog,
