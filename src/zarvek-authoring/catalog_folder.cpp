@@ -31,14 +31,11 @@ ChainedError cannot_read_catalog(const fs::path& folder, std::string cause) {
   return ChainedError(std::move(cause)).wrap(fmt::format("cannot read the catalog `{}`", shown_path(folder)));
 }
 
-// The trees besides the catalog in which its links may lead: the working folder's, and the
-// repository that holds the catalog, so that what a link reaches does not depend on the folder
-// the command runs in.
-std::expected<std::vector<fs::path>, ChainedError> link_trees(const fs::path& catalog) {
-  std::error_code error;
-  fs::path folder = fs::current_path(error);
-  if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot read the working directory"));
-  std::vector<fs::path> trees{std::move(folder)};
+// The tree besides the catalog in which its links may lead: the repository that holds the
+// catalog (the catalog's folder itself when none does). Not the working folder: run from a folder
+// above the checkout, that would let a link lead out of the checkout.
+std::vector<fs::path> link_trees(const fs::path& catalog) {
+  std::vector<fs::path> trees;
   if (auto repository = platform::repository_of(catalog, platform::SearchTrust::anyone())) {
     trees.push_back(std::move(*repository));
   }
@@ -49,9 +46,7 @@ std::expected<CatalogFolder, ChainedError> load_project_catalog_folder(const fs:
   auto canonical = resolved_catalog_folder(folder);
   if (!canonical) return std::unexpected(std::move(canonical.error()));
   CatalogFolder target{canonical->filename().string(), {}, {}, canonical->parent_path()};
-  const auto trees = link_trees(*canonical);
-  if (!trees) return std::unexpected(trees.error());
-  auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder, *trees);
+  auto files = zarvek_catalog::read_project_catalogs(target.catalogs_folder, link_trees(*canonical));
   if (!files) {
     return std::unexpected(
         platform::chain(files.error())
@@ -85,9 +80,7 @@ std::expected<fs::path, ChainedError> resolved_catalog_folder(const fs::path& fo
 
 std::expected<platform::RepositoryTree, ChainedError> open_catalog_tree(const fs::path& folder,
                                                                         std::string_view cannot_open) {
-  const auto trees = link_trees(folder);
-  if (!trees) return std::unexpected(trees.error());
-  auto tree = platform::RepositoryTree::open(folder, zarvek_catalog::catalog_bounds(*trees), folder);
+  auto tree = platform::RepositoryTree::open(folder, zarvek_catalog::catalog_bounds(link_trees(folder)), folder);
   if (!tree) {
     return std::unexpected(
         ChainedError(tree.error().message()).wrap(fmt::format(fmt::runtime(cannot_open), shown_path(folder))));
@@ -105,7 +98,10 @@ std::expected<CatalogFolder, ChainedError> load_catalog_folder(const platform::R
   auto files = zarvek_catalog::read_catalog_dir(catalog);
   if (!files) return std::unexpected(cannot_read_catalog(folder, files.error().display()));
   auto loaded = zarvek_catalog::catalog_from_files(*files);
-  if (!loaded) return std::unexpected(platform::chain(loaded.error()));
+  if (!loaded) {
+    return std::unexpected(
+        platform::chain(loaded.error()).wrap(fmt::format("the catalog `{}` does not load", shown_path(folder))));
+  }
   return CatalogFolder{std::nullopt, std::move(*loaded), std::move(*files), {}};
 }
 
@@ -115,9 +111,14 @@ std::expected<CatalogFolder, ChainedError> load_catalog_folder(const fs::path& f
   return load_catalog_folder(*catalog, folder);
 }
 
-
 bool in_catalog_folder(const CatalogFolder& folder, const zarvek_catalog::Rule& rule) {
   return rule.catalog == folder.name;
+}
+
+std::string rule_folder_of(const zarvek_catalog::Rule& rule) {
+  const std::size_t slash = rule.id.rfind('/');
+  const std::string slug = slash == std::string::npos ? rule.id : rule.id.substr(slash + 1);
+  return fmt::format("{}/{}", rule.family.value_or(std::string(zarvek_catalog::OWN_RULES_FOLDER)), slug);
 }
 
 }  // namespace zarvek_authoring

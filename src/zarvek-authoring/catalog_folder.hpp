@@ -24,7 +24,8 @@ struct CatalogFolder {
 };
 
 // "cannot read the catalog `{}`", "`{}` has no name of a catalog", "cannot read the catalogs
-// in `{}`", "the catalogs in `{}` do not load", or a catalog's own error.
+// in `{}`", "the catalogs in `{}` do not load" or "the catalog `{}` does not load", each around
+// the catalog's own error.
 std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const std::filesystem::path& folder);
 // The same for the folder already opened as `catalog` by `open_catalog_tree(folder)`.
 std::expected<CatalogFolder, platform::ChainedError> load_catalog_folder(const platform::RepositoryTree& catalog,
@@ -40,13 +41,18 @@ std::expected<std::filesystem::path, platform::ChainedError> resolved_catalog_fo
     const std::filesystem::path& folder);
 
 // The `--catalog` folder as the tree its files are read from: opened as typed, its links
-// followed within the catalog, the working folder and the repository that holds the catalog,
-// and never into a `.git` folder, its entries shown under `folder` as typed. A folder that does not open is
+// followed within the catalog and the repository that holds it (the catalog alone when none
+// does), whatever the working folder, and never into a `.git` folder, its entries shown under
+// `folder` as typed. A folder that does not open is
 // `cannot_open` ("{}" the folder) around the system's error.
 std::expected<platform::RepositoryTree, platform::ChainedError> open_catalog_tree(
     const std::filesystem::path& folder, std::string_view cannot_open = "cannot read the catalog `{}`");
 
 // Whether a rule of the loaded catalog belongs to the folder's own catalog.
 bool in_catalog_folder(const CatalogFolder& folder, const zarvek_catalog::Rule& rule);
+
+// The rule's folder under the catalog folder: its family's folder (the folder of the linter's
+// own rules when it has none) and the rule's slug, its id without a catalog name.
+std::string rule_folder_of(const zarvek_catalog::Rule& rule);
 
 }  // namespace zarvek_authoring

@@ -39,9 +39,15 @@ std::expected<ExpectedPosition, ChainedError> position_in(const JsonValue& range
   return position;
 }
 
-void list_lines(std::vector<std::string>& out, std::string_view title,
-                const std::vector<ExpectedDiagnostic>& findings) {
+void list_lines(std::vector<std::string>& out, std::string_view title, const std::vector<ExpectedDiagnostic>& findings,
+                bool linked = false) {
   out.push_back(fmt::format("  {}:", title));
+  if (linked) {
+    out.push_back(fmt::format("    ({} {}; fixtures/expected.json is reached through a symbolic link: {})",
+                              findings.size(), findings.size() == 1 ? "finding" : "findings",
+                              platform::reader::linked_text_withheld()));
+    return;
+  }
   if (findings.empty()) out.emplace_back("    (nothing)");
   for (const ExpectedDiagnostic& finding : findings) out.push_back(fmt::format("    {}", finding.display()));
 }
@@ -129,12 +135,19 @@ std::vector<std::string> ConformFailure::display_lines() const {
                         [](const InvalidMismatch& f) {
                           std::vector<std::string> out{
                               fmt::format("[{}] the invalid fixtures do not give what expected.json lists", f.mode)};
-                          list_lines(out, "expected", f.expected);
+                          list_lines(out, "expected", f.expected, f.expected_linked);
                           list_lines(out, "actual", f.actual);
                           out.emplace_back();
                           return out;
                         },
-                        [](const ChildFailed& f) {
+                        [](const ChildFailed& f) -> std::vector<std::string> {
+                          if (f.linked_input) {
+                            return {
+                                fmt::format("zarvek failed on {}: a file it was given is reached through a "
+                                            "symbolic link, so what it says is not shown (the link may lead to "
+                                            "any file of the repository)",
+                                            f.fixtures)};
+                          }
                           std::vector<std::string> out = shown_error_lines(f.errors);
                           if (out.empty()) out.emplace_back();
                           out.front().insert(0, fmt::format("zarvek failed on {}: ", f.fixtures));

@@ -78,12 +78,16 @@ struct InvalidMismatch {
   std::string mode;
   std::vector<ExpectedDiagnostic> expected;
   std::vector<ExpectedDiagnostic> actual;
+  bool expected_linked = false;  // expected.json was reached through a symbolic link
 };
 // The child `lint` failed on a fixture folder of the rule (its rule document does not load, its
 // cli-args.txt names an option that does not exist, ...).
 struct ChildFailed {
   std::string fixtures;             // the fixture folder, as shown
   std::vector<std::string> errors;  // the lines of the child's standard error, then its report's run issues
+  // A file the child was given (its arguments, a fixture, a file of the catalog) was reached
+  // through a symbolic link: what it says may quote it.
+  bool linked_input = false;
 };
 
 // One reason why a rule does not conform.
@@ -92,7 +96,8 @@ struct ConformFailure {
   // The failure's lines; a mismatch lists both lists, one finding a line, and ends with an empty
   // line. A failed child: "zarvek failed on {}: {}" with the fixture folder and the child's error
   // lines without their "zarvek: " and blank lines, each after the first on a line of its own
-  // indented by four spaces.
+  // indented by four spaces. What a file reached through a symbolic link holds is left out: the
+  // expected findings are then counted, and the child's lines replaced by why they are not shown.
   std::vector<std::string> display_lines() const;
 };
 

@@ -109,9 +109,8 @@ std::expected<bool, ChainedError> survey_folder(const RepositoryTree& folder, Ho
 }
 
 std::expected<void, ChainedError> copy_folder(const RepositoryTree& source, const platform::FileDescriptor& target,
-                                              const fs::path& target_path, std::string_view prefix,
-                                              std::vector<std::string>* copied, const CopyTexts& texts,
-                                              Holders& holders, const Holders& destination) {
+                                              const fs::path& target_path, std::string_view prefix, CopiedFiles& copied,
+                                              const CopyTexts& texts, Holders& holders, const Holders& destination) {
   const auto names = source.names();
   if (!names) return tree_error(names.error(), texts.cannot_list);
   for (const std::string& name : *names) {
@@ -143,7 +142,8 @@ std::expected<void, ChainedError> copy_folder(const RepositoryTree& source, cons
       written = platform::replace_file_at(target, name, file->bytes, file->permissions);
     }
     if (!written) return copy_error(written.error(), texts.cannot_copy, source.shown() / name);
-    if (copied) copied->push_back(inner_prefix);
+    copied.names.push_back(inner_prefix);
+    copied.linked = copied.linked || file->linked;
   }
   return {};
 }
@@ -175,7 +175,7 @@ std::expected<bool, ChainedError> survey_fixture_tree(const RepositoryTree& rule
 
 std::expected<void, ChainedError> copy_fixture_tree(const RepositoryTree& source, const fs::path& side,
                                                     const platform::FileDescriptor& target, const fs::path& target_path,
-                                                    std::string_view prefix, std::vector<std::string>* copied,
+                                                    std::string_view prefix, CopiedFiles& copied,
                                                     const CopyTexts& texts) {
   Holders holders;
   auto folder = side_folder(source, side, holders);

@@ -38,18 +38,23 @@ std::expected<platform::RepositoryTree, platform::ChainedError> rule_fixtures_tr
 std::expected<bool, platform::ChainedError> survey_fixture_tree(const platform::RepositoryTree& rule,
                                                                 const std::filesystem::path& side);
 
+// What copies copied.
+struct CopiedFiles {
+  std::vector<std::string> names;  // "{prefix}/{path}" of every file copied
+  // One of them was reached through a symbolic link: what a program run on the copy says may
+  // quote it, and the copy no longer tells.
+  bool linked = false;
+};
+
 // Copies the folder `side` of `source` into the open folder `target` (`target_path` in
 // messages), entry by entry in name order; a link is copied as what it leads to, and what is
-// written goes into folders made below `target` without following any link. Appends
-// "{prefix}/{path}" of every file copied to `copied` when it is given. A link that leaves the
-// tree or leads to a folder that holds it ends the copy unread. A folder of the tree that is
-// `target` or holds it is left out: the copy never copies itself.
-std::expected<void, platform::ChainedError> copy_fixture_tree(const platform::RepositoryTree& source,
-                                                              const std::filesystem::path& side,
-                                                              const platform::FileDescriptor& target,
-                                                              const std::filesystem::path& target_path,
-                                                              std::string_view prefix, std::vector<std::string>* copied,
-                                                              const CopyTexts& texts);
+// written goes into folders made below `target` without following any link. Records every file
+// copied in `copied`. A link that leaves the tree or leads to a folder that holds it ends the copy
+// unread. A folder of the tree that is `target` or holds it is left out: the copy never copies
+// itself.
+std::expected<void, platform::ChainedError> copy_fixture_tree(
+    const platform::RepositoryTree& source, const std::filesystem::path& side, const platform::FileDescriptor& target,
+    const std::filesystem::path& target_path, std::string_view prefix, CopiedFiles& copied, const CopyTexts& texts);
 
 // The scratch folder `name` of the folder `parent`, made afresh and empty: whatever was there
 // is removed first, links in it removed and never followed. `parent` is made when missing as

@@ -172,6 +172,7 @@ std::expected<Expected, std::string> read_expected_verdicts(std::string_view tex
     return problem(error.position ? error.position
                                   : platform::json::json_subject_position(text, *parsed, error.subject));
   }
+  record->linked = true;
   return std::move(*record);
 }
 
@@ -191,26 +192,29 @@ std::expected<JudgedVerdicts, std::string> read_judged_verdicts(std::string_view
 std::vector<std::string> expected_verdict_problems(const Expected& expected, const std::vector<std::string>& fixtures) {
   std::vector<std::string> problems;
   std::set<std::string_view> named;
-  for (const ExpectedVerdict& verdict : expected.verdicts) {
+  for (std::size_t index = 0; index < expected.verdicts.size(); ++index) {
+    const ExpectedVerdict& verdict = expected.verdicts[index];
+    const std::string key_path = fmt::format("verdicts[{}].file", index);
+    const reader::FileValue file{verdict.file, expected.linked, "expected.json", key_path};
     if (!named.insert(verdict.file).second)
-      problems.push_back(fmt::format("`{}` has more than one verdict", reader::one_line(verdict.file)));
+      problems.push_back(reader::value_problem(file, " has more than one verdict"));
     if (!std::binary_search(fixtures.begin(), fixtures.end(), verdict.file)) {
-      problems.push_back(fmt::format("`{}` is not a fixture of the rule", reader::one_line(verdict.file)));
+      problems.push_back(reader::value_problem(file, " is not a fixture of the rule"));
     }
     if (verdict.file.starts_with("valid/") && verdict.band != VerdictBand::Clear) {
-      problems.push_back(fmt::format("`{}` is valid and expects `{}`: a valid fixture expects `clear`",
-                                     reader::one_line(verdict.file), name_of(verdict.band)));
+      problems.push_back(reader::value_problem(
+          file, fmt::format(" is valid and expects `{}`: a valid fixture expects `clear`", name_of(verdict.band))));
     } else if (!verdict.file.starts_with("valid/") && verdict.band == VerdictBand::Clear) {
-      problems.push_back(fmt::format("`{}` is invalid and expects `{}`: an invalid fixture expects `act` or `flag`",
-                                     reader::one_line(verdict.file), name_of(verdict.band)));
+      problems.push_back(reader::value_problem(
+          file, fmt::format(" is invalid and expects `{}`: an invalid fixture expects `act` or `flag`",
+                            name_of(verdict.band))));
     }
     bool bad = false;
     const double min = bound_value(verdict.min, bad).value_or(0);
     const double max = bound_value(verdict.max, bad).value_or(1);
     if (bad || !(min >= 0 && min <= 1 && max >= 0 && max <= 1 && min <= max)) {
       problems.push_back(
-          fmt::format("`{}`: `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`",
-                      reader::one_line(verdict.file)));
+          reader::value_problem(file, ": `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`"));
     }
   }
   for (const std::string& fixture : fixtures) {

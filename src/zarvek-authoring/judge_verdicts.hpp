@@ -29,6 +29,8 @@ struct ExpectedVerdict {
 
 struct Expected {
   std::vector<ExpectedVerdict> verdicts;
+  // Read from a file reached through a symbolic link: its values are told by their place.
+  bool linked = false;
 };
 
 // Reads the text of expected.json; unknown keys are refused. The error is the reader's message,
@@ -49,7 +51,8 @@ std::expected<JudgedVerdicts, std::string> read_judged_verdicts(std::string_view
 
 // The problems of the expected verdicts, in the order found: repeated files, files that are no
 // fixture, bands that do not fit the fixture, bad ranges, then fixtures without a verdict.
-// `fixtures` are the copied fixture paths, sorted.
+// `fixtures` are the copied fixture paths, sorted. A verdict's file is named by its text, or by
+// its place in expected.json when that was reached through a symbolic link.
 std::vector<std::string> expected_verdict_problems(const Expected& expected, const std::vector<std::string>& fixtures);
 
 // One compared fixture: whether it is as expected and the text after "{rule} {file}: ".

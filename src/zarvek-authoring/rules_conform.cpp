@@ -24,6 +24,7 @@
 #include "zarvek-authoring/export_files.hpp"
 #include "zarvek-authoring/fixture_copy.hpp"
 #include "zarvek-authoring/rules_commands.hpp"
+#include "zarvek-catalog/value_sets.hpp"
 #include "zarvek-core/run_issue.hpp"
 #include "zarvek-ext/timeouts.hpp"
 #include "zarvek-project/error_output.hpp"
@@ -50,12 +51,6 @@ struct ConformContext {
   const RepositoryTree* catalog_copy = nullptr;
 };
 
-// A rule folder of the catalog, as the catalog's tree opened it.
-struct ConformRule {
-  std::string name;
-  RepositoryTree folder;
-};
-
 struct RuleResult {
   std::string rule_id;
   std::vector<ConformFailure> failures;
@@ -75,65 +70,36 @@ std::unexpected<ChainedError> read_error(const platform::TreeReadError& error) {
   return std::unexpected(error.chained(kCannotRead));
 }
 
-// The sub-folders of a folder of the catalog in name order, each opened under the catalog's
-// link rule.
-std::expected<std::vector<ConformRule>, ChainedError> list_subfolders(const RepositoryTree& folder) {
-  auto names = folder.names();
-  if (!names) return read_error(names.error());
-  std::vector<ConformRule> folders;
-  for (std::string& name : *names) {
-    if (folder.kind_of(name) != platform::EntryKind::Folder) continue;
-    auto inner = folder.folder(name);
-    if (!inner) return read_error(inner.error());
-    folders.push_back(ConformRule{std::move(name), std::move(*inner)});
+// The rules of the folder's own catalog that run here: those with an implementation that is
+// neither a judgment nor an external one, in the order of their folders' paths.
+std::vector<const zarvek_catalog::Rule*> conform_rules(const CatalogFolder& folder) {
+  std::vector<std::pair<std::string, const zarvek_catalog::Rule*>> rules;
+  for (const zarvek_catalog::Rule& rule : folder.catalog.rules) {
+    const bool deterministic =
+        std::any_of(rule.implementations.begin(), rule.implementations.end(), [](const auto& implementation) {
+          return implementation.kind != zarvek_catalog::ImplementationKind::Judgment &&
+                 implementation.kind != zarvek_catalog::ImplementationKind::External;
+        });
+    if (in_catalog_folder(folder, rule) && deterministic) rules.emplace_back(rule_folder_of(rule), &rule);
   }
-  return folders;
-}
-
-// A rule runs here unless all its implementations are judgment or external ones.
-bool has_deterministic_implementation(const platform::toml::TomlValue& rule) {
-  const auto* table = rule.as_table();
-  const auto* implementations = table ? table->find("implementations") : nullptr;
-  const auto* list = implementations ? implementations->as_array() : nullptr;
-  if (list == nullptr) return false;
-  return std::any_of(list->begin(), list->end(), [](const platform::toml::TomlValue& implementation) {
-    const auto* fields = implementation.as_table();
-    const auto* kind = fields ? fields->find("kind") : nullptr;
-    const auto* text = kind ? kind->as_string() : nullptr;
-    return text == nullptr || (*text != "judgment" && *text != "external");
-  });
-}
-
-// The rule folders whose rule.toml names a deterministic implementation, in path order (the
-// families and their rules are listed in name order).
-std::expected<std::vector<ConformRule>, ChainedError> list_conform_rules(const RepositoryTree& catalog) {
-  auto families = list_subfolders(catalog);
-  if (!families) return std::unexpected(families.error());
-  std::vector<ConformRule> rules;
-  for (const ConformRule& family : *families) {
-    auto folders = list_subfolders(family.folder);
-    if (!folders) return std::unexpected(folders.error());
-    for (ConformRule& folder : *folders) {
-      if (folder.folder.kind_of("rule.toml") != platform::EntryKind::File) continue;
-      auto text = folder.folder.read("rule.toml");
-      if (!text) return read_error(text.error());
-      auto table = platform::toml::parse_toml(text->bytes);
-      if (!table) return fail(fmt::format("{} is not TOML", shown_path(folder.folder.shown() / "rule.toml")));
-      if (has_deterministic_implementation(*table)) rules.push_back(std::move(folder));
-    }
-  }
-  return rules;
+  // by path, part by part: a family's folder before its rules' folders
+  std::sort(rules.begin(), rules.end(),
+            [](const auto& a, const auto& b) { return fs::path(a.first).compare(fs::path(b.first)) < 0; });
+  std::vector<const zarvek_catalog::Rule*> sorted;
+  for (const auto& [folder_path, rule] : rules) sorted.push_back(rule);
+  return sorted;
 }
 
 // The arguments of the fixture folder's "cli-args.txt", one a line, trimmed, empty lines
-// dropped; "." without it.
+// dropped; "." without it. `linked` is set when it was reached through a symbolic link.
 std::expected<std::vector<std::string>, ChainedError> fixture_arguments(const RepositoryTree& fixtures,
-                                                                        const fs::path& side) {
+                                                                        const fs::path& side, bool& linked) {
   auto folder = fixtures.folder(side);
   if (!folder) return read_error(folder.error());
   if (folder->kind_of("cli-args.txt") != platform::EntryKind::File) return std::vector<std::string>{"."};
   auto text = folder->read("cli-args.txt");
   if (!text) return read_error(text.error());
+  linked = linked || text->linked;
   std::vector<std::string> arguments;
   std::string_view rest = text->bytes;
   while (!rest.empty()) {
@@ -198,14 +164,15 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   const fs::path scratch = parent.path() / name_of(side);
   auto folder = fresh_scratch(parent, name_of(side));
   if (!folder) return std::unexpected(folder.error());
-  if (auto copied = copy_fixture_tree(rule_fixtures, side_path, *folder, scratch, "", nullptr, kCopyTexts); !copied) {
+  CopiedFiles copies;
+  if (auto copied = copy_fixture_tree(rule_fixtures, side_path, *folder, scratch, "", copies, kCopyTexts); !copied) {
     return std::unexpected(copied.error());
   }
   if (context.catalog_name && context.catalog_copy) {
     const fs::path below = fs::path(".zarvek") / "rules" / *context.catalog_name;
     auto copy = open_write_folder_below(*folder, scratch, below);
     if (!copy) return std::unexpected(copy.error());
-    if (auto copied = copy_fixture_tree(*context.catalog_copy, {}, *copy, scratch / below, "", nullptr, kCopyTexts);
+    if (auto copied = copy_fixture_tree(*context.catalog_copy, {}, *copy, scratch / below, "", copies, kCopyTexts);
         !copied) {
       return std::unexpected(copied.error());
     }
@@ -213,7 +180,7 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   if (auto git = platform::open_folder_below(*folder, ".git", true); !git) return system_error(git.error().code);
   if (auto kept = keep_configuration_inside(*folder); !kept) return std::unexpected(kept.error());
 
-  auto arguments = fixture_arguments(rule_fixtures, side_path);
+  auto arguments = fixture_arguments(rule_fixtures, side_path, copies.linked);
   if (!arguments) return std::unexpected(arguments.error());
   platform::ChildCommand command{{context.executable.string(), "lint", "--preview", "--output-format", "json",
                                   "--extend-select", rule_id},
@@ -242,7 +209,7 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
     std::vector<std::string> errors = platform::split_lines(platform::utf8_lossy(run->errors));
     std::vector<std::string> issues = report_issue_lines(platform::utf8_lossy(run->output));
     errors.insert(errors.end(), issues.begin(), issues.end());
-    return ChildFailed{shown_path(fixtures), std::move(errors)};
+    return ChildFailed{shown_path(fixtures), std::move(errors), copies.linked};
   }
   auto report = platform::json::parse_json(run->output);
   if (!report) return fail(fmt::format("the output for {} is not JSON", shown_path(fixtures)));
@@ -261,9 +228,16 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   return ChildOutcome(std::move(findings));
 }
 
-// The findings of the rule's fixtures/expected.json; none when it is missing or no regular file.
-std::expected<std::optional<std::vector<ExpectedDiagnostic>>, ChainedError> read_expected_findings(
-    const RepositoryTree& rule) {
+// The findings of a rule's fixtures/expected.json, and whether it was reached through a symbolic
+// link (then none of them is shown).
+struct ExpectedFindings {
+  std::vector<ExpectedDiagnostic> findings;
+  bool linked = false;
+};
+
+// The rule's fixtures/expected.json; none when it is missing or no regular file. Its errors name
+// the file and the key, never a value of it.
+std::expected<std::optional<ExpectedFindings>, ChainedError> read_expected_findings(const RepositoryTree& rule) {
   const fs::path path = rule.shown() / "fixtures" / "expected.json";
   auto fixtures = rule.folder("fixtures");
   if (!fixtures && fixtures.error().refused_link()) return read_error(fixtures.error());
@@ -275,11 +249,11 @@ std::expected<std::optional<std::vector<ExpectedDiagnostic>>, ChainedError> read
   const JsonValue* found = document->find("diagnostics");
   const JsonArray* list = found ? found->get_if<JsonArray>() : nullptr;
   if (list == nullptr) return fail(fmt::format("{} has no `diagnostics` list", shown_path(path)));
-  std::vector<ExpectedDiagnostic> expected;
+  ExpectedFindings expected{{}, text->linked};
   for (const JsonValue& item : *list) {
     auto finding = read_expected_diagnostic(item);
     if (!finding) return std::unexpected(finding.error());
-    expected.push_back(std::move(*finding));
+    expected.findings.push_back(std::move(*finding));
   }
   return expected;
 }
@@ -320,7 +294,7 @@ std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& conte
     result.failures.push_back({ExpectedMissing{}});
     return result;
   }
-  if ((*expected)->empty()) {
+  if ((*expected)->findings.empty()) {
     result.failures.push_back({ExpectedEmpty{}});
     return result;
   }
@@ -332,44 +306,32 @@ std::expected<RuleResult, ChainedError> conform_rule(const ConformContext& conte
       return result;
     }
     auto& findings = std::get<std::vector<ExpectedDiagnostic>>(*outcome);
-    if (findings != **expected)
-      result.failures.push_back({InvalidMismatch{mode.name, **expected, std::move(findings)}});
+    if (findings != (*expected)->findings) {
+      result.failures.push_back(
+          {InvalidMismatch{mode.name, (*expected)->findings, std::move(findings), (*expected)->linked}});
+    }
   }
   return result;
 }
 
+// Every rule of the catalog that runs here, through its folder as the catalog's tree opens it.
 std::expected<std::vector<RuleResult>, ChainedError> conform_catalog(const ConformContext& context,
+                                                                     const CatalogFolder& loaded,
                                                                      const RepositoryTree& catalog) {
-  auto folders = list_conform_rules(catalog);
-  if (!folders) return std::unexpected(folders.error());
   if (context.catalog_copy) {
     if (auto surveyed = survey_fixture_tree(*context.catalog_copy, {}); !surveyed) {
       return std::unexpected(surveyed.error());
     }
   }
   std::vector<RuleResult> results;
-  for (const ConformRule& folder : *folders) {
-    const std::string& name = folder.name;
-    if (!platform::is_valid_utf8(name)) return fail("a rule folder name is not UTF-8");
-    const std::string rule_id = context.catalog_name ? fmt::format("{}/{}", *context.catalog_name, name) : name;
-    auto result = conform_rule(context, rule_id, folder.folder);
+  for (const zarvek_catalog::Rule* rule : conform_rules(loaded)) {
+    auto folder = catalog.folder(rule_folder_of(*rule));
+    if (!folder) return read_error(folder.error());
+    auto result = conform_rule(context, rule->id, *folder);
     if (!result) return std::unexpected(result.error());
     results.push_back(std::move(*result));
   }
   return results;
-}
-
-std::expected<std::vector<RuleResult>, ChainedError> conform_project_catalog(ConformContext context,
-                                                                             const fs::path& catalog_folder,
-                                                                             const RepositoryTree& catalog) {
-  const auto resolved = resolved_catalog_folder(catalog_folder);
-  if (!resolved) return std::unexpected(resolved.error());
-  context.catalog_name = resolved->filename().string();
-  // copied whole into every scratch project, so its links may not leave it
-  auto copy = catalog.confined("the folder of its catalog");
-  if (!copy) return read_error(copy.error());
-  context.catalog_copy = &*copy;
-  return conform_catalog(context, catalog);
 }
 
 }  // namespace
@@ -382,8 +344,21 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
   context.modes = conform_modes();
   const auto catalog = open_catalog_tree(args.catalog, kCannotRead);
   if (!catalog) return std::unexpected(catalog.error());
-  auto results = is_project_catalog(*catalog) ? conform_project_catalog(context, args.catalog, *catalog)
-                                              : conform_catalog(context, *catalog);
+  // Loaded as every command loads a catalog, so that what `lint` refuses (a rule folder whose
+  // rule.toml cannot be read, a file that does not load) stops this command too, and a problem
+  // in a file reached through a link is told by its place.
+  const auto loaded = load_catalog_folder(*catalog, args.catalog);
+  if (!loaded) return std::unexpected(loaded.error());
+  // A project catalog is copied whole into every scratch project, so its links may not leave it.
+  std::optional<RepositoryTree> copy;
+  if (loaded->name) {
+    auto confined = catalog->confined("the folder of its catalog");
+    if (!confined) return read_error(confined.error());
+    copy = std::move(*confined);
+    context.catalog_name = loaded->name;
+    context.catalog_copy = &*copy;
+  }
+  auto results = conform_catalog(context, *loaded, *catalog);
   if (!results) return std::unexpected(results.error());
   ConformCounts counts;
   // The lines quote the rule folders' names and the findings of their fixtures: each stays one

@@ -52,14 +52,6 @@ bool is_judgment(const Rule& rule) {
                      [](const auto& implementation) { return implementation.kind == ImplementationKind::Judgment; });
 }
 
-// The rule's folder under the catalog folder: its family's folder (the folder of the linter's
-// own rules when it has none) and the rule's slug, its id without a catalog name.
-std::string rule_folder_of(const Rule& rule) {
-  const std::size_t slash = rule.id.rfind('/');
-  const std::string slug = slash == std::string::npos ? rule.id : rule.id.substr(slash + 1);
-  return fmt::format("{}/{}", rule.family.value_or(std::string(zarvek_catalog::OWN_RULES_FOLDER)), slug);
-}
-
 std::vector<std::string> split_words(std::string_view text) {
   std::vector<std::string> words;
   std::size_t i = 0;
@@ -214,16 +206,17 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   auto made = fresh_scratch({{}, scratch.parent_path()}, scratch.filename().string());
   if (!made) return std::unexpected(made.error());
 
-  std::vector<std::string> fixtures;
+  CopiedFiles copies;
   for (const char* side : {"valid", "invalid"}) {
     auto side_folder = open_write_folder_below(*made, scratch, side);
     if (!side_folder) return std::unexpected(side_folder.error());
     if (auto copied = copy_fixture_tree(*fixtures_tree, fs::path("fixtures") / side, *side_folder, scratch / side, side,
-                                        &fixtures, kCopyTexts);
+                                        copies, kCopyTexts);
         !copied) {
       return copied;
     }
   }
+  std::vector<std::string>& fixtures = copies.names;
   std::sort(fixtures.begin(), fixtures.end());
 
   if (auto written = write_one_rule_rubric(rule, rule_folder + "/README.md", *made, scratch); !written) return written;
@@ -239,6 +232,8 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
 
   auto judged = run_judge_audit(words, *made, rule.id);
   if (!judged) return std::unexpected(judged.error());
+  // Without problems every verdict names a copied fixture, so its file is a fixture's own name
+  // and shows nothing else of expected.json, also when that was reached through a link.
   for (const ExpectedVerdict& verdict : expected->verdicts) {
     ++counts.total;
     const auto found = judged->find(verdict.file);

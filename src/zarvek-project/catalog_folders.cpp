@@ -66,6 +66,16 @@ std::expected<std::optional<CatalogPlace>, ChainedError> found_catalog_place(
   return CatalogPlace{std::move(**folder), linked};
 }
 
+// A catalog that a found configuration places outside the project's repository `within` (through
+// a link, or by the path it gives: "/srv/rules", "../elsewhere") may be any folder of the
+// machine, and is read as one reached through a link: a problem in it is told by its place. What
+// a configuration named with --config names is taken as the user's, like the configuration.
+void judge_catalog_place(CatalogPlace& place, const std::vector<std::filesystem::path>& within, bool named) {
+  if (named || place.linked) return;
+  const auto lies = platform::location_of(place.folder.get());
+  place.linked = !lies || !platform::lies_in_any(*lies, within);
+}
+
 // Whether the configuration names a catalog, or a folder of catalogs that is there.
 bool has_catalog_folders(const zarvek_config::LoadedConfig& loaded) {
   if (!loaded.config.catalogs.empty()) return true;
@@ -77,12 +87,13 @@ bool has_catalog_folders(const zarvek_config::LoadedConfig& loaded) {
 
 // The catalogs of the `rule-dirs` folders and of the `catalogs` table.
 std::expected<void, ChainedError> find_in_config(const zarvek_config::LoadedConfig& loaded,
-                                                 const platform::SearchTrust& trust, FoundCatalogs& found) {
+                                                 const platform::SearchTrust& trust, bool named, FoundCatalogs& found) {
   const auto& within = found.within;
   auto& prefixes = found.prefixes;
   const auto add = [&](const std::string& name, const std::filesystem::path& folder,
                        CatalogPlace& place) -> std::expected<void, ChainedError> {
     if (auto added = add_project_catalog(found.catalogs, name, folder); !added) return added;
+    judge_catalog_place(place, within, named);
     found.places.emplace(name, std::move(place));
     return {};
   };
@@ -157,7 +168,7 @@ std::expected<FoundCatalogs, ChainedError> find_catalog_folders(const zarvek_con
     if (auto repository = platform::repository_of(loaded.root, trust)) found.within.push_back(std::move(*repository));
   }
   const platform::SearchTrust owners = named ? platform::SearchTrust::anyone() : trust;
-  if (auto done = find_in_config(loaded, owners, found); !done) return std::unexpected(done.error());
+  if (auto done = find_in_config(loaded, owners, named, found); !done) return std::unexpected(done.error());
   return found;
 }
 

@@ -2,7 +2,9 @@
 // the `rule-dirs` folders and the folders of the `catalogs` table, each passed over (with a
 // warning) when another user than the runner, root or the owner of the working folder owns it,
 // and refused when it is a symbolic link leading out of the project's repository (or out of the
-// one that holds the link). Judged on the opened folder, and read from where it lies.
+// one that holds the link). Judged on the opened folder, and read from where it lies. A catalog
+// that a found configuration places outside the project's repository is read as one reached
+// through a link.
 #pragma once
 
 #include <expected>
@@ -23,7 +25,8 @@ namespace zarvek_project {
 // files are read from that very folder, never from a path looked up again.
 struct CatalogPlace {
   platform::FileDescriptor folder;
-  bool linked = false;  // the catalog's folder is a symbolic link
+  // the catalog's folder is a symbolic link, or lies outside the project's repository
+  bool linked = false;
 };
 
 struct FoundCatalogs {

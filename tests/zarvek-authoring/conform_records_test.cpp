@@ -82,6 +82,20 @@ TEST(ConformFailure, Texts) {
            "v", split_lines("zarvek: unexpected argument `-x`\n\nUsage: zarvek lint\r\n\n  tip: more  \n")}},
        {"zarvek failed on v: unexpected argument `-x`", "    Usage: zarvek lint", "      tip: more"}},
       {{zarvek_authoring::ChildFailed{"v", {}}}, {"zarvek failed on v: "}},
+      // what a file reached through a link holds is left out
+      {{zarvek_authoring::InvalidMismatch{"default", {finding, finding}, {finding}, true}},
+       {"[default] the invalid fixtures do not give what expected.json lists", "  expected:",
+        "    (2 findings; fixtures/expected.json is reached through a symbolic link: its text is not shown, as the "
+        "link may lead to any file of the repository)",
+        "  actual:", "    a.py:2:3 error: m", ""}},
+      {{zarvek_authoring::InvalidMismatch{"default", {finding}, {}, true}},
+       {"[default] the invalid fixtures do not give what expected.json lists", "  expected:",
+        "    (1 finding; fixtures/expected.json is reached through a symbolic link: its text is not shown, as the "
+        "link may lead to any file of the repository)",
+        "  actual:", "    (nothing)", ""}},
+      {{zarvek_authoring::ChildFailed{"v", split_lines("zarvek: unexpected argument `--npm_SECRET`\n"), true}},
+       {"zarvek failed on v: a file it was given is reached through a symbolic link, so what it says is not shown "
+        "(the link may lead to any file of the repository)"}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.failure.display_lines(), c.lines);
 }

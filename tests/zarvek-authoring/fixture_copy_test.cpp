@@ -3,6 +3,7 @@
 // folders are made afresh without following a link.
 #include "zarvek-authoring/fixture_copy.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zarvek_authoring::CopiedFiles;
 using zarvek_authoring::copy_fixture_tree;
 using zarvek_authoring::CopyTexts;
 using zarvek_authoring::fresh_scratch;
@@ -50,13 +52,33 @@ TEST(FixtureCopy, LinksInsideTheRuleAreCopiedAsTheirTargets) {
   tree.link("rule/fixtures/valid/again", "sub");
   const auto rule = rule_tree(tree.root(), "rule");
   EXPECT_EQ(survey_fixture_tree(rule, "fixtures/valid"), true);
-  std::vector<std::string> copied;
+  CopiedFiles copied;
   auto out = platform::open_folder(tree.folder("out"));
   ASSERT_TRUE(out);
-  ASSERT_TRUE(copy_fixture_tree(rule, "fixtures/valid", *out, tree.root() / "out", "valid", &copied, kTexts));
-  EXPECT_EQ(copied, (std::vector<std::string>{"valid/a.py", "valid/again/b.py", "valid/readme.md", "valid/sub/b.py"}));
+  ASSERT_TRUE(copy_fixture_tree(rule, "fixtures/valid", *out, tree.root() / "out", "valid", copied, kTexts));
+  EXPECT_EQ(copied.names,
+            (std::vector<std::string>{"valid/a.py", "valid/again/b.py", "valid/readme.md", "valid/sub/b.py"}));
+  EXPECT_TRUE(copied.linked);
   EXPECT_EQ(read(tree.root() / "out/readme.md"), "readme");
   EXPECT_FALSE(fs::is_symlink(tree.root() / "out/readme.md"));
+}
+
+// A copy tells whether anything it copied was reached through a link: what a program run on the
+// copy says may quote it.
+TEST(FixtureCopy, ACopyTellsWhetherAFileCameThroughALink) {
+  test_support::TempTree tree;
+  tree.file("rule/fixtures/shared.py", "shared");
+  tree.file("rule/fixtures/valid/a.py", "a");
+  tree.file("rule/fixtures/invalid/a.py", "a");
+  tree.link("rule/fixtures/invalid/b.py", "../shared.py");
+  const auto rule = rule_tree(tree.root(), "rule");
+  for (const auto& [side, linked] : {std::pair{"valid", false}, std::pair{"invalid", true}}) {
+    CopiedFiles copied;
+    auto out = platform::open_folder(tree.folder(fmt::format("out-{}", side)));
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(copy_fixture_tree(rule, fs::path("fixtures") / side, *out, tree.root() / "out", side, copied, kTexts));
+    EXPECT_EQ(copied.linked, linked) << side;
+  }
 }
 
 // A link that leaves the rule's folder is refused unread, by the survey before anything is
@@ -106,7 +128,8 @@ TEST(FixtureCopy, LinksThatLeaveTheRuleOrLoopAreRefused) {
     }
     auto out = platform::open_folder(tree.folder("out"));
     ASSERT_TRUE(out);
-    const auto copied = copy_fixture_tree(rule, "fixtures/valid", *out, tree.root() / "out", "valid", nullptr, kTexts);
+    CopiedFiles record;
+    const auto copied = copy_fixture_tree(rule, "fixtures/valid", *out, tree.root() / "out", "valid", record, kTexts);
     ASSERT_FALSE(copied) << c.name;
     EXPECT_EQ(copied.error().display(), shown(c.copy_refusal.empty() ? c.refusal : c.copy_refusal)) << c.name;
     EXPECT_FALSE(fs::exists(tree.root() / "out/leak.py")) << c.name;

@@ -82,3 +82,46 @@ TEST(VerdictComparison, BandsAndBounds) {
 }
 
 }  // namespace
+
+// The problems of the expected verdicts name each verdict's file by its text, or, when
+// expected.json was reached through a symbolic link, by the verdict's place in it alone.
+TEST(ExpectedVerdictProblems, TextOrPlace) {
+  const std::string text = R"({"verdicts":[{"file":"npm_SECRET","band":"act"},
+      {"file":"npm_SECRET","band":"clear","min":2},{"file":"valid/a.py","band":"flag"}]})";
+  const std::vector<std::string> fixtures{"invalid/b.py", "valid/a.py"};
+  const std::string note =
+      " (the file is reached through a symbolic link: its text is not shown, as the link may lead to any file of "
+      "the repository)";
+  const struct {
+    bool linked;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {false,
+       {"`npm_SECRET` is not a fixture of the rule", "`npm_SECRET` has more than one verdict",
+        "`npm_SECRET` is not a fixture of the rule",
+        "`npm_SECRET` is invalid and expects `clear`: an invalid fixture expects `act` or `flag`",
+        "`npm_SECRET`: `min` and `max` are probabilities, from 0 to 1, and `min` is not over `max`",
+        "`valid/a.py` is valid and expects `flag`: a valid fixture expects `clear`",
+        "`invalid/b.py` has no verdict in expected.json"}},
+      {true,
+       {"expected.json: verdicts[0].file is not a fixture of the rule" + note,
+        "expected.json: verdicts[1].file has more than one verdict" + note,
+        "expected.json: verdicts[1].file is not a fixture of the rule" + note,
+        "expected.json: verdicts[1].file is invalid and expects `clear`: an invalid fixture expects `act` or `flag`" +
+            note,
+        "expected.json: verdicts[1].file: `min` and `max` are probabilities, from 0 to 1, and `min` is not over "
+        "`max`" +
+            note,
+        "expected.json: verdicts[2].file is valid and expects `flag`: a valid fixture expects `clear`" + note,
+        // a fixture's name comes from the rule's folder, not from expected.json
+        "`invalid/b.py` has no verdict in expected.json"}},
+  };
+  for (const auto& c : cases) {
+    const auto expected = zarvek_authoring::read_expected_verdicts(text, c.linked);
+    ASSERT_TRUE(expected) << expected.error();
+    const auto problems = zarvek_authoring::expected_verdict_problems(*expected, fixtures);
+    EXPECT_EQ(problems, c.problems) << c.linked;
+    if (!c.linked) continue;
+    for (const std::string& problem : problems) EXPECT_EQ(problem.find("npm_SECRET"), std::string::npos) << problem;
+  }
+}

@@ -196,10 +196,19 @@ std::string place_only(std::optional<SourcePosition> place, std::string_view sen
   return fmt::format("line {}, column {}: {}", place->line, place->column, sentence);
 }
 
+std::string_view linked_text_withheld() {
+  return "its text is not shown, as the link may lead to any file of the repository";
+}
+
 std::string linked_file_problem(std::optional<SourcePosition> place, std::string_view what) {
-  return place_only(place, fmt::format("the file is reached through a symbolic link and is not a valid {} (its text "
-                                       "is not shown, as the link may lead to any file of the repository)",
-                                       what));
+  return place_only(place, fmt::format("the file is reached through a symbolic link and is not a valid {} ({})", what,
+                                       linked_text_withheld()));
+}
+
+std::string value_problem(const FileValue& value, std::string_view rest) {
+  if (!value.linked) return fmt::format("`{}`{}", one_line(value.text), rest);
+  return fmt::format("{}: {}{} (the file is reached through a symbolic link: {})", one_line(value.file),
+                     one_line(value.key_path), rest, linked_text_withheld());
 }
 
 std::string excerpt(std::string_view text, std::size_t max_chars) {

@@ -103,4 +103,23 @@ std::string place_only(std::optional<SourcePosition> place, std::string_view sen
 // {what} (its text is not shown, as the link may lead to any file of the repository)".
 std::string linked_file_problem(std::optional<SourcePosition> place, std::string_view what);
 
+// Why a message leaves out what a file holds: "its text is not shown, as the link may lead to any
+// file of the repository".
+std::string_view linked_text_withheld();
+
+// A value that a message takes from a file, and where it stands there.
+struct FileValue {
+  std::string_view text;
+  bool linked = false;        // the file was reached through a symbolic link
+  std::string_view file;      // the file as messages name it ("expected.json")
+  std::string_view key_path;  // where the value stands in it ("verdicts[0].file")
+};
+
+// A problem of such a value, `rest` following it ("`valid/a.py` is not a fixture of the rule").
+// This is where the link decides: the value is shown as written, on one line, unless its file
+// was reached through a symbolic link; then its place stands for it, followed by why, as in
+// "expected.json: verdicts[0].file is not a fixture of the rule (the file is reached through a
+// symbolic link: its text is not shown, as the link may lead to any file of the repository)".
+std::string value_problem(const FileValue& value, std::string_view rest);
+
 }  // namespace platform::reader
