@@ -21,14 +21,6 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-int open_retrying(int folder_fd, const char* name, int flags) {
-  int fd = -1;
-  do {
-    fd = ::openat(folder_fd, name, flags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 class FileReadCategory final : public std::error_category {
  public:
   const char* name() const noexcept override { return "file read"; }
@@ -199,7 +191,7 @@ std::expected<std::string, std::error_code> RegularFile::read_all() {
 namespace {
 
 std::expected<std::string, std::error_code> read_whole(int folder_fd, const char* name, bool follow_links,
-                                                      std::uint64_t most) {
+                                                       std::uint64_t most) {
   auto file = RegularFile::open(folder_fd, name, follow_links, most);
   if (!file) return std::unexpected(file.error());
   return file->read_all();

@@ -150,8 +150,8 @@ class RegularFile {
 
   FileDescriptor fd_;
   std::uint64_t size_at_open_ = 0;
-  std::uint64_t limit_ = 0;      // the most bytes the file may yield
-  bool limit_is_most_ = false;   // the limit is the caller's most, not the growth allowed
+  std::uint64_t limit_ = 0;     // the most bytes the file may yield
+  bool limit_is_most_ = false;  // the limit is the caller's most, not the growth allowed
   uid_t owner_ = 0;
   std::filesystem::perms permissions_ = std::filesystem::perms::none;
 };

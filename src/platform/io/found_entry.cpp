@@ -84,7 +84,8 @@ std::expected<std::optional<FoundFile>, FoundEntryError> open_found_file(int fol
   const auto holder = owner_of_open(folder_fd);
   // Only a held entry that passed is opened for reading: a pipe is never opened, so its writer
   // is not woken, and a link's target is opened only where it may lead.
-  const auto opened = [](const HeldFile& entry, bool linked) -> std::expected<std::optional<FoundFile>, FoundEntryError> {
+  const auto opened = [](const HeldFile& entry,
+                         bool linked) -> std::expected<std::optional<FoundFile>, FoundEntryError> {
     auto file = entry.open();
     if (!file) return std::unexpected(FoundEntryError{false, false, file.error()});
     return FoundFile{std::move(*file), linked};

@@ -32,14 +32,6 @@ constexpr std::size_t kMostDefaultThreads = 12;
 
 std::error_code errno_code(int error) { return {error, std::system_category()}; }
 
-int open_retrying(int folder_fd, const char* name, int flags) {
-  int fd = -1;
-  do {
-    fd = ::openat(folder_fd, name, flags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // An open folder, closed when the last work item that needs it is done.
 struct FolderHandle {
   explicit FolderHandle(int fd) : fd(fd) {}
