@@ -140,7 +140,7 @@ std::expected<RegularFile, std::error_code> HeldFile::open(std::uint64_t most, s
   if (size >= bound) return std::unexpected(make_error_code(FileReadError::TooLarge));
   const std::uint64_t grown = size + std::max(size, allowance);
   const std::uint64_t limit = std::min(grown, most);
-  return RegularFile(std::move(fd), size, limit, limit == most, info.st_uid,
+  return RegularFile(std::move(fd), size, limit, limit == most,
                      static_cast<std::filesystem::perms>(info.st_mode) & std::filesystem::perms::mask);
 }
 

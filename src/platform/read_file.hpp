@@ -120,12 +120,8 @@ class RegularFile {
                                                           std::uint64_t allowance = kReadGrowthAllowance);
 
   std::uint64_t size_at_open() const { return size_at_open_; }
-  // The user who owns the file.
-  uid_t owner() const { return owner_; }
-  // Its permission bits.
+  // Its permission bits. (Its owner and place are judged on the `HeldFile`, before it is opened.)
   std::filesystem::perms permissions() const { return permissions_; }
-  // Where the open file lies, links resolved (see `location_of`).
-  std::optional<std::filesystem::path> location() const { return location_of(fd_.get()); }
 
   // Reads on from byte `length`, which `bytes` holds already, until at least `until` bytes
   // are held or the file ends; `bytes` grows as needed and may end longer than the bytes
@@ -139,20 +135,18 @@ class RegularFile {
 
  private:
   friend class HeldFile;
-  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, bool limit_is_most, uid_t owner,
+  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, bool limit_is_most,
               std::filesystem::perms permissions)
       : fd_(std::move(fd)),
         size_at_open_(size),
         limit_(limit),
         limit_is_most_(limit_is_most),
-        owner_(owner),
         permissions_(permissions) {}
 
   FileDescriptor fd_;
   std::uint64_t size_at_open_ = 0;
   std::uint64_t limit_ = 0;     // the most bytes the file may yield
   bool limit_is_most_ = false;  // the limit is the caller's most, not the growth allowed
-  uid_t owner_ = 0;
   std::filesystem::perms permissions_ = std::filesystem::perms::none;
 };
 
