@@ -16,7 +16,9 @@ copy of the fixture, in a new temporary folder:
     env: NAME=value                   optional, repeatable: an environment variable
     stdout: closed                    optional: the reader of standard output is gone at once
     memory: 100                       optional: the program's peak resident memory stays below
-                                      100 MiB (a line on standard error says when it does not)
+                                      100 MiB (a line on standard error says when it does not),
+                                      times ZARVEK_CLI_MEMORY_FACTOR of the environment when set
+                                      (the sanitizer build's own memory is several times larger)
     before: touch -d @0 AGENTS.md     optional, repeatable: a shell command run first, in order
     then: jq .rules out/catalog.json  optional, repeatable: a shell command run afterwards, in order
     --- stdin                         optional: the text on standard input
@@ -34,8 +36,9 @@ where "{zarvek}" is the program and "{root}" the fixture's folder; they show wha
 left on disk. "{validate-sarif}" is a command that reads SARIF documents, one a line, and
 answers "ok" or "invalid: " and the first problem for each, judged by the pinned SARIF 2.1.0
 schema. "{fifo-probe}" is a command that plants a named pipe whose writer waits in open and
-later tells whether anything opened it (see fifo_probe.py). A `before` command must succeed; the output of each `then` command is added to
-the case's outputs, followed by "[exit N]" when it fails. The exit status is the program's.
+later tells whether anything opened it (see fifo_probe.py). A `before` command must succeed;
+the output of each `then` command is added to the case's outputs, followed by "[exit N]" when
+it fails. The exit status is the program's.
 
 With ZARVEK_CLI_UPDATE=1 in the environment the file is rewritten with the outputs seen,
 for a new case or after an intended change: read the diff before committing it.
@@ -220,7 +223,8 @@ def run_case(zarvek, case_file, case):
         cwd = os.path.join(root, case.directive("cwd", "."))
         args = [zarvek.encode()] + [expand_word(word, root) for word in shlex.split(case.directive("args", ""))]
         if case.directive("memory") is not None:
-            args = [sys.executable.encode(), PEAK_MEMORY.encode(), case.directive("memory").encode()] + args
+            limit = int(case.directive("memory")) * int(os.environ.get("ZARVEK_CLI_MEMORY_FACTOR", "1"))
+            args = [sys.executable.encode(), PEAK_MEMORY.encode(), str(limit).encode()] + args
         closed = case.directive("stdout") == "closed"
 
         def commands(key):
