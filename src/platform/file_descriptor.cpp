@@ -1,8 +1,10 @@
 // Closing and moving owned file descriptors.
 #include "platform/file_descriptor.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace platform {
@@ -18,6 +20,14 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 void FileDescriptor::reset() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+int open_retrying(int folder_fd, const char* name, int flags) {
+  int fd = -1;
+  do {
+    fd = ::openat(folder_fd, name, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 std::optional<std::filesystem::path> location_of(int fd) {

@@ -28,6 +28,10 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
+// Opens `name` relative to the folder `folder_fd` as openat(2) does, again while a signal
+// interrupts it: the new descriptor, or -1 with errno set.
+int open_retrying(int folder_fd, const char* name, int flags);
+
 // Where the file or folder open at `fd` lies, every symbolic link resolved, as the system
 // names the open descriptor itself (not a path looked up again, which another process could
 // have changed meanwhile); none when the system cannot say.

@@ -1,4 +1,5 @@
-// Opening regular files without blocking and reading them whole within their bound.
+// Holding files where it has no effect, opening the regular ones for reading, and reading them
+// whole within their bound.
 #include "platform/read_file.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,9 @@
 #include <cerrno>
 #include <new>
 #include <stdexcept>
+#include <string>
+
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -25,6 +29,11 @@ class FileReadCategory final : public std::error_category {
       case FileReadError::NotRegularFile: return "not a regular file";
       case FileReadError::TooLarge: return "the file does not fit in memory";
       case FileReadError::KeptGrowing: return "the file kept growing while it was read";
+      case FileReadError::OverLimit:
+        return fmt::format(
+            "it is larger than {} MiB, the most that zarvek reads of a configuration, catalog, rule, fixture, ignore "
+            "or agents file",
+            kWholeFileLimit >> 20);
     }
     return "unknown file read error";
   }
@@ -77,28 +86,69 @@ const std::error_category& file_read_category() {
 
 std::error_code make_error_code(FileReadError error) { return {static_cast<int>(error), file_read_category()}; }
 
-std::expected<RegularFile, std::error_code> RegularFile::open(int folder_fd, const char* name, bool follow_links,
-                                                              std::uint64_t allowance) {
-  // non-blocking, so that opening a named pipe with no writer returns at once
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
-  int raw = -1;
-  do {
-    raw = ::openat(folder_fd, name, flags);
-  } while (raw < 0 && errno == EINTR);
-  // a socket (or a device without a driver) cannot be opened at all: it is no regular file either
-  if (raw < 0 && errno == ENXIO) return std::unexpected(make_error_code(FileReadError::NotRegularFile));
-  if (raw < 0) return std::unexpected(last_error());
-  FileDescriptor fd(raw);
+std::expected<HeldFile, std::error_code> HeldFile::hold(int folder_fd, const char* name, bool follow_links) {
+  // O_PATH opens nothing for reading: a pipe's writer blocked in open stays blocked, a device's
+  // driver is not called. With O_NOFOLLOW it holds a link itself, which is refused below.
+  FileDescriptor fd(open_retrying(folder_fd, name, O_PATH | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
+  if (!fd.valid()) return std::unexpected(last_error());
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_error());
-  if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
-  if (!S_ISREG(info.st_mode)) return std::unexpected(make_error_code(FileReadError::NotRegularFile));
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (S_ISLNK(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  return HeldFile(std::move(fd), info, folder_fd, name, follow_links);
+}
+
+HeldFile::HeldFile(FileDescriptor fd, const struct stat& info, int folder_fd, std::string name, bool follow_links)
+    : fd_(std::move(fd)),
+      device_(info.st_dev),
+      inode_(info.st_ino),
+      mode_(info.st_mode),
+      owner_(info.st_uid),
+      size_(static_cast<std::uint64_t>(info.st_size)),
+      folder_fd_(folder_fd),
+      name_(std::move(name)),
+      follow_links_(follow_links) {}
+
+bool HeldFile::regular() const { return S_ISREG(mode_); }
+
+bool HeldFile::folder() const { return S_ISDIR(mode_); }
+
+uid_t HeldFile::owner() const { return owner_; }
+
+std::expected<RegularFile, std::error_code> HeldFile::open(std::uint64_t most, std::uint64_t allowance) const {
+  if (folder()) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (!regular()) return std::unexpected(make_error_code(FileReadError::NotRegularFile));
+  if (size_ > most) return std::unexpected(make_error_code(FileReadError::OverLimit));
   static const std::uint64_t bound = memory_bound();
+  if (size_ >= bound) return std::unexpected(make_error_code(FileReadError::TooLarge));
+  // The held descriptor opened again through the process table is the held file itself,
+  // whatever its name now leads to. Without the process table the name is opened again, and
+  // what it gives is read only when it is still the file that was judged.
+  constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const std::string again = "/proc/self/fd/" + std::to_string(fd_.get());
+  FileDescriptor fd(open_retrying(AT_FDCWD, again.c_str(), flags));
+  if (!fd.valid() && errno == ENOENT) {
+    fd = FileDescriptor(open_retrying(folder_fd_, name_.c_str(), flags | (follow_links_ ? 0 : O_NOFOLLOW)));
+  }
+  if (!fd.valid()) return std::unexpected(last_error());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_error());
+  if (info.st_dev != device_ || info.st_ino != inode_) {
+    return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > most) return std::unexpected(make_error_code(FileReadError::OverLimit));
   if (size >= bound) return std::unexpected(make_error_code(FileReadError::TooLarge));
-  const std::uint64_t growth = std::max(size, allowance);
-  return RegularFile(std::move(fd), size, size + growth, info.st_uid,
+  const std::uint64_t grown = size + std::max(size, allowance);
+  const std::uint64_t limit = std::min(grown, most);
+  return RegularFile(std::move(fd), size, limit, limit == most,
                      static_cast<std::filesystem::perms>(info.st_mode) & std::filesystem::perms::mask);
+}
+
+std::expected<RegularFile, std::error_code> RegularFile::open(int folder_fd, const char* name, bool follow_links,
+                                                              std::uint64_t most, std::uint64_t allowance) {
+  auto held = HeldFile::hold(folder_fd, name, follow_links);
+  if (!held) return std::unexpected(held.error());
+  return held->open(most, allowance);
 }
 
 template <class Bytes>
@@ -107,7 +157,9 @@ requires std::is_same_v<Bytes, std::string> || std::is_same_v<Bytes, std::vector
   // one byte past the limit proves that the file grew beyond it
   const std::uint64_t cap = limit_ + 1;
   while (length < until) {
-    if (length >= cap) return std::unexpected(make_error_code(FileReadError::KeptGrowing));
+    if (length >= cap) {
+      return std::unexpected(make_error_code(limit_is_most_ ? FileReadError::OverLimit : FileReadError::KeptGrowing));
+    }
     if (length == bytes.size()) {
       if (auto room = make_room(bytes, room_wanted(bytes.size(), size_at_open_, cap)); !room) {
         return std::unexpected(room.error());
@@ -138,20 +190,22 @@ std::expected<std::string, std::error_code> RegularFile::read_all() {
 
 namespace {
 
-std::expected<std::string, std::error_code> read_whole(int folder_fd, const char* name, bool follow_links) {
-  auto file = RegularFile::open(folder_fd, name, follow_links);
+std::expected<std::string, std::error_code> read_whole(int folder_fd, const char* name, bool follow_links,
+                                                       std::uint64_t most) {
+  auto file = RegularFile::open(folder_fd, name, follow_links, most);
   if (!file) return std::unexpected(file.error());
   return file->read_all();
 }
 
 }  // namespace
 
-std::expected<std::string, std::error_code> read_named_file(const std::filesystem::path& path) {
-  return read_whole(AT_FDCWD, path.c_str(), true);
+std::expected<std::string, std::error_code> read_named_file(const std::filesystem::path& path, std::uint64_t most) {
+  return read_whole(AT_FDCWD, path.c_str(), true, most);
 }
 
-std::expected<std::string, std::error_code> read_whole_file_at(int folder_fd, std::string_view name) {
-  return read_whole(folder_fd, std::string(name).c_str(), false);
+std::expected<std::string, std::error_code> read_whole_file_at(int folder_fd, std::string_view name,
+                                                               std::uint64_t most) {
+  return read_whole(folder_fd, std::string(name).c_str(), false, most);
 }
 
 }  // namespace platform

@@ -69,7 +69,7 @@ std::optional<zarvek_core::AllFilesFilters> walk_filters(const zarvek_lint::Shar
 
 // The text of a project file, or none when it cannot be read or is not UTF-8.
 std::optional<std::string> read_project_file(const std::filesystem::path& root, std::string_view path) {
-  auto bytes = platform::read_named_file(root / path);
+  auto bytes = platform::read_named_file(root / path, platform::kNoReadLimit);
   if (!bytes || !platform::is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(*bytes);
 }

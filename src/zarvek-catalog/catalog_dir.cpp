@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace zarvek_catalog {
@@ -22,6 +25,12 @@ IoError system_error(std::error_code code) { return IoError{code, code.message()
 IoError read_error(const platform::TreeReadError& error) {
   if (!error.refused_link()) return system_error(error.code);
   return IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels), error.display()};
+}
+
+// A file of the catalog that cannot be read is named, as a refused link names itself.
+IoError file_read_error(const platform::TreeReadError& error) {
+  if (error.refused_link()) return read_error(error);
+  return IoError{error.code, fmt::format("`{}`: {}", platform::reader::shown_path(error.at), error.code.message())};
 }
 
 IoError not_utf8() {
@@ -51,7 +60,7 @@ class CatalogFileList {
  public:
   std::expected<void, IoError> add(const WalkFolder& folder, const std::string& name) {
     auto file = folder.tree.read(name);
-    if (!file) return std::unexpected(read_error(file.error()));
+    if (!file) return std::unexpected(file_read_error(file.error()));
     if (!platform::is_valid_utf8(file->bytes)) return std::unexpected(not_utf8());
     std::string relative = folder.below(name);
     std::replace(relative.begin(), relative.end(), '\\', '/');

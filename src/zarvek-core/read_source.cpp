@@ -60,7 +60,8 @@ SourceRead read_planned_source(SourcePlan plan, int folder_fd, const std::string
     return failed(std::move(plan.display), "file name contained an unexpected NUL byte");
   }
   if (buffer.size() == 0) buffer.grow();
-  auto file = platform::RegularFile::open(folder_fd, name.c_str(), follow_links);
+  // every file is linted, whatever its size: its memory follows its size, as its parse's budget does
+  auto file = platform::RegularFile::open(folder_fd, name.c_str(), follow_links, platform::kNoReadLimit);
   if (!file) return from_error(std::move(plan.display), file.error());
   // the binary test looks at the first bytes only, and a binary file is read no further
   auto length = file->read(buffer.bytes(), 0, kBinaryWindow);

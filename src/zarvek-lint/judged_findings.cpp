@@ -85,7 +85,7 @@ JudgedFindings judged_findings(const std::vector<judged::Run>& runs, const zarve
   }
   std::vector<Diagnostic> located;
   for (auto& [path, findings] : by_path) {
-    const auto bytes = platform::read_named_file(path);
+    const auto bytes = platform::read_named_file(path, platform::kNoReadLimit);
     // A pipe or a device names no source that a judge can have read (and reading it could hang
     // or flood the run); a file that cannot be read for another reason keeps its findings.
     if (!bytes && bytes.error() == platform::FileReadError::NotRegularFile) {
@@ -106,7 +106,7 @@ std::expected<int, platform::ChainedError> report_judged_findings(const std::fil
     return std::unexpected(platform::ChainedError(std::move(cause))
                                .wrap(fmt::format("cannot read `{}`", platform::reader::shown_path(judged))));
   };
-  const auto bytes = platform::read_named_file(judged);
+  const auto bytes = platform::read_named_file(judged, platform::kNoReadLimit);
   if (!bytes) return cannot_read(bytes.error().message());
   if (!platform::is_valid_utf8(*bytes)) return cannot_read("stream did not contain valid UTF-8");
   auto runs = judged::parse_judged_sarif(*bytes);

@@ -3,10 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <unordered_set>
 
 #include "platform/read_file.hpp"
@@ -30,22 +27,19 @@ bool force_excluded(const LintEngine& engine, std::string_view shown) {
          !(engine.is_included && engine.is_included(shown));
 }
 
-// Opens the argument for reading and closes it at once; the error text when it does not open.
-// A FIFO, socket or device is opened without blocking, so no such argument stalls the run; one
-// that cannot be opened at all (a socket) is "not a regular file", which is why, rather than the
-// system's word for the failed opening.
+// Whether the argument can be opened for reading; the error text when it cannot. It is held
+// first and opened only when it is a regular file, so a FIFO or a device is never opened (no
+// writer is woken, no driver called): reading it refuses it later, as for a file of a walk. A
+// socket, which cannot be opened at all, is "not a regular file" here.
 std::optional<std::string> open_error(const std::string& argument) {
   if (argument.find('\0') != std::string::npos) return "file name contained an unexpected NUL byte";
-  const int fd = ::open(argument.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    struct stat info {};
-    if (::stat(argument.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-      return platform::make_error_code(platform::FileReadError::NotRegularFile).message();
-    }
-    return std::string(std::strerror(error));
-  }
-  ::close(fd);
+  const auto held = platform::HeldFile::hold(AT_FDCWD, argument.c_str(), true);
+  if (!held) return held.error().message();
+  if (S_ISSOCK(held->mode())) return platform::make_error_code(platform::FileReadError::NotRegularFile).message();
+  if (!held->regular()) return std::nullopt;
+  // the reader's own refusals (a file larger than memory) are told when the file is read
+  const auto file = held->open(platform::kNoReadLimit);
+  if (!file && file.error().category() == std::system_category()) return file.error().message();
   return std::nullopt;
 }
 

@@ -15,6 +15,10 @@ copy of the fixture, in a new temporary folder:
     cwd: sub                          optional: the working folder, below the fixture's root
     env: NAME=value                   optional, repeatable: an environment variable
     stdout: closed                    optional: the reader of standard output is gone at once
+    memory: 100                       optional: the program's peak resident memory stays below
+                                      100 MiB (a line on standard error says when it does not),
+                                      times ZARVEK_CLI_MEMORY_FACTOR of the environment when set
+                                      (the sanitizer build's own memory is several times larger)
     before: touch -d @0 AGENTS.md     optional, repeatable: a shell command run first, in order
     then: jq .rules out/catalog.json  optional, repeatable: a shell command run afterwards, in order
     --- stdin                         optional: the text on standard input
@@ -31,8 +35,10 @@ The `before` and `then` commands run with `sh -c` in the case's working folder a
 where "{zarvek}" is the program and "{root}" the fixture's folder; they show what the program
 left on disk. "{validate-sarif}" is a command that reads SARIF documents, one a line, and
 answers "ok" or "invalid: " and the first problem for each, judged by the pinned SARIF 2.1.0
-schema. A `before` command must succeed; the output of each `then` command is added to
-the case's outputs, followed by "[exit N]" when it fails. The exit status is the program's.
+schema. "{fifo-probe}" is a command that plants a named pipe whose writer waits in open and
+later tells whether anything opened it (see fifo_probe.py). A `before` command must succeed;
+the output of each `then` command is added to the case's outputs, followed by "[exit N]" when
+it fails. The exit status is the program's.
 
 With ZARVEK_CLI_UPDATE=1 in the environment the file is rewritten with the outputs seen,
 for a new case or after an intended change: read the diff before committing it.
@@ -47,6 +53,9 @@ import subprocess
 import sys
 import tempfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIFO_PROBE = "python3 " + shlex.quote(os.path.join(HERE, "fifo_probe.py"))
+PEAK_MEMORY = os.path.join(HERE, "peak_memory.py")
 SECTION = re.compile(r"^(===|---) (.*)$")
 NO_NEWLINE = " (no newline at end)"
 TIMING_LINE = re.compile(rb"^\[timing\] .*$", re.MULTILINE)
@@ -213,13 +222,16 @@ def run_case(zarvek, case_file, case):
                 env[name] = setting.replace("{root}", root)
         cwd = os.path.join(root, case.directive("cwd", "."))
         args = [zarvek.encode()] + [expand_word(word, root) for word in shlex.split(case.directive("args", ""))]
+        if case.directive("memory") is not None:
+            limit = int(case.directive("memory")) * int(os.environ.get("ZARVEK_CLI_MEMORY_FACTOR", "1"))
+            args = [sys.executable.encode(), PEAK_MEMORY.encode(), str(limit).encode()] + args
         closed = case.directive("stdout") == "closed"
 
         def commands(key):
             values = [value for k, value in case.directives if k == key]
             validator = validate_sarif_command() if any("{validate-sarif}" in v for v in values) else ""
             return [value.replace("{zarvek}", shlex.quote(zarvek)).replace("{root}", shlex.quote(root))
-                    .replace("{validate-sarif}", validator) for value in values]
+                    .replace("{validate-sarif}", validator).replace("{fifo-probe}", FIFO_PROBE) for value in values]
 
         for command in commands("before"):
             subprocess.run(["/bin/sh", "-c", command], cwd=cwd, env=env, check=True, timeout=120)

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/io/folder_at.hpp"
+#include "support/open_watch.hpp"
 #include "support/temp_tree.hpp"
 #include "support/unprivileged.hpp"
 
@@ -96,6 +98,7 @@ TEST(FoundEntry, AFileIsJudgedOnWhatWasOpened) {
       {"a folder of that name", {{"a/f", "/"}}, "a", "absent"},
       {"a named pipe", {{"a/f", "|"}}, "a", "error not a regular file"},
       {"a link to a named pipe", {{"a/p", "|"}, {"a/f", "-> p"}}, "a", "error not a regular file"},
+      {"a link to a named pipe outside the edge", {{"b/p", "|"}, {"a/f", "-> ../b/p"}}, "a", "leads out"},
       {"another user's named pipe is passed over", {{"a/f", "|", kOther}}, "a", "absent", 1},
       {"a link that leads nowhere", {{"a/f", "-> missing"}}, "a", "absent"},
       {"a link inside its folder", {{"a/g", "y"}, {"a/f", "-> g"}}, "a", "text y (linked)"},
@@ -133,9 +136,15 @@ TEST(FoundEntry, AFileIsJudgedOnWhatWasOpened) {
     SCOPED_TRACE(c.name);
     const TempTree tree;
     build(tree, c.tree);
+    // a pipe is judged without being opened, so a writer waiting for a reader stays waiting
+    std::vector<std::unique_ptr<test_support::OpenWatch>> pipes;
+    for (const Entry& entry : c.tree) {
+      if (entry.content == "|") pipes.push_back(std::make_unique<test_support::OpenWatch>(tree.root() / entry.path));
+    }
     const Seen seen = open_in(tree, "a", "f", c.edge, c.linted);
     EXPECT_EQ(seen.outcome, c.outcome);
     EXPECT_EQ(seen.warnings.size(), c.warnings);
+    for (const auto& pipe : pipes) EXPECT_EQ(pipe->openings(), 0u);
   }
 }
 

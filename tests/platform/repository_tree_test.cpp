@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/open_watch.hpp"
 #include "support/temp_tree.hpp"
 
 namespace {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 // The tree `project/tree` of every case, with the project as the rest of its bounds:
 //   project/.git/config, project/shared/common.txt, project/sub/.git/HEAD,
 //   project/tree/plain.txt, project/tree/dir/inner.txt, project/tree/.git/own.txt,
-//   outside/secret.txt
+//   outside/secret.txt, outside/pipe (a named pipe)
 // and the links and entries a case adds below project/tree.
 void build_project(const TempTree& tree) {
   tree.file("project/.git/config", "url = https://ci:TOKEN@example.invalid\n");
@@ -32,6 +33,7 @@ void build_project(const TempTree& tree) {
   tree.file("project/tree/dir/inner.txt", "inner");
   tree.file("project/tree/.git/own.txt", "own");
   tree.file("outside/secret.txt", "secret");
+  ASSERT_EQ(::mkfifo((tree.root() / "outside/pipe").c_str(), 0600), 0);
 }
 
 // "text (linked)" or "text" for a file read, "refused: …" or "error: …".
@@ -58,6 +60,7 @@ TEST(RepositoryTree, ReadsFollowALinkOnlyWithinTheBoundsAndNeverIntoGit) {
       {"a folder linked inside the project", "linked", "../shared", "linked/common.txt", "common (linked)"},
       {"a link out of the project", "leak.txt", "../../outside/secret.txt", "leak.txt", "refused: `leak.txt`" + out},
       {"an absolute link out", "env", "/proc/self/environ", "env", "refused: `env`" + out},
+      {"a link to a named pipe out", "pipe", "../../outside/pipe", "pipe", "refused: `pipe`" + out},
       {"a folder linked out, named", "away", "../../outside", "away/secret.txt", "refused: `away`" + out},
       {"a link into the project's .git", "config", "../.git/config", "config", "refused: `config`" + git},
       {"a folder linked into a nested .git", "head", "../sub/.git", "head/HEAD", "refused: `head`" + git},
@@ -74,6 +77,8 @@ TEST(RepositoryTree, ReadsFollowALinkOnlyWithinTheBoundsAndNeverIntoGit) {
     if (c.link) tree.link(std::string("project/tree/") + c.link, c.target);
     auto opened = RepositoryTree::open(tree.root() / "project/tree", {{tree.root() / "project"}, "the project"});
     ASSERT_TRUE(opened) << c.name;
+    // the pipe's place is judged without opening it: a writer waiting for a reader stays waiting
+    const test_support::OpenWatch pipe(tree.root() / "outside/pipe");
     EXPECT_EQ(outcome(opened->read(c.read)), c.expected) << c.name;
     // looking at the entry applies the same rule, and reads nothing
     const auto looked = opened->look(c.read);
@@ -85,6 +90,7 @@ TEST(RepositoryTree, ReadsFollowALinkOnlyWithinTheBoundsAndNeverIntoGit) {
       EXPECT_EQ(looked->kind, EntryKind::File) << c.name;
       EXPECT_EQ(looked->linked, c.expected.ends_with("(linked)")) << c.name;
     }
+    EXPECT_EQ(pipe.openings(), 0u) << c.name;
   }
 }
 
@@ -128,15 +134,17 @@ TEST(RepositoryTree, FoldersAndConfinedTrees) {
 }
 
 // What was opened is what is read: a tree keeps reading the folder it opened when its path is
-// then made a link to elsewhere, and a named pipe is refused, not waited on.
+// then made a link to elsewhere, and a named pipe is refused, neither waited on nor opened.
 TEST(RepositoryTree, ReadsTheOpenedFolderWhateverItsPathBecomes) {
   TempTree tree;
   build_project(tree);
   ASSERT_EQ(::mkfifo((tree.root() / "project/tree/pipe").c_str(), 0600), 0);
+  const test_support::OpenWatch pipe(tree.root() / "project/tree/pipe");
   auto opened = RepositoryTree::open(tree.root() / "project/tree", {{tree.root() / "project"}, "the project"});
   ASSERT_TRUE(opened);
   EXPECT_EQ(outcome(opened->read("pipe")), "error: not a regular file");
   EXPECT_EQ(opened->look("pipe")->kind, EntryKind::Other);
+  EXPECT_EQ(pipe.openings(), 0u);
   fs::rename(tree.root() / "project/tree", tree.root() / "project/moved");
   tree.file("outside/plain.txt", "swapped in");
   fs::create_directory_symlink(tree.root() / "outside", tree.root() / "project/tree");

@@ -82,28 +82,37 @@ std::expected<std::optional<FoundFile>, FoundEntryError> open_found_file(int fol
                                                                          const LinkEdges& edges) {
   const std::string name(name_view);
   const auto holder = owner_of_open(folder_fd);
-  auto file = RegularFile::open(folder_fd, name.c_str(), false);
-  if (file) {
-    if (!trust.admits(path, file->owner(), holder)) return std::nullopt;
-    return FoundFile{std::move(*file), false};
+  // Only a held entry that passed is opened for reading: a pipe is never opened, so its writer
+  // is not woken, and a link's target is opened only where it may lead.
+  const auto opened = [](const HeldFile& entry,
+                         bool linked) -> std::expected<std::optional<FoundFile>, FoundEntryError> {
+    auto file = entry.open();
+    if (!file) return std::unexpected(FoundEntryError{false, false, file.error()});
+    return FoundFile{std::move(*file), linked};
+  };
+  auto entry = HeldFile::hold(folder_fd, name.c_str(), false);
+  if (entry) {
+    // a folder of that name is no configuration, and is not there for the search
+    if (entry->folder() || !trust.admits(path, entry->owner(), holder)) return std::nullopt;
+    return opened(*entry, false);
   }
   struct stat link {};
-  if (file.error() != std::errc::too_many_symbolic_link_levels || !is_link_at(folder_fd, name, link)) {
-    // a pipe, a socket or a device of that name is there, and is no configuration
-    if (means_absent(file.error()) && file.error() != FileReadError::NotRegularFile) return std::nullopt;
-    return judge_unopened(folder_fd, name, path, trust, file.error());
+  if (entry.error() != std::errc::too_many_symbolic_link_levels || !is_link_at(folder_fd, name, link)) {
+    if (means_absent(entry.error())) return std::nullopt;
+    return judge_unopened(folder_fd, name, path, trust, entry.error());
   }
   if (!trust.admits(path, link.st_uid, holder)) return std::nullopt;
-  auto target = RegularFile::open(folder_fd, name.c_str(), true);
+  auto target = HeldFile::hold(folder_fd, name.c_str(), true);
   if (!target) {
-    if (means_absent(target.error()) && target.error() != FileReadError::NotRegularFile) return std::nullopt;
+    if (means_absent(target.error())) return std::nullopt;
     return std::unexpected(FoundEntryError{false, false, target.error()});
   }
-  // judged on what was opened: whatever the name meanwhile became, these are its bytes
+  if (target->folder()) return std::nullopt;
+  // judged on what is held: whatever the name meanwhile became, this is what is opened
   const auto place = target->location();
   if (auto refused = refused_place(place, edges)) return std::unexpected(*refused);
   if (!trust.admits(path, target->owner(), target_holder(place))) return std::nullopt;
-  return FoundFile{std::move(*target), true};
+  return opened(*target, true);
 }
 
 std::expected<std::optional<FileDescriptor>, FoundEntryError> open_found_folder(int folder_fd,

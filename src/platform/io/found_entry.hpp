@@ -1,10 +1,12 @@
 // Opening what a search upwards from a folder finds (a configuration file, a catalog folder,
 // the `.git` that marks a repository) and judging it on what was opened, not on its path:
-// the entry is opened first, without following a symbolic link; its owner is then checked on
-// the open descriptor (`SearchTrust`). A link is followed only when the place it leads to, as
-// the open descriptor names it, lies inside the folders it may lead into, so that another user
-// swapping a file for a link (to the process's environment, to a credentials file) between a
-// check and the opening can never get the link's target read.
+// the entry is held first (a file without being opened for reading, `HeldFile`), without
+// following a symbolic link; its owner is then checked on the held descriptor (`SearchTrust`).
+// A link is followed only when the place it leads to, as the held descriptor names it, lies
+// inside the folders it may lead into, so that another user swapping a file for a link (to the
+// process's environment, to a credentials file, to a named pipe whose writer waits) between a
+// check and the opening can never get the link's target read or opened. A file is opened for
+// reading only once it has passed.
 //
 // A link is never followed into a `.git` folder, whatever folders it may otherwise lead into.
 //

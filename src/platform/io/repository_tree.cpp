@@ -134,30 +134,45 @@ std::expected<RepositoryTree::Reached, TreeReadError> RepositoryTree::reach(cons
   return reached;
 }
 
+struct RepositoryTree::Held {
+  FileDescriptor folder;  // the folder that holds the entry, open while the entry is
+  HeldFile entry;
+  bool linked = false;
+};
+
+std::expected<RepositoryTree::Held, TreeReadError> RepositoryTree::hold(const std::vector<std::string>& parts,
+                                                                        const fs::path& at) const {
+  auto reached = reach(parts, parts.size() - 1);
+  if (!reached) return std::unexpected(std::move(reached.error()));
+  const char* name = parts.back().c_str();
+  bool linked = reached->linked;
+  auto entry = HeldFile::hold(reached->folder.get(), name, false);
+  // ELOOP: the name was a link when it was held; whatever it is by now, what the second hold
+  // gives is judged by where it lies before anything opens it
+  if (!entry && entry.error() == std::errc::too_many_symbolic_link_levels) {
+    entry = HeldFile::hold(reached->folder.get(), name, true);
+    if (entry) {
+      if (auto refused = refusal(entry->location(), at)) return std::unexpected(std::move(*refused));
+      linked = true;
+    }
+  }
+  if (!entry) return std::unexpected(system_error(entry.error(), at));
+  return Held{std::move(reached->folder), std::move(*entry), linked};
+}
+
 std::expected<TreeFile, TreeReadError> RepositoryTree::read(const fs::path& relative) const {
   const fs::path at = shown_ / relative;
   const auto parts = names_of(relative);
   if (!parts) return std::unexpected(system_error(parts.error(), at));
   if (parts->empty()) return std::unexpected(system_error(std::make_error_code(std::errc::is_a_directory), at));
-  auto reached = reach(*parts, parts->size() - 1);
-  if (!reached) return std::unexpected(std::move(reached.error()));
-  const char* name = parts->back().c_str();
-  bool linked = reached->linked;
-  auto file = RegularFile::open(reached->folder.get(), name, false);
-  // ELOOP: the name was a link when it was opened; whatever it is by now, what the second
-  // opening gives is judged by where it lies
-  if (!file && file.error() == std::errc::too_many_symbolic_link_levels) {
-    file = RegularFile::open(reached->folder.get(), name, true);
-    if (file) {
-      if (auto refused = refusal(file->location(), at)) return std::unexpected(std::move(*refused));
-      linked = true;
-    }
-  }
+  auto held = hold(*parts, at);
+  if (!held) return std::unexpected(std::move(held.error()));
+  auto file = held->entry.open();
   if (!file) return std::unexpected(system_error(file.error(), at));
   const fs::perms permissions = file->permissions();
   auto bytes = file->read_all();
   if (!bytes) return std::unexpected(system_error(bytes.error(), at));
-  return TreeFile{std::move(*bytes), linked, permissions};
+  return TreeFile{std::move(*bytes), held->linked, permissions};
 }
 
 std::expected<TreeEntry, TreeReadError> RepositoryTree::look(const fs::path& relative) const {
@@ -165,28 +180,9 @@ std::expected<TreeEntry, TreeReadError> RepositoryTree::look(const fs::path& rel
   const auto parts = names_of(relative);
   if (!parts) return std::unexpected(system_error(parts.error(), at));
   if (parts->empty()) return TreeEntry{EntryKind::Folder, linked_};
-  auto reached = reach(*parts, parts->size() - 1);
-  if (!reached) return std::unexpected(std::move(reached.error()));
-  const std::string& name = parts->back();
-  // O_PATH opens any kind of entry, a link itself under O_NOFOLLOW, without acting on it
-  const auto open_path = [&](int flags) {
-    int fd;
-    do {
-      fd = ::openat(reached->folder.get(), name.c_str(), O_PATH | O_CLOEXEC | flags);
-    } while (fd < 0 && errno == EINTR);
-    return FileDescriptor(fd);
-  };
-  FileDescriptor entry = open_path(O_NOFOLLOW);
-  struct stat info {};
-  if (!entry.valid() || ::fstat(entry.get(), &info) != 0) return std::unexpected(system_error(last_error(), at));
-  bool linked = reached->linked;
-  if (S_ISLNK(info.st_mode)) {
-    entry = open_path(0);
-    if (!entry.valid() || ::fstat(entry.get(), &info) != 0) return std::unexpected(system_error(last_error(), at));
-    if (auto refused = refusal(location_of(entry.get()), at)) return std::unexpected(std::move(*refused));
-    linked = true;
-  }
-  return TreeEntry{kind_of_mode(info.st_mode), linked};
+  auto held = hold(*parts, at);
+  if (!held) return std::unexpected(std::move(held.error()));
+  return TreeEntry{kind_of_mode(held->entry.mode()), held->linked};
 }
 
 std::expected<RepositoryTree, TreeReadError> RepositoryTree::folder(const fs::path& relative) const {

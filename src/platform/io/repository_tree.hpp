@@ -102,8 +102,9 @@ class RepositoryTree {
   static RepositoryTree adopt(FileDescriptor folder, const TreeBounds& bounds, std::filesystem::path shown = {},
                               bool linked = false);
 
-  // The regular file at `relative` (names joined by "/"; no "..", not absolute), read whole
-  // within the reader's bound (`platform/read_file.hpp`).
+  // The regular file at `relative` (names joined by "/"; no "..", not absolute), held and judged
+  // before it is opened for reading, and read whole within the reader's limit of a file that
+  // tells the program what to do (`platform/read_file.hpp`).
   std::expected<TreeFile, TreeReadError> read(const std::filesystem::path& relative) const;
 
   // What the entry at `relative` is: opened under the link rule as `read` opens it, so a link
@@ -144,6 +145,10 @@ class RepositoryTree {
   // The folder that holds the last name of `parts`, opened from this one name by name.
   struct Reached;
   std::expected<Reached, TreeReadError> reach(const std::vector<std::string>& parts, std::size_t count) const;
+  // The entry that `parts` (not empty) names, held without being opened for reading, a link
+  // judged by where it leads; `at` names it in errors.
+  struct Held;
+  std::expected<Held, TreeReadError> hold(const std::vector<std::string>& parts, const std::filesystem::path& at) const;
   // Why a link whose target lies at `place` is refused, if it is.
   std::optional<TreeReadError> refusal(const std::optional<std::filesystem::path>& place,
                                        const std::filesystem::path& at) const;

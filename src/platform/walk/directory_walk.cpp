@@ -32,14 +32,6 @@ constexpr std::size_t kMostDefaultThreads = 12;
 
 std::error_code errno_code(int error) { return {error, std::system_category()}; }
 
-int open_retrying(int folder_fd, const char* name, int flags) {
-  int fd = -1;
-  do {
-    fd = ::openat(folder_fd, name, flags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // An open folder, closed when the last work item that needs it is done.
 struct FolderHandle {
   explicit FolderHandle(int fd) : fd(fd) {}
@@ -58,20 +50,22 @@ struct FolderWork {
   IgnoreStack ignores;  // the stack of the folder that holds it
 };
 
-// The whole text of a small file `name` in the open folder (through a link only with
-// `follow`); none when it is absent or not a regular file, or when `trust` is given and does
-// not admit its owner (`path` naming it); an error when it cannot be read.
+// The whole text of an ignore file `name` in the open folder (through a link only with
+// `follow`), within the limit of a file read whole; none when it is absent or not a regular
+// file, or when `trust` is given and does not admit its owner (`path` naming it), neither of
+// them opened for reading; an error when it cannot be read.
 std::optional<std::string> read_small_file(int folder_fd, const char* name, bool follow, std::error_code& error,
                                            const SearchTrust* trust = nullptr, const std::string& path = {}) {
-  auto file = RegularFile::open(folder_fd, name, follow);
-  if (file && trust != nullptr && !trust->admits(path, file->owner(), holder_owner(folder_fd, name))) {
-    return std::nullopt;
-  }
   const auto absent = [](const std::error_code& code) {
     return code == std::errc::no_such_file_or_directory || code == std::errc::too_many_symbolic_link_levels ||
            code == std::errc::not_a_directory || code == std::errc::is_a_directory ||
            code == FileReadError::NotRegularFile;
   };
+  auto held = HeldFile::hold(folder_fd, name, follow);
+  if (held && trust != nullptr && !trust->admits(path, held->owner(), holder_owner(folder_fd, name))) {
+    return std::nullopt;
+  }
+  auto file = held ? held->open() : std::expected<RegularFile, std::error_code>(std::unexpected(held.error()));
   if (!file) {
     if (!absent(file.error())) error = file.error();
     return std::nullopt;

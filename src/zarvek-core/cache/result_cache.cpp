@@ -102,7 +102,7 @@ std::optional<StoredCache> read_stored_cache(const CacheFolder& folder) {
   if (folder.path().empty()) return std::nullopt;
   auto opened = open_cache_folder(folder, false);
   if (!opened) return std::nullopt;
-  auto bytes = platform::read_whole_file_at(opened->fd.get(), kCacheFileName);
+  auto bytes = platform::read_whole_file_at(opened->fd.get(), kCacheFileName, platform::kNoReadLimit);
   if (!bytes) return std::nullopt;
   return read_cache_json(*bytes);
 }
