@@ -160,15 +160,13 @@ def rule_yml(rule_id="team/shown", message="called with $A"):
     return f"id: {yaml(rule_id)}\nlanguage: python\nseverity: warning\nmessage: {yaml(message)}\nrule:\n  pattern: call($A)\n"
 
 
-JUDGED_RULE_TOML = """id = "team/judged"
-code = "TEAMCHK002"
-summary = "Judged"
-status = "stable"
-default-enabled = true
-default-severity = "warning"
+def catalog_rule_toml(rule_id, code, summary, implementation):
+    """A stable rule, on by default, with one implementation."""
+    return (f'id = "{rule_id}"\ncode = "{code}"\nsummary = "{summary}"\nstatus = "stable"\ndefault-enabled = true\n'
+            f'default-severity = "warning"\n\n[[implementations]]\n{implementation}')
 
-[[implementations]]
-kind = "judgment"
+
+JUDGED_RULE_TOML = catalog_rule_toml("team/judged", "TEAMCHK002", "Judged", """kind = "judgment"
 languages = ["python"]
 when = "edit"
 why-not-deterministic = "a person's call"
@@ -176,29 +174,26 @@ why-not-deterministic = "a person's call"
 [implementations.question]
 type = "boolean"
 instructions = "Is it fine?"
-"""
+""")
 
 OUTER = ".zarvek/rules/team/checks/outer"
-OUTER_RULE_TOML = """id = "team/outer"
-code = "TEAMCHK003"
-summary = "Outer"
-status = "stable"
-default-enabled = true
-default-severity = "warning"
 
-[[implementations]]
-kind = "external"
+
+def outer_rule_toml(config):
+    return catalog_rule_toml("team/outer", "TEAMCHK003", "Outer", f"""kind = "external"
 languages = ["python"]
 tool = "outer-tool"
 docs = "https://example.org/outer"
 config = {config}
-"""
+""")
+
+
 OUTER_README = README.replace("## Do\n", "## Tool\n\nOuter.\n\n## Configuration\n\nSet it.\n\n## Do\n")
 
 
 def outer_rule(root, v):
     """An external rule whose tool reads a project file named with the value, which is missing."""
-    write(root, f"{OUTER}/rule.toml", OUTER_RULE_TOML.format(config=toml(f"config/{v}.toml")))
+    write(root, f"{OUTER}/rule.toml", outer_rule_toml(toml(f"config/{v}.toml")))
     write(root, f"{OUTER}/config/{v}.toml", "[tool]\nx = 1\n")
     write(root, f"{OUTER}/README.md", OUTER_README)
     write(root, "zarvek.toml", 'select = ["default", "team/outer", "external-config"]\n')
