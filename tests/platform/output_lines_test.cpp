@@ -58,6 +58,7 @@ TEST(LineWriter, EachTextIsOneLine) {
       {"the old form with ignorable characters inside", "#\u200b#\ufeff[", "#\u200b#\ufeff\\u{5b}\n"},
       {"three number signs", "###[", "###\\u{5b}\n"},
       {"number signs apart", "# #[ #x#[", "# #[ #x#[\n"},
+      {"brackets without number signs", "[x] ::[y]", "[x] ::[y]\n"},
       {"both", " ::a ##[b", " \\u{3a}:a ##\\u{5b}b\n"},
   };
   for (const Case& c : cases) {

@@ -54,7 +54,9 @@ bool OldCommandMarks::after_number_signs(char32_t c) {
 
 std::string without_runner_commands(std::string_view line, bool own_command) {
   const std::size_t colon = own_command ? kNone : leading_command_colon(line);
-  if (colon == kNone && line.find('[') == std::string_view::npos) return std::string(line);
+  // Most lines hold neither mark: they are returned as they are without a walk through their characters.
+  const bool may_hold_old_form = line.find('#') != std::string_view::npos && line.find('[') != std::string_view::npos;
+  if (colon == kNone && !may_hold_old_form) return std::string(line);
   std::string out;
   out.reserve(line.size() + 8);
   OldCommandMarks marks;
