@@ -23,6 +23,7 @@
 #include "zarvek-core/cache/result_cache.hpp"
 #include "zarvek-ext/timeouts.hpp"
 #include "zarvek-project/error_output.hpp"
+#include "zarvek-project/project.hpp"
 #include "zarvek-project/version.hpp"
 
 namespace zarvek_authoring {
@@ -174,7 +175,8 @@ struct TestCounts {
 };
 
 std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::RepositoryTree& catalog,
-                                            const std::vector<std::string>& words, TestCounts& counts) {
+                                            const std::vector<std::string>& words,
+                                            const zarvek_core::CacheFolder& judge_root, TestCounts& counts) {
   const auto when = rule.implementations.empty() ? std::nullopt : rule.implementations.front().when;
   if (rule.implementations.empty() || when.value_or(zarvek_catalog::When::Edit) != zarvek_catalog::When::Edit) {
     return print_output_line(fmt::format("skip {}: tolgo audit judges the rules with `when = \"edit\"` only", rule.id));
@@ -198,8 +200,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
     }
   }
 
-  if (auto made = zarvek_core::ensure_cache_dir({{}, kJudgeRoot}); !made)
-    return std::unexpected(std::move(made.error()));
+  if (auto made = zarvek_core::ensure_cache_dir(judge_root); !made) return std::unexpected(std::move(made.error()));
   // The scratch repository lies in the working folder, and nothing below it that leads
   // elsewhere (a link that a repository ships in `.zarvek/judge`) is followed.
   const fs::path scratch = kJudgeRoot / rule.id;
@@ -263,9 +264,14 @@ std::expected<int, ChainedError> run_rules_test(const TestArgs& args) {
   auto rules = chosen_rules(*folder, args.rules);
   if (!rules) return std::unexpected(rules.error());
   const std::vector<std::string> words = split_words(args.tolgo);
+  // The scratch repositories are kept in the working folder by the rule of a lint run's cache:
+  // in folders of the runner, of root or of a user who controls the working folder, such as the
+  // CI user whose checkout root tests.
+  const zarvek_core::CacheFolder judge_root{{}, kJudgeRoot, zarvek_project::command_trust({})};
   TestCounts counts;
   for (const Rule* rule : *rules) {
-    if (auto tested = test_rule(*rule, *catalog, words, counts); !tested) return std::unexpected(tested.error());
+    if (auto tested = test_rule(*rule, *catalog, words, judge_root, counts); !tested)
+      return std::unexpected(tested.error());
   }
   if (auto printed = print_output_line(fmt::format("{} of {} fixtures as expected", counts.ok, counts.total));
       !printed) {

@@ -101,7 +101,8 @@ std::string_view annotation_level(DiagnosticSeverity severity) {
 
 // The values of a workflow command: "%" and the line breaks take the command's own escape
 // ("%25", "%0D", "%0A"), which the runner decodes, so the annotation shows the breaks; the line
-// writer escapes the other controls.
+// writer escapes the other controls and any "##[" of a value, and keeps only the annotation's
+// own leading "::".
 WriteResult write_github(const LintReport& report, platform::LineWriter& out) {
   using zarvek_core::escape_workflow_value;
   std::string line;
@@ -113,11 +114,11 @@ WriteResult write_github(const LintReport& report, platform::LineWriter& out) {
     }
     line += fmt::format(",title={}::{}", escape_workflow_value(fmt::format("zarvek ({})", finding.rule), true),
                         escape_workflow_value(finding.message, false));
-    if (auto written = out.line(line); !written) return written;
+    if (auto written = out.own_command(line); !written) return written;
   }
   for (const zarvek_core::RunIssue& issue : report.run_issues) {
     if (auto written =
-            out.line(fmt::format("::error title=zarvek::{}", escape_workflow_value(issue.raw_display(), false)));
+            out.own_command(fmt::format("::error title=zarvek::{}", escape_workflow_value(issue.raw_display(), false)));
         !written) {
       return written;
     }

@@ -140,11 +140,14 @@ bool is_layout_rule(std::string_view rule_id) {
   return rule_id == "no-tests-in-package" || rule_id == "no-notebooks" || rule_id == "no-artifacts-in-package";
 }
 
+platform::SearchTrust command_trust(const std::vector<std::filesystem::path>& trees) {
+  return platform::SearchTrust(trees.empty() ? std::vector<std::filesystem::path>{"."} : trees,
+                               [](std::string_view message) { print_warning(message); });
+}
+
 std::expected<Project, ChainedError> load_project(const ProjectArgs& args,
                                                   const std::vector<std::filesystem::path>& trees) {
-  // what the searches pass over is told as a warning
-  const platform::SearchTrust trust(trees.empty() ? std::vector<std::filesystem::path>{"."} : trees,
-                                    [](std::string_view message) { print_warning(message); });
+  const platform::SearchTrust trust = command_trust(trees);
   std::optional<platform::toml::TomlTable> linked_file_table;
   auto loaded = load_configuration(args, trust, linked_file_table);
   if (!loaded) return std::unexpected(loaded.error());

@@ -50,6 +50,11 @@ struct Project {
   std::unique_ptr<CodeDirsCell> code_dirs = std::make_unique<CodeDirsCell>();
 };
 
+// Whose files and folders a command working on `trees` (none: the working folder) uses and
+// writes in: the runner's, root's and, in folders of theirs, those of a user who controls the
+// trees; what it passes over is told as a warning.
+platform::SearchTrust command_trust(const std::vector<std::filesystem::path>& trees);
+
 // `trees`: the paths the command works on (the PATHS of `lint`); none: the working folder.
 std::expected<Project, platform::ChainedError> load_project(const ProjectArgs& args,
                                                             const std::vector<std::filesystem::path>& trees = {});

@@ -1,22 +1,31 @@
 #!/usr/bin/env python3
 """Runs the built `zarvek` on every value that reaches its output from outside the program,
 each holding each kind of control character, through every command and format that shows it,
-and fails when a value starts a line of its own or a raw control reaches a line-oriented output.
+and fails when a value starts a line of its own, a raw control reaches a line-oriented output,
+or any output holds a line that a CI runner would obey as a workflow command.
 
 The cases are generated from two tables: SOURCES (where an outside value comes from: the
 configuration, the command line, a catalog, the name of a family or a folder, a rule document,
 a file's name, an extension, the judge, a judged SARIF file, an expected.json; each with the
 commands that show it) and INJECTIONS (line feed, carriage return, CRLF, ESC, a C1 control, NEL,
-a bidirectional control). Each value is "x", the injection, then a forged workflow command
-"::error file=FORGED,line=1::forged", so that a value whose line break reached the output would
-start a line a CI runner reads as an annotation.
+a bidirectional control). Each injection comes with a placement of the value: at a line's
+start, after spaces, a no-break space, a tab, other Unicode white space, a line separator, or
+characters that a runner's text comparisons ignore. The value is the placement, a forged
+workflow command "::error file=FORGED::" whose text holds the older "##[" form, the injection,
+then a second forged command "::error file=FORGED,line=1::forged": so a value shown at the start
+of a line, or whose line break reached the output, would start a line a CI runner reads as an
+annotation, and a value shown anywhere would hold "##[".
 
 What is checked, for every run:
 - standard error, and standard output of every line-oriented output (the text and GitHub
   reports, the statistics table, the rules listing, `explain`, `rules new`, `rules test`,
-  `rules conform`, help): valid UTF-8; no byte is a control but the line feed (no C0 control,
-  DEL, C1 control, NEL or bidirectional control); no line starts with "::", except the
-  workflow commands that the GitHub format writes itself, and none of those is the forged one;
+  `rules conform`, help): valid UTF-8; no byte is a control but the line feed and the tab (no
+  other C0 control, DEL, C1 control, NEL or bidirectional control);
+- every output, JSON, SARIF and the language server's messages too, read as the runner reads
+  it (lines split at LF, CR and CRLF; leading white space trimmed and ignorable characters
+  dropped; "::" at the start; "##[" anywhere): no line is a command, except the workflow
+  commands that the GitHub format writes itself, each of which has the shape of the program's
+  own annotation (no value adds a property or a command) and holds no "##[";
 - a JSON or SARIF output: one JSON document, as the JSON standard reads it; where the value is
   a finding's path, rule or message or a run issue's path, its strings carry the value exactly.
 
@@ -30,6 +39,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_cases  # noqa: E402  (the environment the program runs in)
@@ -46,11 +56,59 @@ INJECTIONS = [
     ("bidi", "\u202e"),
 ]
 
+# Where a value puts its first forged command, one placement for each injection, and how it
+# writes the older form: "##[", or with characters that a runner's comparisons ignore inside.
+PLACEMENTS = [
+    ("at the start", "", "##["),
+    ("after spaces", "   ", "##["),
+    ("after a no-break space", "\u00a0", "##["),
+    ("after a tab", "\t ", "##["),
+    ("after other white space", "\u2003\u3000", "##["),
+    ("after a line separator", "\u2028", "##["),
+    ("after ignorable characters", "\u200b\u00ad", "#\u200b#["),
+]
+assert len(PLACEMENTS) == len(INJECTIONS)
+
+
+def outside_value(placement, injected):
+    """The value of a case; its first forged command stays within the 40 characters that a
+    message quotes of a long value."""
+    _, before, old_form = placement
+    return before + "::error file=FORGED::" + old_form + "error]x" + injected + FORGED
+
+
 # The characters that must not reach a line-oriented output raw: the C0 controls but the line
-# feed, DEL, the C1 controls (NEL among them) and the bidirectional controls.
-RAW_CONTROL = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]")
-# The lines the GitHub format writes itself.
-OWN_WORKFLOW_LINE = re.compile(r"^::(notice|warning|error) (file=|title=zarvek::)")
+# feed and the tab, DEL, the C1 controls (NEL among them) and the bidirectional controls.
+RAW_CONTROL = re.compile("[\x00-\x08\x0b-\x1f\x7f-\x9f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]")
+# The lines the GitHub format writes itself: an annotation whose properties are the program's
+# (a value's ":" and "," are escaped in them), or a run issue's.
+OWN_WORKFLOW_LINE = re.compile(
+    r"^::(notice|warning|error) "
+    r"(file=[^,:]*(,line=[0-9]+,col=[0-9]+,endLine=[0-9]+,endColumn=[0-9]+)?,title=[^,:]*|title=zarvek)::")
+
+# How the GitHub runner reads a line of a job's output: it splits the output at LF, CR and CRLF,
+# trims the leading white space of a line (what .NET counts as white space) and finds its marks
+# with comparisons that give no weight to controls, format characters and the other
+# default-ignorable characters.
+RUNNER_LINE_BREAK = re.compile("\r\n|\r|\n")
+RUNNER_WHITE_SPACE = "\t\n\v\f\r \x85\xa0\u1680" + "".join(map(chr, range(0x2000, 0x200B))) + "\u2028\u2029\u202f\u205f\u3000"
+DEFAULT_IGNORABLE_MARKS = {0x34F, 0x115F, 0x1160, 0x17B4, 0x17B5, 0x3164, 0xFFA0}
+
+
+def runner_ignores(c):
+    code = ord(c)
+    return (unicodedata.category(c) in ("Cc", "Cf") or code in DEFAULT_IGNORABLE_MARKS
+            or 0x180B <= code <= 0x180F or 0xFE00 <= code <= 0xFE0F or 0xE0000 <= code <= 0xE0FFF)
+
+
+def runner_command(line):
+    """The kind of workflow command the runner reads in one line: "::" or "##[", or None."""
+    seen = "".join(c for c in line if not runner_ignores(c))
+    if seen.lstrip(RUNNER_WHITE_SPACE).startswith("::"):
+        return "::"
+    if "##[" in seen:
+        return "##["
+    return None
 
 
 def toml(text):
@@ -102,15 +160,13 @@ def rule_yml(rule_id="team/shown", message="called with $A"):
     return f"id: {yaml(rule_id)}\nlanguage: python\nseverity: warning\nmessage: {yaml(message)}\nrule:\n  pattern: call($A)\n"
 
 
-JUDGED_RULE_TOML = """id = "team/judged"
-code = "TEAMCHK002"
-summary = "Judged"
-status = "stable"
-default-enabled = true
-default-severity = "warning"
+def catalog_rule_toml(rule_id, code, summary, implementation):
+    """A stable rule, on by default, with one implementation."""
+    return (f'id = "{rule_id}"\ncode = "{code}"\nsummary = "{summary}"\nstatus = "stable"\ndefault-enabled = true\n'
+            f'default-severity = "warning"\n\n[[implementations]]\n{implementation}')
 
-[[implementations]]
-kind = "judgment"
+
+JUDGED_RULE_TOML = catalog_rule_toml("team/judged", "TEAMCHK002", "Judged", """kind = "judgment"
 languages = ["python"]
 when = "edit"
 why-not-deterministic = "a person's call"
@@ -118,7 +174,44 @@ why-not-deterministic = "a person's call"
 [implementations.question]
 type = "boolean"
 instructions = "Is it fine?"
-"""
+""")
+
+OUTER = ".zarvek/rules/team/checks/outer"
+
+
+def outer_rule_toml(config):
+    return catalog_rule_toml("team/outer", "TEAMCHK003", "Outer", f"""kind = "external"
+languages = ["python"]
+tool = "outer-tool"
+docs = "https://example.org/outer"
+config = {config}
+""")
+
+
+OUTER_README = README.replace("## Do\n", "## Tool\n\nOuter.\n\n## Configuration\n\nSet it.\n\n## Do\n")
+
+
+def outer_rule(root, v):
+    """An external rule whose tool reads a project file named with the value, which is missing."""
+    write(root, f"{OUTER}/rule.toml", outer_rule_toml(toml(f"config/{v}.toml")))
+    write(root, f"{OUTER}/config/{v}.toml", "[tool]\nx = 1\n")
+    write(root, f"{OUTER}/README.md", OUTER_README)
+    write(root, "zarvek.toml", 'select = ["default", "team/outer", "external-config"]\n')
+
+
+def family_of_unnamed_catalog(root, v):
+    """A catalog without catalog.toml whose family folder, named with the value, lacks its files."""
+    write(root, "cat/checks/family.toml", 'code = "ZVCHK"\ndescription = "Checks"\n')
+    write(root, f"cat/{v}/r1/rule.toml", 'id = "x"\n')
+
+
+def judged_file(root, v):
+    """A judged result on a file named with the value, which is there."""
+    write(root, f"src/{v}.py", "call(1)\n")
+    write(root, "j.sarif", json.dumps({"runs": [{"results": [
+        {"ruleId": "team/judged", "message": {"text": "m"}, "locations": [{"physicalLocation": {
+            "artifactLocation": {"uri": f"src/{v}.py"}, "region": {"startLine": 1}}}]}]}]}))
+
 
 # A stand-in for the judge, run as `judge.py audit --json valid invalid` in the scratch
 # repository: every fixture gets the verdict its lines "judge: <band> <probability>" give.
@@ -317,11 +410,6 @@ def another_users_configuration(root, v):
 
 JSON_LINT = ["lint", "--output-format", "json"]
 
-# The sources whose line feeds are the layout of a text of several lines that the program shows
-# line by line (a README under `explain`): a line of theirs may start with anything, but no raw
-# control of theirs reaches the output.
-OWN_LINES = {"rule README"}
-
 # The sources whose value no command shows, as things stand: the program refuses what holds it
 # without quoting it (a family's description or a rule's summary, aliases, tags or languages
 # with a control in them, an --extra-rules folder that is not there, a SARIF text, an
@@ -357,6 +445,9 @@ SOURCES = [
      lambda root, v: write(root, "zarvek.toml", 'select = ["default"]  # ' + v + "\n"), loading(), []),
     ("configuration rule-dirs", config(lambda v: f"rule-dirs = [{toml(v)}]\n"), loading(), []),
     ("configuration replace", config(lambda v: f"[replace]\n{toml(v)} = {toml(v + '2')}\n"), loading(), []),
+    ("configuration rule ignores",
+     config(lambda v: f'select = ["default", "team/shown"]\n[rules."team/shown"]\nignores = [{toml(v)}]\n'),
+     [(["explain", "team/shown"], "lines")], []),
     ("configuration override glob",
      config(lambda v: f'[[overrides]]\nfiles = [{toml(v + chr(92))}]\n[overrides.severity]\nZV001 = "error"\n'),
      loading(), []),
@@ -401,7 +492,7 @@ SOURCES = [
     ("rule option name", rule_toml_field(option=toml), project_commands(), []),
     ("rule languages", rule_toml_field(languages=lambda v: f"[{toml(v)}]"), loading(), []),
     ("rule implementation file", rule_toml_field(file=toml), loading() + CATALOG_TOOLS, []),
-    ("rule README", lambda root, v: write(root, f"{SHOWN}/README.md", README.replace("Plain.", "Plain " + v)),
+    ("rule README", lambda root, v: write(root, f"{SHOWN}/README.md", README.replace("Plain.", "Plain.\n" + v)),
      listings() + exports(), []),
     ("option default",
      lambda root, v: write(root, f"{SHOWN}/rule.toml",
@@ -423,6 +514,10 @@ SOURCES = [
      [(["rules", "test", "--judge", "tolgo", "--catalog", "cat"], "lines"), (["rules", "conform", "cat"], "lines"),
       (["rules", "new", "checks/fresh", "--kind", "norvel", "--language", "python", "--catalog", "cat"], "lines")],
      []),
+    ("family folder name of a catalog without a name", family_of_unnamed_catalog,
+     [(["rules", "test", "--judge", "tolgo", "--catalog", "cat"], "lines"), (["rules", "conform", "cat"], "lines")],
+     []),
+    ("external rule project file", outer_rule, lint()[:4], [JSON_LINT]),
     # rule documents
     ("rule document id", lambda root, v: write(root, "rules/extra.yml", rule_yml(v, "extra")),
      lint("--extra-rules", "rules") + timed("--extra-rules", "rules"), []),
@@ -472,6 +567,7 @@ SOURCES = [
          {"ruleId": "team/judged", "message": {"text": "m"}, "locations": [{"physicalLocation": {
              "artifactLocation": {"uri": v}, "region": {"startLine": 1}}}]}]}]})),
      lint("--judged", "j.sarif"), []),
+    ("judged path of a file", judged_file, lint("--judged", "j.sarif")[:4], [JSON_LINT + ["--judged", "j.sarif"]]),
     ("judged SARIF text", lambda root, v: write(root, "j.sarif", '{"runs": [' + v + "]}"),
      lint("--judged", "j.sarif"), []),
     # expected.json
@@ -493,7 +589,7 @@ SOURCES = [
 # --- running and judging ------------------------------------------------------------------------
 
 
-def line_faults(stream_name, data, workflow, own_lines=False):
+def line_faults(stream_name, data, workflow):
     """What is wrong with a line-oriented output; empty when nothing is."""
     try:
         text = data.decode("utf-8")
@@ -504,12 +600,19 @@ def line_faults(stream_name, data, workflow, own_lines=False):
         control = RAW_CONTROL.search(line)
         if control:
             faults.append(f"{stream_name} line {number} holds the raw control U+{ord(control.group()):04X}: {line!r}")
-        if own_lines:
+    return faults + command_faults(stream_name, text, workflow)
+
+
+def command_faults(stream_name, text, workflow):
+    """The lines of an output that the runner would obey, but the GitHub format's own."""
+    faults = []
+    for number, line in enumerate(RUNNER_LINE_BREAK.split(text), 1):
+        command = runner_command(line)
+        if command is None:
             continue
-        if line.startswith("::") and not (workflow and OWN_WORKFLOW_LINE.match(line)):
-            faults.append(f"{stream_name} line {number} starts a workflow command: {line!r}")
-        if line.startswith("::error file=FORGED"):
-            faults.append(f"{stream_name} line {number} is the forged command: {line!r}")
+        if workflow and command == "::" and OWN_WORKFLOW_LINE.match(line) and "##[" not in line:
+            continue
+        faults.append(f"{stream_name} line {number} is a workflow command ({command}): {line!r}")
     return faults
 
 
@@ -541,8 +644,9 @@ def run_case(zarvek, source, injection):
     """The faults of the source's commands with the injection, and how many of them showed the
     value (on either stream, escaped or not)."""
     name, setup, commands, carrying = source
-    injection_name, injected = injection
-    value = "x" + injected + FORGED
+    (injection_name, injected), placement = injection
+    value = outside_value(placement, injected)
+    injection_name += " " + placement[0]
     faults = []
     showing = 0
     with tempfile.TemporaryDirectory(prefix="zv-outside-") as scratch:
@@ -574,8 +678,11 @@ def run_case(zarvek, source, injection):
             found = line_faults("stderr", proc.stderr, False)
             if kind == "json":
                 found += json_faults(proc.stdout, value, [w for w in words] in carrying)
-            elif kind != "server":
-                found += line_faults("stdout", proc.stdout, kind == "github", name in OWN_LINES)
+                found += command_faults("stdout", proc.stdout.decode("utf-8", "replace"), False)
+            elif kind == "server":
+                found += command_faults("stdout", proc.stdout.decode("utf-8", "replace"), False)
+            else:
+                found += line_faults("stdout", proc.stdout, kind == "github")
             faults += [f"{where}: {fault}" for fault in found]
     return faults, showing
 
@@ -586,7 +693,7 @@ def main():
         return 2
     zarvek = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2] if len(sys.argv) > 2 else ""
-    cases = [(source, injection) for source in SOURCES if wanted in source[0] for injection in INJECTIONS]
+    cases = [(source, injection) for source in SOURCES if wanted in source[0] for injection in zip(INJECTIONS, PLACEMENTS)]
     workers = int(os.environ.get("ZARVEK_CLI_WORKERS", "4"))
     faults = []
     showing = {}

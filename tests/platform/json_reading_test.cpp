@@ -70,9 +70,11 @@ TEST(JsonParse, SyntaxErrorsGiveLineAndColumn) {
       {"{\"a\":1} x",
        "syntax error while parsing value - invalid literal; last read: '1} x'; expected end of input at "
        "line 1 column 9"},
+      // the bytes read are quoted as text: a character cut short shows as U+FFFD
       {"\"\xFF\"",
-       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xFF' at "
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\uFFFD' at "
        "line 1 column 2"},
+      {"\xC2\xA0", "syntax error while parsing value - invalid literal; last read: '\uFFFD' at line 1 column 1"},
       {"1e400", "number overflow parsing '1e400' at line 1 column 5"},
   };
   for (const auto& c : cases) {
@@ -96,7 +98,7 @@ TEST(JsonParse, ErrorsQuoteOnlyTheStartOfAHugeToken) {
        fmt::format("number overflow parsing '1{}…' at line 1 column 1048581", zeros.substr(0, 39))},
       // ill-formed bytes count as one character each
       {fmt::format("[\"{}", std::string(100, '\xC3')),
-       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xC3\xC3' at line 1 "
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\uFFFD\uFFFD' at line 1 "
        "column 4"},
   };
   for (const auto& c : cases) {

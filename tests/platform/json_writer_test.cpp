@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/json/parse.hpp"
+#include "platform/json/write.hpp"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,6 +110,14 @@ TEST(JsonWriter, LaysOutDocumentsCompactAndIndented) {
          w.end_object();
        },
        "{\"k\\\"\\\\\":\"\\u0001\\t\\n\\b\\f\\r é/\"}\n", "{\n  \"k\\\"\\\\\": \"\\u0001\\t\\n\\b\\f\\r é/\"\n}\n"},
+      {"the bracket of an old-style workflow command mark, and of one with ignorable characters inside",
+       [](JsonWriter& w) {
+         w.begin_array();
+         w.string("x ##[error]y #[ ###[ #\u200b#[ #a#[");
+         w.end_array();
+       },
+       "[\"x ##\\u005berror]y #[ ###\\u005b #\u200b#\\u005b #a#[\"]\n",
+       "[\n  \"x ##\\u005berror]y #[ ###\\u005b #\u200b#\\u005b #a#[\"\n]\n"},
       {"a tree value keeps its object order, nests at the current depth, numbers in shortest form",
        [](JsonWriter& w) {
          w.begin_object();
@@ -128,6 +139,19 @@ TEST(JsonWriter, LaysOutDocumentsCompactAndIndented) {
   for (const auto& c : cases) {
     EXPECT_EQ(written(c.write, 0), c.compact) << c.name;
     EXPECT_EQ(written(c.write, platform::json::kPeopleIndent), c.indented) << c.name;
+  }
+}
+
+// A text whose "##[" is written with an escaped bracket reads back as itself, from both writers.
+TEST(JsonWriter, OldCommandMarksReadBackAsTheirText) {
+  for (const std::string text : {"##[", "a##[b##[c", "#\u00ad#[", "##\"[", "##\u00e9["}) {
+    std::string compact;
+    platform::json::append_json_string(compact, text);
+    EXPECT_EQ(compact.find("##["), std::string::npos) << compact;
+    const auto read = platform::json::parse_json(compact);
+    ASSERT_TRUE(read) << compact;
+    ASSERT_NE(read->get_if<std::string>(), nullptr);
+    EXPECT_EQ(*read->get_if<std::string>(), text);
   }
 }
 

@@ -1,5 +1,6 @@
-// The line writer: each text it is handed is one line, whatever it holds, and no byte it writes
-// is a control but the line feed it appends; the lines of a text laid out in lines.
+// The line writer: each text it is handed is one line, whatever it holds, no byte it writes is a
+// control but a tab and the line feed it appends, and no line is one that a CI runner obeys;
+// the lines of a text laid out in lines.
 #include "platform/io/output_lines.hpp"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,12 @@
 
 namespace {
 
-// Whether a byte of the written text is a control other than the line feed: a C0 control or
-// DEL, or a C1 control, a NEL or a bidirectional control in its UTF-8 form.
+// Whether a byte of the written text is a control other than the line feed and the tab: a C0
+// control or DEL, or a C1 control, a NEL or a bidirectional control in its UTF-8 form.
 bool holds_raw_control(const std::string& written) {
   for (std::size_t i = 0; i < written.size(); ++i) {
     const auto byte = static_cast<unsigned char>(written[i]);
-    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
+    if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) return true;
     if (byte == 0xC2 && i + 1 < written.size() && static_cast<unsigned char>(written[i + 1]) <= 0x9F) return true;
     if (written.compare(i, 3, "\u202E") == 0 || written.compare(i, 3, "\u2066") == 0) return true;
   }
@@ -38,9 +39,27 @@ TEST(LineWriter, EachTextIsOneLine) {
       {"escape", "\x1b]0;title\x07", "\\u{1b}]0;title\\u{7}\n"},
       {"C1 and NEL", "csi \u009b2J nel \u0085::x", "csi \\u{9b}2J nel \\u{85}::x\n"},
       {"bidi", "a\u202Eb\u2066c", "a\\u{202e}b\\u{2066}c\n"},
-      {"tab", "a\tb", "a\\tb\n"},
+      {"tab, kept: it only lays out the line", "a\tb", "a\tb\n"},
       // quotes and backslashes are the line's own
       {"quotes", "\"q\" \\n", "\"q\" \\n\n"},
+      // what a CI runner reads as a workflow command: "::" at a line's start after white space or
+      // characters its comparisons ignore, and "##[" anywhere; its mark is written escaped
+      {"at the start", "::error file=a.py::forged", "\\u{3a}:error file=a.py::forged\n"},
+      {"after spaces", "   ::warning::w", "   \\u{3a}:warning::w\n"},
+      {"after a tab", "\t::w", "\t\\u{3a}:w\n"},
+      {"after a no-break space", "\u00a0::w", "\u00a0\\u{3a}:w\n"},
+      {"after other white space", "\u2003\u3000\u2028::w", "\u2003\u3000\u2028\\u{3a}:w\n"},
+      {"after a zero-width space and a soft hyphen", "\u200b\u00ad::w", "\u200b\u00ad\\u{3a}:w\n"},
+      {"an ignorable character between the colons", ":\u2060:w", "\\u{3a}\u2060:w\n"},
+      {"after a line break: no longer at a line's start", "x\n::w", "x\\n::w\n"},
+      {"after a visible character", "a ::w", "a ::w\n"},
+      {"a colon alone", ": :w", ": :w\n"},
+      {"the old form anywhere", "x ##[error]y ##[z", "x ##\\u{5b}error]y ##\\u{5b}z\n"},
+      {"the old form with ignorable characters inside", "#\u200b#\ufeff[", "#\u200b#\ufeff\\u{5b}\n"},
+      {"three number signs", "###[", "###\\u{5b}\n"},
+      {"number signs apart", "# #[ #x#[", "# #[ #x#[\n"},
+      {"brackets without number signs", "[x] ::[y]", "[x] ::[y]\n"},
+      {"both", " ::a ##[b", " \\u{3a}:a ##\\u{5b}b\n"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -50,6 +69,15 @@ TEST(LineWriter, EachTextIsOneLine) {
     EXPECT_FALSE(holds_raw_control(out)) << c.name;
     EXPECT_EQ(platform::output_line(c.text), c.written) << c.name;
   }
+}
+
+// The GitHub report's own annotation keeps its leading "::"; a value inside it is escaped as in
+// any line.
+TEST(LineWriter, OwnCommandKeepsItsMark) {
+  std::string out;
+  platform::StringWriter sink(out);
+  ASSERT_TRUE(platform::LineWriter(sink).own_command("::error file=a.py,title=t::m ##[x\n::error::y"));
+  EXPECT_EQ(out, "::error file=a.py,title=t::m ##\\u{5b}x\\n::error::y\n");
 }
 
 TEST(LineWriter, LinesInOrderEachWithItsLineFeed) {

@@ -110,6 +110,29 @@ TEST(LintReportWriter, EveryFormatOnTheSameFindings) {
   EXPECT_EQ(sarif.out.back(), '\n');
 }
 
+// A finding whose path and message read as workflow commands: in no format does a line of the
+// report become one, but the GitHub format's own annotation.
+TEST(LintReportWriter, NoValueMakesAWorkflowCommand) {
+  const std::vector<Diagnostic> forged = {
+      located("  ::error file=f::x.py", "r##[x", DiagnosticSeverity::Warning, "##[error]m\n::error::n")};
+  const std::pair<zarvek_project::OutputFormat, std::string> cases[] = {
+      {zarvek_project::OutputFormat::Text,
+       "  \\u{3a}:error file=f::x.py:2:3: warning [r##\\u{5b}x] ##\\u{5b}error]m\\n::error::n\n"},
+      {zarvek_project::OutputFormat::Github,
+       "::warning file=  %3A%3Aerror file=f%3A%3Ax.py,line=2,col=3,endLine=2,endColumn=8,"
+       "title=zarvek (r##\\u{5b}x)::##\\u{5b}error]m%0A::error::n\n"},
+      {zarvek_project::OutputFormat::Json,
+       "{\"schema_version\":1,\"diagnostics\":[{\"rule\":\"r##\\u005bx\",\"code\":null,\"severity\":\"warning\","
+       "\"path\":\"  ::error file=f::x.py\",\"range\":{\"start\":{\"offset\":4,\"line\":2,\"column\":3},"
+       "\"end\":{\"offset\":9,\"line\":2,\"column\":8}},\"message\":\"##\\u005berror]m\\n::error::n\"}],"
+       "\"errors\":[]}\n"},
+  };
+  for (const auto& [format, expected] : cases) {
+    EXPECT_EQ(write(false, format, forged).out, expected) << name_of(format);
+  }
+  EXPECT_EQ(write(false, zarvek_project::OutputFormat::Sarif, forged).out.find("##["), std::string::npos);
+}
+
 TEST(LintReportWriter, AnEmptyRunInJson) {
   EXPECT_EQ(write(false, zarvek_project::OutputFormat::Json, {}).out,
             "{\"schema_version\":1,\"diagnostics\":[],\"errors\":[]}\n");

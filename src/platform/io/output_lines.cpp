@@ -1,4 +1,4 @@
-// Lines of output with their controls escaped.
+// Lines of output with their controls and the marks of a runner's commands escaped.
 #include "platform/io/output_lines.hpp"
 
 #include "platform/process/standard_output.hpp"
@@ -6,13 +6,21 @@
 
 namespace platform {
 
-std::string output_line(std::string_view text) {
-  std::string line = reader::one_line(text);
+namespace {
+
+std::string written_line(std::string_view text, bool own_command) {
+  std::string line = reader::output_line_text(text, own_command);
   line += '\n';
   return line;
 }
 
-WriteResult LineWriter::line(std::string_view text) { return out_.write(output_line(text)); }
+}  // namespace
+
+std::string output_line(std::string_view text) { return written_line(text, false); }
+
+WriteResult LineWriter::line(std::string_view text) { return out_.write(written_line(text, false)); }
+
+WriteResult LineWriter::own_command(std::string_view text) { return out_.write(written_line(text, true)); }
 
 WriteResult LineWriter::lines(std::span<const std::string> texts) {
   for (const std::string& text : texts) {

@@ -7,20 +7,24 @@
 // the lines of `rules new`, `rules test` and `rules conform`. Nothing else writes a line: the
 // standard streams' own writers (platform/process/standard_output.hpp) are used directly only for
 // documents of a machine format (JSON, SARIF, the language server's messages), whose strings
-// carry the original values escaped by that format. Two other things reach standard error: the
+// carry the original values escaped by that format (the JSON writer writes the `[` of a "##["
+// as `\u005b`, platform/json/write.hpp). Two other things reach standard error: the
 // message of a broken invariant (platform/invariant.hpp), escaped the same way and written
 // without a lock just before the process stops, and what the children that share the program's
 // standard error write themselves (an extension, `git init`).
 //
 // Invariant: a line is handed as its text, without its line feed, and is written as that text
-// with every control character escaped (`one_line`, platform/reader/messages.hpp: the C0
-// controls, line feed, carriage return and tab included, DEL, the C1 controls and the
-// bidirectional controls), followed by one line feed. No byte written here is a control but that
-// line feed. So a value that a line quotes stays on the line, even where the site that made the
-// line forgot to escape it, and can neither drive a terminal nor start a line of its own that a
-// CI runner would read as a workflow command. A text of several lines that the program lays out
-// itself (a usage, a list of problems, an excerpt of a file, a README) is handed as its lines,
-// so that no value inside one of them can add a line.
+// with every control character but the tab escaped (`output_line_text`,
+// platform/reader/messages.hpp: the C0 controls, line feed and carriage return included, DEL,
+// the C1 controls and the bidirectional controls), followed by one line feed. No byte written
+// here is a control but that line feed and a tab. So a value that a line quotes stays on the
+// line, even where the site that made the line forgot to escape it, and can neither drive a
+// terminal nor start a line of its own. Nor is any line one that a CI runner reads as a workflow
+// command (platform/text/runner_commands.hpp): a "::" at its start, after white space, has its
+// first colon written `\u{3a}`, and every "##[" its bracket written `\u{5b}`; only the GitHub
+// report's own annotations, written with `own_command`, keep their leading "::". A text of
+// several lines that the program lays out itself (a usage, a list of problems, an excerpt of a
+// file, a README) is handed as its lines, so that no value inside one of them can add a line.
 //
 // Ownership: a `LineWriter` borrows the writer it writes to, which must outlive it; it keeps
 // nothing but that reference.
@@ -38,7 +42,8 @@
 
 namespace platform {
 
-// `text` as one line of output: its controls escaped, then "\n".
+// `text` as one line of output: its controls and the marks of a runner's commands escaped, then
+// "\n".
 std::string output_line(std::string_view text);
 
 // Lines onto a writer: the locked standard output, or memory.
@@ -48,6 +53,9 @@ class LineWriter {
 
   // Writes `text` as one line; the writer's first error, if any.
   WriteResult line(std::string_view text);
+  // Writes `text`, a workflow command of the program's own (a GitHub annotation), as one line:
+  // escaped as `line` does, but its leading "::" kept.
+  WriteResult own_command(std::string_view text);
   // Writes each text as one line, in order; stops at the first error.
   WriteResult lines(std::span<const std::string> texts);
 

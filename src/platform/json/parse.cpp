@@ -13,6 +13,7 @@
 
 #include "platform/reader/messages.hpp"
 #include "platform/text/line_index.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace platform::json {
 
@@ -66,7 +67,9 @@ std::string bare_message(std::string_view what) {
     if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
   }
   // The quoted token is what the lexer read so far, which for an unterminated string or a long
-  // number is the rest of the input: the message keeps only its start.
+  // number is the rest of the input: the message keeps only its start. It is bytes, perhaps a
+  // character cut short: the message shows its ill-formed bytes as U+FFFD, so that it is text,
+  // which a JSON report can carry.
   for (const std::string_view marker : {std::string_view("last read: '"), std::string_view("overflow parsing '")}) {
     const std::size_t at = what.find(marker);
     if (at == std::string_view::npos) continue;
@@ -76,8 +79,8 @@ std::string bare_message(std::string_view what) {
       if (!what.ends_with('\'')) break;
       token_end = what.size() - 1;
     }
-    return fmt::format("{}{}{}", what.substr(0, token), reader::excerpt(what.substr(token, token_end - token)),
-                       what.substr(token_end));
+    return fmt::format("{}{}{}", what.substr(0, token),
+                       reader::excerpt(utf8_lossy(what.substr(token, token_end - token))), what.substr(token_end));
   }
   return std::string(what);
 }

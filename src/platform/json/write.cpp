@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/text/runner_commands.hpp"
+#include "platform/text/utf8.hpp"
+
 namespace platform::json {
 
 namespace {
@@ -71,9 +74,21 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
   // Bytes that need no escape are appended in runs, not one by one.
   std::size_t plain = 0;
+  OldCommandMarks marks;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      // a character beyond ASCII matters only between the marks; its bytes stay as they are
+      if (marks.watching()) {
+        std::size_t next = i;
+        (void)marks.ends_mark(next_code_point(text, next));
+        i = next - 1;
+      }
+      continue;
+    }
+    const bool ends_mark = marks.ends_mark(static_cast<char32_t>(byte));
+    if (byte >= 0x20 && c != '"' && c != '\\' && !ends_mark) continue;
     out.append(text.data() + plain, i - plain);
     plain = i + 1;
     switch (c) {

@@ -14,7 +14,9 @@ void append_json(std::string& out, const JsonValue& value);
 std::string write_json(const JsonValue& value);
 
 // Appends `text` as a JSON string: quote and backslash escaped, \b \t \n \f \r, the other
-// control characters below 0x20 as \u00XX with lower-case digits, every other byte as it is.
+// control characters below 0x20 as \u00XX with lower-case digits, and the `[` of a "##[" as
+// \u005b, the same value, so that no document holds the mark of a command that a CI runner
+// reading the output would obey (platform/text/runner_commands.hpp); every other byte as it is.
 void append_json_string(std::string& out, std::string_view text);
 
 // Appends a value that is not an array or an object: null, a boolean, an integer, a number in

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <cmath>
 
+#include "platform/text/runner_commands.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace platform::reader {
@@ -130,6 +131,7 @@ struct EscapeChoice {
   bool quote_marks;  // `"` and `\` escaped too, as in a quoted text
   bool keep_line_feeds;
   bool keep_layout = false;  // tabs, and carriage returns that end a line, kept too
+  bool keep_tabs = false;
 };
 
 // Whether the control at `at` of the text lays out the lines of a multi-line text.
@@ -150,7 +152,7 @@ std::string escape_text(std::string_view text, EscapeChoice choice) {
         out += '\\';
         out += static_cast<char>(byte);
       } else if (is_terminal_control(byte) && !(choice.keep_line_feeds && byte == '\n') &&
-                 !(choice.keep_layout && is_layout_control(text, i - 1))) {
+                 !(choice.keep_tabs && byte == '\t') && !(choice.keep_layout && is_layout_control(text, i - 1))) {
         append_control_escape(out, byte);
       } else {
         out += static_cast<char>(byte);
@@ -178,6 +180,11 @@ std::string escaped(std::string_view text) {
 
 std::string one_line(std::string_view text) {
   return escape_text(text, {.quote_marks = false, .keep_line_feeds = false});
+}
+
+std::string output_line_text(std::string_view text, bool own_command) {
+  return without_runner_commands(escape_text(text, {.quote_marks = false, .keep_line_feeds = false, .keep_tabs = true}),
+                                 own_command);
 }
 
 std::string page_text(std::string_view text) {

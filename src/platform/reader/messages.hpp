@@ -73,10 +73,15 @@ std::string escaped(std::string_view text);
 // it stays on its one line and can neither drive a terminal nor start a line of its own in a
 // log that reads lines (a CI workflow command); its quotes and backslashes are its own and stay.
 // Every text that a message takes from a file, an argument, a catalog or another program is
-// shown this way or through `escaped`; and every line the program writes is written this way
-// as a whole (platform/io/output_lines.hpp), the last guard for a value that reached a line
-// without either.
+// shown this way or through `escaped`; and every line the program writes is written through
+// `output_line_text` below as a whole (platform/io/output_lines.hpp), the last guard for a
+// value that reached a line without either.
 std::string one_line(std::string_view text);
+// A line as the program writes it (platform/io/output_lines.hpp): its controls escaped as
+// `one_line` escapes them, but its tabs kept, as a tab only lays out the line; and nothing in it
+// that a CI runner reads as a command (platform/text/runner_commands.hpp), except, with
+// `own_command`, the leading "::" of a workflow command that the program writes itself.
+std::string output_line_text(std::string_view text, bool own_command = false);
 // A multi-line text as a page written to a file shows it (a rule's README on its page of the
 // standards site): its controls escaped as above, except the line feeds, the carriage returns
 // just before them and the tabs that lay out its lines; quotes and backslashes are its own and

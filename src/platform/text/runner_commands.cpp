@@ -1,0 +1,77 @@
+// Finding and escaping the marks of a CI runner's workflow commands in a line of output.
+#include "platform/text/runner_commands.hpp"
+
+#include <unicode/uchar.h>
+
+#include "platform/text/utf8.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// The byte offset of the first colon of a "::" that starts the line for the runner, or kNone.
+std::size_t leading_command_colon(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size()) {
+    std::size_t next = at;
+    if (!passed_over_before_command(next_code_point(line, next))) break;
+    at = next;
+  }
+  if (at >= line.size() || line[at] != ':') return kNone;
+  for (std::size_t next = at + 1; next < line.size();) {
+    const char32_t c = next_code_point(line, next);
+    if (c == U':') return at;
+    if (!ignored_in_command_mark(c)) return kNone;
+  }
+  return kNone;
+}
+
+}  // namespace
+
+bool ignored_in_command_mark(char32_t c) {
+  // Erring towards "ignored" only escapes a character more; the controls are written escaped
+  // in a line, but a JSON string holds DEL and the C1 controls as they are.
+  if (c < 0x80) return c < 0x20 || c == 0x7F;
+  const auto code = static_cast<UChar32>(c);
+  const auto type = u_charType(code);
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR ||
+         u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+}
+
+bool passed_over_before_command(char32_t c) { return is_white_space(c) || ignored_in_command_mark(c); }
+
+bool OldCommandMarks::after_number_signs(char32_t c) {
+  if (c == U'[') {
+    const bool ends = number_signs_ == 2;
+    number_signs_ = 0;
+    return ends;
+  }
+  if (!ignored_in_command_mark(c)) number_signs_ = 0;
+  return false;
+}
+
+std::string without_runner_commands(std::string_view line, bool own_command) {
+  const std::size_t colon = own_command ? kNone : leading_command_colon(line);
+  // Most lines hold neither mark: they are returned as they are without a walk through their characters.
+  const bool may_hold_old_form = line.find('#') != std::string_view::npos && line.find('[') != std::string_view::npos;
+  if (colon == kNone && !may_hold_old_form) return std::string(line);
+  std::string out;
+  out.reserve(line.size() + 8);
+  OldCommandMarks marks;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t start = at;
+    const char32_t c = next_code_point(line, at);
+    if (marks.ends_mark(c)) {
+      out += "\\u{5b}";
+    } else if (start == colon) {
+      out += "\\u{3a}";
+    } else {
+      out.append(line.substr(start, at - start));
+    }
+  }
+  return out;
+}
+
+}  // namespace platform
