@@ -196,7 +196,7 @@ TEST(DeepNesting, AStateThatCannotBeKeptGivesNoTreeEvenJustBeforeTheEnd) {
       {"bash heredoc delimiter past the buffer", SupportLang::Bash, bash_heredoc, 1012, 1013, "command"},
       {"bash heredoc delimiter past the scanner's room", SupportLang::Bash, bash_heredoc, 1012, 65530, "command"},
       {"yaml sequences on one line", SupportLang::Yaml, [](int n) { return "k:\n" + repeat("- ", n) + "v\nzzq: 1\n"; },
-       1010, 1015, "block_mapping_pair"},
+       1015, 1016, "block_mapping_pair"},
       // two contexts a level (the string and its substitution), and one for the outer string
       {"hcl templates nested", SupportLang::Hcl,
        [](int n) { return "a = \"" + repeat("${\"", n) + "x" + repeat("\"}", n) + "\"\nb = 1\n"; }, 63, 64,
