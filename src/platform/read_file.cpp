@@ -30,10 +30,12 @@ class FileReadCategory final : public std::error_category {
       case FileReadError::TooLarge: return "the file does not fit in memory";
       case FileReadError::KeptGrowing: return "the file kept growing while it was read";
       case FileReadError::OverLimit:
+        return fmt::format("it is larger than {} MiB, the most that zarvek reads of a fixture or agents file",
+                           kWholeFileLimit >> 20);
+      case FileReadError::OverSettingsLimit:
         return fmt::format(
-            "it is larger than {} MiB, the most that zarvek reads of a configuration, catalog, rule, fixture, ignore "
-            "or agents file",
-            kWholeFileLimit >> 20);
+            "it is larger than {} MiB, the most that zarvek reads of a configuration, catalog, rule or ignore file",
+            kSettingsFileLimit >> 20);
     }
     return "unknown file read error";
   }
@@ -41,6 +43,11 @@ class FileReadCategory final : public std::error_category {
 
 // The most memory one file may take: the machine's memory, and the address space the process
 // may use when it is limited.
+// A file larger than `most`: the refusal that names the limit of its kind.
+std::error_code over_limit(std::uint64_t most) {
+  return make_error_code(most == kSettingsFileLimit ? FileReadError::OverSettingsLimit : FileReadError::OverLimit);
+}
+
 std::uint64_t memory_bound() {
   std::uint64_t bound = UINT64_MAX;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -117,7 +124,7 @@ uid_t HeldFile::owner() const { return owner_; }
 std::expected<RegularFile, std::error_code> HeldFile::open(std::uint64_t most, std::uint64_t allowance) const {
   if (folder()) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
   if (!regular()) return std::unexpected(make_error_code(FileReadError::NotRegularFile));
-  if (size_ > most) return std::unexpected(make_error_code(FileReadError::OverLimit));
+  if (size_ > most) return std::unexpected(over_limit(most));
   static const std::uint64_t bound = memory_bound();
   if (size_ >= bound) return std::unexpected(make_error_code(FileReadError::TooLarge));
   // The held descriptor opened again through the process table is the held file itself,
@@ -136,11 +143,12 @@ std::expected<RegularFile, std::error_code> HeldFile::open(std::uint64_t most, s
     return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > most) return std::unexpected(make_error_code(FileReadError::OverLimit));
+  if (size > most) return std::unexpected(over_limit(most));
   if (size >= bound) return std::unexpected(make_error_code(FileReadError::TooLarge));
   const std::uint64_t grown = size + std::max(size, allowance);
   const std::uint64_t limit = std::min(grown, most);
-  return RegularFile(std::move(fd), size, limit, limit == most,
+  return RegularFile(std::move(fd), size, limit,
+                     limit == most ? over_limit(most) : make_error_code(FileReadError::KeptGrowing),
                      static_cast<std::filesystem::perms>(info.st_mode) & std::filesystem::perms::mask);
 }
 
@@ -157,9 +165,7 @@ requires std::is_same_v<Bytes, std::string> || std::is_same_v<Bytes, std::vector
   // one byte past the limit proves that the file grew beyond it
   const std::uint64_t cap = limit_ + 1;
   while (length < until) {
-    if (length >= cap) {
-      return std::unexpected(make_error_code(limit_is_most_ ? FileReadError::OverLimit : FileReadError::KeptGrowing));
-    }
+    if (length >= cap) return std::unexpected(past_limit_);
     if (length == bytes.size()) {
       if (auto room = make_room(bytes, room_wanted(bytes.size(), size_at_open_, cap)); !room) {
         return std::unexpected(room.error());

@@ -11,10 +11,11 @@
 // refused ("not a regular file") without ever being opened; a folder fails as the system says
 // ("Is a directory").
 //
-// Reading is bounded. A file that tells the program what to do (a configuration, a catalog or
-// rule file, a fixture, an ignore file, an agents file) is read only up to `kWholeFileLimit`,
-// far above any real one: a larger one is refused before anything is allocated, and so is one
-// that grows past it while it is read. A source file that a lint run reads is not refused for
+// Reading is bounded. A file that tells the program what to do is read only up to a limit far
+// above any real one: a configuration, catalog, rule or ignore file, whose readers take about a
+// hundred times its size, up to `kSettingsFileLimit`; a fixture or an agents file, read as
+// bytes or text, up to `kWholeFileLimit`. A larger one is refused before anything is
+// allocated, and so is one that grows past its limit while it is read. A source file that a lint run reads is not refused for
 // its size, since every file is linted; it may take as much as the machine's memory allows,
 // and its parse is bounded by a budget proportional to its size. Any file is read up to the size
 // it had when it was opened plus what is appended while it is read, up to as much again or
@@ -48,7 +49,8 @@ enum class FileReadError {
   NotRegularFile = 1,  // "not a regular file"
   TooLarge,            // "the file does not fit in memory"
   KeptGrowing,         // "the file kept growing while it was read"
-  OverLimit,           // "it is larger than 64 MiB, the most that zarvek reads of a …"
+  OverLimit,           // "it is larger than 64 MiB, the most that zarvek reads of a fixture …"
+  OverSettingsLimit,   // "it is larger than 4 MiB, the most that zarvek reads of a configuration …"
 };
 
 const std::error_category& file_read_category();
@@ -57,12 +59,15 @@ std::error_code make_error_code(FileReadError error);
 // Growth allowed while a file is read, at least: a file may grow by its own size or by this.
 inline constexpr std::uint64_t kReadGrowthAllowance = 16u << 20;
 
-// The most bytes read of a file that tells the program what to do (a configuration, a catalog,
-// rule, fixture, ignore or agents file): hundreds of times the largest real one, and small
-// enough that the readers of TOML, YAML and JSON stay within a few gigabytes on any such file.
+// The most bytes read of a fixture or an agents file, which are copied or read as text:
+// hundreds of times the largest real one.
 inline constexpr std::uint64_t kWholeFileLimit = std::uint64_t{64} << 20;
-// No limit but the machine's memory: a source file to lint, the program's own result cache, a
-// judge's report.
+// The most bytes read of a configuration, catalog, rule or ignore file (a rule's expected.json
+// among them): their readers (TOML, YAML, JSON, globs) take up to about a hundred times a
+// file's size, so this keeps any one of them under half a gigabyte, still many times the
+// largest real one.
+inline constexpr std::uint64_t kSettingsFileLimit = std::uint64_t{4} << 20;
+// No limit but the machine's memory: a source file to lint, a judge's report.
 inline constexpr std::uint64_t kNoReadLimit = UINT64_MAX;
 
 class RegularFile;
@@ -135,18 +140,18 @@ class RegularFile {
 
  private:
   friend class HeldFile;
-  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, bool limit_is_most,
+  RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, std::error_code past_limit,
               std::filesystem::perms permissions)
       : fd_(std::move(fd)),
         size_at_open_(size),
         limit_(limit),
-        limit_is_most_(limit_is_most),
+        past_limit_(past_limit),
         permissions_(permissions) {}
 
   FileDescriptor fd_;
   std::uint64_t size_at_open_ = 0;
-  std::uint64_t limit_ = 0;     // the most bytes the file may yield
-  bool limit_is_most_ = false;  // the limit is the caller's most, not the growth allowed
+  std::uint64_t limit_ = 0;      // the most bytes the file may yield
+  std::error_code past_limit_;  // what reading past it is: the caller's most, or growth
   std::filesystem::perms permissions_ = std::filesystem::perms::none;
 };
 

@@ -184,7 +184,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   const std::string rule_folder = rule_folder_of(rule);
   const auto folder = catalog.folder(rule_folder);
   if (!folder) return std::unexpected(folder.error().chained("cannot read `{}`"));
-  const auto text = folder->read("fixtures/expected.json");
+  const auto text = folder->read("fixtures/expected.json", platform::kSettingsFileLimit);
   if (!text) return std::unexpected(text.error().chained("cannot read `{}`"));
   auto expected = read_expected_verdicts(text->bytes, text->linked);
   if (!expected) {

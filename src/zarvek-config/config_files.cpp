@@ -27,7 +27,7 @@ std::expected<std::string, ConfigError> config_text_of(platform::RegularFile& fi
 }
 
 std::expected<std::string, ConfigError> read_config_text(const std::filesystem::path& path) {
-  auto file = platform::RegularFile::open(AT_FDCWD, path.c_str(), true);
+  auto file = platform::RegularFile::open(AT_FDCWD, path.c_str(), true, platform::kSettingsFileLimit);
   if (!file) return std::unexpected(cannot_read(path, file.error().message()));
   return config_text_of(*file, path);
 }

@@ -89,7 +89,7 @@ std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rul
   std::erase_if(*names, [](const std::string& name) { return !has_yml_extension(name); });
   for (const auto& name : *names) {
     const std::filesystem::path path = *folder / name;
-    auto file = tree->read(name);
+    auto file = tree->read(name, platform::kSettingsFileLimit);
     if (!file) return std::unexpected(file.error().chained("cannot read `{}`"));
     if (!platform::is_valid_utf8(file->bytes)) {
       return std::unexpected(platform::ChainedError("stream did not contain valid UTF-8")

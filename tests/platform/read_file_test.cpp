@@ -121,10 +121,16 @@ TEST(ReadFile, AFileLargerThanItsLimitIsRefusedBeforeAnythingIsRead) {
   // sparse: 2 GiB that take no room on disk
   ASSERT_EQ(::truncate(huge.c_str(), off_t{2} << 30), 0);
   tree.file("ten.txt", "0123456789");
-  const std::string over =
-      "error: it is larger than 64 MiB, the most that zarvek reads of a configuration, catalog, rule, fixture, "
-      "ignore or agents file";
+  const std::string over = "error: it is larger than 64 MiB, the most that zarvek reads of a fixture or agents file";
+  const std::string over_settings =
+      "error: it is larger than 4 MiB, the most that zarvek reads of a configuration, catalog, rule or ignore file";
   EXPECT_EQ(outcome(platform::read_named_file(huge)), over);
+  EXPECT_EQ(outcome(platform::read_named_file(huge, platform::kSettingsFileLimit)), over_settings);
+  // a configuration a little over its limit is refused, where a fixture of that size is read
+  const fs::path five = tree.file("five.toml", "");
+  ASSERT_EQ(::truncate(five.c_str(), off_t{5} << 20), 0);
+  EXPECT_EQ(outcome(platform::read_named_file(five, platform::kSettingsFileLimit)), over_settings);
+  EXPECT_EQ(platform::read_named_file(five).value_or("").size(), std::size_t{5} << 20);
   // a source file to lint is opened whatever its size
   EXPECT_TRUE(platform::RegularFile::open(AT_FDCWD, huge.c_str(), false, platform::kNoReadLimit));
   struct Case {

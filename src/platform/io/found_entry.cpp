@@ -86,7 +86,7 @@ std::expected<std::optional<FoundFile>, FoundEntryError> open_found_file(int fol
   // is not woken, and a link's target is opened only where it may lead.
   const auto opened = [](const HeldFile& entry,
                          bool linked) -> std::expected<std::optional<FoundFile>, FoundEntryError> {
-    auto file = entry.open();
+    auto file = entry.open(kSettingsFileLimit);
     if (!file) return std::unexpected(FoundEntryError{false, false, file.error()});
     return FoundFile{std::move(*file), linked};
   };

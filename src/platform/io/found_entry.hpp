@@ -51,7 +51,8 @@ struct FoundFile {
   bool linked = false;  // reached through a symbolic link
 };
 
-// The regular file `name` of the open folder `folder_fd`, named `path` in warnings.
+// The regular file `name` of the open folder `folder_fd`, named `path` in warnings: a
+// configuration, opened to be read within `kSettingsFileLimit`.
 std::expected<std::optional<FoundFile>, FoundEntryError> open_found_file(int folder_fd, std::string_view name,
                                                                          const std::filesystem::path& path,
                                                                          const SearchTrust& trust,

@@ -160,14 +160,14 @@ std::expected<RepositoryTree::Held, TreeReadError> RepositoryTree::hold(const st
   return Held{std::move(reached->folder), std::move(*entry), linked};
 }
 
-std::expected<TreeFile, TreeReadError> RepositoryTree::read(const fs::path& relative) const {
+std::expected<TreeFile, TreeReadError> RepositoryTree::read(const fs::path& relative, std::uint64_t most) const {
   const fs::path at = shown_ / relative;
   const auto parts = names_of(relative);
   if (!parts) return std::unexpected(system_error(parts.error(), at));
   if (parts->empty()) return std::unexpected(system_error(std::make_error_code(std::errc::is_a_directory), at));
   auto held = hold(*parts, at);
   if (!held) return std::unexpected(std::move(held.error()));
-  auto file = held->entry.open();
+  auto file = held->entry.open(most);
   if (!file) return std::unexpected(system_error(file.error(), at));
   const fs::perms permissions = file->permissions();
   auto bytes = file->read_all();

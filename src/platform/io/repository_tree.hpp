@@ -36,6 +36,7 @@
 #include "platform/chained_error.hpp"
 #include "platform/file_descriptor.hpp"
 #include "platform/io/folder_identity.hpp"
+#include "platform/read_file.hpp"
 
 namespace platform {
 
@@ -103,9 +104,11 @@ class RepositoryTree {
                               bool linked = false);
 
   // The regular file at `relative` (names joined by "/"; no "..", not absolute), held and judged
-  // before it is opened for reading, and read whole within the reader's limit of a file that
-  // tells the program what to do (`platform/read_file.hpp`).
-  std::expected<TreeFile, TreeReadError> read(const std::filesystem::path& relative) const;
+  // before it is opened for reading, and read whole within `most`, the reader's limit of its
+  // kind of file (`platform/read_file.hpp`): a configuration, catalog or rule file is read within
+  // `kSettingsFileLimit`, a fixture or an agents file within `kWholeFileLimit`.
+  std::expected<TreeFile, TreeReadError> read(const std::filesystem::path& relative,
+                                              std::uint64_t most = kWholeFileLimit) const;
 
   // What the entry at `relative` is: opened under the link rule as `read` opens it, so a link
   // that leaves the bounds is refused here too, but only looked at (a named pipe is not waited

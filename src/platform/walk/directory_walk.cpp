@@ -51,7 +51,7 @@ struct FolderWork {
 };
 
 // The whole text of an ignore file `name` in the open folder (through a link only with
-// `follow`), within the limit of a file read whole; none when it is absent or not a regular
+// `follow`), within the limit of an ignore file; none when it is absent or not a regular
 // file, or when `trust` is given and does not admit its owner (`path` naming it), neither of
 // them opened for reading; an error when it cannot be read.
 std::optional<std::string> read_small_file(int folder_fd, const char* name, bool follow, std::error_code& error,
@@ -65,7 +65,8 @@ std::optional<std::string> read_small_file(int folder_fd, const char* name, bool
   if (held && trust != nullptr && !trust->admits(path, held->owner(), holder_owner(folder_fd, name))) {
     return std::nullopt;
   }
-  auto file = held ? held->open() : std::expected<RegularFile, std::error_code>(std::unexpected(held.error()));
+  auto file = held ? held->open(kSettingsFileLimit)
+                   : std::expected<RegularFile, std::error_code>(std::unexpected(held.error()));
   if (!file) {
     if (!absent(file.error())) error = file.error();
     return std::nullopt;

@@ -83,7 +83,7 @@ std::optional<std::string> global_excludes_path() {
   }
   std::optional<std::string> setting;
   const auto consider = [&](const std::string& path) {
-    if (const auto text = read_named_file(path)) {
+    if (const auto text = read_named_file(path, kSettingsFileLimit)) {
       if (auto found = excludes_file_setting(*text)) setting = std::move(found);
     }
   };
