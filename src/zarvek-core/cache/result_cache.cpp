@@ -102,7 +102,8 @@ std::optional<StoredCache> read_stored_cache(const CacheFolder& folder) {
   if (folder.path().empty()) return std::nullopt;
   auto opened = open_cache_folder(folder, false);
   if (!opened) return std::nullopt;
-  auto bytes = platform::read_whole_file_at(opened->fd.get(), kCacheFileName, platform::kNoReadLimit);
+  // a file too large to be a cache is refused before any of it is read
+  auto bytes = platform::read_whole_file_at(opened->fd.get(), kCacheFileName, kCacheFileLimit);
   if (!bytes) return std::nullopt;
   return read_cache_json(*bytes);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@
 namespace zarvek_core {
 
 inline constexpr std::string_view kCacheFileName = "lint-cache.json";
+
+// The largest cache file read: many times the cache of a project of a million files. A larger
+// one cannot be a cache that this program wrote for a real project (a file committed in its
+// place, say), and is dropped unread, as a cache of another fingerprint is dropped.
+inline constexpr std::uint64_t kCacheFileLimit = std::uint64_t{128} << 20;
 
 // The cache folder in two parts. `trusted` is the user's own path, whose links are followed:
 // the project root as the run found it, or a folder named with `--cache-dir`. `guarded` lies
@@ -48,7 +54,7 @@ struct ResultCache {
 };
 
 // Never fails and prints nothing: a missing, unreadable, malformed or foreign cache file (or
-// one reached through a symbolic link) gives no entries.
+// one reached through a symbolic link, or one larger than `kCacheFileLimit`) gives no entries.
 ResultCache open_result_cache(const CacheFolder& folder, std::string_view fingerprint);
 
 // The two halves of `open_result_cache`, for a caller that reads the file before it knows the
