@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "platform/read_file.hpp"
+#include "platform/io/folder_at.hpp"
 #include "platform/reader/shown_path.hpp"
 #include "platform/text/utf8.hpp"
 #include "zarvek-authoring/export_files.hpp"
@@ -17,6 +17,7 @@
 #include "zarvek-core/document.hpp"
 #include "zarvek-core/file_walk.hpp"
 #include "zarvek-core/paths.hpp"
+#include "zarvek-core/read_source.hpp"
 #include "zarvek-core/suppress/scan_suppressions.hpp"
 #include "zarvek-lint/finish_diagnostics.hpp"
 #include "zarvek-lint/lint_session.hpp"
@@ -67,11 +68,22 @@ std::optional<zarvek_core::AllFilesFilters> walk_filters(const zarvek_lint::Shar
   };
 }
 
-// The text of a project file, or none when it cannot be read or is not UTF-8.
-std::optional<std::string> read_project_file(const std::filesystem::path& root, std::string_view path) {
-  auto bytes = platform::read_named_file(root / path, platform::kNoReadLimit);
-  if (!bytes || !platform::is_valid_utf8(*bytes)) return std::nullopt;
-  return std::move(*bytes);
+// The text of a file that the walk found below the open project root, read as `lint` reads a
+// walked file: its folders opened from the root one by one and never through a link, the file
+// itself judged before it is opened and never through a link, a binary one read no further
+// than its first bytes, and any size read whole. None when it cannot be read, is binary or is
+// not UTF-8.
+std::optional<std::string_view> read_project_file(const platform::FileDescriptor& root, std::string_view path,
+                                                  zarvek_core::ReadBuffer& buffer) {
+  const std::filesystem::path relative(path);
+  const auto folder = platform::open_folder_below(root, relative.parent_path(), false);
+  if (!folder) return std::nullopt;
+  const zarvek_core::SourceRead read = zarvek_core::read_planned_source(
+      zarvek_core::SourcePlan{std::string(path), std::nullopt, true}, folder->fd.get(), relative.filename().string(),
+      false, buffer);
+  const auto* done = std::get_if<zarvek_core::SourceRead::Read>(&read.outcome);
+  if (done == nullptr || done->binary || !platform::is_valid_utf8(done->bytes)) return std::nullopt;
+  return done->bytes;
 }
 
 // The files each selected rule applies to: a provisional whole-file finding per candidate pair,
@@ -93,8 +105,12 @@ std::map<std::string_view, std::set<std::string>> applicable_files(const zarvek_
   const zarvek_core::SuppressionContext context = zarvek_lint::prepare_suppressions(rules);
   const zarvek_core::RuleRan every_rule_ran = [](std::string_view) { return zarvek_core::RuleRun::Ran; };
   std::vector<Diagnostic> remaining;
+  // A root that cannot be opened leaves every file unread, so every candidate rule applies.
+  const auto opened_root = platform::open_folder(root, platform::FolderAccess::Search);
+  zarvek_core::ReadBuffer buffer;
   for (auto& [path, findings] : by_file) {
-    if (const auto text = read_project_file(root, path)) {
+    const auto text = opened_root ? read_project_file(*opened_root, path, buffer) : std::nullopt;
+    if (text) {
       const auto document = zarvek_core::Document::from_bytes(path, *text);
       zarvek_core::scan_suppressions(context, document, every_rule_ran, findings, false);
     }
