@@ -25,9 +25,11 @@
 #include "zarvek-authoring/fixture_copy.hpp"
 #include "zarvek-authoring/rules_commands.hpp"
 #include "zarvek-catalog/value_sets.hpp"
+#include "zarvek-core/cache/result_cache.hpp"
 #include "zarvek-core/run_issue.hpp"
 #include "zarvek-ext/timeouts.hpp"
 #include "zarvek-project/error_output.hpp"
+#include "zarvek-project/project.hpp"
 
 namespace zarvek_authoring {
 
@@ -44,10 +46,12 @@ constexpr CopyTexts kCopyTexts{"read {}", "", "copy {}"};
 struct ConformContext {
   fs::path executable;
   fs::path scratch_root = ".zarvek/conformance";
+  // The scratch root is kept by the rule of `rules test`'s scratch folders and of a lint run's
+  // cache: only in folders of the runner, of root or of a user who controls the working folder.
+  zarvek_core::CacheFolder scratch_folder{{}, scratch_root, zarvek_project::command_trust({})};
   std::vector<ConformMode> modes;
   std::optional<std::string> catalog_name;  // a project catalog only
-  // The catalog's folder, whose links stay inside it, copied into every scratch project; a
-  // project catalog only.
+  // The catalog's folder, copied into every scratch project; a project catalog only.
   const RepositoryTree* catalog_copy = nullptr;
 };
 
@@ -114,7 +118,7 @@ std::expected<std::vector<std::string>, ChainedError> fixture_arguments(const Re
 // An outer configuration above the scratch project must not change what the child reports, so
 // a project whose fixtures bring no configuration of their own gets an empty one.
 std::expected<void, ChainedError> keep_configuration_inside(const platform::FileDescriptor& scratch) {
-  if (auto text = platform::read_whole_file_at(scratch.get(), "pyproject.toml")) {
+  if (auto text = platform::read_whole_file_at(scratch.get(), "pyproject.toml", platform::kSettingsFileLimit)) {
     auto document = platform::toml::parse_toml(*text);
     const auto* table = document ? document->as_table() : nullptr;
     const auto* tool = table ? table->find("tool") : nullptr;
@@ -160,6 +164,9 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   const fs::path fixtures = rule_fixtures.shown() / side_path;
   // The scratch folders lie in the working folder, and nothing below it that leads elsewhere
   // (a link that a repository ships in `.zarvek/conformance`) is followed.
+  if (auto made = zarvek_core::ensure_cache_dir(context.scratch_folder); !made) {
+    return std::unexpected(std::move(made.error()));
+  }
   const platform::WritePlace parent{{}, context.scratch_root / rule_id / mode.name};
   const fs::path scratch = parent.path() / name_of(side);
   auto folder = fresh_scratch(parent, name_of(side));
@@ -242,7 +249,7 @@ std::expected<std::optional<ExpectedFindings>, ChainedError> read_expected_findi
   auto fixtures = rule.folder("fixtures");
   if (!fixtures && fixtures.error().refused_link()) return read_error(fixtures.error());
   if (!fixtures || fixtures->kind_of("expected.json") != platform::EntryKind::File) return std::nullopt;
-  auto text = fixtures->read("expected.json");
+  auto text = fixtures->read("expected.json", platform::kSettingsFileLimit);
   if (!text) return read_error(text.error());
   auto document = platform::json::parse_json(text->bytes);
   if (!document) return fail(fmt::format("{} is not JSON", shown_path(path)));
@@ -349,14 +356,12 @@ std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& 
   // in a file reached through a link is told by its place.
   const auto loaded = load_catalog_folder(*catalog, args.catalog);
   if (!loaded) return std::unexpected(loaded.error());
-  // A project catalog is copied whole into every scratch project, so its links may not leave it.
-  std::optional<RepositoryTree> copy;
+  // A project catalog is copied whole into every scratch project, as the child reads it there:
+  // its links are followed where `lint` follows them, within the repository that holds it, and
+  // what they lead to is copied.
   if (loaded->name) {
-    auto confined = catalog->confined("the folder of its catalog");
-    if (!confined) return read_error(confined.error());
-    copy = std::move(*confined);
     context.catalog_name = loaded->name;
-    context.catalog_copy = &*copy;
+    context.catalog_copy = &*catalog;
   }
   auto results = conform_catalog(context, *loaded, *catalog);
   if (!results) return std::unexpected(results.error());

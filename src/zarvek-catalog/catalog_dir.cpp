@@ -59,7 +59,7 @@ struct WalkFolder {
 class CatalogFileList {
  public:
   std::expected<void, IoError> add(const WalkFolder& folder, const std::string& name) {
-    auto file = folder.tree.read(name);
+    auto file = folder.tree.read(name, platform::kSettingsFileLimit);
     if (!file) return std::unexpected(file_read_error(file.error()));
     if (!platform::is_valid_utf8(file->bytes)) return std::unexpected(not_utf8());
     std::string relative = folder.below(name);
@@ -67,8 +67,18 @@ class CatalogFileList {
     files_.push_back(CatalogFile{std::move(relative), std::move(file->bytes), file->linked});
     return {};
   }
+  // The file `name` when it is there: what is absent (a link that leads nowhere included) or a
+  // folder is left out; anything else is read, so that a named pipe, a socket, a device, a link
+  // round a loop or one that leaves the catalog's bounds is refused as a link to a file outside
+  // them is, and never passed over in silence.
   std::expected<void, IoError> add_if_file(const WalkFolder& folder, const std::string& name) {
-    if (folder.tree.kind_of(name) != EntryKind::File) return {};
+    const auto entry = folder.tree.look(name);
+    if (!entry && !entry.error().refused_link() &&
+        (entry.error().code == std::errc::no_such_file_or_directory ||
+         entry.error().code == std::errc::not_a_directory)) {
+      return {};
+    }
+    if (entry && entry->kind == EntryKind::Folder) return {};
     return add(folder, name);
   }
   std::vector<CatalogFile> take() { return std::move(files_); }
@@ -107,8 +117,8 @@ std::expected<void, IoError> read_rule_folder(const WalkFolder& rule, CatalogFil
   const auto names = rule.tree.names();
   if (!names) return std::unexpected(read_error(names.error()));
   for (const std::string& name : *names) {
-    if (!is_implementation_file(platform::utf8_lossy(name)) || rule.tree.kind_of(name) != EntryKind::File) continue;
-    if (auto added = list.add(rule, name); !added) return added;
+    if (!is_implementation_file(platform::utf8_lossy(name))) continue;
+    if (auto added = list.add_if_file(rule, name); !added) return added;
   }
   if (rule.tree.kind_of("config") != EntryKind::Folder) return {};
   auto config_tree = rule.tree.folder("config");
@@ -117,8 +127,8 @@ std::expected<void, IoError> read_rule_folder(const WalkFolder& rule, CatalogFil
   const auto fragments = config.tree.names();
   if (!fragments) return std::unexpected(read_error(fragments.error()));
   for (const std::string& name : *fragments) {
-    if (config.tree.kind_of(name) != EntryKind::File || !has_toml_extension(platform::utf8_lossy(name))) continue;
-    if (auto added = list.add(config, name); !added) return added;
+    if (!has_toml_extension(platform::utf8_lossy(name))) continue;
+    if (auto added = list.add_if_file(config, name); !added) return added;
   }
   return {};
 }

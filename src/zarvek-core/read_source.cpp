@@ -20,9 +20,13 @@ SourceRead failed(std::string display, std::string message) {
   return SourceRead{SourceRead::Failed{ReadIssue{std::move(display), std::move(message)}}};
 }
 
-// A vanished file is skipped; any other error is the file's issue.
-SourceRead from_error(std::string display, const std::error_code& error) {
+// A vanished file is skipped; any other error is the file's issue. A walked file (`follow_links`
+// off) that has become a link since the walk found it is neither read nor a run issue.
+SourceRead from_error(std::string display, const std::error_code& error, bool follow_links) {
   if (error == std::errc::no_such_file_or_directory) return SourceRead{SourceRead::Skipped{}};
+  if (!follow_links && error == std::errc::too_many_symbolic_link_levels) {
+    return SourceRead{SourceRead::Failed{ReadIssue{std::move(display), std::string(kWalkedLinkMessage), true}}};
+  }
   return failed(std::move(display), error.message());
 }
 
@@ -62,16 +66,16 @@ SourceRead read_planned_source(SourcePlan plan, int folder_fd, const std::string
   if (buffer.size() == 0) buffer.grow();
   // every file is linted, whatever its size: its memory follows its size, as its parse's budget does
   auto file = platform::RegularFile::open(folder_fd, name.c_str(), follow_links, platform::kNoReadLimit);
-  if (!file) return from_error(std::move(plan.display), file.error());
+  if (!file) return from_error(std::move(plan.display), file.error(), follow_links);
   // the binary test looks at the first bytes only, and a binary file is read no further
   auto length = file->read(buffer.bytes(), 0, kBinaryWindow);
-  if (!length) return from_error(std::move(plan.display), length.error());
+  if (!length) return from_error(std::move(plan.display), length.error(), follow_links);
   const std::size_t window = std::min(*length, kBinaryWindow);
   if (std::memchr(buffer.bytes().data(), 0, window) != nullptr) {
     return SourceRead{SourceRead::Read{std::move(plan.display), std::move(plan.selection), {}, true}};
   }
   length = file->read(buffer.bytes(), *length);
-  if (!length) return from_error(std::move(plan.display), length.error());
+  if (!length) return from_error(std::move(plan.display), length.error(), follow_links);
   return SourceRead{SourceRead::Read{std::move(plan.display), std::move(plan.selection),
                                      std::string_view(buffer.bytes().data(), *length), false}};
 }

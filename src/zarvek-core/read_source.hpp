@@ -79,9 +79,13 @@ SourcePlan plan_source(const LintEngine& engine, std::string_view base, std::str
 // is only asked for where it makes that choice.
 SourcePlan plan_reading_source(const LintEngine& engine, std::string_view base, std::string_view path);
 
+// What a walked file that has become a symbolic link is, as its `io-error` finding says.
+inline constexpr std::string_view kWalkedLinkMessage = "a symbolic link, which a walk does not follow";
+
 // Carries out `plan`: without `read` the result holds no bytes; otherwise the file `name`,
 // relative to the folder `folder_fd` (AT_FDCWD for the working folder), is read into `buffer`.
-// A name holding a NUL byte fails with "file name contained an unexpected NUL byte".
+// A name holding a NUL byte fails with "file name contained an unexpected NUL byte". Without
+// `follow_links` a name that is a link by now fails as a `file_finding` issue that says so.
 SourceRead read_planned_source(SourcePlan plan, int folder_fd, const std::string& name, bool follow_links,
                                ReadBuffer& buffer);
 

@@ -12,6 +12,10 @@ namespace zarvek_core {
 struct ReadIssue {
   std::string path;     // the display path
   std::string message;  // the failing operation's own wording (for I/O, the system's text)
+  // A file that a walk found and that was a symbolic link by the time it was opened: as the
+  // walk follows no link, it is not read, and it is told as that file's `io-error` finding, as
+  // a file named on the command line that cannot be read is, rather than as a run issue.
+  bool file_finding = false;
 
   friend bool operator==(const ReadIssue&, const ReadIssue&) = default;
 };

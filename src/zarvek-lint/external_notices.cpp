@@ -18,14 +18,26 @@ namespace {
 
 using zarvek_core::ExternalConfigCheck;
 
-// The project file, none when it cannot be read as UTF-8: absent, written to lie outside the
-// root, or reached through a link out of the root or into a `.git` folder.
-std::optional<platform::TreeFile> read_project_file(const platform::RepositoryTree* root, std::string_view target) {
+// What became of reading the project file: its text, or why there is none.
+struct ProjectFile {
+  std::optional<platform::TreeFile> file;
+  // When there is none: absent (also written to lie outside the root, or reached through a link
+  // out of the root or into a `.git` folder), or there and unreadable for this reason (a named
+  // pipe, a socket or a device, a file over the limit of a configuration, no permission).
+  std::optional<std::string> unreadable;
+};
+
+ProjectFile read_project_file(const platform::RepositoryTree* root, std::string_view target) {
   const auto path = zarvek_core::config_target_path(target);
-  if (!path || root == nullptr) return std::nullopt;
-  auto file = root->read(*path);
-  if (!file || !platform::is_valid_utf8(file->bytes)) return std::nullopt;
-  return std::move(*file);
+  if (!path || root == nullptr) return {};
+  auto file = root->read(*path, platform::kSettingsFileLimit);
+  if (file) return {std::move(*file), std::nullopt};
+  const platform::TreeReadError& error = file.error();
+  if (error.refused_link() || error.code == std::errc::no_such_file_or_directory ||
+      error.code == std::errc::not_a_directory) {
+    return {};
+  }
+  return {std::nullopt, error.code.message()};
 }
 
 // The parsed root table of a TOML text, or the reader's own description of the problem.
@@ -42,18 +54,25 @@ std::optional<std::string> check_message(const platform::RepositoryTree* root, c
   const std::string subject = check.standard ? fmt::format("`{}` ({})", check.rule, *check.standard)
                                              : fmt::format("`{}`", check.rule);
   const std::string explain = fmt::format("`zarvek explain {}`", check.rule);
-  const auto file = read_project_file(root, check.target);
+  const ProjectFile project_file = read_project_file(root, check.target);
+  if (project_file.unreadable) {
+    return fmt::format("{} cannot be read, so zarvek cannot find the configuration of {} that {} needs: {}",
+                       check.target, check.tool, subject, *project_file.unreadable);
+  }
+  const auto& file = project_file.file;
   if (!file) {
     return fmt::format("{} does not exist, and {} needs it for {}: {} shows what goes in it", check.target, check.tool,
                        subject, explain);
   }
+  const auto not_toml = [&](std::string_view problem) {
+    return fmt::format("{} is not TOML, so zarvek cannot find the configuration of {} that {} needs: {}", check.target,
+                       check.tool, subject, problem);
+  };
+  if (!platform::is_valid_utf8(file->bytes)) return not_toml("the content is not valid UTF-8");
   const auto table = parse_table(file->bytes);
   if (!table) {
     // a file reached through a link may be any file of the repository: nothing of it is told
-    const std::string problem = file->linked ? platform::reader::linked_file_problem(std::nullopt, "TOML file")
-                                             : table.error();
-    return fmt::format("{} is not TOML, so zarvek cannot find the configuration of {} that {} needs: {}", check.target,
-                       check.tool, subject, problem);
+    return not_toml(file->linked ? platform::reader::linked_file_problem(std::nullopt, "TOML file") : table.error());
   }
   const auto fragment = parse_table(check.fragment);
   if (fragment && zarvek_core::toml_table_contains(*table, *fragment)) return std::nullopt;

@@ -177,11 +177,12 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
 
   std::stable_sort(linted.read_issues.begin(), linted.read_issues.end(),
                    [](const ReadIssue& a, const ReadIssue& b) { return a.path < b.path; });
+  std::vector<Diagnostic> findings = take_file_findings(linted.read_issues, session.io_error_active);
   std::vector<RunIssue> issues;
   for (auto& issue : linted.read_issues) issues.push_back(RunIssue::from_read_issue(std::move(issue)));
   append(issues, session.engine.scan_issues->take());
 
-  std::vector<Diagnostic> findings = std::move(linted.findings);
+  append(findings, std::move(linted.findings));
   if (args.ext) {
     auto run = run_command_line_extension(*args.ext, linted.kept, args.batch, args.timings);
     append(findings, std::move(run.findings));

@@ -28,14 +28,16 @@ bool force_excluded(const LintEngine& engine, std::string_view shown) {
 }
 
 // Whether the argument can be opened for reading; the error text when it cannot. It is held
-// first and opened only when it is a regular file, so a FIFO or a device is never opened (no
-// writer is woken, no driver called): reading it refuses it later, as for a file of a walk. A
-// socket, which cannot be opened at all, is "not a regular file" here.
+// first and opened only when it is a regular file, so a named pipe or a device is never opened
+// (no writer is woken, no driver called): like a socket, which cannot be opened at all, it is
+// "not a regular file" here, whatever link named it.
 std::optional<std::string> open_error(const std::string& argument) {
   if (argument.find('\0') != std::string::npos) return "file name contained an unexpected NUL byte";
   const auto held = platform::HeldFile::hold(AT_FDCWD, argument.c_str(), true);
   if (!held) return held.error().message();
-  if (S_ISSOCK(held->mode())) return platform::make_error_code(platform::FileReadError::NotRegularFile).message();
+  if (!held->regular() && !held->folder()) {
+    return platform::make_error_code(platform::FileReadError::NotRegularFile).message();
+  }
   if (!held->regular()) return std::nullopt;
   // the reader's own refusals (a file larger than memory) are told when the file is read
   const auto file = held->open(platform::kNoReadLimit);
@@ -59,6 +61,21 @@ zarvek_core::Diagnostic argument_io_error(std::string_view base, std::string_vie
   if (argument.ends_with('/') && !shown.ends_with('/')) shown += '/';
   return zarvek_core::file_level_diagnostic(std::move(shown), "io-error", zarvek_core::DiagnosticSeverity::Error,
                                             std::move(message));
+}
+
+std::vector<zarvek_core::Diagnostic> take_file_findings(std::vector<zarvek_core::ReadIssue>& issues,
+                                                        bool io_error_active) {
+  std::vector<zarvek_core::Diagnostic> findings;
+  std::erase_if(issues, [&](zarvek_core::ReadIssue& issue) {
+    if (!issue.file_finding) return false;
+    if (io_error_active) {
+      findings.push_back(zarvek_core::file_level_diagnostic(std::move(issue.path), "io-error",
+                                                            zarvek_core::DiagnosticSeverity::Error,
+                                                            std::move(issue.message)));
+    }
+    return true;
+  });
+  return findings;
 }
 
 LintTargets collect_lint_paths(const LintArgs& args, const LintSession& session, std::string_view base,

@@ -32,4 +32,10 @@ LintTargets collect_lint_paths(const LintArgs& args, const LintSession& session,
 // The `io-error` finding of an argument that cannot be opened.
 zarvek_core::Diagnostic argument_io_error(std::string_view base, std::string_view argument, std::string message);
 
+// Takes out of `issues` those that are a file's own (`file_finding`: a walked file that had
+// become a link) and gives them as that file's `io-error` finding when `io_error_active`; the
+// rest stay run issues, in their order.
+std::vector<zarvek_core::Diagnostic> take_file_findings(std::vector<zarvek_core::ReadIssue>& issues,
+                                                        bool io_error_active);
+
 }  // namespace zarvek_lint

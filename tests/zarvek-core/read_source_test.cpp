@@ -140,7 +140,13 @@ TEST(ReadSource, ProblemsOfOpeningAndReading) {
   EXPECT_EQ(issue_of({base + "/file.txt/below.txt"}), "file.txt/below.txt: Not a directory");
   EXPECT_EQ(issue_of({base + "/folder.txt"}), "folder.txt: Is a directory");
   EXPECT_EQ(issue_of({base + "/pipe.txt"}), "pipe.txt: not a regular file");  // and no wait for a writer
-  EXPECT_EQ(issue_of({base + "/link.txt"}), "link.txt: Too many levels of symbolic links");
+  // a walked file that a link has replaced since the walk found it: not read, and not a run
+  // issue but the file's own finding
+  EXPECT_EQ(issue_of({base + "/link.txt"}), "link.txt: a symbolic link, which a walk does not follow");
+  const auto swapped = read_source(lint, base, {base + "/link.txt"}, buffer, false);
+  EXPECT_TRUE(std::get<SourceRead::Failed>(swapped.outcome).issue.file_finding);
+  EXPECT_FALSE(std::get<SourceRead::Failed>(read_source(lint, base, {base + "/pipe.txt"}, buffer, false).outcome)
+                   .issue.file_finding);
   EXPECT_EQ(issue_of({std::string("bad\0name.txt", 12)}),
             std::string("bad\0name.txt", 12) + ": file name contained an unexpected NUL byte");
   EXPECT_EQ(as_read(read_source(lint, base, {base + "/link.txt", true}, buffer, false)).bytes, "through the link");
