@@ -25,7 +25,8 @@ What is checked, for every run:
   it (lines split at LF, CR and CRLF; leading white space trimmed and ignorable characters
   dropped; "::" at the start; "##[" anywhere): no line is a command, except the workflow
   commands that the GitHub format writes itself, each of which has the shape of the program's
-  own annotation (no value adds a property or a command) and holds no "##[";
+  own annotation (no value adds a property or a command); a "##[" inside one of them is part of
+  that command, which the runner never reads as the older form;
 - a JSON or SARIF output: one JSON document, as the JSON standard reads it; where the value is
   a finding's path, rule or message or a run issue's path, its strings carry the value exactly.
 
@@ -610,7 +611,7 @@ def command_faults(stream_name, text, workflow):
         command = runner_command(line)
         if command is None:
             continue
-        if workflow and command == "::" and OWN_WORKFLOW_LINE.match(line) and "##[" not in line:
+        if workflow and command == "::" and OWN_WORKFLOW_LINE.match(line):
             continue
         faults.append(f"{stream_name} line {number} is a workflow command ({command}): {line!r}")
     return faults
