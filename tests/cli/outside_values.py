@@ -413,14 +413,14 @@ JSON_LINT = ["lint", "--output-format", "json"]
 
 # The sources whose value no command shows, as things stand: the program refuses what holds it
 # without quoting it (a family's description or a rule's summary, aliases, tags or languages
-# with a control in them, an --extra-rules folder that is not there, a SARIF text, an
-# expected.json or an extension's reply that is not JSON), or passes it over (a judged result or
+# with a control in them, a SARIF text, an expected.json or an extension's reply that is not
+# JSON), or passes it over (a judged result or
 # a judge's verdict for a file or rule that is not there, a rule folder of the configuration that
 # is not there, a key a rule document does not know, a noqa code of another tool). Their runs
 # still check that nothing of the value leaks, should a later message quote it; one that starts
 # to show it must leave this set, so that the set stays true.
 NOT_SHOWN = {
-    "configuration rule-dirs", "--extra-rules folder", "family description", "rule summary", "rule aliases",
+    "configuration rule-dirs", "family description", "rule summary", "rule aliases",
     "rule tags", "rule languages", "rule document key", "noqa code", "extension reply", "judge rule id",
     "judge file", "judged path", "judged SARIF text", "expected.json text",
 }
