@@ -52,7 +52,7 @@ std::expected<JsonValue, ExtensionError> judge_reply(std::string_view line, std:
   if (object == nullptr || object->empty()) return std::unexpected(ExtensionError::no_result(method));
   // "error" is looked at first: a reply with both members failed.
   if (const JsonValue* error = parsed->find("error")) {
-    return std::unexpected(ExtensionError::error_reply(method, platform::json::write_json(*error)));
+    return std::unexpected(ExtensionError::error_reply(method, platform::json::json_text(*error)));
   }
   for (auto it = object->rbegin(); it != object->rend(); ++it) {
     if (it->key == "result") return std::move(it->value);

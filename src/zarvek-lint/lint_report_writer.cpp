@@ -101,8 +101,8 @@ std::string_view annotation_level(DiagnosticSeverity severity) {
 
 // The values of a workflow command: "%" and the line breaks take the command's own escape
 // ("%25", "%0D", "%0A"), which the runner decodes, so the annotation shows the breaks; the line
-// writer escapes the other controls and any "##[" of a value, and keeps only the annotation's
-// own leading "::".
+// writer escapes the other controls and keeps the annotation's leading "::" and the "##[" of its
+// values, which the runner reads as parts of that one command.
 WriteResult write_github(const LintReport& report, platform::LineWriter& out) {
   using zarvek_core::escape_workflow_value;
   std::string line;

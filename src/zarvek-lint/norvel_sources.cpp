@@ -82,10 +82,15 @@ std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rul
   if (!folder) return files;
   // The folder is the user's choice; a file in it that is a link is followed only into the
   // repository that holds the folder, outside its `.git`.
+  const auto folder_error = [&](std::string message) {
+    return std::unexpected(platform::ChainedError(std::move(message))
+                               .wrap(fmt::format("cannot read the `--extra-rules` folder `{}`",
+                                                 platform::reader::shown_path(*folder))));
+  };
   const auto tree = platform::RepositoryTree::open_in_repository(*folder, *folder);
-  if (!tree) return std::unexpected(platform::ChainedError(tree.error().message()));
+  if (!tree) return folder_error(tree.error().message());
   auto names = tree->names();
-  if (!names) return std::unexpected(platform::ChainedError(names.error().display()));
+  if (!names) return folder_error(names.error().display());
   std::erase_if(*names, [](const std::string& name) { return !has_yml_extension(name); });
   for (const auto& name : *names) {
     const std::filesystem::path path = *folder / name;

@@ -35,7 +35,7 @@ constexpr std::array<std::string_view, 4> kExportFormatHelp{
 };
 constexpr std::array<std::string_view, 1> kJudgeChoiceHelp{
     "`tolgo audit --json`, in a git repository with the fixtures under "
-    "`.zarvek/judge/<slug>`",
+    "`.zarvek/judge/<rule id>`",
 };
 
 constexpr std::string_view kConfigTip =

@@ -25,7 +25,8 @@ What is checked, for every run:
   it (lines split at LF, CR and CRLF; leading white space trimmed and ignorable characters
   dropped; "::" at the start; "##[" anywhere): no line is a command, except the workflow
   commands that the GitHub format writes itself, each of which has the shape of the program's
-  own annotation (no value adds a property or a command) and holds no "##[";
+  own annotation (no value adds a property or a command); a "##[" inside one of them is part of
+  that command, which the runner never reads as the older form;
 - a JSON or SARIF output: one JSON document, as the JSON standard reads it; where the value is
   a finding's path, rule or message or a run issue's path, its strings carry the value exactly.
 
@@ -412,14 +413,14 @@ JSON_LINT = ["lint", "--output-format", "json"]
 
 # The sources whose value no command shows, as things stand: the program refuses what holds it
 # without quoting it (a family's description or a rule's summary, aliases, tags or languages
-# with a control in them, an --extra-rules folder that is not there, a SARIF text, an
-# expected.json or an extension's reply that is not JSON), or passes it over (a judged result or
+# with a control in them, a SARIF text, an expected.json or an extension's reply that is not
+# JSON), or passes it over (a judged result or
 # a judge's verdict for a file or rule that is not there, a rule folder of the configuration that
 # is not there, a key a rule document does not know, a noqa code of another tool). Their runs
 # still check that nothing of the value leaks, should a later message quote it; one that starts
 # to show it must leave this set, so that the set stays true.
 NOT_SHOWN = {
-    "configuration rule-dirs", "--extra-rules folder", "family description", "rule summary", "rule aliases",
+    "configuration rule-dirs", "family description", "rule summary", "rule aliases",
     "rule tags", "rule languages", "rule document key", "noqa code", "extension reply", "judge rule id",
     "judge file", "judged path", "judged SARIF text", "expected.json text",
 }
@@ -610,7 +611,7 @@ def command_faults(stream_name, text, workflow):
         command = runner_command(line)
         if command is None:
             continue
-        if workflow and command == "::" and OWN_WORKFLOW_LINE.match(line) and "##[" not in line:
+        if workflow and command == "::" and OWN_WORKFLOW_LINE.match(line):
             continue
         faults.append(f"{stream_name} line {number} is a workflow command ({command}): {line!r}")
     return faults

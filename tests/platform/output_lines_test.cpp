@@ -71,13 +71,26 @@ TEST(LineWriter, EachTextIsOneLine) {
   }
 }
 
-// The GitHub report's own annotation keeps its leading "::"; a value inside it is escaped as in
-// any line.
-TEST(LineWriter, OwnCommandKeepsItsMark) {
-  std::string out;
-  platform::StringWriter sink(out);
-  ASSERT_TRUE(platform::LineWriter(sink).own_command("::error file=a.py,title=t::m ##[x\n::error::y"));
-  EXPECT_EQ(out, "::error file=a.py,title=t::m ##\\u{5b}x\\n::error::y\n");
+// The GitHub report's own annotation keeps its leading "::" and the "##[" of its values, which
+// the runner reads as parts of that one command; its controls are escaped as in any line, and a
+// text that does not start with "::" is no command and is escaped whole.
+TEST(LineWriter, OwnCommandKeepsItsMarks) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"a value holding the old form", "::error file=x##[error]y.py,title=t::m ##[x",
+       "::error file=x##[error]y.py,title=t::m ##[x\n"},
+      {"a line break inside", "::error file=a.py,title=t::m\n::error::y ##[z", "::error file=a.py,title=t::m\\n::error::y ##[z\n"},
+      {"not a command", " ::error::m ##[x", " \\u{3a}:error::m ##\\u{5b}x\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    platform::StringWriter sink(out);
+    ASSERT_TRUE(platform::LineWriter(sink).own_command(c.text)) << c.name;
+    EXPECT_EQ(out, c.written) << c.name;
+  }
 }
 
 TEST(LineWriter, LinesInOrderEachWithItsLineFeed) {

@@ -21,6 +21,11 @@ how it is checked (a reader of the rendered page does not see the comments):
     <!-- check: server-options F R --> the block is the initialization options of an editor: a
                                       `zarvek server` started in the project and initialized
                                       with them must publish a finding of rule R for file F
+    <!-- check: exchange CMD -->      the block is what passes between the command CMD, run with
+                                      `sh` in the project's folder, and the Node extensions that
+                                      it starts: "→ " and a line that `zarvek` writes to one,
+                                      "← " and a line that the extension answers, in the order
+                                      written (a `node` first on the `PATH` records them)
     <!-- check: not run: why -->      the block is not run, for the reason given
 
 Commands find the program under test as `zarvek`, and `tolgo` is a stand-in judge that answers
@@ -60,6 +65,37 @@ for side, band, probability in (("valid", "clear", 0.1), ("invalid", "act", 0.9)
             report.append({"file": os.path.join(folder, name), "verdicts": [verdict]})
 print(json.dumps({"byFile": report}))
 sys.exit(1 if any(entry["file"].startswith("invalid/") for entry in report) else 0)
+"""
+
+
+# Stands in for `node` in an exchange check: runs the real one with the same arguments and
+# records every line that passes in either direction before passing it on. The protocol is one
+# request, then its reply, so the record is in the order of the exchange.
+RECORDING_NODE = """#!/usr/bin/env python3
+import os, subprocess, sys, threading
+record = open(os.environ["README_EXCHANGE_RECORD"], "a", encoding="utf-8")
+lock = threading.Lock()
+child = subprocess.Popen([os.environ["README_REAL_NODE"]] + sys.argv[1:], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE)
+def note(mark, line):
+    with lock:
+        record.write(mark + " " + line.decode("utf-8", "backslashreplace").rstrip("\\n") + "\\n")
+        record.flush()
+def requests():
+    try:
+        for line in sys.stdin.buffer:
+            note("\u2192", line)
+            child.stdin.write(line)
+            child.stdin.flush()
+        child.stdin.close()
+    except BrokenPipeError:
+        pass
+threading.Thread(target=requests, daemon=True).start()
+for line in child.stdout:
+    note("\u2190", line)
+    sys.stdout.buffer.write(line)
+    sys.stdout.buffer.flush()
+sys.exit(child.wait())
 """
 
 
@@ -151,6 +187,30 @@ def run_session(project, body):
     if len(outputs) != len(commands) + 1 or outputs[-1]:
         raise ValueError(f"the session did not run to its end: {printed}")
     return "".join(f"$ {command}\n{output}" for (command, _), output in zip(commands, outputs))
+
+
+def run_exchange(project, command):
+    """What passes between the command and the Node extensions it starts, as the block shows it."""
+    real_node = shutil.which("node", path=project.env["PATH"])
+    if real_node is None:
+        raise ValueError("no `node` on the PATH")
+    shim = tempfile.mkdtemp(prefix="zarvek-readme-node-")
+    try:
+        with open(os.path.join(shim, "node"), "w") as f:
+            f.write(RECORDING_NODE)
+        os.chmod(os.path.join(shim, "node"), 0o755)
+        record = os.path.join(shim, "record")
+        open(record, "w").close()
+        env = dict(project.env, PATH=shim + os.pathsep + project.env["PATH"], README_EXCHANGE_RECORD=record,
+                   README_REAL_NODE=real_node)
+        done = subprocess.run(["/bin/sh", "-c", command], cwd=project.root, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=300)
+        if done.returncode not in (0, 1):
+            raise ValueError(f"`{command}` ended with {done.returncode}: {done.stdout.decode()}")
+        with open(record, encoding="utf-8") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(shim, ignore_errors=True)
 
 
 def check_workflow(project, body):
@@ -279,6 +339,12 @@ def main():
                 if seen != item.body:
                     failures.append(f"{where}: the session prints otherwise\n"
                                     + run_cases.diff("session", item.body.encode(), seen.encode()))
+                    rewrites.append((item.start, item.end, seen))
+            elif kind == "exchange":
+                seen = run_exchange(project, rest)
+                if seen != item.body:
+                    failures.append(f"{where}: the exchange goes otherwise\n"
+                                    + run_cases.diff("exchange", item.body.encode(), seen.encode()))
                     rewrites.append((item.start, item.end, seen))
             elif kind == "workflow":
                 failures += [f"{where}: {problem}" for problem in check_workflow(project, item.body)]

@@ -46,6 +46,9 @@ TEST(ExtensionReplies, AreJudgedIntoTheResultOrTheExchangeError) {
       {"shutdown", R"({"result":1,"result":2})", "ok:2"},
       {"lint/files", R"({"error":{"message":"boom","code":-32000}})",
        R"(extension error on `lint/files`: {"code":-32000,"message":"boom"})"},
+      // an error quoted as text: its "##[" is left to the line that shows it, not escaped as in a document
+      {"lint/files", R"({"error":{"message":"x ##[error]y","data":["##\u005b"]}})",
+       R"(extension error on `lint/files`: {"data":["##["],"message":"x ##[error]y"})"},
       {"lint/files", R"({"error":null,"result":{"diagnostics":[]}})", "extension error on `lint/files`: null"},
       {"lint/files", R"({"result":{"diagnostics":[]},"error":"late"})", "extension error on `lint/files`: \"late\""},
       {"lint/files", R"([])", "extension reply to `lint/files` has no result"},

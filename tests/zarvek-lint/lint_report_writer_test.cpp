@@ -111,7 +111,8 @@ TEST(LintReportWriter, EveryFormatOnTheSameFindings) {
 }
 
 // A finding whose path and message read as workflow commands: in no format does a line of the
-// report become one, but the GitHub format's own annotation.
+// report become one, but the GitHub format's own annotation, which the runner reads as that one
+// command and whose values keep their "##[".
 TEST(LintReportWriter, NoValueMakesAWorkflowCommand) {
   const std::vector<Diagnostic> forged = {
       located("  ::error file=f::x.py", "r##[x", DiagnosticSeverity::Warning, "##[error]m\n::error::n")};
@@ -120,7 +121,7 @@ TEST(LintReportWriter, NoValueMakesAWorkflowCommand) {
        "  \\u{3a}:error file=f::x.py:2:3: warning [r##\\u{5b}x] ##\\u{5b}error]m\\n::error::n\n"},
       {zarvek_project::OutputFormat::Github,
        "::warning file=  %3A%3Aerror file=f%3A%3Ax.py,line=2,col=3,endLine=2,endColumn=8,"
-       "title=zarvek (r##\\u{5b}x)::##\\u{5b}error]m%0A::error::n\n"},
+       "title=zarvek (r##[x)::##[error]m%0A::error::n\n"},
       {zarvek_project::OutputFormat::Json,
        "{\"schema_version\":1,\"diagnostics\":[{\"rule\":\"r##\\u005bx\",\"code\":null,\"severity\":\"warning\","
        "\"path\":\"  ::error file=f::x.py\",\"range\":{\"start\":{\"offset\":4,\"line\":2,\"column\":3},"

@@ -72,7 +72,10 @@ TEST(ExtraRuleFiles, AFileThatCannotBeReadIsNamed) {
   };
   const std::string root = tree.root().string();
   const Case cases[] = {
-      {"missing", "No such file or directory"},  // the folder named with --extra-rules
+      // the folder named with --extra-rules
+      {"missing", fmt::format("cannot read the `--extra-rules` folder `{}/missing`: No such file or directory", root)},
+      {"binary/x.yml",
+       fmt::format("cannot read the `--extra-rules` folder `{}/binary/x.yml`: Not a directory", root)},
       {"folder", fmt::format("cannot read `{}/folder/d.yml`: Is a directory", root)},
       {"binary", fmt::format("cannot read `{}/binary/x.yml`: stream did not contain valid UTF-8", root)},
       {"pipe", fmt::format("cannot read `{}/pipe/p.yml`: not a regular file", root)},

@@ -22,7 +22,8 @@
 // terminal nor start a line of its own. Nor is any line one that a CI runner reads as a workflow
 // command (platform/text/runner_commands.hpp): a "::" at its start, after white space, has its
 // first colon written `\u{3a}`, and every "##[" its bracket written `\u{5b}`; only the GitHub
-// report's own annotations, written with `own_command`, keep their leading "::". A text of
+// report's own annotations, written with `own_command`, keep their leading "::" and, as the
+// runner reads them as that command only, any "##[" of their values. A text of
 // several lines that the program lays out itself (a usage, a list of problems, an excerpt of a
 // file, a README) is handed as its lines, so that no value inside one of them can add a line.
 //
@@ -54,7 +55,7 @@ class LineWriter {
   // Writes `text` as one line; the writer's first error, if any.
   WriteResult line(std::string_view text);
   // Writes `text`, a workflow command of the program's own (a GitHub annotation), as one line:
-  // escaped as `line` does, but its leading "::" kept.
+  // its controls escaped as `line` does, but its leading "::" and any "##[" in it kept.
   WriteResult own_command(std::string_view text);
   // Writes each text as one line, in order; stops at the first error.
   WriteResult lines(std::span<const std::string> texts);

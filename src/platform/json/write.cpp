@@ -41,36 +41,8 @@ void append_number(std::string& out, double value) {
   out += text;
 }
 
-}  // namespace
-
-void append_json_scalar(std::string& out, const JsonValue& value) {
-  if (value.is_null()) {
-    out += "null";
-  } else if (const bool* b = value.get_if<bool>()) {
-    out += *b ? "true" : "false";
-  } else if (const auto* i = value.get_if<std::int64_t>()) {
-    out += fmt::format("{}", *i);
-  } else if (const auto* u = value.get_if<std::uint64_t>()) {
-    out += fmt::format("{}", *u);
-  } else if (const auto* d = value.get_if<double>()) {
-    append_number(out, *d);
-  } else if (const auto* s = value.get_if<std::string>()) {
-    append_json_string(out, *s);
-  }
-}
-
-namespace {
-
-// One open array or object: the position of the next element to write.
-struct Frame {
-  const JsonValue* container;
-  std::vector<std::size_t> order;  // member order of an object
-  std::size_t next = 0;
-};
-
-}  // namespace
-
-void append_json_string(std::string& out, std::string_view text) {
+// Appends `text` as a JSON string; with `escape_marks` the `[` of a "##[" as \u005b.
+void append_string(std::string& out, std::string_view text, bool escape_marks) {
   out += '"';
   // Bytes that need no escape are appended in runs, not one by one.
   std::size_t plain = 0;
@@ -80,14 +52,14 @@ void append_json_string(std::string& out, std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) {
       // a character beyond ASCII matters only between the marks; its bytes stay as they are
-      if (marks.watching()) {
+      if (escape_marks && marks.watching()) {
         std::size_t next = i;
         (void)marks.ends_mark(next_code_point(text, next));
         i = next - 1;
       }
       continue;
     }
-    const bool ends_mark = marks.ends_mark(static_cast<char32_t>(byte));
+    const bool ends_mark = marks.ends_mark(static_cast<char32_t>(byte)) && escape_marks;
     if (byte >= 0x20 && c != '"' && c != '\\' && !ends_mark) continue;
     out.append(text.data() + plain, i - plain);
     plain = i + 1;
@@ -106,7 +78,30 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void append_json(std::string& out, const JsonValue& root) {
+void append_scalar(std::string& out, const JsonValue& value, bool escape_marks) {
+  if (value.is_null()) {
+    out += "null";
+  } else if (const bool* b = value.get_if<bool>()) {
+    out += *b ? "true" : "false";
+  } else if (const auto* i = value.get_if<std::int64_t>()) {
+    out += fmt::format("{}", *i);
+  } else if (const auto* u = value.get_if<std::uint64_t>()) {
+    out += fmt::format("{}", *u);
+  } else if (const auto* d = value.get_if<double>()) {
+    append_number(out, *d);
+  } else if (const auto* s = value.get_if<std::string>()) {
+    append_string(out, *s, escape_marks);
+  }
+}
+
+// One open array or object: the position of the next element to write.
+struct Frame {
+  const JsonValue* container;
+  std::vector<std::size_t> order;  // member order of an object
+  std::size_t next = 0;
+};
+
+void append_tree(std::string& out, const JsonValue& root, bool escape_marks) {
   std::vector<Frame> stack;
   // Writes one value; a container is opened and its elements follow from the stack.
   const auto start = [&](const JsonValue& value) {
@@ -117,7 +112,7 @@ void append_json(std::string& out, const JsonValue& root) {
       out += '{';
       stack.push_back(Frame{&value, sorted_members(*object), 0});
     } else {
-      append_json_scalar(out, value);
+      append_scalar(out, value, escape_marks);
     }
   };
   start(root);
@@ -141,16 +136,30 @@ void append_json(std::string& out, const JsonValue& root) {
       }
       if (top.next > 0) out += ',';
       const JsonMember& member = object[top.order[top.next++]];
-      append_json_string(out, member.key);
+      append_string(out, member.key, escape_marks);
       out += ':';
       start(member.value);
     }
   }
 }
 
+}  // namespace
+
+void append_json_scalar(std::string& out, const JsonValue& value) { append_scalar(out, value, true); }
+
+void append_json_string(std::string& out, std::string_view text) { append_string(out, text, true); }
+
+void append_json(std::string& out, const JsonValue& value) { append_tree(out, value, true); }
+
 std::string write_json(const JsonValue& value) {
   std::string out;
-  append_json(out, value);
+  append_tree(out, value, true);
+  return out;
+}
+
+std::string json_text(const JsonValue& value) {
+  std::string out;
+  append_tree(out, value, false);
   return out;
 }
 

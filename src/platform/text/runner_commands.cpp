@@ -53,7 +53,11 @@ bool OldCommandMarks::after_number_signs(char32_t c) {
 }
 
 std::string without_runner_commands(std::string_view line, bool own_command) {
-  const std::size_t colon = own_command ? kNone : leading_command_colon(line);
+  // The runner reads a line that starts with "::" as that command and never looks for the older
+  // form in it: a workflow command of the program's own is written as it is, with the "##[" of
+  // a value inside it too (a file named `x##[error]y.py` is annotated as that file).
+  if (own_command && line.starts_with("::")) return std::string(line);
+  const std::size_t colon = leading_command_colon(line);
   // Most lines hold neither mark: they are returned as they are without a walk through their characters.
   const bool may_hold_old_form = line.find('#') != std::string_view::npos && line.find('[') != std::string_view::npos;
   if (colon == kNone && !may_hold_old_form) return std::string(line);

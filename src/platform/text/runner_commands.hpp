@@ -12,7 +12,10 @@
 // Both are passed over here the same way.
 //
 // The escaped form follows the escapes of a line's controls (platform/reader/messages.hpp): the
-// first colon of such a "::" is written `\u{3a}`, the `[` of such a "##[" `\u{5b}`.
+// first colon of such a "::" is written `\u{3a}`, the `[` of such a "##[" `\u{5b}`. A line that
+// starts with "::" is read as that command only, never as the older form, so a workflow command
+// of the program's own (a GitHub annotation, well formed by its writer) is left as it is, a
+// "##[" in its values included.
 #pragma once
 
 #include <string>
@@ -48,9 +51,9 @@ class OldCommandMarks {
 };
 
 // `line`, one line of output without its line feed and with its controls already escaped, with
-// nothing that the runner would read as a command: a "::" at its start written with its first
-// colon escaped, unless `own_command` (a workflow command of the program's own, whose "::"
-// stays), and the `[` of every "##[" escaped.
+// nothing that the runner would read as a command but the program's own: with `own_command` a
+// line that starts with "::" (a workflow command of the program's own) as it is; any other line
+// with the first colon of a "::" at its start escaped and the `[` of every "##[" escaped.
 std::string without_runner_commands(std::string_view line, bool own_command = false);
 
 }  // namespace platform
