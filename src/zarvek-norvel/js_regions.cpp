@@ -54,11 +54,12 @@ constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "def
 
 // The first word of a line's rest, as `leading_word` reads it but ended at the first white space
 // of the grammars (a no-break space, a line separator): none when the rest starts with such.
+// Other characters from 0x80 up go on in the word, as they go on in a name.
 std::optional<std::string_view> line_word(std::string_view rest) {
   const std::optional<std::string_view> word = leading_word(rest);
   if (!word) return word;
   for (std::size_t i = 0; i < word->size(); ++i) {
-    if (static_cast<unsigned char>((*word)[i]) >= 0x80 && gap_character_at(*word, i) > 0) {
+    if (static_cast<unsigned char>((*word)[i]) >= 0x80 && javascript_gap_at(*word, i) > 0) {
       if (i == 0) return std::nullopt;
       return word->substr(0, i);
     }
@@ -187,7 +188,7 @@ class JsScanner {
   void top_level_line_start() {
     const std::string_view rest = text_.substr(pos_, end_ - pos_);
     const std::optional<std::string_view> word = line_word(rest);
-    const bool column0 = gap_character_at(text_, pos_) == 0 && !rest.starts_with("//") && !rest.starts_with("/*");
+    const bool column0 = javascript_gap_at(text_, pos_) == 0 && !rest.starts_with("//") && !rest.starts_with("/*");
     const bool ended = statement_ended();
     // after a declaration's "}" the line must not go on with the declaration read as an expression
     const bool after_declaration = declaration_done() && column0 &&
@@ -338,14 +339,15 @@ class JsScanner {
     return read_slash(text_, before, dialect_);
   }
 
-  // In JSX a "<" where an expression may start opens an element rather than comparing; but not
-  // after `extends`, which in TSX more often begins a type (`T extends <U>() => U ? A : B`, a
-  // constraint `<T extends <U>() => U>`), where the "<" opens type parameters. Where the text
-  // does not prove which, the scan gives up.
+  // In JSX a "<" where an expression may start opens an element rather than comparing; but in
+  // TSX not after `extends`, which there more often begins a type (`T extends <U>() => U ? A : B`,
+  // a constraint `<T extends <U>() => U>`), where the "<" opens type parameters. JavaScript has no
+  // types: there `class A extends <p/> {}` extends an element. Where the text does not prove
+  // which, the scan gives up.
   bool element_may_start() {
     const SlashReading reading = slash_reading();
     if (reading == SlashReading::Unproven) undecided_ = true;
-    return reading == SlashReading::RegularExpression && word_at_last() != "extends";
+    return reading == SlashReading::RegularExpression && !(dialect_ == JsDialect::Tsx && word_at_last() == "extends");
   }
 
   // A "/" at the current position that the code before it does not prove a division or the
@@ -488,7 +490,7 @@ class JsScanner {
       case '}': close_bracket(byte); return;
       default:
         if (static_cast<unsigned char>(byte) >= 0x80) {
-          if (const std::size_t gap = gap_character_at(text_, pos_); gap > 0) {
+          if (const std::size_t gap = javascript_gap_at(text_, pos_); gap > 0) {
             note_gap(text_.substr(pos_, gap), gap_);
             pos_ += gap - 1;
             return;
