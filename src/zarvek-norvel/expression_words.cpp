@@ -210,13 +210,6 @@ TokenReading token_reading(std::string_view text, const CodeBefore& before, JsDi
 
 }  // namespace
 
-bool begins_token(std::string_view text, std::optional<std::size_t> previous, std::size_t at) {
-  if (!previous || *previous + 1 != at) return true;
-  const auto byte = static_cast<unsigned char>(text[at]);
-  if (is_region_word_byte(byte)) return !is_region_word_byte(static_cast<unsigned char>(text[*previous]));
-  return !((byte == '+' || byte == '-') && text[*previous] == text[at]);
-}
-
 bool expression_follows_word(std::string_view word, JsDialect dialect) {
   return word_in(word, kExpressionWords) ||
          (dialect != JsDialect::JavaScript && word_in(word, kTypeScriptExpressionWords));

@@ -145,9 +145,9 @@ class JsScanner {
   }
 
   void count() {
-    // a token that begins here: keep what came before it
-    const std::optional<std::size_t> previous = seen_ ? std::optional<std::size_t>(last_) : std::nullopt;
-    if (begins_token(text_, previous, pos_)) {
+    if (!seen_ || last_ + 1 != pos_ || !goes_on_with(at(last_), at(pos_))) {
+      // a token that begins here: keep what came before it
+      const std::optional<std::size_t> previous = seen_ ? std::optional<std::size_t>(last_) : std::nullopt;
       if (is_region_word_byte(at(pos_))) before_word_ = previous;
       before_token_ = previous;
       gap_before_token_ = gap_;
@@ -155,6 +155,15 @@ class JsScanner {
     seen_ = true;
     last_ = pos_;
     gap_ = GapBefore{};
+  }
+
+  // Moves the position over the bytes after it, within the range, for which `inert` holds: bytes
+  // that the current mode passes over without a change. No line feed is passed over, nor left
+  // from, so that the pass counts every row and meets every line start.
+  template <typename Inert>
+  void skip_inert(Inert inert) {
+    if (text_[pos_] == '\n') return;
+    while (pos_ + 1 < end_ && text_[pos_ + 1] != '\n' && inert(at(pos_ + 1))) ++pos_;
   }
 
   // The last significant byte is the "}" at `close`, or a ";" with only white space between.
@@ -438,7 +447,7 @@ class JsScanner {
       case '\t':
       case '\v':
       case '\f':
-      case ' ': return;
+      case ' ': return skip_inert([](unsigned char next) { return next == ' ' || next == '\t'; });
       case '<':
       case '-':
         // "<!--" and "-->" open a comment to the end of the line where the grammars' scanner
@@ -497,6 +506,11 @@ class JsScanner {
           }
         }
         count();
+        // the rest of an ASCII name, keyword or number goes on with its first byte
+        if (is_ascii_word_byte(at(pos_))) {
+          skip_inert(is_ascii_word_byte);
+          last_ = pos_;
+        }
         return;
     }
   }
@@ -518,6 +532,10 @@ class JsScanner {
         } else if (byte == quote_ || byte == '\n') {
           mode_ = Mode::Code;
           count();
+        } else {
+          skip_inert([quote = static_cast<unsigned char>(quote_)](unsigned char next) {
+            return next != quote && next != '\\' && next != '\n';
+          });
         }
         return;
       case Mode::Template:
@@ -529,6 +547,8 @@ class JsScanner {
         } else if (byte == '`') {
           mode_ = Mode::Code;
           count();
+        } else {
+          skip_inert([](unsigned char next) { return next != '$' && next != '\\' && next != '`' && next != '\n'; });
         }
         return;
       case Mode::HashBang:
@@ -542,6 +562,9 @@ class JsScanner {
           mode_ = comment_resume_;
           gap_.line_break = true;
           pos_ += 2;
+        } else {
+          // U+2028 and U+2029 begin with 0xE2
+          skip_inert([](unsigned char next) { return next != '\n' && next != '\r' && next != 0xE2; });
         }
         return;
       case Mode::BlockComment:
@@ -550,6 +573,8 @@ class JsScanner {
           ++pos_;
         } else if (byte == '\n' || byte == '\r' || at_line_separator()) {
           gap_.line_break = true;
+        } else {
+          skip_inert([](unsigned char next) { return next != '*' && next != '\n' && next != '\r' && next != 0xE2; });
         }
         return;
       case Mode::RegularExpression:
