@@ -2,6 +2,8 @@
 // runs, unclosed and deeply nested comments) and the statement scanners of partial parses (dense
 // "#", "/", backquotes, unterminated strings and comments, 100,000-deep brackets, JSX). Each runs at
 // several sizes; the fitted complexity and the time per byte show whether the cost stays linear.
+// One leg scans ordinary code: a generated 9 MB JavaScript bundle, the size of the largest files
+// of real trees, whose time per byte is the scanner's cost on the files it meets most.
 // Usage: bench-adversarial [google-benchmark flags]
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_sources.hpp"
 #include "zarvek-norvel/chain_evaluation.hpp"
 #include "zarvek-norvel/chains.hpp"
 #include "zarvek-norvel/js_regions.hpp"
@@ -126,6 +129,20 @@ void BM_Regions(benchmark::State& state, const RegionCase* c) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.SetComplexityN(static_cast<std::int64_t>(text.size()));
 }
+
+// The statement scan of a large ordinary file, top level and nested, as a partial parse of it
+// begins.
+void BM_RegionsOfABundle(benchmark::State& state) {
+  const std::string text = bench_sources::generated_javascript(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto scan = zarvek_norvel::js_regions(text, 0, text.size(), 0, false, zarvek_norvel::JsDialect::JavaScript);
+    if (scan.suspect) state.SkipWithError("the generated bundle is suspect");
+    benchmark::DoNotOptimize(scan);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+BENCHMARK(BM_RegionsOfABundle)->Name("regions/js_bundle")->Arg(9 << 20)->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
   for (const ChainCase& c : chain_cases()) {

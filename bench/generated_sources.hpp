@@ -1,4 +1,5 @@
-// Generated source files for the benchmarks: a large Python file and a large TypeScript file,
+// Generated source files for the benchmarks: a large Python file, a large TypeScript file and a
+// large JavaScript file in the style of a compiled library,
 // made of varied blocks of ordinary code by a fixed pseudo-random sequence, so every run
 // measures the same text.
 #pragma once
@@ -92,6 +93,42 @@ constexpr std::string_view kTypeScriptBlocks[] = {
     "console.log([...mapping{0}.entries()].sort((a, b) => a[1] - b[1]).slice(0, {3}));\n\n",
 };
 
+// Code as a compiler of a large library emits it: functions and objects whose bodies mix
+// divisions, regular expressions, comparisons, templates, strings and comments.
+constexpr std::string_view kJavaScriptBlocks[] = {
+    "    /**\n"
+    "     * Scans the text of node {0} and reports its diagnostics.\n"
+    "     */\n"
+    "    function scanNode{0}(node, sourceFile, options) {{\n"
+    "        var start = node.pos, end = node.end, width = (end - start) / {1};\n"
+    "        if (start < 0 || end > sourceFile.text.length) {{\n"
+    "            return undefined; // nothing to scan\n"
+    "        }}\n"
+    "        for (var i = 0; i < node.children.length; i++) {{\n"
+    "            var child = node.children[i];\n"
+    "            if (child.kind === {2} && /^[A-Z_$][\\w$]*$/.test(child.text)) {{\n"
+    "                diagnostics.push(createDiagnostic(child, \"Unexpected '{{0}}'.\", child.text));\n"
+    "            }}\n"
+    "        }}\n"
+    "        return width > {3} ? Math.floor(width / 2) : width;\n"
+    "    }}\n"
+    "    ts.scanNode{0} = scanNode{0};\n",
+    "    var Diagnostics{0} = {{\n"
+    "        Unterminated_string_literal: diag({1}, 1, \"Unterminated_string_literal_{0}\", \"Unterminated string literal.\"),\n"
+    "        Identifier_expected: diag({2}, 1, 'Identifier_expected_{0}', 'Identifier expected.'),\n"
+    "        Pattern: /(?:^|\\s)([a-z]+)=(\"[^\"]*\"|'[^']*')/gi,\n"
+    "        Message: function (name) {{ return `Cannot find name '${{name}}' in ${{{3} / 2}} files.`; }},\n"
+    "    }};\n",
+    "    function formatCount{0}(count, total) {{\n"
+    "        /* a share of the total, in percent */\n"
+    "        var share = total === 0 ? 0 : Math.round(count * 100 / total);\n"
+    "        while (share >= {1} && count-- > 0) {{\n"
+    "            share = share >>> 1;\n"
+    "        }}\n"
+    "        return share + \"%\" + (count < {2} ? \" (few)\" : \"\");\n"
+    "    }}\n",
+};
+
 // About `lines` lines: the header, then blocks picked and varied by a fixed random sequence.
 inline std::string generate(int lines, std::string header, std::span<const std::string_view> blocks) {
   Lcg rng;
@@ -109,6 +146,17 @@ inline std::string generated_python(int lines = 10000) {
 
 inline std::string generated_typescript(int lines = 10000) {
   return generate(lines, "import { readFileSync } from \"fs\";\n\n", kTypeScriptBlocks);
+}
+
+// About `bytes` bytes of JavaScript, wrapped in one function as a bundle is.
+inline std::string generated_javascript(std::size_t bytes) {
+  Lcg rng;
+  std::string out = "var ts;\n(function (ts) {\n    \"use strict\";\n";
+  for (int n = 1; out.size() < bytes; ++n) {
+    const std::string_view block = kJavaScriptBlocks[rng.next(std::size(kJavaScriptBlocks))];
+    out += fmt::format(fmt::runtime(block), n, rng.next(100) + 1, rng.next(1000), rng.next(50));
+  }
+  return out + "})(ts || (ts = {}));\n";
 }
 
 }  // namespace bench_sources

@@ -51,26 +51,28 @@ unsigned char byte_at(std::string_view text, std::size_t i) { return static_cast
 bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
 // The run of word bytes that ends at `end`, read back no further than one byte past the longest
-// keyword.
+// keyword. A byte from 0x80 up belongs to it when its character may be part of a name: the
+// white space of the grammars (a no-break space glued to a keyword) ends it.
 struct WordRun {
   std::size_t start = 0;
   bool longer_than_keywords = false;  // a name, whatever it is
-  // The grammars read the word as its bytes spell it: ASCII only (bytes from 0x80 up may be a
-  // space of the grammars glued to it, or letters of a longer name), no escape (`a\u{62}in`,
-  // `\u0069f`) and no decorator's "@" right before it.
+  // The grammars read the word as its bytes spell it: ASCII only (characters from 0x80 up are
+  // letters of a longer name), no escape (`a\u{62}in`, `\u0069f`) and no decorator's "@" right
+  // before it.
   bool plain = true;
 };
 
 WordRun word_run_ending_at(std::string_view text, std::size_t end) {
   constexpr std::size_t kLongest = longest_keyword();
-  WordRun run{end, false, true};
-  while (true) {
-    if (byte_at(text, run.start) >= 0x80) run.plain = false;
-    if (run.start == 0 || !is_region_word_byte(byte_at(text, run.start - 1))) break;
+  WordRun run{end, false, byte_at(text, end) < 0x80};
+  while (run.start > 0) {
+    const unsigned char byte = byte_at(text, run.start - 1);
+    if (byte >= 0x80 ? javascript_gap_before(text, run.start) > 0 : !is_region_word_byte(byte)) break;
     if (end - run.start >= kLongest) {
       run.longer_than_keywords = true;
       return run;
     }
+    if (byte >= 0x80) run.plain = false;
     --run.start;
   }
   if (run.start > 0 && std::string_view("\\}@").find(text[run.start - 1]) != std::string_view::npos) {
@@ -208,13 +210,6 @@ TokenReading token_reading(std::string_view text, const CodeBefore& before, JsDi
 
 }  // namespace
 
-bool begins_token(std::string_view text, std::optional<std::size_t> previous, std::size_t at) {
-  if (!previous || *previous + 1 != at) return true;
-  const auto byte = static_cast<unsigned char>(text[at]);
-  if (is_region_word_byte(byte)) return !is_region_word_byte(static_cast<unsigned char>(text[*previous]));
-  return !((byte == '+' || byte == '-') && text[*previous] == text[at]);
-}
-
 bool expression_follows_word(std::string_view word, JsDialect dialect) {
   return word_in(word, kExpressionWords) ||
          (dialect != JsDialect::JavaScript && word_in(word, kTypeScriptExpressionWords));
@@ -277,7 +272,7 @@ CodeBefore code_before_within(std::string_view text, std::size_t from, std::size
   CodeBefore before;
   std::size_t end = to;
   while (end > from + 1) {
-    const std::size_t gap = gap_character_before(text, end);
+    const std::size_t gap = javascript_gap_before(text, end);
     if (gap == 0) break;
     note_gap(text.substr(end - gap, gap), before.gap);
     end -= gap;
@@ -290,7 +285,7 @@ CodeBefore code_before_within(std::string_view text, std::size_t from, std::size
   if (!is_region_word_byte(byte_at(text, end - 1))) return before;
   std::size_t at = word_run_ending_at(text, end - 1).start;
   while (at > from + 1) {
-    const std::size_t gap = gap_character_before(text, at);
+    const std::size_t gap = javascript_gap_before(text, at);
     if (gap == 0) break;
     at -= gap;
   }

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zarvek-norvel/parse_region.hpp"
+
 namespace zarvek_norvel {
 
 // Which grammar of the family reads the text. It decides two things that the bytes do not show:
@@ -70,10 +72,19 @@ struct CodeBefore {
   GapBefore gap_before_operator;
 };
 
+// Whether `byte` goes on with the token of the significant byte `previous` right before it: a
+// word byte after a word byte, and a "+" or "-" after the same.
+inline bool goes_on_with(unsigned char previous, unsigned char byte) {
+  if (is_region_word_byte(byte)) return is_region_word_byte(previous);
+  return (byte == '+' || byte == '-') && previous == byte;
+}
+
 // Whether the byte at `at` begins a token of its own rather than going on with the significant
-// byte `previous` before it: a word byte after a word byte, and a "+" or "-" right after the
-// same, go on.
-bool begins_token(std::string_view text, std::optional<std::size_t> previous, std::size_t at);
+// byte `previous` before it. Inline: the scanners ask it for every significant byte.
+inline bool begins_token(std::string_view text, std::optional<std::size_t> previous, std::size_t at) {
+  return !previous || *previous + 1 != at ||
+         !goes_on_with(static_cast<unsigned char>(text[*previous]), static_cast<unsigned char>(text[at]));
+}
 
 // How a "/" (or a "<", which opens a JSX element where a "/" would open a regular expression)
 // after `before` reads: as the start of an expression, as an operator after one, or unproven.

@@ -54,11 +54,12 @@ constexpr std::array<std::string_view, 5> kDeclarationPrefixes = {"export", "def
 
 // The first word of a line's rest, as `leading_word` reads it but ended at the first white space
 // of the grammars (a no-break space, a line separator): none when the rest starts with such.
+// Other characters from 0x80 up go on in the word, as they go on in a name.
 std::optional<std::string_view> line_word(std::string_view rest) {
   const std::optional<std::string_view> word = leading_word(rest);
   if (!word) return word;
   for (std::size_t i = 0; i < word->size(); ++i) {
-    if (static_cast<unsigned char>((*word)[i]) >= 0x80 && gap_character_at(*word, i) > 0) {
+    if (static_cast<unsigned char>((*word)[i]) >= 0x80 && javascript_gap_at(*word, i) > 0) {
       if (i == 0) return std::nullopt;
       return word->substr(0, i);
     }
@@ -144,9 +145,9 @@ class JsScanner {
   }
 
   void count() {
-    // a token that begins here: keep what came before it
-    const std::optional<std::size_t> previous = seen_ ? std::optional<std::size_t>(last_) : std::nullopt;
-    if (begins_token(text_, previous, pos_)) {
+    if (!seen_ || last_ + 1 != pos_ || !goes_on_with(at(last_), at(pos_))) {
+      // a token that begins here: keep what came before it
+      const std::optional<std::size_t> previous = seen_ ? std::optional<std::size_t>(last_) : std::nullopt;
       if (is_region_word_byte(at(pos_))) before_word_ = previous;
       before_token_ = previous;
       gap_before_token_ = gap_;
@@ -154,6 +155,15 @@ class JsScanner {
     seen_ = true;
     last_ = pos_;
     gap_ = GapBefore{};
+  }
+
+  // Moves the position over the bytes after it, within the range, for which `inert` holds: bytes
+  // that the current mode passes over without a change. No line feed is passed over, nor left
+  // from, so that the pass counts every row and meets every line start.
+  template <typename Inert>
+  void skip_inert(Inert inert) {
+    if (text_[pos_] == '\n') return;
+    while (pos_ + 1 < end_ && text_[pos_ + 1] != '\n' && inert(at(pos_ + 1))) ++pos_;
   }
 
   // The last significant byte is the "}" at `close`, or a ";" with only white space between.
@@ -187,7 +197,7 @@ class JsScanner {
   void top_level_line_start() {
     const std::string_view rest = text_.substr(pos_, end_ - pos_);
     const std::optional<std::string_view> word = line_word(rest);
-    const bool column0 = gap_character_at(text_, pos_) == 0 && !rest.starts_with("//") && !rest.starts_with("/*");
+    const bool column0 = javascript_gap_at(text_, pos_) == 0 && !rest.starts_with("//") && !rest.starts_with("/*");
     const bool ended = statement_ended();
     // after a declaration's "}" the line must not go on with the declaration read as an expression
     const bool after_declaration = declaration_done() && column0 &&
@@ -338,14 +348,15 @@ class JsScanner {
     return read_slash(text_, before, dialect_);
   }
 
-  // In JSX a "<" where an expression may start opens an element rather than comparing; but not
-  // after `extends`, which in TSX more often begins a type (`T extends <U>() => U ? A : B`, a
-  // constraint `<T extends <U>() => U>`), where the "<" opens type parameters. Where the text
-  // does not prove which, the scan gives up.
+  // In JSX a "<" where an expression may start opens an element rather than comparing; but in
+  // TSX not after `extends`, which there more often begins a type (`T extends <U>() => U ? A : B`,
+  // a constraint `<T extends <U>() => U>`), where the "<" opens type parameters. JavaScript has no
+  // types: there `class A extends <p/> {}` extends an element. Where the text does not prove
+  // which, the scan gives up.
   bool element_may_start() {
     const SlashReading reading = slash_reading();
     if (reading == SlashReading::Unproven) undecided_ = true;
-    return reading == SlashReading::RegularExpression && word_at_last() != "extends";
+    return reading == SlashReading::RegularExpression && !(dialect_ == JsDialect::Tsx && word_at_last() == "extends");
   }
 
   // A "/" at the current position that the code before it does not prove a division or the
@@ -436,7 +447,7 @@ class JsScanner {
       case '\t':
       case '\v':
       case '\f':
-      case ' ': return;
+      case ' ': return skip_inert([](unsigned char next) { return next == ' ' || next == '\t'; });
       case '<':
       case '-':
         // "<!--" and "-->" open a comment to the end of the line where the grammars' scanner
@@ -488,13 +499,18 @@ class JsScanner {
       case '}': close_bracket(byte); return;
       default:
         if (static_cast<unsigned char>(byte) >= 0x80) {
-          if (const std::size_t gap = gap_character_at(text_, pos_); gap > 0) {
+          if (const std::size_t gap = javascript_gap_at(text_, pos_); gap > 0) {
             note_gap(text_.substr(pos_, gap), gap_);
             pos_ += gap - 1;
             return;
           }
         }
         count();
+        // the rest of an ASCII name, keyword or number goes on with its first byte
+        if (is_ascii_word_byte(at(pos_))) {
+          skip_inert(is_ascii_word_byte);
+          last_ = pos_;
+        }
         return;
     }
   }
@@ -516,6 +532,10 @@ class JsScanner {
         } else if (byte == quote_ || byte == '\n') {
           mode_ = Mode::Code;
           count();
+        } else {
+          skip_inert([quote = static_cast<unsigned char>(quote_)](unsigned char next) {
+            return next != quote && next != '\\' && next != '\n';
+          });
         }
         return;
       case Mode::Template:
@@ -527,6 +547,8 @@ class JsScanner {
         } else if (byte == '`') {
           mode_ = Mode::Code;
           count();
+        } else {
+          skip_inert([](unsigned char next) { return next != '$' && next != '\\' && next != '`' && next != '\n'; });
         }
         return;
       case Mode::HashBang:
@@ -540,6 +562,9 @@ class JsScanner {
           mode_ = comment_resume_;
           gap_.line_break = true;
           pos_ += 2;
+        } else {
+          // U+2028 and U+2029 begin with 0xE2
+          skip_inert([](unsigned char next) { return next != '\n' && next != '\r' && next != 0xE2; });
         }
         return;
       case Mode::BlockComment:
@@ -548,6 +573,8 @@ class JsScanner {
           ++pos_;
         } else if (byte == '\n' || byte == '\r' || at_line_separator()) {
           gap_.line_break = true;
+        } else {
+          skip_inert([](unsigned char next) { return next != '*' && next != '\n' && next != '\r' && next != 0xE2; });
         }
         return;
       case Mode::RegularExpression:

@@ -50,11 +50,14 @@ inline bool word_in(std::string_view word, std::span<const std::string_view> wor
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// Word bytes of the region scanners.
-inline bool is_region_word_byte(unsigned char byte) {
+// An ASCII letter or digit, "_" or "$".
+inline bool is_ascii_word_byte(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_' ||
-         byte == '$' || byte >= 0x80;
+         byte == '$';
 }
+
+// Word bytes of the region scanners.
+inline bool is_region_word_byte(unsigned char byte) { return is_ascii_word_byte(byte) || byte >= 0x80; }
 
 // The scan of an empty range: one region covering it, not suspect.
 RegionScan empty_range_scan(std::size_t start, std::size_t end, std::size_t row);

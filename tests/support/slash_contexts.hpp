@@ -31,6 +31,17 @@ inline const std::vector<SlashContext>& slash_contexts() {
   static const std::vector<SlashContext> contexts = {
       {"no-break space before typeof", kAllDialects, "x =\u00a0typeof ", "x =\u00a0a "},
       {"no-break space before if", kAllDialects, "\u00a0if (a) ", "x =\u00a0f(a) "},
+      // a word glued to white space of the grammars ends there, however long the white space
+      {"five no-break spaces glued to if", kAllDialects, "\u00a0\u00a0\u00a0\u00a0\u00a0if (a) ",
+       "x =\u00a0\u00a0\u00a0\u00a0\u00a0f(a) "},
+      {"ideographic spaces glued to if", kAllDialects, "\u3000\u3000\u3000\u3000if (a) ",
+       "x =\u3000\u3000\u3000\u3000f(a) "},
+      {"a byte-order mark glued to return", kAllDialects, "function r() { return\ufeff", "function r() { x = a\ufeff",
+       " }"},
+      // characters that other readers take for white space, but the grammars for part of a name
+      {"U+0085 glued to if", kAllDialects, "if (a) ", "if\u0085 (a) "},
+      {"U+180E glued to if", kAllDialects, "if (a) ", "if\u180e (a) "},
+      {"U+0085 glued to return", kAllDialects, "function r() { return ", "function r() { x = return\u0085", " }"},
       {"line separator inside for await", kAllDialects, "async function w() { for\u2028await (x of y) ",
        "async function w() { x = f\u2028(a) ", " }"},
       {"prefix or postfix ++", kAllDialects, "x = ++", "x = a++ "},
@@ -128,6 +139,40 @@ inline std::vector<SlashFile> slash_files() {
             SlashFile{what + ", the template an operand", text, context.dialects, follower.name == "plain"});
       }
     }
+  }
+  return files;
+}
+
+// The code before a "<" that opens a JSX element in the grammars of `dialects`, where a scanner
+// that reads the "<" as a comparison takes the backtick of the element's text for a template.
+struct ElementContext {
+  std::string name;
+  unsigned dialects;
+  std::string lead;
+  std::string close = "";
+};
+
+inline const std::vector<ElementContext>& element_contexts() {
+  static const std::vector<ElementContext> contexts = {
+      {"a class that extends an element", kJs, "class A extends ", " {}"},
+      {"an element after extends in a class expression", kJs, "x = class extends ", " {}"},
+      {"an element after return", kJs | kTsx, "function r() { return ", " }"},
+      {"five no-break spaces glued to if", kJs | kTsx, "\u00a0\u00a0\u00a0\u00a0\u00a0if (a) ", ""},
+      {"a byte-order mark glued to return", kJs | kTsx, "function r() { return\ufeff", " }"},
+  };
+  return contexts;
+}
+
+// Every element context with a backtick in the element's text, and the template of
+// `kTemplateLines` after its line; twenty lines before.
+inline std::vector<SlashFile> element_files() {
+  std::string filler;
+  for (int i = 0; i < 20; ++i) filler += "var a" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  std::vector<SlashFile> files;
+  for (const ElementContext& context : element_contexts()) {
+    std::string text = filler + context.lead + "<p>`</p>" + context.close + ";\nvar t = `\n" + kTemplateLines +
+                       "`;\n// `\n";
+    files.push_back(SlashFile{context.name, std::move(text), context.dialects, true});
   }
   return files;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -413,6 +414,32 @@ TEST(JsRegions, BodiesAndRows) {
   EXPECT_EQ(scan.regions[0].start_row, 0u);
   EXPECT_EQ(scan.regions[0].end_row, 3u);
   EXPECT_EQ(scan.regions[1].end_row, 4u);
+}
+
+// The rows of every region are those of its offsets, whatever mode the line feeds before it are
+// read in: a template, a string cut by a line feed, comments, names, spaces and JSX text.
+TEST(JsRegions, RowsCountEveryLineFeed) {
+  const std::vector<std::string> texts = {
+      "let a = `\n\nx\n  \n`;\nlet b;\n",
+      "let a = `${b}\n`;\nlet c = '\nlet d;\n",
+      "let a = 1; // c\n// d\n\nlet b = 2; /* x\n\n y */\nlet c;\n",
+      "let name;\nlet other_name;   \n\t\n  let x;\n",
+      "let a = <p>\n text\n\n</p>;\nlet b;\n",
+      "let a = /x/\nlet b = \"\\\n\";\nlet c;\n",
+  };
+  const auto row_of = [](const std::string& text, std::size_t offset) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+  };
+  for (const std::string& text : texts) {
+    for (const bool nested : {false, true}) {
+      const RegionScan scan = js_regions(text, 0, text.size(), 0, nested, JsDialect::JavaScript);
+      EXPECT_GT(scan.regions.size(), 1u) << text;
+      for (const ParseRegion& region : scan.regions) {
+        EXPECT_EQ(region.start_row, row_of(text, region.start)) << text << " at " << region.start;
+        EXPECT_EQ(region.end_row, row_of(text, region.end)) << text << " at " << region.end;
+      }
+    }
+  }
 }
 
 TEST(JsRegions, NestedStatements) {

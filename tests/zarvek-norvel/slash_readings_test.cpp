@@ -57,14 +57,15 @@ std::string shown(const std::string& text) {
   return out;
 }
 
-TEST(SlashReadings, EveryContextInBothReadingsGivesTheFindingsOfTheWholeParse) {
+// The files of `files` that a grammar reads without error, scanned with regions and without:
+// the number compared, and a failure for each whose findings differ (the first eight shown).
+std::size_t expect_findings_of_the_whole_parse(const std::vector<zarvek_testing::SlashFile>& files) {
   const auto whole = zarvek_norvel::testing::rule_set(
       rules(), zarvek_norvel::ScanSwitches{.prefilter = false, .regions = false, .subtree_skipping = false});
   const auto regions = zarvek_norvel::testing::rule_set(rules());
   std::size_t compared = 0;
-  std::size_t plain = 0;
   std::size_t differing = 0;
-  for (const zarvek_testing::SlashFile& file : slash_files()) {
+  for (const zarvek_testing::SlashFile& file : files) {
     for (const Grammar& grammar : kGrammars) {
       if ((file.dialects & grammar.bit) == 0 || !reads_without_error(grammar, file.text)) continue;
       ++compared;
@@ -76,7 +77,22 @@ TEST(SlashReadings, EveryContextInBothReadingsGivesTheFindingsOfTheWholeParse) {
                       << expected << "in\n"
                       << shown(file.text);
       }
-      if (!file.plain) continue;
+    }
+  }
+  EXPECT_EQ(differing, 0u) << "files whose findings differ from the whole parse";
+  return compared;
+}
+
+TEST(SlashReadings, EveryContextInBothReadingsGivesTheFindingsOfTheWholeParse) {
+  const std::vector<zarvek_testing::SlashFile> files = slash_files();
+  const std::size_t compared = expect_findings_of_the_whole_parse(files);
+  // most of the table is valid code, so that the comparison covers it
+  EXPECT_GT(compared, files.size());
+  std::size_t plain = 0;
+  for (const zarvek_testing::SlashFile& file : files) {
+    if (!file.plain) continue;
+    for (const Grammar& grammar : kGrammars) {
+      if ((file.dialects & grammar.bit) == 0 || !reads_without_error(grammar, file.text)) continue;
       // with nothing that a regular expression could hide, both readings agree: regions stay
       ++plain;
       EXPECT_FALSE(zarvek_norvel::js_regions(file.text, 0, file.text.size(), 0, false, grammar.dialect).suspect)
@@ -84,10 +100,14 @@ TEST(SlashReadings, EveryContextInBothReadingsGivesTheFindingsOfTheWholeParse) {
           << shown(file.text);
     }
   }
-  EXPECT_EQ(differing, 0u) << "files whose findings differ from the whole parse";
-  // most of the table is valid code, so that the comparison covers it
-  EXPECT_GT(compared, slash_files().size());
   EXPECT_GT(plain, 40u);
+}
+
+// A "<" that opens an element where an expression may start: after `extends` too, but in TSX,
+// and after a keyword glued to white space outside ASCII.
+TEST(SlashReadings, AnElementWhereAnExpressionMayStartGivesTheFindingsOfTheWholeParse) {
+  const std::vector<zarvek_testing::SlashFile> files = zarvek_testing::element_files();
+  EXPECT_GE(expect_findings_of_the_whole_parse(files), files.size());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "norvel-language/parsers.hpp"
 #include "platform/text/utf8.hpp"
+#include "zarvek-norvel/token_gaps.hpp"
 
 namespace {
 
@@ -200,6 +201,39 @@ TEST(TokenCharacters, AgreeWithTheParse) {
           }
         }
       }
+    }
+  }
+}
+
+// The white space of the JavaScript family's region scanner is what its grammars skip: every
+// character from 0x80 up that follows a name either goes on in it or is passed over without an
+// error, and the scanner reads it as the grammars do (every code point below U+3100, the rest of
+// Unicode at a stride).
+TEST(JavaScriptGaps, AreTheCharactersTheGrammarsSkip) {
+  std::vector<char32_t> code_points;
+  for (char32_t c = 0x80; c < 0x3100; ++c) code_points.push_back(c);
+  for (char32_t c = 0x3100; c <= 0x10FFFF; c += 997) {
+    if (c < 0xD800 || c > 0xDFFF) code_points.push_back(c);
+  }
+  for (const char32_t c : {0xFEFEu, 0xFEFFu, 0xFF00u, 0xFFFDu}) code_points.push_back(c);
+  for (const SupportLang lang : {SupportLang::JavaScript, SupportLang::TypeScript, SupportLang::Tsx}) {
+    const norvel_language::LanguageHandle language = norvel_language::ts_language_of(lang);
+    const std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+    ASSERT_TRUE(ts_parser_set_language(parser.get(), language.get()));
+    std::size_t failures = 0;
+    for (const char32_t c : code_points) {
+      const std::string character = platform::utf8_encode(c);
+      const std::string text = "a" + character + ";\n";
+      const std::vector<Token> tokens = tokens_of(parser.get(), text);
+      ASSERT_FALSE(tokens.empty());
+      const bool in_name = tokens.front().end == 1 + character.size();
+      const bool skipped = tokens.front().end == 1 && tokens.size() == 2 && tokens[1].start == 1 + character.size();
+      ASSERT_TRUE(in_name || skipped) << fmt::format("U+{:04X} in {}", static_cast<std::uint32_t>(c),
+                                                     support_lang_name(lang));
+      const bool gap = zarvek_norvel::javascript_gap_at(text, 1) == character.size();
+      EXPECT_EQ(gap, skipped) << fmt::format("U+{:04X} in {}", static_cast<std::uint32_t>(c), support_lang_name(lang));
+      EXPECT_EQ(zarvek_norvel::javascript_gap_before(text, 1 + character.size()) == character.size(), skipped);
+      if (gap != skipped && ++failures > 20) break;
     }
   }
 }
