@@ -42,9 +42,9 @@ struct Case {
 };
 
 // Where a lexer of its own reads otherwise than the language, and what the language reads.
-TEST(GrammarComments, AreWhatTheLanguageReads) {
+std::vector<Case> class_table() {
   const std::string d = kDirective;
-  const std::vector<Case> cases = {
+  return {
       {"a line comment ends at CR", "a.js", "x = 1; // c\rvar q = ' " + d + "';\n", {" c"}},
       {"a line comment ends at U+2028", "a.js", "x = 1; // c\u2028var q = ' " + d + "';\n", {" c"}},
       {"a line comment ends at U+2029", "a.ts", "x = 1; // c\u2029var q = ' " + d + "';\n", {" c"}},
@@ -72,7 +72,10 @@ TEST(GrammarComments, AreWhatTheLanguageReads) {
       {"a template nested in a substitution is not recorded", "a.js", "x = `a${`\n`}`;\n", {}, {"`a${`\n`}`"}},
       {"an unterminated block comment is no comment", "a.js", "x = 1;\n/* c\n// d\n", {" d"}},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(GrammarComments, AreWhatTheLanguageReads) {
+  for (const Case& c : class_table()) {
     const CommentSpans spans = slash_file_comment_spans(c.path, valid(c.text), {});
     EXPECT_EQ(texts(c.text, spans.comments), c.comments) << c.name;
     EXPECT_EQ(texts(c.text, spans.strings), c.strings) << c.name;
@@ -80,11 +83,12 @@ TEST(GrammarComments, AreWhatTheLanguageReads) {
 }
 
 // The grammar's comments as any reader of its tree finds them: each node of a comment kind, its
-// opener and closer left out, a line-like one cut at its first line terminator.
-std::vector<ByteRange> oracle_comments(SupportLang lang, const std::string& text) {
-  std::vector<ByteRange> comments;
+// opener and closer left out, a line-like one cut at its first line terminator; and each template
+// literal holding a line feed that no other template holds.
+CommentSpans oracle_spans(SupportLang lang, const std::string& text) {
+  CommentSpans spans;
   const auto parsed = zarvek_norvel::parse_source(lang, valid(text), {});
-  if (!parsed) return comments;
+  if (!parsed) return spans;
   const auto cut = [&](std::size_t from, std::size_t end) {
     for (const std::string_view stop : {"\n", "\r", "\u2028", "\u2029"}) {
       const std::size_t at = text.find(stop, from);
@@ -92,22 +96,31 @@ std::vector<ByteRange> oracle_comments(SupportLang lang, const std::string& text
     }
     return end;
   };
+  const auto outermost = [](norvel_core::Node node) {
+    for (auto up = node.parent(); up; up = up->parent()) {
+      if (up->kind() == "template_string") return false;
+    }
+    return true;
+  };
   for (const norvel_core::Node node : norvel_core::pre_order(parsed->root.root())) {
     const std::size_t start = node.start_byte();
     const std::size_t end = node.end_byte();
     const std::string_view kind = node.kind();
     if (kind == "comment" && text.compare(start, 2, "/*") == 0) {
-      comments.push_back({start + 2, end - 2});
+      spans.comments.push_back({start + 2, end - 2});
     } else if (kind == "comment") {
-      comments.push_back({start + 2, end});
+      spans.comments.push_back({start + 2, end});
     } else if (kind == "hash_bang_line") {
-      comments.push_back({start + 2, cut(start + 2, end)});
+      spans.comments.push_back({start + 2, cut(start + 2, end)});
     } else if (kind == "html_comment") {
       const std::size_t opener = text.compare(start, 4, "<!--") == 0 ? 4 : 3;
-      comments.push_back({start + opener, cut(start + opener, end)});
+      spans.comments.push_back({start + opener, cut(start + opener, end)});
+    } else if (kind == "template_string" && text.substr(start, end - start).find('\n') != std::string::npos &&
+               outermost(node)) {
+      spans.strings.push_back({start, end});
     }
   }
-  return comments;
+  return spans;
 }
 
 struct Grammar {
@@ -167,15 +180,16 @@ struct Differential {
       if ((dialects & grammar.bit) == 0) continue;
       ++compared;
       const CommentSpans scan = slash_file_comment_spans(grammar.path, valid(text), {});
-      EXPECT_EQ(scan.comments, oracle_comments(grammar.lang, text))
-          << description << " in " << grammar.path << ":\n"
-          << text;
+      const CommentSpans oracle = oracle_spans(grammar.lang, text);
+      EXPECT_EQ(scan.comments, oracle.comments) << description << " in " << grammar.path << ":\n" << text;
+      EXPECT_EQ(scan.strings, oracle.strings) << description << " in " << grammar.path << ":\n" << text;
     }
   }
 };
 
-// The scan's comments are the grammar's on every file, valid or not: generated files from
-// fixed seeds, the class table above, and every file of the table of unproven slash contexts.
+// The scan's comments and multi-line templates are the grammar's on every file, valid or not:
+// generated files from fixed seeds, the class table above, and every file of the table of
+// unproven slash contexts, in each grammar the file is written for.
 TEST(GrammarComments, AreTheWholeParsesOnGeneratedAndTableFiles) {
   Differential differential;
   for (std::uint32_t seed = 0; seed < 600; ++seed) {
@@ -183,16 +197,21 @@ TEST(GrammarComments, AreTheWholeParsesOnGeneratedAndTableFiles) {
     differential.compare("generated file " + std::to_string(seed), generated_file(random),
                          zarvek_testing::kAllDialects);
   }
+  for (const Case& c : class_table()) {
+    const std::string_view path = c.path;
+    differential.compare(c.name, c.text,
+                         path.ends_with(".tsx")  ? zarvek_testing::kTsx
+                         : path.ends_with(".ts") ? zarvek_testing::kTs
+                                                 : zarvek_testing::kJs);
+  }
   for (const zarvek_testing::SlashFile& file : zarvek_testing::slash_files()) {
     differential.compare(file.description, file.text, file.dialects);
   }
-  EXPECT_EQ(differential.compared, 3 * 600 + 0 + [] {
-    std::size_t n = 0;
-    for (const zarvek_testing::SlashFile& file : zarvek_testing::slash_files()) {
-      for (const Grammar& grammar : kGrammars) n += (file.dialects & grammar.bit) != 0 ? 1 : 0;
-    }
-    return n;
-  }());
+  std::size_t table_files = class_table().size();
+  for (const zarvek_testing::SlashFile& file : zarvek_testing::slash_files()) {
+    for (const Grammar& grammar : kGrammars) table_files += (file.dialects & grammar.bit) != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(differential.compared, 3 * 600 + table_files);
 }
 
 // A tree that the caller parsed from the same text is read instead of a parse of its own; a tree
