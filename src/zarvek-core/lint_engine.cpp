@@ -186,10 +186,14 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
     timed(engine, index, [&] { rule.check(document, rule_path, findings); });
   }
   bool structural_stopped = false;
+  // The structural scan's whole tree of the text, when it made one, is what the suppression scan
+  // reads a slash-style file's comments from: a buffer keeps it for its next version anyway, and
+  // a file keeps it here until its suppressions are read.
+  zarvek_norvel::KeptTree file_tree;
+  zarvek_norvel::KeptTree& tree = memory != nullptr ? memory->tree : file_tree;
   if (document.text() && selection.has_language_group) {
     zarvek_norvel::ScanShortfalls shortfalls;
-    for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text(), &shortfalls,
-                                                  memory != nullptr ? &memory->tree : nullptr)) {
+    for (auto& finding : zarvek_norvel::scan_file(*engine.rule_set, rule_path, *document.text(), &shortfalls, &tree)) {
       findings.push_back(diagnostic_of_finding(document, std::move(finding)));
     }
     structural_stopped = shortfalls.parse_stopped.has_value();
@@ -213,7 +217,8 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
         if (structural_stopped && !is_native_rule_of(engine, selection, id)) return RuleRun::Unknown;
         return RuleRun::Ran;
       };
-      scan_suppressions(*engine.suppressions, document, ran, findings, true);
+      const KnownParse known{.tree = tree.whole ? &*tree.whole : nullptr, .stopped = structural_stopped};
+      scan_suppressions(*engine.suppressions, document, ran, findings, true, known);
     });
   }
   sort_by_start_and_rule(findings);

@@ -119,7 +119,8 @@ struct BufferMemory {
 // document has text and the engine a suppression context; sorted by start, then rule id
 // (stable).
 // With `memory`, the structural scan parses the text as an edit of the buffer's kept tree and
-// keeps the new tree there.
+// keeps the new tree there. A whole tree that the structural scan made of the text is what the
+// suppression scan reads a JavaScript-family file's comments from, rather than parsing it again.
 // The structural scan's run issues (a match cut short, a parse stopped past its budget) go to
 // `issues` when it is given, else to the engine's log when it has one. When the parse stopped,
 // the native rules and the suppression comments still apply; a directive that names a

@@ -201,14 +201,16 @@ std::string join_backquoted(const std::vector<std::string_view>& names) {
 }
 
 void scan_suppressions(const SuppressionContext& context, const Document& document, const RuleRan& rule_ran,
-                       std::vector<Diagnostic>& findings, bool report) {
+                       std::vector<Diagnostic>& findings, bool report, const KnownParse& known) {
   const std::optional<CommentStyle> style = comment_style_of_path(document.path());
   if (!style) return;
   if (!document.text()) return;
   const std::string_view text = document.text()->str();
   if (!has_suppression_marker(context, text)) return;
 
-  const CommentSpans spans = comment_spans(text, *style);
+  const CommentSpans spans = *style == CommentStyle::Slash
+                                 ? slash_file_comment_spans(document.path(), *document.text(), known)
+                                 : comment_spans(text, *style);
   const bool python = document.path().ends_with(".py") || document.path().ends_with(".pyi");
   std::vector<SuppressionDirective> directives;
   std::vector<MalformedDirective> malformed;

@@ -14,6 +14,7 @@
 #include "zarvek-core/diagnostic.hpp"
 #include "zarvek-core/document.hpp"
 #include "zarvek-core/suppress/directives.hpp"
+#include "zarvek-core/suppress/grammar_comments.hpp"
 #include "zarvek-core/suppress/suppression_context.hpp"
 
 namespace zarvek_core {
@@ -31,9 +32,11 @@ enum class RuleRun {
 using RuleRan = std::function<RuleRun(std::string_view rule)>;
 
 // Filters `findings` in place (their order kept) and, with `report`, appends the problems of
-// the file's directives that are not themselves suppressed.
+// the file's directives that are not themselves suppressed. In a file of the slash style that
+// holds a marker, the comments are the grammar's (grammar_comments.hpp): `known` hands over
+// what the caller knows of the whole parse, so that a file is not parsed twice.
 void scan_suppressions(const SuppressionContext& context, const Document& document, const RuleRan& rule_ran,
-                       std::vector<Diagnostic>& findings, bool report);
+                       std::vector<Diagnostic>& findings, bool report, const KnownParse& known = {});
 
 // Whether a directive suppresses the finding; marks every name through which one does as used.
 // With the line rule off (a file-level finding) only "ignore-file" directives take part;
