@@ -101,6 +101,11 @@ void* counted_malloc(std::size_t size) {
 }
 
 void* counted_calloc(std::size_t count, std::size_t size) {
+  // a product past what a size holds is no size the reserve could serve
+  if (size != 0 && count > SIZE_MAX / size) {
+    platform::invariant_failure("tree-sitter asked for " + std::to_string(count) + " blocks of " +
+                                std::to_string(size) + " bytes");
+  }
   count_asked(count * size);
   void* block = system_asked() ? underlying().calloc(count, size) : nullptr;
   if (block == nullptr && count * size > 0) block = from_reserve(count * size, true);
