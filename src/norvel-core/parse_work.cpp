@@ -1,12 +1,17 @@
-// tree-sitter's allocator, counting per thread.
+// tree-sitter's allocator, counting per thread, and serving a watched parse from the reserve
+// once the system refuses it memory.
 #include "norvel-core/parse_work.hpp"
 
+#include <malloc.h>
 #include <tree_sitter/api.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "norvel-language/parser_runtime.h"
+#include "platform/alloc/memory_reserve.hpp"
 #include "platform/alloc/parse_allocator.hpp"
 #include "platform/invariant.hpp"
 
@@ -14,26 +19,65 @@ namespace norvel_core {
 
 namespace {
 
+// Room for the rest of the actions under way on every thread whose parse runs out at once, and
+// for the release of what those parses built.
+constexpr std::size_t kReserveBytes = std::size_t{64} << 20;
+
 thread_local std::uint64_t bytes_asked = 0;
-// the parse that the allocator watches on this thread, and the count past which it stops
+// whether a parse is watched on this thread, with the parser under way (null once it has ended)
+// and the count past which it stops
+thread_local bool watching = false;
 thread_local TSParser* watched_parser = nullptr;
 thread_local std::uint64_t watched_limit = UINT64_MAX;
+// whether the system refused the watched parse a request
+thread_local bool memory_ran_out = false;
+// the requests of watched parses still to come before the one that a test has refused; 0: none
+thread_local std::uint64_t refusal_countdown = 0;
 
 // The allocator behind the counting: the parse allocator, or the C library's where there is
 // none (under AddressSanitizer, which then checks every tree).
 const platform::AllocatorFunctions& underlying() {
   static const platform::AllocatorFunctions functions = [] {
     platform::AllocatorFunctions chosen = platform::parse_allocator();
-    if (chosen.malloc == nullptr) chosen = {std::malloc, std::calloc, std::realloc, std::free};
+    if (chosen.malloc == nullptr) {
+      chosen = {std::malloc, std::calloc, std::realloc, std::free,
+                [](const void* block) { return malloc_usable_size(const_cast<void*>(block)); }};
+    }
     return chosen;
   }();
   return functions;
 }
 
-// tree-sitter does not check what its allocator returns: running out of memory stops the
-// process here, with the size, instead of in the parser at the next write.
-void* checked(void* block, std::size_t size) {
-  if (block == nullptr && size > 0) {
+// Mapped once with the allocator and never unmapped: a tree may be released at any time until
+// the process ends, and every release asks whether its blocks lie in the reserve.
+platform::MemoryReserve& reserve() {
+  static platform::MemoryReserve* const region = new platform::MemoryReserve(kReserveBytes);
+  return *region;
+}
+
+// Whether the system is to be asked: false for the request that a test refuses, and for every
+// later one.
+bool system_asked() {
+  if (!watching || refusal_countdown == 0) return true;
+  if (refusal_countdown > 1) {
+    --refusal_countdown;
+    return true;
+  }
+  return false;
+}
+
+// A request of `size` bytes that the system refused: within a watched parse, the parse has run
+// out and stops at its next action, and the block comes from the reserve. tree-sitter does not
+// check what its allocator returns, so a request that nothing can serve stops the process here,
+// with the size, instead of in the parser at the next write.
+void* from_reserve(std::size_t size, bool zeroed) {
+  void* block = nullptr;
+  if (watching) {
+    if (!memory_ran_out && watched_parser != nullptr) zarvek_parser_check_at_next_operation(watched_parser);
+    memory_ran_out = true;
+    block = reserve().take(size, zeroed);
+  }
+  if (block == nullptr) {
     platform::invariant_failure("tree-sitter could not allocate " + std::to_string(size) + " bytes");
   }
   return block;
@@ -41,31 +85,68 @@ void* checked(void* block, std::size_t size) {
 
 void count_asked(std::size_t size) {
   bytes_asked += size;
-  if (bytes_asked > watched_limit) zarvek_parser_check_at_next_operation(watched_parser);
+  if (bytes_asked > watched_limit && watched_parser != nullptr) zarvek_parser_check_at_next_operation(watched_parser);
+}
+
+// A block of `size` bytes, from the system or else the reserve.
+void* obtain(std::size_t size) {
+  void* block = system_asked() ? underlying().malloc(size) : nullptr;
+  if (block == nullptr && size > 0) block = from_reserve(size, false);
+  return block;
 }
 
 void* counted_malloc(std::size_t size) {
   count_asked(size);
-  return checked(underlying().malloc(size), size);
+  return obtain(size);
 }
 
 void* counted_calloc(std::size_t count, std::size_t size) {
+  // a product past what a size holds is no size the reserve could serve
+  if (size != 0 && count > SIZE_MAX / size) {
+    platform::invariant_failure("tree-sitter asked for " + std::to_string(count) + " blocks of " +
+                                std::to_string(size) + " bytes");
+  }
   count_asked(count * size);
-  return checked(underlying().calloc(count, size), count * size);
+  void* block = system_asked() ? underlying().calloc(count, size) : nullptr;
+  if (block == nullptr && count * size > 0) block = from_reserve(count * size, true);
+  return block;
 }
 
+void counted_free(void* block) {
+  if (reserve().holds(block)) {
+    reserve().release(block);
+    return;
+  }
+  underlying().free(block);
+}
+
+// A block of the system that the system cannot grow moves to the reserve; a block of the
+// reserve moves to a new one, from the system when it gives one. The old block is given back.
 void* counted_realloc(void* block, std::size_t size) {
   count_asked(size);
-  return checked(underlying().realloc(block, size), size);
+  if (block == nullptr) return obtain(size);
+  if (!reserve().holds(block)) {
+    if (system_asked()) {
+      void* grown = underlying().realloc(block, size);
+      if (grown != nullptr || size == 0) return grown;
+    }
+    void* moved = from_reserve(size, false);
+    std::memcpy(moved, block, std::min(underlying().usable_size(block), size));
+    underlying().free(block);
+    return moved;
+  }
+  void* moved = obtain(std::max<std::size_t>(size, 1));
+  std::memcpy(moved, block, std::min(reserve().size_of(block), size));
+  reserve().release(block);
+  return moved;
 }
-
-void counted_free(void* block) { underlying().free(block); }
 
 }  // namespace
 
 void use_counting_parse_allocator() {
   static const bool installed = [] {
     (void)underlying();
+    (void)reserve();
     ts_set_allocator(counted_malloc, counted_calloc, counted_realloc, counted_free);
     return true;
   }();
@@ -74,17 +155,34 @@ void use_counting_parse_allocator() {
 
 std::uint64_t parse_bytes_asked_on_thread() { return bytes_asked; }
 
-std::uint64_t parse_bytes_room_on_thread() { return bytes_asked >= watched_limit ? 0 : watched_limit - bytes_asked; }
+std::uint64_t parse_bytes_room_on_thread() {
+  if (memory_ran_out) return 0;
+  return bytes_asked >= watched_limit ? 0 : watched_limit - bytes_asked;
+}
+
+bool parse_memory_ran_out_on_thread() { return memory_ran_out; }
+
+std::uint64_t parse_reserve_in_use() { return reserve().in_use(); }
+
+void refuse_parse_allocation_for_test(std::uint64_t nth) { refusal_countdown = nth; }
 
 ParseMemoryWatch::ParseMemoryWatch(TSParser* parser, std::uint64_t limit) {
-  if (watched_parser != nullptr) platform::invariant_failure("a parse is already watched on this thread");
+  if (watching) platform::invariant_failure("a parse is already watched on this thread");
+  watching = true;
   watched_parser = parser;
   watched_limit = limit;
+  memory_ran_out = false;
+}
+
+void ParseMemoryWatch::parse_ended() {
+  watched_parser = nullptr;
+  watched_limit = UINT64_MAX;
 }
 
 ParseMemoryWatch::~ParseMemoryWatch() {
-  watched_parser = nullptr;
-  watched_limit = UINT64_MAX;
+  parse_ended();
+  watching = false;
+  memory_ran_out = false;
 }
 
 }  // namespace norvel_core

@@ -53,6 +53,21 @@ struct ParseWork {
   friend bool operator==(const ParseWork&, const ParseWork&) = default;
 };
 
+// When memory runs out. tree-sitter uses what its allocator returns without a check, so a
+// refused request cannot be answered with null, and the parser cannot be left in the middle of
+// an action either (a jump out of it would leave its stack and the subtrees it holds half
+// changed, so that releasing them corrupts memory, and never releasing them keeps all of it).
+// So a refusal during a watched parse stops that parse the way its budget does: the request is
+// served from a reserve (address space set aside once, at the first parser, and not touched
+// until then), the parse is marked as having run out, it has no more room in its budget (so an
+// action that would copy a list that grows with the text is not taken, see parser_runtime.h),
+// and its next action asks the progress callback, which stops it. Every request of the parse
+// after that, and of the release of what it built, that the system refuses is served from the
+// reserve too. The run then goes on with the next file: the parse and its parser are released,
+// which gives the reserve back whole. What one action and a release ask for is small beside the
+// reserve; a request that the reserve cannot serve (the reserve used up, or never mapped), or
+// that comes outside a watched parse, still ends the process with the size asked.
+//
 // Hands tree-sitter the parse allocator, counting on each thread what is asked of it. Every
 // call after the first does nothing; it must come before tree-sitter's first allocation (that
 // is, before the first parser of the process is made), since a block must be freed by the
@@ -66,16 +81,32 @@ std::uint64_t parse_bytes_asked_on_thread();
 // budget: 0 once it has; without a watched parse, as many as can be counted.
 std::uint64_t parse_bytes_room_on_thread();
 
+// Whether the parse watched on the calling thread met a request that the system refused.
+bool parse_memory_ran_out_on_thread();
+
+// The bytes of the reserve that blocks in use hold, on every thread: 0 between parses.
+std::uint64_t parse_reserve_in_use();
+
+// For tests: the `nth` request (counted from 1) that the parse allocator gets within watched
+// parses on the calling thread from now on is refused as by a system out of memory, and so is
+// every later one, until the next call. 0 refuses none.
+void refuse_parse_allocation_for_test(std::uint64_t nth);
+
 // While it lives, the calling thread's allocator watches a parse: once the thread's count of
 // bytes asked passes `limit`, each further block makes the next action of `parser` a check
 // point. The action under way still finishes: what it asks past the limit is let through (the
-// runtime cannot take a refusal), so a parse stops within one action of its budget.
+// runtime cannot take a refusal), so a parse stops within one action of its budget. Its parser
+// and what the parse built are to be released while the watch lives, so that a release that
+// the system refuses memory for is served from the reserve.
 class ParseMemoryWatch {
  public:
   ParseMemoryWatch(TSParser* parser, std::uint64_t limit);
   ParseMemoryWatch(const ParseMemoryWatch&) = delete;
   ParseMemoryWatch& operator=(const ParseMemoryWatch&) = delete;
   ~ParseMemoryWatch();
+
+  // The parse is over: its parser is no longer touched, and may be released under the watch.
+  void parse_ended();
 };
 
 }  // namespace norvel_core

@@ -19,6 +19,7 @@ std::string_view to_string(ParseError error) {
     case ParseError::NoTree: return "general error when tree-sitter fails to parse.";
     case ParseError::OverBudget: return "the parse stopped: it did more work than its budget allows.";
     case ParseError::ScannerStateLost: return "the parse stopped: the grammar's scanner could not keep its state.";
+    case ParseError::OutOfMemory: return "the parse stopped: the system refused it memory.";
   }
   return "";
 }
@@ -149,7 +150,7 @@ struct MeterPayload {
     spent.scanner = norvel_language::scanner_work_on_thread() - scanner_before;
     spent.states_lost = norvel_language::scanner_states_lost_on_thread() - lost_before;
     spent.recoveries = zarvek_parser_recoveries_on_thread() - recoveries_before;
-    return spent.exceeds(meter.budget);
+    return spent.exceeds(meter.budget) || parse_memory_ran_out_on_thread();
   }
 
   // The thread's count of bytes asked past which the parse is over its budget.
@@ -180,7 +181,7 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
   }
   ReadPayload payload{owned.data(), static_cast<std::uint32_t>(owned.size())};
   MeterPayload counting{.meter = meter};
-  const ParseMemoryWatch memory_watch(parser->get(), counting.bytes_limit());
+  ParseMemoryWatch memory_watch(parser->get(), counting.bytes_limit());
   TSParseOptions options{};
   options.payload = &counting;
   options.progress_callback = report_progress;
@@ -188,11 +189,17 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
   TSTree* tree = zarvek_parser_parse_bounded(parser->get(), previous, input_of(payload), options,
                                              parse_bytes_room_on_thread, &stopped_before_budget);
   // The last stretch after the last report counts as well: a parse that ends soon after losing
-  // a scanner state, or after passing its budget, gives no tree either; nor one stopped before
-  // an action that would have passed it. The counts are read before what the parse holds is
-  // released (as the parser, its own, is deleted).
-  if (counting.over_budget() || stopped_before_budget) {
-    if (tree != nullptr) ts_tree_delete(tree);
+  // a scanner state, after passing its budget or after running out of memory, gives no tree
+  // either; nor one stopped before an action that would have passed it. The counts are read
+  // before what the parse holds is released (as the parser, its own, is deleted), and that is
+  // released under the watch, which serves it from the reserve if the system refuses it.
+  const bool stopped = counting.over_budget() || stopped_before_budget;
+  const bool ran_out = parse_memory_ran_out_on_thread();
+  memory_watch.parse_ended();
+  if (stopped && tree != nullptr) ts_tree_delete(tree);
+  parser->reset();
+  if (stopped) {
+    if (ran_out) return std::unexpected(ParseError::OutOfMemory);
     return std::unexpected(meter.spent.states_lost > meter.budget.states_lost ? ParseError::ScannerStateLost
                                                                               : ParseError::OverBudget);
   }

@@ -20,6 +20,7 @@ enum class ParseError {
   NoTree,                // "general error when tree-sitter fails to parse."
   OverBudget,            // "the parse stopped: it did more work than its budget allows."
   ScannerStateLost,      // "the parse stopped: the grammar's scanner could not keep its state."
+  OutOfMemory,           // "the parse stopped: the system refused it memory."
 };
 
 std::string_view to_string(ParseError error);
@@ -84,7 +85,8 @@ struct ParseMeter {
 // A counted parse of `text`: the whole text when `ranges` is empty, else only those ranges (in
 // text order, not overlapping; refused ranges give `NoTree`). Past the meter's budget it stops
 // with `OverBudget`, or `ScannerStateLost` when a scanner state could not be kept, also when the
-// parser ends before its next report would have seen it.
+// parser ends before its next report would have seen it; and with `OutOfMemory` when the system
+// refused it memory (see parse_work.hpp), after which the thread parses on as before.
 std::expected<SyntaxRoot, ParseError> parse_text_counted(platform::Utf8View text, norvel_language::SupportLang lang,
                                                          std::span<const TSRange> ranges, ParseMeter& meter);
 

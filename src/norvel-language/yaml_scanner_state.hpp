@@ -9,8 +9,10 @@
 // rows itself, counted from the start of the text in 32 bits, and hands the scanner at each call
 // rows rebased to its own: the last token's row as `kYamlBaseRow`, and an implicit key on an
 // earlier row as `kYamlEarlierRow`, which no row of the call reaches. A call then has 65,534
-// line breaks of room before the scanner's count could wrap; the guard counts them and tells a
-// call that reads more as a state it could not keep.
+// line breaks of room before the scanner's count could wrap; the guard counts them as the
+// scanner does (a CR and an LF each one, so a CR LF is two) and tells a call that reads more as
+// a state it could not keep. A call that reads a run of blank lines reads the line break before
+// it too: 65,533 blank lines fit, or 32,766 ending in CR LF.
 //
 // tree-sitter's 1024 bytes hold about 250 levels in the scanner's own form, and valid files
 // nest deeper than that. Written as one byte a level (the kind and the step from the column of

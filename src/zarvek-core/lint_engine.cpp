@@ -119,20 +119,34 @@ std::vector<RunIssue> stopped_match_issues(const Document& document,
   return issues;
 }
 
-// The issue of a document whose parse was stopped: past its budget, or where a scanner state
-// could not be kept (which a valid file can reach, so the sentence blames no syntax error).
+// The issue of a document whose parse was stopped: past its budget, where a scanner state could
+// not be kept (which a valid file can reach, so the sentence blames no syntax error), or where
+// the system refused it memory (the file is not to blame either).
 RunIssue stopped_parse_issue(const Document& document, norvel_core::ParseError reason) {
+  std::string message;
+  switch (reason) {
+    case norvel_core::ParseError::ScannerStateLost:
+      message =
+          "stopped: the grammar's scanner cannot keep the state that this file needs (elements, templates or "
+          "levels nested too deep, a heredoc delimiter or element name too long, or a YAML plain scalar over "
+          "65,534 lines or run of blank lines over 65,533, half as many where lines end in CR LF); its structural "
+          "rules were not matched";
+      break;
+    case norvel_core::ParseError::OutOfMemory:
+      message =
+          "stopped: the system refused the memory that its parse asked for; its structural rules were not matched";
+      break;
+    default:
+      message =
+          "stopped after more work than a file of its size is allowed (a syntax error such as an unclosed string or "
+          "template near its top can cause this); its structural rules were not matched";
+      break;
+  }
   return RunIssue{
       .kind = RunIssueKind::Parse,
       .extension = std::nullopt,
       .path = std::string(document.path()),
-      .message = reason == norvel_core::ParseError::ScannerStateLost
-                     ? "stopped: the grammar's scanner cannot keep the state that this file needs (elements, "
-                       "templates or levels nested too deep, a heredoc delimiter or element name too long, or a "
-                       "YAML scalar or run of blank lines over 65,534 lines); its structural rules were not matched"
-                     : "stopped after more work than a file of its size is allowed (a syntax error such as an "
-                       "unclosed string or template near its top can cause this); its structural rules were not "
-                       "matched",
+      .message = std::move(message),
   };
 }
 

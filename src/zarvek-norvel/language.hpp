@@ -41,7 +41,8 @@ norvel_core::ParseWork parse_budget(std::size_t size);
 // `IncompatibleLanguage` when the language cannot be set on a parser; `NoTree` when the runtime
 // refuses the ranges (out of order or overlapping) or the parser gives no tree; `OverBudget`
 // when the parse did more than `parse_budget` of the bytes it parses (the text, or the sum of
-// the ranges). An empty range list parses the whole text.
+// the ranges); `OutOfMemory` when the system refused it memory. An empty range list parses the
+// whole text.
 std::expected<ParsedSource, norvel_core::ParseError> parse_source(norvel_language::SupportLang language,
                                                                   platform::Utf8View text,
                                                                   std::span<const TSRange> included_ranges);

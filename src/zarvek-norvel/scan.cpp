@@ -103,7 +103,8 @@ std::optional<ParsedSource> parse_regions(const NorvelRuleSet& set, SupportLang 
 
 // Whether a parse was stopped, rather than refused or left without a tree.
 bool stopped(norvel_core::ParseError error) {
-  return error == norvel_core::ParseError::OverBudget || error == norvel_core::ParseError::ScannerStateLost;
+  return error == norvel_core::ParseError::OverBudget || error == norvel_core::ParseError::ScannerStateLost ||
+         error == norvel_core::ParseError::OutOfMemory;
 }
 
 // The whole parse of the file: an edit of the buffer's kept tree when there is one. An edit

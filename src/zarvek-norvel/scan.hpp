@@ -44,7 +44,8 @@ struct ScanShortfalls {
   // Why the parse of the file was stopped, when it was: it did more work than its budget allows
   // (`OverBudget`: a text on which the parser's error recovery or a grammar's scanner runs away),
   // or a scanner state could not be kept (`ScannerStateLost`: nesting or a name past what the
-  // scanner holds). No rule was matched on the file then.
+  // scanner holds), or the system refused the parse memory (`OutOfMemory`). No rule was matched
+  // on the file then.
   std::optional<norvel_core::ParseError> parse_stopped;
   // Matches that stopped, in walk order of their nodes.
   std::vector<StoppedMatch> stopped_matches;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "norvel-core/node_iteration.hpp"
+#include "norvel-core/parse_work.hpp"
 #include "support/runaway_sources.hpp"
 
 namespace norvel_core {
@@ -438,6 +439,65 @@ TEST(CountedParse, AnEditOfAKeptTreeIsCountedAndBounded) {
   const auto stopped = norvel_core::reparse_text(utf8(after), SupportLang::Python, *kept, bounded);
   ASSERT_FALSE(stopped.has_value());
   EXPECT_EQ(stopped.error(), ParseError::OverBudget);
+}
+
+// When the system refuses the parser memory, the parse stops as its budget stops it, whichever
+// request is refused first (from the first onwards, the count doubling up to one past the last),
+// and the system refuses every later one: the rest of the parse and the release of what it built
+// are served from the reserve, which is whole again after it, and the thread parses on, with the
+// tree that a parse never refused gives. Valid texts and texts whose parse copies lists that grow
+// with the text (the pop of a whole stack left unclosed, the copy of an error's children), whole
+// and edited.
+TEST(CountedParse, AParseRefusedMemoryStopsAloneAndTheThreadParsesOn) {
+  struct Case {
+    const char* name;
+    SupportLang lang;
+    std::string text;
+    std::string edited_from;  // a kept tree's text to edit, when not empty
+  };
+  std::string flow = "a: [";
+  for (int i = 0; i < 3000; ++i) flow.append("v").append(std::to_string(i)).append(", ");
+  flow += "end]\nzzq: 1\n";
+  std::string unclosed = "package p\nvar x = ";
+  unclosed += test_support::repeated_lines("", "(a ", 3000, "");
+  const Case cases[] = {
+      {"a YAML flow sequence", SupportLang::Yaml, flow, ""},
+      {"brackets left open", SupportLang::Go, unclosed, ""},
+      {"an f-string left open", SupportLang::Python, test_support::runaway_python(3000), ""},
+      {"an edit", SupportLang::Python, test_support::runaway_python_twin(3000) + "y = eval(1)\n",
+       test_support::runaway_python_twin(3000)},
+  };
+  const auto parse = [](const Case& c, ParseMeter& meter) {
+    if (c.edited_from.empty()) return norvel_core::parse_text_counted(utf8(c.text), c.lang, {}, meter);
+    const auto kept = parse_text(utf8(c.edited_from), c.lang);
+    return norvel_core::reparse_text(utf8(c.text), c.lang, *kept, meter);
+  };
+  for (const Case& c : cases) {
+    ParseMeter unrefused;
+    const auto whole = parse(c, unrefused);
+    ASSERT_TRUE(whole.has_value()) << c.name;
+    const std::string expected = sexp(*whole);
+    std::uint64_t stopped = 0;
+    for (std::uint64_t nth = 1;; nth *= 2) {
+      norvel_core::refuse_parse_allocation_for_test(nth);
+      ParseMeter meter;
+      const auto refused = parse(c, meter);
+      norvel_core::refuse_parse_allocation_for_test(0);
+      EXPECT_EQ(norvel_core::parse_reserve_in_use(), 0u) << c.name << ", refused from request " << nth;
+      ParseMeter again;
+      const auto next = parse(c, again);
+      ASSERT_TRUE(next.has_value()) << c.name << ", after request " << nth;
+      EXPECT_EQ(sexp(*next), expected) << c.name << ", after request " << nth;
+      if (refused.has_value()) {
+        // the first request refused came after the parse, as it was released
+        EXPECT_EQ(sexp(*refused), expected) << c.name << ", refused from request " << nth;
+        break;
+      }
+      EXPECT_EQ(refused.error(), ParseError::OutOfMemory) << c.name << ", refused from request " << nth;
+      ++stopped;
+    }
+    EXPECT_GE(stopped, 10u) << c.name << ": each of the parse's first 512 requests, at least, could be refused";
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "norvel-core/parse_work.hpp"
 #include "support/norvel_rule_specs.hpp"
 #include "support/runaway_sources.hpp"
 #include "zarvek-norvel/rule_set.hpp"
@@ -436,8 +437,9 @@ TEST(LintDocument, AStoppedParseIsARunIssueAndLeavesTheOtherChecks) {
        "unclosed string or template near its top can cause this); its structural rules were not matched"},
       {"a scanner state lost", too_deep + directives,
        "parse `pkg/m.py`: stopped: the grammar's scanner cannot keep the state that this file needs (elements, "
-       "templates or levels nested too deep, a heredoc delimiter or element name too long, or a YAML scalar or "
-       "run of blank lines over 65,534 lines); its structural rules were not matched"},
+       "templates or levels nested too deep, a heredoc delimiter or element name too long, or a YAML plain scalar "
+       "over 65,534 lines or run of blank lines over 65,533, half as many where lines end in CR LF); its structural "
+       "rules were not matched"},
       {"parsed", test_support::runaway_python_twin(30000) + enabling + directives, nullptr},
   };
   for (const Case& c : cases) {
@@ -463,6 +465,36 @@ TEST(LintDocument, AStoppedParseIsARunIssueAndLeavesTheOtherChecks) {
     EXPECT_EQ(issues[0].display(), c.issue) << c.name;
     (void)lint_document(engine, document, selection);
     EXPECT_EQ(engine.scan_issues->take(), issues) << c.name << ": without a list of its own, in the engine's log";
+  }
+}
+
+// A file whose parse the system refuses memory, whichever of its requests is refused first,
+// gets the parse run issue that says so and keeps its native findings, as a file past its
+// budget does; the run is not ended, and the next file is linted in full.
+TEST(LintDocument, AParseRefusedMemoryIsARunIssueAndTheNextFileIsLinted) {
+  LintEngine engine = engine_of({{"a", Needs::Bytes, 0}});
+  add_structural_rules(engine, {kPythonEval});
+  const std::string text = "import os\n\ndef f(x):\n    return eval(x)\n";
+  const auto refused = Document::from_bytes("pkg/m.py", text);
+  const auto next = Document::from_bytes("pkg/n.py", text);
+  const RuleSelection selection{{0}, true, true};
+  const std::string eval_at = "no-eval@" + std::to_string(text.find("eval"));
+  for (const std::uint64_t nth : {1, 2, 5, 10}) {
+    norvel_core::refuse_parse_allocation_for_test(nth);
+    std::vector<RunIssue> issues;
+    const auto findings = lint_document(engine, refused, selection, nullptr, &issues);
+    norvel_core::refuse_parse_allocation_for_test(0);
+    EXPECT_EQ(ids(findings), std::vector<std::string>{"a@0"}) << nth;
+    ASSERT_EQ(issues.size(), 1u) << nth;
+    EXPECT_EQ(issues[0].display(),
+              "parse `pkg/m.py`: stopped: the system refused the memory that its parse asked for; its structural "
+              "rules were not matched")
+        << nth;
+    std::vector<RunIssue> next_issues;
+    EXPECT_EQ(ids(lint_document(engine, next, selection, nullptr, &next_issues)),
+              (std::vector<std::string>{"a@0", eval_at}))
+        << nth;
+    EXPECT_TRUE(next_issues.empty()) << nth;
   }
 }
 

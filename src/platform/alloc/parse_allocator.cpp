@@ -29,7 +29,7 @@ constexpr bool kSanitized = false;
 
 AllocatorFunctions parse_allocator() {
   if constexpr (kSanitized) return {};
-  return AllocatorFunctions{mi_malloc, mi_calloc, mi_realloc, mi_free};
+  return AllocatorFunctions{mi_malloc, mi_calloc, mi_realloc, mi_free, mi_usable_size};
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@ struct AllocatorFunctions {
   void* (*calloc)(std::size_t count, std::size_t size) = nullptr;
   void* (*realloc)(void* block, std::size_t size) = nullptr;
   void (*free)(void* block) = nullptr;
+  std::size_t (*usable_size)(const void* block) = nullptr;  // the bytes a block of `malloc` or `realloc` holds
 };
 
 // The functions to hand to tree-sitter before its first allocation; all null under
