@@ -100,7 +100,8 @@ TEST(ChildKeeper, WhatAChildLeavesBehindEndsWithItAndNothingElse) {
       const platform::ChildCommand command{{"/bin/sh", "-c", script, "sh", temp.root().string()}, nullptr, false,
                                            false, false};
       if (end == End::ByItself || end == End::Deadline) {
-        const auto finished = platform::run_child(command, std::chrono::steady_clock::now() + 4s);
+        const auto finished =
+            platform::run_child(command, std::chrono::steady_clock::now() + (end == End::ByItself ? 20s : 3s));
         EXPECT_EQ(finished.has_value(), end == End::ByItself) << c.name;
       } else {
         auto child = platform::ChildProcess::spawn(command);

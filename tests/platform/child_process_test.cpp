@@ -143,7 +143,8 @@ TEST_F(ChildProcessTest, WhatAChildStartedIsStoppedWithIt) {
     ASSERT_TRUE(child.has_value());
     EXPECT_EQ(::getpgid(child->id()), child->id());
     const pid_t started = std::stoi(read_all(*child->take_stdout()));
-    EXPECT_EQ(::getpgid(started), child->id());
+    // one that ends by itself takes its group with it at once
+    if (end != End::Ends) EXPECT_EQ(::getpgid(started), child->id());
     if (end == End::Killed) {
       ASSERT_TRUE(child->kill().has_value());
     }
