@@ -143,8 +143,7 @@ TEST_F(ChildProcessTest, WhatAChildStartedIsStoppedWithIt) {
     ASSERT_TRUE(child.has_value());
     EXPECT_EQ(::getpgid(child->id()), child->id());
     const pid_t started = std::stoi(read_all(*child->take_stdout()));
-    // one that ends by itself takes its group with it at once
-    if (end != End::Ends) EXPECT_EQ(::getpgid(started), child->id());
+    EXPECT_EQ(::getpgid(started), child->id());
     if (end == End::Killed) {
       ASSERT_TRUE(child->kill().has_value());
     }
@@ -157,7 +156,8 @@ TEST_F(ChildProcessTest, WhatAChildStartedIsStoppedWithIt) {
   }
 }
 
-// Whether a child has ended is known without reaping its keeper, the one child of this process.
+// Whether a child has ended is known without reaping it or its keeper (the one child of this
+// process), so its group can still be stopped.
 TEST_F(ChildProcessTest, HasEndedLeavesTheChildToBeReaped) {
   auto child = ChildProcess::spawn(ChildCommand{{"/bin/sh", "-c", "read x; exit 5"}, nullptr, true, false});
   ASSERT_TRUE(child.has_value());
@@ -168,7 +168,7 @@ TEST_F(ChildProcessTest, HasEndedLeavesTheChildToBeReaped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_EQ(child->has_ended(), true);
-  EXPECT_THAT(test_support::live_children(), testing::ElementsAre(child->keeper_id()));  // a zombie, not reaped
+  EXPECT_THAT(test_support::live_children(), testing::ElementsAre(child->keeper_id()));  // not reaped
   auto status = child->try_wait();
   ASSERT_TRUE(status.has_value() && status->has_value());
   EXPECT_EQ(WEXITSTATUS(**status), 5);

@@ -88,6 +88,18 @@ void close_others(KeptDescriptors kept, std::size_t count) {
   close_up_to(~0U);
 }
 
+// The wait status that `waitpid` would give for the child `info` tells of.
+int wait_status_of(const siginfo_t& info) {
+  switch (info.si_code) {
+    case CLD_EXITED:
+      return (info.si_status & 0xff) << 8;
+    case CLD_DUMPED:
+      return (info.si_status & 0x7f) | 0x80;
+    default:
+      return info.si_status & 0x7f;
+  }
+}
+
 class Keeper {
  public:
   Keeper(const KeeperPlan& plan, pid_t child, int children_ended)
@@ -95,37 +107,50 @@ class Keeper {
 
   [[noreturn]] void run() {
     const KeeperWord word = watch();
-    if (!child_reaped_ && word.signal != SIGKILL) {
+    if (!child_ended_ && word.signal != SIGKILL) {
       pass_on(word.signal);
       grace(now_ms() + word.grace_ms);
     }
     kill_everything();
-    report(plan_.report, KeeperReport::Ended, status_);
+    // a child never seen to end: what it would have been told
+    if (!child_ended_) report(plan_.report, KeeperReport::Ended, SIGKILL);
     ::_exit(0);
   }
 
  private:
-  // Reaps what of the tree has ended; the child's group is killed before the child is reaped,
-  // while its id still names the group.
+  // Reaps what of the tree has ended but the child, which stays unreaped (its id still names
+  // its group) and is reported once. Others that ended behind an ended child are found in the
+  // list of this keeper's children.
   void reap() {
     for (;;) {
       siginfo_t info{};
       if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
         if (errno == EINTR) continue;
-        if (errno == ECHILD) no_children_ = true;
         return;
       }
       if (info.si_pid == 0) return;
-      const pid_t ended = info.si_pid;
-      if (ended == child_) (void)::kill(-child_, SIGKILL);
-      int status = 0;
-      while (::waitpid(ended, &status, 0) < 0 && errno == EINTR) {
+      if (info.si_pid == child_) {
+        child_ended(wait_status_of(info));
+        reap_listed_but_child();
+        return;
       }
-      if (ended == child_) {
-        child_reaped_ = true;
-        status_ = status;
+      while (::waitpid(info.si_pid, nullptr, 0) < 0 && errno == EINTR) {
       }
     }
+  }
+
+  void reap_listed_but_child() {
+    std::array<pid_t, kRoundBatch> batch{};
+    const auto listed = own_children(batch);
+    for (std::size_t i = 0; listed && i < *listed; ++i) {
+      if (batch[i] != child_) (void)::waitpid(batch[i], nullptr, WNOHANG);
+    }
+  }
+
+  void child_ended(int status) {
+    if (child_ended_) return;
+    child_ended_ = true;
+    report(plan_.report, KeeperReport::Ended, status);
   }
 
   // Waits up to `timeout_ms` for something to end or a word; the word, when one came (the end
@@ -154,12 +179,13 @@ class Keeper {
     return true;
   }
 
-  // Runs until the child ends or a word comes; the word (SIGKILL when the child ended).
+  // Runs until a word comes (the end of the lifeline included). A child that ends is reported
+  // at once; what it leaves is held until the word, which `zarvek` sends once it has read what
+  // the child wrote.
   KeeperWord watch() {
     const int tick = children_ended_ >= 0 ? 1000 : kTickMs;
     for (;;) {
       reap();
-      if (child_reaped_) return KeeperWord{SIGKILL, 0};
       KeeperWord word;
       if (wait_for(tick, word)) return word;
     }
@@ -175,7 +201,7 @@ class Keeper {
   void grace(long until) {
     for (;;) {
       reap();
-      if (child_reaped_) return;
+      if (child_ended_) return;
       const long left = until - now_ms();
       if (left <= 0) return;
       KeeperWord word;
@@ -185,9 +211,10 @@ class Keeper {
     }
   }
 
-  // Kills everything this keeper holds, round after round, until it has no child.
+  // Kills everything this keeper holds, round after round, until it has no child. The child's
+  // group goes first, while the child is not reaped and its id names that group alone.
   void kill_everything() {
-    if (!child_reaped_) pass_on(SIGKILL);
+    pass_on(SIGKILL);
     std::array<pid_t, kRoundBatch> batch{};
     for (int fruitless = 0;;) {
       const auto listed = own_children(batch);
@@ -197,11 +224,9 @@ class Keeper {
         (void)::kill(-batch[i], SIGKILL);
         (void)::kill(batch[i], SIGKILL);
       }
-      const bool reaped_before = child_reaped_;
       const int before = reaped_count_;
-      reap_counting();
-      if (no_children_) return;
-      const bool progress = (listed && *listed > 0) || reaped_count_ != before || reaped_before != child_reaped_;
+      if (reap_all()) return;
+      const bool progress = (listed && *listed > 0) || reaped_count_ != before;
       fruitless = progress ? 0 : fruitless + 1;
       // Without a list of its children the keeper cannot find what outlives the child's group;
       // with one, a child being handed over may be missed by one listing, not by many.
@@ -211,21 +236,18 @@ class Keeper {
     }
   }
 
-  void reap_counting() {
+  // Reaps whatever has ended, the child too; whether no child is left.
+  bool reap_all() {
     for (;;) {
       int status = 0;
       const pid_t ended = ::waitpid(-1, &status, WNOHANG);
       if (ended < 0) {
         if (errno == EINTR) continue;
-        if (errno == ECHILD) no_children_ = true;
-        return;
+        return errno == ECHILD;
       }
-      if (ended == 0) return;
+      if (ended == 0) return false;
       ++reaped_count_;
-      if (ended == child_) {
-        child_reaped_ = true;
-        status_ = status;
-      }
+      if (ended == child_) child_ended(status);
     }
   }
 
@@ -233,11 +255,8 @@ class Keeper {
   pid_t child_;
   int children_ended_;
   bool lifeline_open_ = true;
-  bool child_reaped_ = false;
-  bool no_children_ = false;
+  bool child_ended_ = false;
   int reaped_count_ = 0;
-  // SIGKILL until the child is reaped: what a keeper reports that never saw its child end
-  int status_ = SIGKILL;
 };
 
 }  // namespace

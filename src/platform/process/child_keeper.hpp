@@ -3,15 +3,17 @@
 //
 // The keeper is the child subreaper of that one child's tree and has no other children: what
 // the child starts and leaves behind (a double fork, a session of its own) becomes the keeper's
-// child, never `zarvek`'s, and the keeper reaps whatever ends, as it ends. It holds the read end
-// of a lifeline pipe whose write end only `zarvek` holds (close-on-exec, closed in every keeper
-// at its start), and reads words from it: a signal and a grace. On a word, on the end of the
-// lifeline (`zarvek` ended, by any means, SIGKILL and a crash included: the keeper then acts as
-// on SIGTERM with `kChildStopGrace`), or when its child has ended, it passes the signal to its
-// child's group and its child, waits up to the grace for the child to end, then kills with
-// SIGKILL everything it holds (the child's group while the child's id still names it, and each
-// of its own children with the group that child leads), round after round, until `waitpid` says
-// it has no child. Then it writes the child's wait status on its report pipe and exits.
+// child, never `zarvek`'s, and the keeper reaps whatever ends, as it ends, but the child: when
+// the child ends the keeper reports its status at once and keeps it unreaped, so that its id
+// still names its group, and holds what it left until `zarvek` has read what the child wrote
+// and tells it to finish. It holds the read end of a lifeline whose other end only `zarvek`
+// holds (close-on-exec, closed in every keeper at its start), and reads words from it: a signal
+// and a grace. On a word, or on the end of the lifeline (`zarvek` ended, by any means, SIGKILL
+// and a crash included: the keeper then acts as on SIGTERM with `kLifelineGrace`), it passes the
+// signal to its child's group and its child, waits up to the grace for the child to end, then
+// kills with SIGKILL everything it holds (the child's group while the child's id still names
+// it, and each of its own children with the group that child leads), round after round, until
+// `waitpid` says it has no child. Then it exits.
 //
 // The keeper runs in the forked copy of a process that may have had many threads: it makes
 // system calls alone, allocates nothing and takes no lock; everything it needs is prepared
@@ -44,7 +46,7 @@ struct KeeperWord {
 };
 
 // What a keeper reports: the child started (`value` its id), it could not start (`value` the
-// error number), or everything has ended (`value` the child's wait status).
+// error number), or it has ended (`value` its wait status).
 struct KeeperReport {
   enum Kind : std::int32_t { Started = 1, NotStarted = 2, Ended = 3 };
   std::int32_t kind = 0;

@@ -4,6 +4,7 @@
 #include "platform/process/child_process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -128,18 +129,6 @@ void withdraw_keeper(std::ptrdiff_t slot) {
   while (handler_writing.load() > 0) ::sched_yield();
 }
 
-// Reads the keeper's reports that are there; the last one, if any came.
-std::optional<KeeperReport> last_report(const FileDescriptor& reports) {
-  std::optional<KeeperReport> last;
-  for (;;) {
-    KeeperReport report;
-    const ssize_t got = ::read(reports.get(), &report, sizeof report);
-    if (got < 0 && errno == EINTR) continue;
-    if (got != static_cast<ssize_t>(sizeof report)) return last;
-    last = report;
-  }
-}
-
 }  // namespace
 
 void tell_keepers_of_ending(int signal) noexcept {
@@ -215,6 +204,8 @@ void ChildProcess::take_from(ChildProcess& other) noexcept {
   keeper_ = std::exchange(other.keeper_, -1);
   program_ = std::exchange(other.program_, -1);
   status_ = std::exchange(other.status_, std::nullopt);
+  ended_ = std::exchange(other.ended_, std::nullopt);
+  reports_done_ = std::exchange(other.reports_done_, false);
   lifeline_ = std::move(other.lifeline_);
   reports_ = std::move(other.reports_);
   slot_ = std::exchange(other.slot_, -1);
@@ -375,7 +366,31 @@ std::expected<int, std::error_code> ChildProcess::stop(std::chrono::milliseconds
   return wait();
 }
 
+void ChildProcess::read_reports(bool block) {
+  while (!ended_ && !reports_done_) {
+    if (block) {
+      pollfd polled{reports_.get(), POLLIN, 0};
+      if (::poll(&polled, 1, -1) < 0 && errno != EINTR) return;
+    }
+    KeeperReport report;
+    const ssize_t got = ::read(reports_.get(), &report, sizeof report);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) {
+      if (block) continue;
+      return;
+    }
+    // the end of the reports, or a keeper killed before it told
+    if (got != static_cast<ssize_t>(sizeof report)) {
+      reports_done_ = true;
+      return;
+    }
+    if (report.kind == KeeperReport::Ended) ended_ = report.value;
+  }
+}
+
 std::expected<int, std::error_code> ChildProcess::reap_ended() {
+  // Now that the child's output has been read, its keeper ends what it left.
+  if (auto told = tell(SIGKILL, std::chrono::milliseconds(0)); !told) return std::unexpected(told.error());
   withdraw_keeper(std::exchange(slot_, -1));
   int status = 0;
   for (;;) {
@@ -383,32 +398,24 @@ std::expected<int, std::error_code> ChildProcess::reap_ended() {
     if (reaped == keeper_) break;
     if (reaped < 0 && errno != EINTR) return std::unexpected(last_error());
   }
-  const auto report = last_report(reports_);
+  read_reports(false);
   // a keeper killed before it could report: its own end is all there is to tell
-  status_ = report && report->kind == KeeperReport::Ended ? report->value : status;
+  status_ = ended_ ? *ended_ : status;
   return *status_;
 }
 
 std::expected<int, std::error_code> ChildProcess::wait() {
   if (status_) return *status_;
   if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(keeper_), &info, WEXITED | WNOWAIT) != 0) {
-    if (errno != EINTR) return std::unexpected(last_error());
-  }
+  read_reports(true);
   return reap_ended();
 }
 
 std::expected<bool, std::error_code> ChildProcess::has_ended() {
   if (status_) return true;
   if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
-  for (;;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(keeper_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
-      return info.si_pid == keeper_;
-    }
-    if (errno != EINTR) return std::unexpected(last_error());
-  }
+  read_reports(false);
+  return ended_.has_value() || reports_done_;
 }
 
 std::expected<std::optional<int>, std::error_code> ChildProcess::try_wait() {

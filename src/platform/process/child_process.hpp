@@ -87,9 +87,10 @@ static_assert(kGroupEndingGrace + kKeeperKillingTime < kChildStopGrace);
 // Invariants: pipes are created close-on-exec, so no other child, and no keeper, ever holds
 // them (a keeper closes every descriptor it does not need at its start); the program starts
 // in the folder given, with every signal at its default disposition and none blocked, as the
-// leader of a new process group. The keeper has ended, and with it everything of its tree,
-// when `wait`, `try_wait` or `has_ended` says the child has ended; the status they give is the
-// program's own. Until it is reaped, the keeper is registered for the handler of the ending
+// leader of a new process group. The keeper reports the program's end at once, and holds what
+// the program left (its group among them) until the handle reaps it (`wait`, `try_wait`), so
+// that what the program wrote can be read first; the keeper has ended, and with it everything
+// of its tree, when `wait` or `try_wait` returns a status, which is the program's own. Until it is reaped, the keeper is registered for the handler of the ending
 // signals (`HandleEndingSignals`), which tells it the signal (so the program's group gets it as
 // a terminal would send it) and gives it `kGroupEndingGrace`. A handle dropped while its child
 // runs kills it and waits for the keeper.
@@ -133,24 +134,29 @@ class ChildProcess {
   // `zarvek` does, and as a terminal's Ctrl-C would reach them) before it ends; what has not
   // ended within `grace` is killed with SIGKILL. Then reaps it as `wait` does.
   std::expected<int, std::error_code> stop(std::chrono::milliseconds grace = kChildStopGrace);
-  // Blocks until the child and all it left have ended, and reaps the keeper; the known status
-  // at once when it was reaped.
+  // Blocks until the child ends, has its keeper end all it left, and reaps the keeper; the
+  // known status at once when it was reaped.
   std::expected<int, std::error_code> wait();
-  // When the child has ended: reaps the keeper; none while it still runs. Does not block.
+  // When the child has ended: as `wait`; none while it still runs. Does not block.
   std::expected<std::optional<int>, std::error_code> try_wait();
-  // Whether the child has ended (and all it left), without reaping the keeper.
+  // Whether the child has ended, without ending what it left or reaping the keeper.
   std::expected<bool, std::error_code> has_ended();
 
  private:
   void kill_and_reap() noexcept;
   std::expected<void, std::error_code> tell(int signal, std::chrono::milliseconds grace);
-  // The keeper has ended: withdraws it from the signal handler, reaps it and reads the status.
+  // Reads what the keeper reported, waiting for the child's end when `block` says so.
+  void read_reports(bool block);
+  // The child has ended: has the keeper end what it left, withdraws the keeper from the signal
+  // handler and reaps it.
   std::expected<int, std::error_code> reap_ended();
   void take_from(ChildProcess& other) noexcept;
 
   pid_t keeper_ = -1;
   pid_t program_ = -1;
   std::optional<int> status_;
+  std::optional<int> ended_;  // the child's status as its keeper reported it
+  bool reports_done_ = false;  // the keeper's reports have ended (it was killed, or is gone)
   FileDescriptor lifeline_;  // write end; the keeper reads words from it
   FileDescriptor reports_;   // read end; the keeper reports the start and the end on it
   std::ptrdiff_t slot_ = -1;  // where the signal handler finds the keeper; -1: nowhere
