@@ -5,7 +5,6 @@
 
 #include "platform/cli/parse.hpp"
 #include "platform/io/output_lines.hpp"
-#include "platform/process/adopted_children.hpp"
 #include "platform/process/child_process.hpp"
 #include "platform/process/standard_output.hpp"
 #include "zarvek-cli/command_tree.hpp"
@@ -42,9 +41,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (const auto* text = std::get_if<platform::cli::ParserAnswer>(&outcome)) return answer(*text);
-  // No child the command starts (an extension, a child `zarvek`, a judge), nor anything they
-  // start, outlives the program, however it ends: at a deadline, after a failure, at the end
-  // of the command, or by an ending signal.
-  const platform::AdoptOrphans adoption;
+  // Each child the command starts (an extension, a child `zarvek`, a judge) runs under a
+  // keeper of its own, which ends it with all it started when the program ends, however it
+  // ends (see `ChildProcess`): nothing here needs to outlive the command to clean up.
   return zarvek_cli::run_command(std::get<zarvek_cli::Cli>(outcome));
 }

@@ -156,7 +156,8 @@ TEST_F(ChildProcessTest, WhatAChildStartedIsStoppedWithIt) {
   }
 }
 
-// Whether a child has ended is known without reaping it, so its group can still be stopped.
+// Whether a child has ended is known without reaping it or its keeper (the one child of this
+// process), so its group can still be stopped.
 TEST_F(ChildProcessTest, HasEndedLeavesTheChildToBeReaped) {
   auto child = ChildProcess::spawn(ChildCommand{{"/bin/sh", "-c", "read x; exit 5"}, nullptr, true, false});
   ASSERT_TRUE(child.has_value());
@@ -167,7 +168,7 @@ TEST_F(ChildProcessTest, HasEndedLeavesTheChildToBeReaped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_EQ(child->has_ended(), true);
-  EXPECT_THAT(test_support::live_children(), testing::ElementsAre(child->id()));  // a zombie, not reaped
+  EXPECT_THAT(test_support::live_children(), testing::ElementsAre(child->keeper_id()));  // not reaped
   auto status = child->try_wait();
   ASSERT_TRUE(status.has_value() && status->has_value());
   EXPECT_EQ(WEXITSTATUS(**status), 5);
@@ -178,7 +179,7 @@ TEST_F(ChildProcessTest, DroppingARunningChildKillsAndReapsIt) {
   {
     auto child = ChildProcess::spawn(ChildCommand{{"sleep", "30"}, nullptr, true, true});
     ASSERT_TRUE(child.has_value());
-    EXPECT_THAT(test_support::live_children(), testing::ElementsAre(child->id()));
+    EXPECT_THAT(test_support::live_children(), testing::ElementsAre(child->keeper_id()));
   }
   EXPECT_THAT(test_support::live_children(), IsEmpty());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/process/adopted_children.hpp"
 #include "platform/process/child_process.hpp"
 #include "support/live_children.hpp"
 #include "support/temp_tree.hpp"
@@ -75,35 +75,37 @@ TEST(RemoveOnSignal, AnIgnoredSignalAndAnEndedGuardLeaveTheFile) {
 
 // A process with a running child is ended by a signal: the child's group gets the same signal,
 // and what of it does not end on it within the grace (a child that ignores it, or a process
-// of its group that does) is killed; so is, when the process adopts orphans, a process the
-// child started in a session of its own, which only the adoption reaches once the child is
-// killed. The process still ends by the signal, and soon.
+// of its group that does) is killed; so is a process the child started in a session of its
+// own, which only its keeper reaches once the child is killed. The process still ends by the
+// signal, and soon. Every other signal whose default action ends the process, SIGKILL and an
+// abort end it at once, and its keepers then end what it ran.
 TEST(EndingSignals, ASignalIsPassedOnToTheGroupsOfRunningChildrenAndWhatIgnoresItIsKilled) {
   struct Case {
     const char* name;
     // prints the process ids to watch, one a line, then runs
     const char* script;
     std::size_t watched;
-    bool adopting;
+    std::vector<int> signals;
   };
+  const std::vector<int> handled{SIGINT, SIGTERM, SIGHUP};
   const Case cases[] = {
-      {"a child that ends on the signal", "echo $$; exec sleep 30", 1, false},
-      {"a child that ignores it", "trap '' INT TERM HUP; echo $$; exec sleep 30", 1, false},
-      {"a process of its group that ignores it", "(trap '' INT TERM HUP; exec sleep 30) & echo $!; wait", 1, false},
-      {"all of them and one in a session of its own, adopted",
+      {"a child that ends on the signal", "echo $$; exec sleep 30", 1, handled},
+      {"a child that ignores it", "trap '' INT TERM HUP; echo $$; exec sleep 30", 1, handled},
+      {"a process of its group that ignores it", "(trap '' INT TERM HUP; exec sleep 30) & echo $!; wait", 1, handled},
+      {"all of them and one in a session of its own",
        "trap '' INT TERM HUP; echo $$; (trap '' INT TERM HUP; exec sleep 30) & echo $!; "
        "setsid sh -c 'trap \"\" INT TERM HUP; echo $$; exec sleep 30' & wait",
-       3, true},
+       3,
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT,
+        SIGKILL}},
   };
   for (const Case& c : cases) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : c.signals) {
       int ids[2];
       ASSERT_EQ(::pipe(ids), 0);
       const pid_t process = ::fork();
       if (process == 0) {
         ::close(ids[0]);
-        std::optional<platform::AdoptOrphans> adoption;
-        if (c.adopting) adoption.emplace();
         auto child =
             platform::ChildProcess::spawn(platform::ChildCommand{{"/bin/sh", "-c", c.script}, nullptr, false, true});
         if (!child) ::_exit(3);
@@ -116,6 +118,8 @@ TEST(EndingSignals, ASignalIsPassedOnToTheGroupsOfRunningChildrenAndWhatIgnoresI
           const pid_t watched = static_cast<pid_t>(std::atoi(line.c_str()));
           if (watched <= 0 || ::write(ids[1], &watched, sizeof watched) != sizeof watched) ::_exit(4);
         }
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
         ::raise(signal);
         ::_exit(0);
       }
@@ -140,7 +144,7 @@ TEST(EndingSignals, ASignalIsPassedOnToTheGroupsOfRunningChildrenAndWhatIgnoresI
       EXPECT_LT(took, platform::kGroupEndingGrace + std::chrono::seconds(3)) << c.name << ", " << signal;
       for (const pid_t pid : watched) {
         // a moment for the kill to take effect, far less than the child would run by itself
-        const bool stopped = test_support::stops_running(pid, std::chrono::milliseconds(2000));
+        const bool stopped = test_support::stops_running(pid, std::chrono::milliseconds(5000));
         EXPECT_TRUE(stopped) << c.name << ", " << signal << ", " << pid;
         if (!stopped) (void)::kill(pid, SIGKILL);
       }

@@ -9,11 +9,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/process/adopted_children.hpp"
 
 namespace test_support {
 
@@ -29,7 +29,34 @@ inline std::string read_proc_file(const std::filesystem::path& path) {
   return text;
 }
 
-inline std::vector<pid_t> live_children() { return platform::children_of_this_process(); }
+// The children of this process, zombies included: every thread's "children" list, or, where the
+// kernel keeps none, every process whose parent is this one.
+inline std::vector<pid_t> live_children() {
+  std::vector<pid_t> children;
+  std::error_code error;
+  bool listed = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    const int fd = ::open((task.path() / "children").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    ::close(fd);
+    listed = true;
+    std::istringstream ids(read_proc_file(task.path() / "children"));
+    for (pid_t id = 0; ids >> id;) children.push_back(id);
+  }
+  if (listed) return children;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string text = read_proc_file(entry.path() / "stat");
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 4 >= text.size()) continue;
+    std::istringstream fields(text.substr(close + 4));
+    std::string parent;
+    if (fields >> parent && parent == self) children.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return children;
+}
 
 // Whether the process runs: it exists and is not a zombie (a process killed after its parent
 // ended may wait as a zombie for a reaper that never comes).

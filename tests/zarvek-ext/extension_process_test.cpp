@@ -530,7 +530,7 @@ TEST_F(ExtensionProcessTest, DroppingAStartedExtensionKillsItAtOnce) {
     auto started =
         zarvek_ext::start_extension(scratch_.script("well_behaved", kWellBehaved, {log.string()}), std::nullopt);
     ASSERT_TRUE(started.has_value()) << started.error().display();
-    EXPECT_THAT(test_support::live_children(), ElementsAre(started->process.child().id()));
+    EXPECT_THAT(test_support::live_children(), ElementsAre(started->process.child().keeper_id()));
     dropped = Clock::now();
   }
   EXPECT_THAT(test_support::live_children(), IsEmpty());

@@ -1,17 +1,22 @@
-// Starting, polling, waiting for and killing child processes and their groups with
-// posix_spawn, and the interrupt-safe pipe reads and writes.
+// Starting child programs under keepers, telling the keepers to end them, waiting for and
+// reaping the keepers; the slots where the handler of the ending signals finds the keepers;
+// the interrupt-safe pipe reads and writes.
 #include "platform/process/child_process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <thread>
 
-#include "platform/process/adopted_children.hpp"
+#include "platform/process/child_keeper.hpp"
 
 extern char** environ;
 
@@ -73,7 +78,81 @@ std::error_code set_attributes(posix_spawnattr_t* attributes) {
   return {};
 }
 
+// A lifeline: a connected pair of sockets, so that a word sent to a keeper that has ended is an
+// error (MSG_NOSIGNAL) and not a SIGPIPE; this side's end (`write`) never blocks, as the handler
+// of an ending signal sends on it. Both ends close-on-exec and above the standard streams.
+std::expected<PipeEnds, std::error_code> make_lifeline() {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::unexpected(last_error());
+  FileDescriptor read(fds[0]);
+  FileDescriptor write(fds[1]);
+  auto read_moved = above_standard_streams(std::move(read));
+  if (!read_moved) return std::unexpected(read_moved.error());
+  auto write_moved = above_standard_streams(std::move(write));
+  if (!write_moved) return std::unexpected(write_moved.error());
+  if (::fcntl(write_moved->get(), F_SETFL, O_NONBLOCK) != 0) return std::unexpected(last_error());
+  return PipeEnds{std::move(*read_moved), std::move(*write_moved)};
+}
+
+// Sends one word on a lifeline; false with errno set when it was not sent whole.
+bool send_word(int lifeline, const KeeperWord& word) {
+  return ::send(lifeline, &word, sizeof word, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof word);
+}
+
+// Where the handler of the ending signals finds the keepers: the write end of each lifeline and
+// the keeper's id; a free slot's lifeline is -1. A handle withdraws its keeper before it closes
+// the lifeline or reaps the keeper, and waits while the handler writes, so the handler never
+// writes to a descriptor that has been closed, nor looks at an id that has been reaped.
+struct KeeperSlot {
+  std::atomic<int> lifeline{-1};
+  std::atomic<pid_t> keeper{0};
+};
+std::array<KeeperSlot, kSignalledKeepers> keeper_slots{};
+std::atomic<int> handler_writing{0};
+
+std::ptrdiff_t register_keeper(int lifeline, pid_t keeper) {
+  for (std::size_t i = 0; i < keeper_slots.size(); ++i) {
+    int free = -1;
+    if (keeper_slots[i].lifeline.compare_exchange_strong(free, lifeline)) {
+      keeper_slots[i].keeper.store(keeper);
+      return static_cast<std::ptrdiff_t>(i);
+    }
+  }
+  return -1;
+}
+
+void withdraw_keeper(std::ptrdiff_t slot) {
+  if (slot < 0) return;
+  KeeperSlot& held = keeper_slots[static_cast<std::size_t>(slot)];
+  held.keeper.store(0);
+  held.lifeline.store(-1);
+  while (handler_writing.load() > 0) ::sched_yield();
+}
+
 }  // namespace
+
+void tell_keepers_of_ending(int signal) noexcept {
+  handler_writing.fetch_add(1);
+  const KeeperWord word{signal, static_cast<std::int32_t>(kGroupEndingGrace.count())};
+  for (const KeeperSlot& slot : keeper_slots) {
+    const int lifeline = slot.lifeline.load();
+    if (lifeline >= 0) (void)send_word(lifeline, word);
+  }
+  handler_writing.fetch_sub(1);
+}
+
+bool a_keeper_runs() noexcept {
+  for (const KeeperSlot& slot : keeper_slots) {
+    const pid_t keeper = slot.keeper.load();
+    if (keeper <= 0) continue;
+    siginfo_t info{};
+    // an id reaped meanwhile is no child of ours any more: waitid then fails
+    if (::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::expected<PipeEnds, std::error_code> make_pipe() {
   int fds[2];
@@ -121,23 +200,27 @@ void block_sigpipe_in_this_thread() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      status_(std::exchange(other.status_, std::nullopt)),
-      stdin_(std::exchange(other.stdin_, std::nullopt)),
-      stdout_(std::exchange(other.stdout_, std::nullopt)),
-      stderr_(std::exchange(other.stderr_, std::nullopt)),
-      group_(std::move(other.group_)) {}
+void ChildProcess::take_from(ChildProcess& other) noexcept {
+  keeper_ = std::exchange(other.keeper_, -1);
+  program_ = std::exchange(other.program_, -1);
+  status_ = std::exchange(other.status_, std::nullopt);
+  ended_ = std::exchange(other.ended_, std::nullopt);
+  reports_done_ = std::exchange(other.reports_done_, false);
+  lifeline_ = std::move(other.lifeline_);
+  reports_ = std::move(other.reports_);
+  slot_ = std::exchange(other.slot_, -1);
+  signals_ = std::exchange(other.signals_, std::nullopt);
+  stdin_ = std::exchange(other.stdin_, std::nullopt);
+  stdout_ = std::exchange(other.stdout_, std::nullopt);
+  stderr_ = std::exchange(other.stderr_, std::nullopt);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept { take_from(other); }
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     kill_and_reap();
-    pid_ = std::exchange(other.pid_, -1);
-    status_ = std::exchange(other.status_, std::nullopt);
-    stdin_ = std::exchange(other.stdin_, std::nullopt);
-    stdout_ = std::exchange(other.stdout_, std::nullopt);
-    stderr_ = std::exchange(other.stderr_, std::nullopt);
-    group_ = std::move(other.group_);
+    take_from(other);
   }
   return *this;
 }
@@ -148,8 +231,16 @@ void ChildProcess::kill_and_reap() noexcept {
   stdin_.reset();
   stdout_.reset();
   stderr_.reset();
-  if (valid() && !status_ && kill()) (void)wait();
-  pid_ = -1;
+  if (valid() && !status_) {
+    (void)kill();
+    (void)wait();
+  }
+  withdraw_keeper(std::exchange(slot_, -1));
+  signals_.reset();
+  lifeline_.reset();
+  reports_.reset();
+  keeper_ = -1;
+  program_ = -1;
 }
 
 std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildCommand& command) {
@@ -157,6 +248,9 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   SpawnSetup setup;
   if (!setup.ok()) return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
   if (auto error = set_attributes(setup.attributes())) return std::unexpected(error);
+  KeeperPlan plan;
+  plan.kept = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+  plan.kept_count = 3;
 
   // The folder first: opened while a standard stream of ours was closed, its descriptor may be
   // one of those that the pipes are duplicated onto next.
@@ -164,6 +258,7 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
     if (int rc = posix_spawn_file_actions_addfchdir_np(setup.actions(), command.working_folder->get())) {
       return std::unexpected(spawn_error(rc));
     }
+    plan.kept[plan.kept_count++] = command.working_folder->get();
   }
 
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
@@ -176,6 +271,7 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
     ends = std::move(*pipe);
     const int child_end = child_reads ? ends->read.get() : ends->write.get();
     if (int rc = posix_spawn_file_actions_adddup2(setup.actions(), child_end, stream)) return spawn_error(rc);
+    plan.kept[plan.kept_count++] = child_end;
     return {};
   };
   if (command.pipe_stdin) {
@@ -193,16 +289,52 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   for (const auto& word : command.words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
-  pid_t pid = -1;
-  ChildStart start;
+  auto lifeline = make_lifeline();
+  if (!lifeline) return std::unexpected(lifeline.error());
+  auto reports = make_pipe();
+  if (!reports) return std::unexpected(reports.error());
+  plan.lifeline = lifeline->read.get();
+  plan.report = reports->write.get();
+  plan.program = argv[0];
+  plan.argv = argv.data();
+  plan.envp = environ;
+  plan.actions = setup.actions();
+  plan.attributes = setup.attributes();
+
+  HandleEndingSignals signals;
+  const StartWindow start;
   if (start.refused()) return std::unexpected(std::make_error_code(std::errc::interrupted));
-  if (int rc = posix_spawnp(&pid, argv[0], setup.actions(), setup.attributes(), argv.data(), environ)) {
-    return std::unexpected(spawn_error(rc));
-  }
-  start.started(pid);
+  const pid_t keeper = ::fork();
+  if (keeper == 0) keep_child(plan);
+  if (keeper < 0) return std::unexpected(last_error());
   ChildProcess child;
-  child.pid_ = pid;
-  child.group_ = SignalledGroup(pid);
+  child.keeper_ = keeper;
+  child.lifeline_ = std::move(lifeline->write);
+  child.reports_ = std::move(reports->read);
+  child.slot_ = register_keeper(child.lifeline_.get(), keeper);
+  child.signals_ = std::move(signals);
+  lifeline->read.reset();
+  reports->write.reset();
+
+  KeeperReport started;
+  std::size_t got = 0;
+  while (got < sizeof started) {
+    const ssize_t n = ::read(child.reports_.get(), reinterpret_cast<char*>(&started) + got, sizeof started - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != sizeof started || started.kind != KeeperReport::Started) {
+    const std::error_code error = got == sizeof started && started.kind == KeeperReport::NotStarted
+                                      ? spawn_error(started.value)
+                                      : std::make_error_code(std::errc::no_child_process);
+    // `child` is dropped on return: the keeper has nothing to end, and is reaped
+    return std::unexpected(error);
+  }
+  // What the keeper reports later is read once it has ended, without waiting for another
+  // keeper forked meanwhile that may hold the write end for a moment.
+  (void)::fcntl(child.reports_.get(), F_SETFL, O_NONBLOCK);
+  child.program_ = started.value;
   if (input) child.stdin_ = std::move(input->write);
   if (output) child.stdout_ = std::move(output->read);
   if (errors) child.stderr_ = std::move(errors->read);
@@ -213,67 +345,77 @@ std::optional<FileDescriptor> ChildProcess::take_stdin() { return std::exchange(
 std::optional<FileDescriptor> ChildProcess::take_stdout() { return std::exchange(stdout_, std::nullopt); }
 std::optional<FileDescriptor> ChildProcess::take_stderr() { return std::exchange(stderr_, std::nullopt); }
 
-std::expected<void, std::error_code> ChildProcess::kill() {
+std::expected<void, std::error_code> ChildProcess::tell(int signal, std::chrono::milliseconds grace) {
   if (status_) return {};
   if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_such_process));
-  // The group may be gone (nothing left in it but the child, which may have left it).
-  (void)::kill(-pid_, SIGKILL);
-  if (::kill(pid_, SIGKILL) != 0) return std::unexpected(last_error());
-  return {};
+  const KeeperWord word{signal, static_cast<std::int32_t>(grace.count())};
+  for (;;) {
+    if (send_word(lifeline_.get(), word)) return {};
+    if (errno == EINTR) continue;
+    // a keeper that has ended reads no more: what it held has ended already
+    if (errno == EPIPE || errno == ECONNRESET) return {};
+    return std::unexpected(last_error());
+  }
 }
+
+std::expected<void, std::error_code> ChildProcess::kill() { return tell(SIGKILL, std::chrono::milliseconds(0)); }
 
 std::expected<int, std::error_code> ChildProcess::stop(std::chrono::milliseconds grace) {
   if (status_) return *status_;
-  if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_such_process));
-  (void)::kill(-pid_, SIGTERM);
-  (void)::kill(pid_, SIGTERM);
-  const auto until = std::chrono::steady_clock::now() + grace;
-  for (;;) {
-    auto ended = has_ended();
-    if (!ended) return std::unexpected(ended.error());
-    if (*ended) break;
-    if (std::chrono::steady_clock::now() >= until) {
-      if (auto killed = kill(); !killed) return std::unexpected(killed.error());
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (auto told = tell(SIGTERM, grace); !told) return std::unexpected(told.error());
   return wait();
 }
 
+void ChildProcess::read_reports(bool block) {
+  while (!ended_ && !reports_done_) {
+    if (block) {
+      pollfd polled{reports_.get(), POLLIN, 0};
+      if (::poll(&polled, 1, -1) < 0 && errno != EINTR) return;
+    }
+    KeeperReport report;
+    const ssize_t got = ::read(reports_.get(), &report, sizeof report);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) {
+      if (block) continue;
+      return;
+    }
+    // the end of the reports, or a keeper killed before it told
+    if (got != static_cast<ssize_t>(sizeof report)) {
+      reports_done_ = true;
+      return;
+    }
+    if (report.kind == KeeperReport::Ended) ended_ = report.value;
+  }
+}
+
 std::expected<int, std::error_code> ChildProcess::reap_ended() {
-  // The child is ended but not reaped, so its id still names its group and no other.
-  group_.reset();
-  (void)::kill(-pid_, SIGKILL);
+  // Now that the child's output has been read, its keeper ends what it left.
+  if (auto told = tell(SIGKILL, std::chrono::milliseconds(0)); !told) return std::unexpected(told.error());
+  withdraw_keeper(std::exchange(slot_, -1));
   int status = 0;
   for (;;) {
-    const pid_t reaped = ::waitpid(pid_, &status, 0);
-    if (reaped == pid_) break;
+    const pid_t reaped = ::waitpid(keeper_, &status, 0);
+    if (reaped == keeper_) break;
     if (reaped < 0 && errno != EINTR) return std::unexpected(last_error());
   }
-  status_ = status;
-  child_reaped(pid_);
-  return status;
+  read_reports(false);
+  // a keeper killed before it could report: its own end is all there is to tell
+  status_ = ended_ ? *ended_ : status;
+  return *status_;
 }
 
 std::expected<int, std::error_code> ChildProcess::wait() {
   if (status_) return *status_;
   if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0) {
-    if (errno != EINTR) return std::unexpected(last_error());
-  }
+  read_reports(true);
   return reap_ended();
 }
 
 std::expected<bool, std::error_code> ChildProcess::has_ended() {
   if (status_) return true;
   if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
-  for (;;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid == pid_;
-    if (errno != EINTR) return std::unexpected(last_error());
-  }
+  read_reports(false);
+  return ended_.has_value() || reports_done_;
 }
 
 std::expected<std::optional<int>, std::error_code> ChildProcess::try_wait() {

@@ -1,6 +1,7 @@
 // Child processes: starting a program from its argument words (no shell) with piped standard
-// input and output, in a process group of its own; polling, waiting for, and killing it with
-// what it started; the owned pipe ends and the interrupt-safe reads and writes on them.
+// input and output, in a process group of its own, under a keeper of its own; polling, waiting
+// for, and killing it with what it started; the owned pipe ends and the interrupt-safe reads
+// and writes on them.
 #pragma once
 
 #include <sys/types.h>
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,17 +71,33 @@ inline constexpr std::chrono::milliseconds kChildPipeGrace{1000};
 inline constexpr std::chrono::milliseconds kChildStopGrace{1000};
 // A child `zarvek` that is stopped ends its own children's groups within its grace, before
 // its parent's grace is over and it would be killed with them still running.
-static_assert(kGroupEndingGrace < kChildStopGrace);
+static_assert(kGroupEndingGrace + kKeeperKillingTime < kChildStopGrace);
 
-// A started child. Pipes are created close-on-exec, so no other child ever inherits them;
-// the child starts with every signal at its default disposition and none blocked, as the
-// leader of a new process group, so that what it starts can be stopped with it: whenever the
-// child is reaped, what is left of its group is killed with SIGKILL first (the group is
-// addressed while the child's id still names it), and an ending signal of this process is
-// passed on to the group (`SignalledGroup`). A child that has not been waited for when its
-// handle is dropped is killed with its group and reaped. A child is known from its start to
-// its reaping, so that it is never taken for one that this process adopted, and its reaping
-// ends those that are left when adoption is on (`AdoptOrphans`).
+// A started child program and the keeper that owns it (see child_keeper.hpp).
+//
+// Ownership: the handle owns one keeper, a child of this process forked for this child program
+// alone, and the write end of that keeper's lifeline. The keeper owns the program and
+// everything the program starts: it is their subreaper, reaps them as they end, and kills all
+// of them when the program ends, when it is told to (`kill`, `stop`, an ending signal of this
+// process), or when its lifeline closes (this handle dropped without a word, or this process
+// ended by any means). This process is no subreaper and never signals or reaps anything but
+// its own keepers, each of them only before it is reaped here, so no signal of ours can reach
+// a process that is not ours.
+//
+// Invariants: pipes are created close-on-exec, so no other child, and no keeper, ever holds
+// them (a keeper closes every descriptor it does not need at its start); the program starts
+// in the folder given, with every signal at its default disposition and none blocked, as the
+// leader of a new process group. The keeper reports the program's end at once, and holds what
+// the program left (its group among them) until the handle reaps it (`wait`, `try_wait`), so
+// that what the program wrote can be read first; the keeper has ended, and with it everything
+// of its tree, when `wait` or `try_wait` returns a status, which is the program's own. Until it is reaped, the keeper is registered for the handler of the ending
+// signals (`HandleEndingSignals`), which tells it the signal (so the program's group gets it as
+// a terminal would send it) and gives it `kGroupEndingGrace`. A handle dropped while its child
+// runs kills it and waits for the keeper.
+//
+// Thread safety: one handle is used by one thread at a time (it may move between threads);
+// handles on different threads do not interact. Starting a child forks this process, which
+// may have other threads: the keeper prepares nothing after the fork but makes system calls.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -96,45 +112,64 @@ class ChildProcess {
   // `interrupted`).
   static std::expected<ChildProcess, std::error_code> spawn(const ChildCommand& command);
 
-  bool valid() const { return pid_ > 0; }
-  pid_t id() const { return pid_; }
+  bool valid() const { return keeper_ > 0; }
+  // The program's process id (it leads its group), and its keeper's: the one child of this
+  // process that the handle stands for.
+  pid_t id() const { return program_; }
+  pid_t keeper_id() const { return keeper_; }
 
   // The pipe ends of this side; each can be taken once.
   std::optional<FileDescriptor> take_stdin();
   std::optional<FileDescriptor> take_stdout();
   std::optional<FileDescriptor> take_stderr();
 
-  // The wait status (as `waitpid` gives it) once the child has been reaped.
+  // The program's wait status (as `waitpid` gives it) once the keeper has been reaped.
   std::optional<int> exit_status() const { return status_; }
 
-  // Sends SIGKILL to the child and to its group, unless the child has already been reaped
-  // (then nothing is sent). Fails only when the child itself cannot be signalled.
+  // Has the keeper kill the program, its group and all it holds with SIGKILL at once; nothing
+  // is sent once the child has been reaped, or when its keeper has ended.
   std::expected<void, std::error_code> kill();
-  // Stops the child whole: sends SIGTERM to it and to its group, so that a child that runs
-  // children of its own in groups of their own passes it on to them (as `zarvek` does, and as
-  // a terminal's Ctrl-C would reach them) before it ends; what has not ended within `grace` is
-  // killed with SIGKILL. Then reaps it as `wait` does. Nothing is sent to a reaped child.
+  // Stops the child whole: its keeper sends SIGTERM to the program and its group, so that a
+  // program that runs children of its own in groups of their own passes it on to them (as
+  // `zarvek` does, and as a terminal's Ctrl-C would reach them) before it ends; what has not
+  // ended within `grace` is killed with SIGKILL. Then reaps it as `wait` does.
   std::expected<int, std::error_code> stop(std::chrono::milliseconds grace = kChildStopGrace);
-  // Blocks until the child ends, stops what is left of its group and reaps it; the known
-  // status at once when it was reaped.
+  // Blocks until the child ends, has its keeper end all it left, and reaps the keeper; the
+  // known status at once when it was reaped.
   std::expected<int, std::error_code> wait();
-  // When the child has ended: stops what is left of its group and reaps it; none while it
-  // still runs. Does not block.
+  // When the child has ended: as `wait`; none while it still runs. Does not block.
   std::expected<std::optional<int>, std::error_code> try_wait();
-  // Whether the child has ended, without reaping it: its group can still be addressed.
+  // Whether the child has ended, without ending what it left or reaping the keeper.
   std::expected<bool, std::error_code> has_ended();
 
  private:
   void kill_and_reap() noexcept;
-  // The child has ended: stops its group and reaps it.
+  std::expected<void, std::error_code> tell(int signal, std::chrono::milliseconds grace);
+  // Reads what the keeper reported, waiting for the child's end when `block` says so.
+  void read_reports(bool block);
+  // The child has ended: has the keeper end what it left, withdraws the keeper from the signal
+  // handler and reaps it.
   std::expected<int, std::error_code> reap_ended();
+  void take_from(ChildProcess& other) noexcept;
 
-  pid_t pid_ = -1;
+  pid_t keeper_ = -1;
+  pid_t program_ = -1;
   std::optional<int> status_;
+  std::optional<int> ended_;  // the child's status as its keeper reported it
+  bool reports_done_ = false;  // the keeper's reports have ended (it was killed, or is gone)
+  FileDescriptor lifeline_;  // write end; the keeper reads words from it
+  FileDescriptor reports_;   // read end; the keeper reports the start and the end on it
+  std::ptrdiff_t slot_ = -1;  // where the signal handler finds the keeper; -1: nowhere
+  std::optional<HandleEndingSignals> signals_;  // the handler installed while the keeper runs
   std::optional<FileDescriptor> stdin_;
   std::optional<FileDescriptor> stdout_;
   std::optional<FileDescriptor> stderr_;
-  SignalledGroup group_;
 };
+
+// For the handler of the ending signals, with system calls alone: tells every registered keeper
+// to pass `signal` on and to kill what is left after `kGroupEndingGrace`.
+void tell_keepers_of_ending(int signal) noexcept;
+// Whether a registered keeper has not ended yet.
+bool a_keeper_runs() noexcept;
 
 }  // namespace platform

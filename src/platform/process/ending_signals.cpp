@@ -1,9 +1,8 @@
-// The one handler of the ending signals, taken over while a file or a child group is registered.
+// The one handler of the ending signals, taken over while a file or a child is registered.
 #include "platform/process/ending_signals.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/process/own_children.hpp"
+#include "platform/process/child_process.hpp"
 
 namespace platform {
 
@@ -23,10 +22,9 @@ namespace {
 constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
 
 // What the handler reads. The file's name is written before its folder is published, and the
-// folder is withdrawn before the name can change again. A group slot holds 0 when free.
+// folder is withdrawn before the name can change again.
 std::atomic<int> armed_folder{-1};
 std::array<char, 256> armed_name{};
-std::array<std::atomic<pid_t>, kSignalledGroups> group_slots{};
 // Set by the first ending signal handled: no child is started from then on.
 std::atomic<bool> ending{false};
 // The starts under way (`StartWindow`s open).
@@ -34,44 +32,9 @@ std::atomic<int> starts_under_way{0};
 // How long the handler lets starts under way on other threads finish.
 constexpr std::chrono::milliseconds kStartsGrace{5000};
 
-// Sends `signal` to every registered group; whether there was one. A slot is read again for
-// each signal: a group whose leader is being reaped meanwhile has been withdrawn first.
-bool signal_groups(int signal) {
-  bool any = false;
-  for (const auto& slot : group_slots) {
-    if (const pid_t group = slot.load(); group > 0) {
-      (void)::kill(-group, signal);
-      any = true;
-    }
-  }
-  return any;
-}
-
-// Whether the leader of a registered group has not ended yet (one that has ended but is not
-// yet reaped still names its group; one reaped elsewhere is no longer registered or ours).
-bool a_leader_runs() {
-  for (const auto& slot : group_slots) {
-    const pid_t group = slot.load();
-    if (group <= 0) continue;
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(group), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void remove_armed_file() {
   const int folder = armed_folder.load();
   if (folder >= 0) (void)::unlinkat(folder, armed_name.data(), 0);
-}
-
-// Whether `child` leads a registered group: a started child, which its owner reaps.
-bool registered_leader(pid_t child) {
-  for (const auto& slot : group_slots) {
-    if (slot.load() == child) return true;
-  }
-  return false;
 }
 
 // Waits, in counted steps, while `busy` says so; whether it stopped saying so.
@@ -85,45 +48,21 @@ bool wait_while(Busy busy, std::chrono::milliseconds longest) {
   return true;
 }
 
-// Kills every registered leader with its group, and blocks until each has ended (not reaping
-// it): what it started is then adopted by this process, or gone. The leader is addressed too,
-// as it may have left its group.
-void kill_and_wait_for_leaders() {
-  for (const auto& slot : group_slots) {
-    if (const pid_t group = slot.load(); group > 0) {
-      (void)::kill(-group, SIGKILL);
-      (void)::kill(group, SIGKILL);
-    }
-  }
-  for (const auto& slot : group_slots) {
-    const pid_t group = slot.load();
-    if (group <= 0) continue;
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(group), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
-  }
-}
-
 extern "C" void pass_on_then_end(int signal) {
   const int saved_errno = errno;
   if (ending.exchange(true)) {
     // Another thread ends the process already, and its handler ends it by its own signal.
     for (;;) ::pause();
   }
-  const bool passed_on = signal_groups(signal);
   remove_armed_file();
-  // The children have a grace to end on the signal as they see fit (a child `zarvek` ends its
-  // own children meanwhile); the grace is counted in steps, so it ends even when a group will
-  // not die.
-  if (passed_on) (void)wait_while(a_leader_runs, kGroupEndingGrace);
-  // A start under way on another thread is let through, so that its child is registered and
-  // ended below; no start begins any more.
+  // A start under way on another thread is let through, so that its keeper is told too; no
+  // start begins any more.
   (void)wait_while([] { return starts_under_way.load() > 0; }, kStartsGrace);
-  // What is left of the groups is killed, so that none outlives this process; once their
-  // leaders have ended, what they started apart (in a session of its own, say) is a child of
-  // this process when it adopts orphans, and is ended with whatever it started in turn.
-  kill_and_wait_for_leaders();
-  end_unspared_children(registered_leader);
+  tell_keepers_of_ending(signal);
+  // The children have a grace to end on the signal as they see fit (a child `zarvek` ends its
+  // own children meanwhile), and their keepers then kill what is left; the wait is counted in
+  // steps, so it ends even when a keeper is slow.
+  (void)wait_while(a_keeper_runs, kGroupEndingGrace + kKeeperKillingTime);
   // The other threads went on meanwhile: a save they began is not left behind either.
   remove_armed_file();
   struct sigaction fallback {};
@@ -201,7 +140,20 @@ RemoveOnSignal::~RemoveOnSignal() {
 
 HandleEndingSignals::HandleEndingSignals() { handler_use().begin(); }
 
-HandleEndingSignals::~HandleEndingSignals() { handler_use().end(); }
+HandleEndingSignals::~HandleEndingSignals() {
+  if (held_) handler_use().end();
+}
+
+HandleEndingSignals::HandleEndingSignals(HandleEndingSignals&& other) noexcept
+    : held_(std::exchange(other.held_, false)) {}
+
+HandleEndingSignals& HandleEndingSignals::operator=(HandleEndingSignals&& other) noexcept {
+  if (this != &other) {
+    if (held_) handler_use().end();
+    held_ = std::exchange(other.held_, false);
+  }
+  return *this;
+}
 
 StartWindow::StartWindow() {
   sigset_t blocked;
@@ -217,36 +169,6 @@ StartWindow::StartWindow() {
 StartWindow::~StartWindow() {
   starts_under_way.fetch_sub(1);
   ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-}
-
-SignalledGroup::SignalledGroup(pid_t group) {
-  if (group <= 0) return;
-  handler_use().begin();
-  for (std::size_t i = 0; i < group_slots.size(); ++i) {
-    pid_t free = 0;
-    if (group_slots[i].compare_exchange_strong(free, group)) {
-      slot_ = static_cast<std::ptrdiff_t>(i);
-      return;
-    }
-  }
-  handler_use().end();
-}
-
-SignalledGroup::SignalledGroup(SignalledGroup&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
-
-SignalledGroup& SignalledGroup::operator=(SignalledGroup&& other) noexcept {
-  if (this != &other) {
-    reset();
-    slot_ = std::exchange(other.slot_, -1);
-  }
-  return *this;
-}
-
-void SignalledGroup::reset() noexcept {
-  if (slot_ < 0) return;
-  group_slots[static_cast<std::size_t>(slot_)].store(0);
-  slot_ = -1;
-  handler_use().end();
 }
 
 }  // namespace platform

@@ -1,11 +1,10 @@
-// Listing and ending the children of this process with system calls alone: /proc read with
-// getdents64 into a buffer on the stack, each entry's parent read from its "stat" file.
+// Listing the children of this process with system calls alone: the task's "children" file, or
+// /proc read with getdents64 into a buffer on the stack, each entry's parent read from its
+// "stat" file.
 #include "platform/process/own_children.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,9 +18,6 @@
 namespace platform {
 
 namespace {
-
-// How many children one round ends at the most; the next round takes the rest.
-constexpr std::size_t kRoundBatch = 256;
 
 std::optional<pid_t> number_of(std::string_view text) {
   pid_t value = 0;
@@ -58,43 +54,72 @@ std::optional<pid_t> parent_in(int proc, const char* folder) {
   return number_of(fields.substr(0, fields.find(' ')));
 }
 
+// Writes the decimal digits of `value` at `out`; the end of what was written.
+char* write_number(char* out, long value) {
+  std::array<char, 24> digits{};
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+// The ids in this task's "children" file; none when the kernel keeps no such list.
+std::optional<std::size_t> listed_children(std::span<pid_t> found) {
+  // "/proc/self/task/<tid>/children" with a tid of at most 10 digits
+  std::array<char, 64> path{};
+  const std::string_view start = "/proc/self/task/";
+  const std::string_view end = "/children";
+  start.copy(path.data(), start.size());
+  char* at = write_number(path.data() + start.size(), static_cast<long>(::gettid()));
+  end.copy(at, end.size());
+  const FileDescriptor fd(::open(path.data(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  std::size_t count = 0;
+  std::array<char, 4096> text{};
+  pid_t number = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), text.data(), text.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = text[static_cast<std::size_t>(i)];
+      if (c >= '0' && c <= '9') {
+        number = number * 10 + (c - '0');
+      } else if (number > 0) {
+        if (count < found.size()) found[count++] = number;
+        number = 0;
+      }
+    }
+  }
+  if (number > 0 && count < found.size()) found[count++] = number;
+  return count;
+}
+
 }  // namespace
 
-std::size_t own_children(std::span<pid_t> found, SparedChild spared) {
+std::optional<std::size_t> own_children(std::span<pid_t> found) {
+  if (auto listed = listed_children(found)) return listed;
   std::size_t count = 0;
   const FileDescriptor proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!proc.valid()) return count;
+  if (!proc.valid()) return std::nullopt;
   const pid_t self = ::getpid();
   alignas(dirent64) std::array<char, 8192> entries{};
   for (;;) {
     const ssize_t got = ::getdents64(proc.get(), entries.data(), entries.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return count;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return count;
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(entries.data() + at);
       at += entry->d_reclen;
       const auto pid = number_of(entry->d_name);
-      if (!pid || parent_in(proc.get(), entry->d_name) != self || spared(*pid)) continue;
+      if (!pid || parent_in(proc.get(), entry->d_name) != self) continue;
       if (count == found.size()) return count;
       found[count++] = *pid;
-    }
-  }
-}
-
-void end_unspared_children(SparedChild spared) {
-  std::array<pid_t, kRoundBatch> batch{};
-  for (int round = 0; round < kAdoptedEndingRounds; ++round) {
-    const std::size_t count = own_children(batch, spared);
-    if (count == 0) return;
-    // A child is ours until it is reaped, so neither its id nor the group it may lead can name
-    // another process meanwhile.
-    for (std::size_t i = 0; i < count; ++i) {
-      (void)::kill(-batch[i], SIGKILL);
-      (void)::kill(batch[i], SIGKILL);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      while (::waitpid(batch[i], nullptr, 0) < 0 && errno == EINTR) {
-      }
     }
   }
 }
