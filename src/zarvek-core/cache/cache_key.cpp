@@ -7,8 +7,10 @@
 namespace zarvek_core {
 
 namespace {
-// Changes whenever the form of "lint-cache.json" or of its findings changes.
-constexpr std::string_view kCacheFormat = "zarvek lint-cache 1";
+// Changes whenever the form of "lint-cache.json" or of its findings changes, and whenever one
+// version of the program comes to find otherwise in the same files (which comments hold a
+// suppression, say), so that no cache written before the change answers for it.
+constexpr std::string_view kCacheFormat = "zarvek lint-cache 2";
 }  // namespace
 
 std::string cache_file_key(std::string_view path, std::string_view rule_path, std::string_view bytes, bool binary) {
