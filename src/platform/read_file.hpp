@@ -15,14 +15,13 @@
 // above any real one: a configuration, catalog, rule or ignore file, whose readers take about a
 // hundred times its size, up to `kSettingsFileLimit`; a fixture or an agents file, read as
 // bytes or text, up to `kWholeFileLimit`. A larger one is refused before anything is
-// allocated, and so is one that grows past its limit while it is read. A source file that a lint run reads is not refused for
-// its size, since every file is linted; it may take as much as the machine's memory allows,
-// and its parse is bounded by a budget proportional to its size. Any file is read up to the size
-// it had when it was opened plus what is appended while it is read, up to as much again or
-// 16 MiB, whichever is more; a file still growing past that fails ("the file kept growing while
-// it was read"). A file larger than the machine's memory or the process's address-space limit
-// fails before anything is allocated, and an allocation that fails while reading is the same
-// failure ("the file does not fit in memory"): the file's own error, never the end of the run.
+// allocated, and so is one that grows past its limit while it is read. A source file that a lint run reads is not
+// refused for its size, since every file is linted; it may take as much as the machine's memory allows, and its parse
+// is bounded by a budget proportional to its size. Any file is read up to the size it had when it was opened plus what
+// is appended while it is read, up to as much again or 16 MiB, whichever is more; a file still growing past that fails
+// ("the file kept growing while it was read"). A file larger than the machine's memory or the process's address-space
+// limit fails before anything is allocated, and an allocation that fails while reading is the same failure ("the file
+// does not fit in memory"): the file's own error, never the end of the run.
 #pragma once
 
 #include <fcntl.h>
@@ -142,15 +141,11 @@ class RegularFile {
   friend class HeldFile;
   RegularFile(FileDescriptor fd, std::uint64_t size, std::uint64_t limit, std::error_code past_limit,
               std::filesystem::perms permissions)
-      : fd_(std::move(fd)),
-        size_at_open_(size),
-        limit_(limit),
-        past_limit_(past_limit),
-        permissions_(permissions) {}
+      : fd_(std::move(fd)), size_at_open_(size), limit_(limit), past_limit_(past_limit), permissions_(permissions) {}
 
   FileDescriptor fd_;
   std::uint64_t size_at_open_ = 0;
-  std::uint64_t limit_ = 0;      // the most bytes the file may yield
+  std::uint64_t limit_ = 0;     // the most bytes the file may yield
   std::error_code past_limit_;  // what reading past it is: the caller's most, or growth
   std::filesystem::perms permissions_ = std::filesystem::perms::none;
 };

@@ -78,9 +78,9 @@ std::optional<std::string_view> read_project_file(const platform::FileDescriptor
   const std::filesystem::path relative(path);
   const auto folder = platform::open_folder_below(root, relative.parent_path(), false);
   if (!folder) return std::nullopt;
-  const zarvek_core::SourceRead read = zarvek_core::read_planned_source(
-      zarvek_core::SourcePlan{std::string(path), std::nullopt, true}, folder->fd.get(), relative.filename().string(),
-      false, buffer);
+  const zarvek_core::SourceRead read =
+      zarvek_core::read_planned_source(zarvek_core::SourcePlan{std::string(path), std::nullopt, true}, folder->fd.get(),
+                                       relative.filename().string(), false, buffer);
   const auto* done = std::get_if<zarvek_core::SourceRead::Read>(&read.outcome);
   if (done == nullptr || done->binary || !platform::is_valid_utf8(done->bytes)) return std::nullopt;
   return done->bytes;

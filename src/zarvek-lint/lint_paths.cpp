@@ -69,9 +69,8 @@ std::vector<zarvek_core::Diagnostic> take_file_findings(std::vector<zarvek_core:
   std::erase_if(issues, [&](zarvek_core::ReadIssue& issue) {
     if (!issue.file_finding) return false;
     if (io_error_active) {
-      findings.push_back(zarvek_core::file_level_diagnostic(std::move(issue.path), "io-error",
-                                                            zarvek_core::DiagnosticSeverity::Error,
-                                                            std::move(issue.message)));
+      findings.push_back(zarvek_core::file_level_diagnostic(
+          std::move(issue.path), "io-error", zarvek_core::DiagnosticSeverity::Error, std::move(issue.message)));
     }
     return true;
   });

@@ -83,9 +83,9 @@ std::expected<std::vector<ExtraRuleFile>, platform::ChainedError> list_extra_rul
   // The folder is the user's choice; a file in it that is a link is followed only into the
   // repository that holds the folder, outside its `.git`.
   const auto folder_error = [&](std::string message) {
-    return std::unexpected(platform::ChainedError(std::move(message))
-                               .wrap(fmt::format("cannot read the `--extra-rules` folder `{}`",
-                                                 platform::reader::shown_path(*folder))));
+    return std::unexpected(
+        platform::ChainedError(std::move(message))
+            .wrap(fmt::format("cannot read the `--extra-rules` folder `{}`", platform::reader::shown_path(*folder))));
   };
   const auto tree = platform::RepositoryTree::open_in_repository(*folder, *folder);
   if (!tree) return folder_error(tree.error().message());

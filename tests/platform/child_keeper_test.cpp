@@ -97,8 +97,8 @@ TEST(ChildKeeper, WhatAChildLeavesBehindEndsWithItAndNothingElse) {
       char* const foreign_argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
       ASSERT_EQ(::posix_spawnp(&foreign, "sleep", nullptr, nullptr, foreign_argv, environ), 0);
       const std::string script = end == End::ByItself ? c.script : c.script + "; exec sleep 30";
-      const platform::ChildCommand command{{"/bin/sh", "-c", script, "sh", temp.root().string()}, nullptr, false,
-                                           false, false};
+      const platform::ChildCommand command{
+          {"/bin/sh", "-c", script, "sh", temp.root().string()}, nullptr, false, false, false};
       if (end == End::ByItself || end == End::Deadline) {
         const auto finished =
             platform::run_child(command, std::chrono::steady_clock::now() + (end == End::ByItself ? 20s : 3s));

@@ -82,7 +82,8 @@ TEST(LineWriter, OwnCommandKeepsItsMarks) {
   } cases[] = {
       {"a value holding the old form", "::error file=x##[error]y.py,title=t::m ##[x",
        "::error file=x##[error]y.py,title=t::m ##[x\n"},
-      {"a line break inside", "::error file=a.py,title=t::m\n::error::y ##[z", "::error file=a.py,title=t::m\\n::error::y ##[z\n"},
+      {"a line break inside", "::error file=a.py,title=t::m\n::error::y ##[z",
+       "::error file=a.py,title=t::m\\n::error::y ##[z\n"},
       {"not a command", " ::error::m ##[x", " \\u{3a}:error::m ##\\u{5b}x\n"},
   };
   for (const auto& c : cases) {

@@ -170,8 +170,8 @@ inline std::vector<SlashFile> element_files() {
   for (int i = 0; i < 20; ++i) filler += "var a" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
   std::vector<SlashFile> files;
   for (const ElementContext& context : element_contexts()) {
-    std::string text = filler + context.lead + "<p>`</p>" + context.close + ";\nvar t = `\n" + kTemplateLines +
-                       "`;\n// `\n";
+    std::string text =
+        filler + context.lead + "<p>`</p>" + context.close + ";\nvar t = `\n" + kTemplateLines + "`;\n// `\n";
     files.push_back(SlashFile{context.name, std::move(text), context.dialects, true});
   }
   return files;

@@ -74,8 +74,7 @@ TEST(ExtraRuleFiles, AFileThatCannotBeReadIsNamed) {
   const Case cases[] = {
       // the folder named with --extra-rules
       {"missing", fmt::format("cannot read the `--extra-rules` folder `{}/missing`: No such file or directory", root)},
-      {"binary/x.yml",
-       fmt::format("cannot read the `--extra-rules` folder `{}/binary/x.yml`: Not a directory", root)},
+      {"binary/x.yml", fmt::format("cannot read the `--extra-rules` folder `{}/binary/x.yml`: Not a directory", root)},
       {"folder", fmt::format("cannot read `{}/folder/d.yml`: Is a directory", root)},
       {"binary", fmt::format("cannot read `{}/binary/x.yml`: stream did not contain valid UTF-8", root)},
       {"pipe", fmt::format("cannot read `{}/pipe/p.yml`: not a regular file", root)},

@@ -91,12 +91,9 @@ void close_others(KeptDescriptors kept, std::size_t count) {
 // The wait status that `waitpid` would give for the child `info` tells of.
 int wait_status_of(const siginfo_t& info) {
   switch (info.si_code) {
-    case CLD_EXITED:
-      return (info.si_status & 0xff) << 8;
-    case CLD_DUMPED:
-      return (info.si_status & 0x7f) | 0x80;
-    default:
-      return info.si_status & 0x7f;
+    case CLD_EXITED: return (info.si_status & 0xff) << 8;
+    case CLD_DUMPED: return (info.si_status & 0x7f) | 0x80;
+    default: return info.si_status & 0x7f;
   }
 }
 

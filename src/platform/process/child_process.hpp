@@ -90,10 +90,10 @@ static_assert(kGroupEndingGrace + kKeeperKillingTime < kChildStopGrace);
 // leader of a new process group. The keeper reports the program's end at once, and holds what
 // the program left (its group among them) until the handle reaps it (`wait`, `try_wait`), so
 // that what the program wrote can be read first; the keeper has ended, and with it everything
-// of its tree, when `wait` or `try_wait` returns a status, which is the program's own. Until it is reaped, the keeper is registered for the handler of the ending
-// signals (`HandleEndingSignals`), which tells it the signal (so the program's group gets it as
-// a terminal would send it) and gives it `kGroupEndingGrace`. A handle dropped while its child
-// runs kills it and waits for the keeper.
+// of its tree, when `wait` or `try_wait` returns a status, which is the program's own. Until it is reaped, the keeper
+// is registered for the handler of the ending signals (`HandleEndingSignals`), which tells it the signal (so the
+// program's group gets it as a terminal would send it) and gives it `kGroupEndingGrace`. A handle dropped while its
+// child runs kills it and waits for the keeper.
 //
 // Thread safety: one handle is used by one thread at a time (it may move between threads);
 // handles on different threads do not interact. Starting a child forks this process, which
@@ -155,11 +155,11 @@ class ChildProcess {
   pid_t keeper_ = -1;
   pid_t program_ = -1;
   std::optional<int> status_;
-  std::optional<int> ended_;  // the child's status as its keeper reported it
-  bool reports_done_ = false;  // the keeper's reports have ended (it was killed, or is gone)
-  FileDescriptor lifeline_;  // write end; the keeper reads words from it
-  FileDescriptor reports_;   // read end; the keeper reports the start and the end on it
-  std::ptrdiff_t slot_ = -1;  // where the signal handler finds the keeper; -1: nowhere
+  std::optional<int> ended_;                    // the child's status as its keeper reported it
+  bool reports_done_ = false;                   // the keeper's reports have ended (it was killed, or is gone)
+  FileDescriptor lifeline_;                     // write end; the keeper reads words from it
+  FileDescriptor reports_;                      // read end; the keeper reports the start and the end on it
+  std::ptrdiff_t slot_ = -1;                    // where the signal handler finds the keeper; -1: nowhere
   std::optional<HandleEndingSignals> signals_;  // the handler installed while the keeper runs
   std::optional<FileDescriptor> stdin_;
   std::optional<FileDescriptor> stdout_;

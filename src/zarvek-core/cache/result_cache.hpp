@@ -4,8 +4,8 @@
 // caller reports as a warning. Calling order in a run: open, lint once, save once.
 #pragma once
 
-#include <expected>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
