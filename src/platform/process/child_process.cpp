@@ -78,20 +78,27 @@ std::error_code set_attributes(posix_spawnattr_t* attributes) {
   return {};
 }
 
-// A lifeline: a connected pair of sockets, so that a word sent to a keeper that has ended is an
-// error (MSG_NOSIGNAL) and not a SIGPIPE; this side's end (`write`) never blocks, as the handler
-// of an ending signal sends on it. Both ends close-on-exec and above the standard streams.
-std::expected<PipeEnds, std::error_code> make_lifeline() {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::unexpected(last_error());
+// Takes the two descriptors just made, read end first, and moves each above the standard
+// streams, so that neither can be mistaken for a child's stdin, stdout or stderr.
+std::expected<PipeEnds, std::error_code> ends_above_standard_streams(const int (&fds)[2]) {
   FileDescriptor read(fds[0]);
   FileDescriptor write(fds[1]);
   auto read_moved = above_standard_streams(std::move(read));
   if (!read_moved) return std::unexpected(read_moved.error());
   auto write_moved = above_standard_streams(std::move(write));
   if (!write_moved) return std::unexpected(write_moved.error());
-  if (::fcntl(write_moved->get(), F_SETFL, O_NONBLOCK) != 0) return std::unexpected(last_error());
   return PipeEnds{std::move(*read_moved), std::move(*write_moved)};
+}
+
+// A lifeline: a connected pair of sockets, so that a word sent to a keeper that has ended is an
+// error (MSG_NOSIGNAL) and not a SIGPIPE; this side's end (`write`) never blocks, as the handler
+// of an ending signal sends on it. Both ends close-on-exec and above the standard streams.
+std::expected<PipeEnds, std::error_code> make_lifeline() {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::unexpected(last_error());
+  auto ends = ends_above_standard_streams(fds);
+  if (ends && ::fcntl(ends->write.get(), F_SETFL, O_NONBLOCK) != 0) return std::unexpected(last_error());
+  return ends;
 }
 
 // Sends one word on a lifeline; false with errno set when it was not sent whole.
@@ -157,13 +164,7 @@ bool a_keeper_runs() noexcept {
 std::expected<PipeEnds, std::error_code> make_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(last_error());
-  FileDescriptor read(fds[0]);
-  FileDescriptor write(fds[1]);
-  auto read_moved = above_standard_streams(std::move(read));
-  if (!read_moved) return std::unexpected(read_moved.error());
-  auto write_moved = above_standard_streams(std::move(write));
-  if (!write_moved) return std::unexpected(write_moved.error());
-  return PipeEnds{std::move(*read_moved), std::move(*write_moved)};
+  return ends_above_standard_streams(fds);
 }
 
 std::expected<std::size_t, std::error_code> read_some(const FileDescriptor& fd, std::span<char> buffer) {
