@@ -36,8 +36,9 @@ struct LoadedConfig {
 //
 // The search climbs into folders that others may write to: every file it finds, and the
 // ".git" that makes a folder the root, is used only when `trust` admits its owner, and is
-// passed over unread otherwise (`trust` warns). A file of that name that is not a regular file
-// (a named pipe) fails with "cannot read the file: not a regular file". A configuration file
+// passed over unread otherwise (`trust` warns). A file of that name that cannot be read stops
+// the search with "cannot read the file: " and why: a named pipe is "not a regular file", a link
+// that leads nowhere or into a loop of links fails as following it does. A configuration file
 // that is a symbolic link is followed only into the repository that holds its folder (its git
 // work tree, else the folder itself) and never into a `.git` folder; one that leads elsewhere
 // is refused unread, and an error in the file it leads to shows the line and column but none

@@ -102,11 +102,11 @@ std::expected<std::optional<FoundFile>, FoundEntryError> open_found_file(int fol
     return judge_unopened(folder_fd, name, path, trust, entry.error());
   }
   if (!trust.admits(path, link.st_uid, holder)) return std::nullopt;
+  // A trusted link is a file put there to be read: one that leads nowhere or round in a loop
+  // cannot be, and says so as a named pipe in its place does, rather than leaving the search to
+  // go on to another configuration or none.
   auto target = HeldFile::hold(folder_fd, name.c_str(), true);
-  if (!target) {
-    if (means_absent(target.error())) return std::nullopt;
-    return std::unexpected(FoundEntryError{false, false, target.error()});
-  }
+  if (!target) return std::unexpected(FoundEntryError{false, false, target.error()});
   if (target->folder()) return std::nullopt;
   // judged on what is held: whatever the name meanwhile became, this is what is opened
   const auto place = target->location();

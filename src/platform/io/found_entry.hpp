@@ -10,10 +10,11 @@
 //
 // A link is never followed into a `.git` folder, whatever folders it may otherwise lead into.
 //
-// Absent (missing, a folder where a file is looked for, a link that leads nowhere) and passed
-// over (belonging to someone the search does not trust) both give none: the search goes on as
-// if the entry were not there. A file that is there but not a regular file (a named pipe, a
-// socket, a device) is the error "not a regular file".
+// Absent (missing, a folder where a file is looked for) and passed over (belonging to someone
+// the search does not trust) both give none: the search goes on as if the entry were not there.
+// A file that is there but cannot be read is the system's error: one that is not a regular file
+// (a named pipe, a socket, a device) is "not a regular file", a link that leads nowhere or into a
+// loop of links the error of following it. A folder whose link leads nowhere is absent.
 #pragma once
 
 #include <expected>
