@@ -102,7 +102,8 @@ std::string_view annotation_level(DiagnosticSeverity severity) {
 // The values of a workflow command: "%" and the line breaks take the command's own escape
 // ("%25", "%0D", "%0A"), which the runner decodes, so the annotation shows the breaks; the line
 // writer escapes the other controls and keeps the annotation's leading "::" and the "##[" of its
-// values, which the runner reads as parts of that one command.
+// values, which the GitHub runner reads as parts of that one command (and escapes a "##vso[",
+// which the Azure agent obeys in any line).
 WriteResult write_github(const LintReport& report, platform::LineWriter& out) {
   using zarvek_core::escape_workflow_value;
   std::string line;

@@ -11,10 +11,11 @@ commands that show it) and INJECTIONS (line feed, carriage return, CRLF, ESC, a 
 a bidirectional control). Each injection comes with a placement of the value: at a line's
 start, after spaces, a no-break space, a tab, other Unicode white space, a line separator, or
 characters that a runner's text comparisons ignore. The value is the placement, a forged
-workflow command "::error file=FORGED::" whose text holds the older "##[" form, the injection,
-then a second forged command "::error file=FORGED,line=1::forged": so a value shown at the start
-of a line, or whose line break reached the output, would start a line a CI runner reads as an
-annotation, and a value shown anywhere would hold "##[".
+workflow command "::error file=FORGED::" whose text holds an Azure Pipelines logging command
+"##vso[" and the GitHub runner's older "##[" form, the injection, then a second forged command
+"::error file=FORGED,line=1::forged": so a value shown at the start of a line, or whose line break
+reached the output, would start a line a CI runner reads as an annotation, and a value shown
+anywhere would hold "##vso[" and "##[".
 
 What is checked, for every run:
 - standard error, and standard output of every line-oriented output (the text and GitHub
@@ -23,10 +24,11 @@ What is checked, for every run:
   other C0 control, DEL, C1 control, NEL or bidirectional control);
 - every output, JSON, SARIF and the language server's messages too, read as the runner reads
   it (lines split at LF, CR and CRLF; leading white space trimmed and ignorable characters
-  dropped; "::" at the start; "##[" anywhere): no line is a command, except the workflow
-  commands that the GitHub format writes itself, each of which has the shape of the program's
-  own annotation (no value adds a property or a command); a "##[" inside one of them is part of
-  that command, which the runner never reads as the older form;
+  dropped; "::" at the start; "##[" and "##vso[" anywhere): no line is a command, except the
+  workflow commands that the GitHub format writes itself, each of which has the shape of the
+  program's own annotation (no value adds a property or a command); a "##[" inside one of them
+  is part of that command, which the GitHub runner never reads as the older form, but a
+  "##vso[" is obeyed by the Azure agent in any line, those included;
 - a JSON or SARIF output: one JSON document, as the JSON standard reads it; where the value is
   a finding's path, rule or message or a run issue's path, its strings carry the value exactly.
 
@@ -58,24 +60,25 @@ INJECTIONS = [
 ]
 
 # Where a value puts its first forged command, one placement for each injection, and how it
-# writes the older form: "##[", or with characters that a runner's comparisons ignore inside.
+# writes the marks that a runner obeys anywhere in a line: "##vso[" and the older "##[", or with
+# characters that a runner's comparisons ignore inside.
 PLACEMENTS = [
-    ("at the start", "", "##["),
-    ("after spaces", "   ", "##["),
-    ("after a no-break space", "\u00a0", "##["),
-    ("after a tab", "\t ", "##["),
-    ("after other white space", "\u2003\u3000", "##["),
-    ("after a line separator", "\u2028", "##["),
-    ("after ignorable characters", "\u200b\u00ad", "#\u200b#["),
+    ("at the start", "", "##vso[", "##["),
+    ("after spaces", "   ", "##vso[", "##["),
+    ("after a no-break space", "\u00a0", "##vso[", "##["),
+    ("after a tab", "\t ", "##vso[", "##["),
+    ("after other white space", "\u2003\u3000", "##vso[", "##["),
+    ("after a line separator", "\u2028", "##vso[", "##["),
+    ("after ignorable characters", "\u200b\u00ad", "#\u200b#v\u00adso[", "#\u200b#["),
 ]
 assert len(PLACEMENTS) == len(INJECTIONS)
 
 
 def outside_value(placement, injected):
-    """The value of a case; its first forged command stays within the 40 characters that a
-    message quotes of a long value."""
-    _, before, old_form = placement
-    return before + "::error file=FORGED::" + old_form + "error]x" + injected + FORGED
+    """The value of a case; its first forged command, with both marks, stays within the 40
+    characters that a message quotes of a long value."""
+    _, before, logging_form, old_form = placement
+    return before + "::error file=FORGED::" + logging_form + "x]" + old_form + "error]x" + injected + FORGED
 
 
 # The characters that must not reach a line-oriented output raw: the C0 controls but the line
@@ -103,8 +106,11 @@ def runner_ignores(c):
 
 
 def runner_command(line):
-    """The kind of workflow command the runner reads in one line: "::" or "##[", or None."""
+    """The kind of command a runner reads in one line: "##vso[" (the Azure agent's, in any line),
+    "::" or "##[" (the GitHub runner's), or None."""
     seen = "".join(c for c in line if not runner_ignores(c))
+    if "##vso[" in seen:
+        return "##vso["
     if seen.lstrip(RUNNER_WHITE_SPACE).startswith("::"):
         return "::"
     if "##[" in seen:

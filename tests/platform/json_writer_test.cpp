@@ -142,12 +142,16 @@ TEST(JsonWriter, LaysOutDocumentsCompactAndIndented) {
   }
 }
 
-// A text whose "##[" is written with an escaped bracket reads back as itself, from both writers.
-TEST(JsonWriter, OldCommandMarksReadBackAsTheirText) {
-  for (const std::string text : {"##[", "a##[b##[c", "#\u00ad#[", "##\"[", "##\u00e9["}) {
+// A text whose "##[" or "##vso[" is written with an escaped bracket reads back as itself, from
+// both writers.
+TEST(JsonWriter, CommandMarksReadBackAsTheirText) {
+  for (const std::string text :
+       {"##[", "a##[b##[c", "#\u00ad#[", "##\"[", "##\u00e9[", "##vso[task.setvariable variable=X]1", "##v##vso[",
+        "#\u200b#v\u00adso["}) {
     std::string compact;
     platform::json::append_json_string(compact, text);
     EXPECT_EQ(compact.find("##["), std::string::npos) << compact;
+    EXPECT_EQ(compact.find("vso["), std::string::npos) << compact;
     const auto read = platform::json::parse_json(compact);
     ASSERT_TRUE(read) << compact;
     ASSERT_NE(read->get_if<std::string>(), nullptr);

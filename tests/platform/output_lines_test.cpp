@@ -42,8 +42,9 @@ TEST(LineWriter, EachTextIsOneLine) {
       {"tab, kept: it only lays out the line", "a\tb", "a\tb\n"},
       // quotes and backslashes are the line's own
       {"quotes", "\"q\" \\n", "\"q\" \\n\n"},
-      // what a CI runner reads as a workflow command: "::" at a line's start after white space or
-      // characters its comparisons ignore, and "##[" anywhere; its mark is written escaped
+      // what a CI runner reads as a command: "::" at a line's start after white space or
+      // characters its comparisons ignore, and "##[" and "##vso[" anywhere; its mark is written
+      // escaped
       {"at the start", "::error file=a.py::forged", "\\u{3a}:error file=a.py::forged\n"},
       {"after spaces", "   ::warning::w", "   \\u{3a}:warning::w\n"},
       {"after a tab", "\t::w", "\t\\u{3a}:w\n"},
@@ -60,6 +61,12 @@ TEST(LineWriter, EachTextIsOneLine) {
       {"number signs apart", "# #[ #x#[", "# #[ #x#[\n"},
       {"brackets without number signs", "[x] ::[y]", "[x] ::[y]\n"},
       {"both", " ::a ##[b", " \\u{3a}:a ##\\u{5b}b\n"},
+      {"a logging command anywhere", "called \"##vso[task.setvariable variable=X]1\"",
+       "called \"##vso\\u{5b}task.setvariable variable=X]1\"\n"},
+      {"a logging command with ignorable characters inside", "#\u00ad#v\u200bso\ufeff[",
+       "#\u00ad#v\u200bso\ufeff\\u{5b}\n"},
+      {"a logging command after a broken one", "##v##vso[ ###vso[", "##v##vso\\u{5b} ###vso\\u{5b}\n"},
+      {"letters that do not make one", "##vs[ ##vsx[ ##v so[ #vso[ ##VSO[", "##vs[ ##vsx[ ##v so[ #vso[ ##VSO[\n"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -72,8 +79,9 @@ TEST(LineWriter, EachTextIsOneLine) {
 }
 
 // The GitHub report's own annotation keeps its leading "::" and the "##[" of its values, which
-// the runner reads as parts of that one command; its controls are escaped as in any line, and a
-// text that does not start with "::" is no command and is escaped whole.
+// the GitHub runner reads as parts of that one command; a "##vso[", which the Azure agent obeys
+// in any line, and its controls are escaped as in any line, and a text that does not start with
+// "::" is no command and is escaped whole.
 TEST(LineWriter, OwnCommandKeepsItsMarks) {
   const struct {
     const char* name;
@@ -85,6 +93,8 @@ TEST(LineWriter, OwnCommandKeepsItsMarks) {
       {"a line break inside", "::error file=a.py,title=t::m\n::error::y ##[z",
        "::error file=a.py,title=t::m\\n::error::y ##[z\n"},
       {"not a command", " ::error::m ##[x", " \\u{3a}:error::m ##\\u{5b}x\n"},
+      {"a value holding a logging command", "::error file=##vso[a]b.py,title=t::m ##[x ##vso[y",
+       "::error file=##vso\\u{5b}a]b.py,title=t::m ##[x ##vso\\u{5b}y\n"},
   };
   for (const auto& c : cases) {
     std::string out;

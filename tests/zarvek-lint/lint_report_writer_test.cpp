@@ -111,27 +111,31 @@ TEST(LintReportWriter, EveryFormatOnTheSameFindings) {
 }
 
 // A finding whose path and message read as workflow commands: in no format does a line of the
-// report become one, but the GitHub format's own annotation, which the runner reads as that one
-// command and whose values keep their "##[".
+// report become one, but the GitHub format's own annotation, which the GitHub runner reads as
+// that one command and whose values keep their "##[" (not their "##vso[", which the Azure agent
+// obeys in any line).
 TEST(LintReportWriter, NoValueMakesAWorkflowCommand) {
   const std::vector<Diagnostic> forged = {
-      located("  ::error file=f::x.py", "r##[x", DiagnosticSeverity::Warning, "##[error]m\n::error::n")};
+      located("  ::error file=f::x.py", "r##[x", DiagnosticSeverity::Warning, "##[error]m ##vso[v]1\n::error::n")};
   const std::pair<zarvek_project::OutputFormat, std::string> cases[] = {
       {zarvek_project::OutputFormat::Text,
-       "  \\u{3a}:error file=f::x.py:2:3: warning [r##\\u{5b}x] ##\\u{5b}error]m\\n::error::n\n"},
+       "  \\u{3a}:error file=f::x.py:2:3: warning [r##\\u{5b}x] ##\\u{5b}error]m ##vso\\u{5b}v]1\\n::error::n\n"},
       {zarvek_project::OutputFormat::Github,
        "::warning file=  %3A%3Aerror file=f%3A%3Ax.py,line=2,col=3,endLine=2,endColumn=8,"
-       "title=zarvek (r##[x)::##[error]m%0A::error::n\n"},
+       "title=zarvek (r##[x)::##[error]m ##vso\\u{5b}v]1%0A::error::n\n"},
       {zarvek_project::OutputFormat::Json,
        "{\"schema_version\":1,\"diagnostics\":[{\"rule\":\"r##\\u005bx\",\"code\":null,\"severity\":\"warning\","
        "\"path\":\"  ::error file=f::x.py\",\"range\":{\"start\":{\"offset\":4,\"line\":2,\"column\":3},"
-       "\"end\":{\"offset\":9,\"line\":2,\"column\":8}},\"message\":\"##\\u005berror]m\\n::error::n\"}],"
+       "\"end\":{\"offset\":9,\"line\":2,\"column\":8}},\"message\":\"##\\u005berror]m ##vso\\u005bv]1\\n::error::n\"}],"
        "\"errors\":[]}\n"},
   };
   for (const auto& [format, expected] : cases) {
     EXPECT_EQ(write(false, format, forged).out, expected) << name_of(format);
   }
-  EXPECT_EQ(write(false, zarvek_project::OutputFormat::Sarif, forged).out.find("##["), std::string::npos);
+  const std::string sarif = write(false, zarvek_project::OutputFormat::Sarif, forged).out;
+  EXPECT_EQ(sarif.find("##["), std::string::npos);
+  EXPECT_EQ(sarif.find("##vso["), std::string::npos);
+  EXPECT_NE(sarif.find("##vso\\u005bv]1"), std::string::npos);
 }
 
 TEST(LintReportWriter, AnEmptyRunInJson) {

@@ -8,7 +8,7 @@
 // standard streams' own writers (platform/process/standard_output.hpp) are used directly only for
 // documents of a machine format (JSON, SARIF, the language server's messages), whose strings
 // carry the original values escaped by that format (the JSON writer writes the `[` of a "##["
-// as `\u005b`, platform/json/write.hpp). Two other things reach standard error: the
+// or a "##vso[" as `\u005b`, platform/json/write.hpp). Two other things reach standard error: the
 // message of a broken invariant (platform/invariant.hpp), escaped the same way and written
 // without a lock just before the process stops, and what the children that share the program's
 // standard error write themselves (an extension, `git init`).
@@ -21,9 +21,10 @@
 // line, even where the site that made the line forgot to escape it, and can neither drive a
 // terminal nor start a line of its own. Nor is any line one that a CI runner reads as a workflow
 // command (platform/text/runner_commands.hpp): a "::" at its start, after white space, has its
-// first colon written `\u{3a}`, and every "##[" its bracket written `\u{5b}`; only the GitHub
-// report's own annotations, written with `own_command`, keep their leading "::" and, as the
-// runner reads them as that command only, any "##[" of their values. A text of
+// first colon written `\u{3a}`, and every "##[" and "##vso[" its bracket written `\u{5b}`;
+// only the GitHub report's own annotations, written with `own_command`, keep their leading "::"
+// and, as the GitHub runner reads them as that command only, any "##[" of their values (a
+// "##vso[" in them is escaped, as the Azure agent reads every line alike). A text of
 // several lines that the program lays out itself (a usage, a list of problems, an excerpt of a
 // file, a README) is handed as its lines, so that no value inside one of them can add a line.
 //
@@ -55,7 +56,8 @@ class LineWriter {
   // Writes `text` as one line; the writer's first error, if any.
   WriteResult line(std::string_view text);
   // Writes `text`, a workflow command of the program's own (a GitHub annotation), as one line:
-  // its controls escaped as `line` does, but its leading "::" and any "##[" in it kept.
+  // its controls escaped as `line` does, but its leading "::" and any "##[" in it kept (a
+  // "##vso[" is escaped as in any line).
   WriteResult own_command(std::string_view text);
   // Writes each text as one line, in order; stops at the first error.
   WriteResult lines(std::span<const std::string> texts);

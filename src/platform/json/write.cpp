@@ -41,12 +41,12 @@ void append_number(std::string& out, double value) {
   out += text;
 }
 
-// Appends `text` as a JSON string; with `escape_marks` the `[` of a "##[" as \u005b.
+// Appends `text` as a JSON string; with `escape_marks` the `[` of a "##[" or a "##vso[" as \u005b.
 void append_string(std::string& out, std::string_view text, bool escape_marks) {
   out += '"';
   // Bytes that need no escape are appended in runs, not one by one.
   std::size_t plain = 0;
-  OldCommandMarks marks;
+  AnywhereMarks marks;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
@@ -59,7 +59,7 @@ void append_string(std::string& out, std::string_view text, bool escape_marks) {
       }
       continue;
     }
-    const bool ends_mark = marks.ends_mark(static_cast<char32_t>(byte)) && escape_marks;
+    const bool ends_mark = escape_marks && marks.ends_mark(static_cast<char32_t>(byte)) != AnywhereMark::None;
     if (byte >= 0x20 && c != '"' && c != '\\' && !ends_mark) continue;
     out.append(text.data() + plain, i - plain);
     plain = i + 1;

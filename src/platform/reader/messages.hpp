@@ -80,8 +80,8 @@ std::string one_line(std::string_view text);
 // A line as the program writes it (platform/io/output_lines.hpp): its controls escaped as
 // `one_line` escapes them, but its tabs kept, as a tab only lays out the line; and nothing in it
 // that a CI runner reads as a command (platform/text/runner_commands.hpp), except, with
-// `own_command`, a workflow command that the program writes itself, kept whole (its leading "::"
-// and any "##[" of its values).
+// `own_command`, a workflow command that the program writes itself, kept (its leading "::" and
+// any "##[" of its values; a "##vso[" is escaped in it too).
 std::string output_line_text(std::string_view text, bool own_command = false);
 // A multi-line text as a page written to a file shows it (a rule's README on its page of the
 // standards site): its controls escaped as above, except the line feeds, the carriage returns

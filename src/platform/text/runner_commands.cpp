@@ -42,32 +42,56 @@ bool ignored_in_command_mark(char32_t c) {
 
 bool passed_over_before_command(char32_t c) { return is_white_space(c) || ignored_in_command_mark(c); }
 
-bool OldCommandMarks::after_number_signs(char32_t c) {
-  if (c == U'[') {
-    const bool ends = number_signs_ == 2;
-    number_signs_ = 0;
-    return ends;
+AnywhereMark AnywhereMarks::ends_mark(char32_t c) {
+  static constexpr char32_t kLetters[] = {U'v', U's', U'o'};
+  if (c == U'#') {
+    // a number sign after letters starts a mark afresh: "##v##vso[" holds "##vso["
+    if (letters_ != 0) {
+      number_signs_ = 1;
+      letters_ = 0;
+    } else if (number_signs_ < 2) {
+      ++number_signs_;
+    }
+    return AnywhereMark::None;
   }
-  if (!ignored_in_command_mark(c)) number_signs_ = 0;
-  return false;
+  if (number_signs_ == 0) return AnywhereMark::None;
+  if (c == U'[') {
+    AnywhereMark mark = AnywhereMark::None;
+    if (number_signs_ == 2 && letters_ == 0) mark = AnywhereMark::Older;
+    if (number_signs_ == 2 && letters_ == 3) mark = AnywhereMark::Logging;
+    number_signs_ = 0;
+    letters_ = 0;
+    return mark;
+  }
+  if (number_signs_ == 2 && letters_ < 3 && c == kLetters[letters_]) {
+    ++letters_;
+    return AnywhereMark::None;
+  }
+  if (!ignored_in_command_mark(c)) {
+    number_signs_ = 0;
+    letters_ = 0;
+  }
+  return AnywhereMark::None;
 }
 
 std::string without_runner_commands(std::string_view line, bool own_command) {
-  // The runner reads a line that starts with "::" as that command and never looks for the older
-  // form in it: a workflow command of the program's own is written as it is, with the "##[" of
-  // a value inside it too (a file named `x##[error]y.py` is annotated as that file).
-  if (own_command && line.starts_with("::")) return std::string(line);
-  const std::size_t colon = leading_command_colon(line);
-  // Most lines hold neither mark: they are returned as they are without a walk through their characters.
-  const bool may_hold_old_form = line.find('#') != std::string_view::npos && line.find('[') != std::string_view::npos;
-  if (colon == kNone && !may_hold_old_form) return std::string(line);
+  // The GitHub runner reads a line that starts with "::" as that command and never looks for the
+  // older form in it: a workflow command of the program's own keeps the "##[" of a value inside
+  // it (a file named `x##[error]y.py` is annotated as that file). The Azure agent looks for its
+  // mark in every line, that one too.
+  const bool own = own_command && line.starts_with("::");
+  const std::size_t colon = own ? kNone : leading_command_colon(line);
+  // Most lines hold no mark: they are returned as they are without a walk through their characters.
+  const bool may_hold_marks = line.find('#') != std::string_view::npos && line.find('[') != std::string_view::npos;
+  if (colon == kNone && !may_hold_marks) return std::string(line);
   std::string out;
   out.reserve(line.size() + 8);
-  OldCommandMarks marks;
+  AnywhereMarks marks;
   for (std::size_t at = 0; at < line.size();) {
     const std::size_t start = at;
     const char32_t c = next_code_point(line, at);
-    if (marks.ends_mark(c)) {
+    const AnywhereMark mark = marks.ends_mark(c);
+    if (mark == AnywhereMark::Logging || (mark == AnywhereMark::Older && !own)) {
       out += "\\u{5b}";
     } else if (start == colon) {
       out += "\\u{3a}";
