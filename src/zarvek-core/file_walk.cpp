@@ -39,6 +39,13 @@ constexpr std::array<std::string_view, 26> kSkippedDirNames{".hg",           ".g
                                                             ".ruff_cache",   ".git-rewrite",
                                                             ".pytest_cache", ".ipynb_checkpoints"};
 
+// Whether the run takes the walked file: a check selects it, or it has a language and every
+// such file is taken.
+bool taken(const LintEngine& engine, std::string_view display, WalkTargets targets) {
+  if (rule_selection_for_path(engine, display)) return true;
+  return targets.every_language && language_of_path(display).has_value();
+}
+
 // The issue of a walk error: a vanished entry gives none.
 std::optional<ReadIssue> issue_of(std::string_view base, const WalkError& error) {
   if (error.error == std::errc::no_such_file_or_directory) return std::nullopt;
@@ -90,8 +97,9 @@ struct TargetLists {
 // errors into issues.
 class TargetWalkVisitor : public MergingVisitor<TargetLists> {
  public:
-  TargetWalkVisitor(TargetLists& shared, std::mutex& lock, const LintEngine& engine, std::string_view base)
-      : MergingVisitor(shared, lock), engine_(engine), base_(base) {}
+  TargetWalkVisitor(TargetLists& shared, std::mutex& lock, const LintEngine& engine, std::string_view base,
+                    WalkTargets targets)
+      : MergingVisitor(shared, lock), engine_(engine), base_(base), targets_(targets) {}
   void error(const WalkError& error) override {
     if (auto issue = issue_of(base_, error)) local_.issues.push_back(std::move(*issue));
   }
@@ -99,6 +107,7 @@ class TargetWalkVisitor : public MergingVisitor<TargetLists> {
  protected:
   const LintEngine& engine_;
   std::string_view base_;
+  WalkTargets targets_;
 };
 
 class TargetVisitor final : public TargetWalkVisitor {
@@ -109,7 +118,7 @@ class TargetVisitor final : public TargetWalkVisitor {
     if (is_skipped_entry(engine_, base_, entry)) return WalkAction::Skip;
     if (entry.type != EntryType::File) return WalkAction::Continue;
     std::string display = display_path(base_, entry.path);
-    if (!rule_selection_for_path(engine_, display)) return WalkAction::Continue;
+    if (!taken(engine_, display, targets_)) return WalkAction::Continue;
     if (engine_.is_included && engine_.is_included(display)) local_.included.push_back(std::move(display));
     local_.files.emplace_back(entry.path);
     return WalkAction::Continue;
@@ -119,8 +128,8 @@ class TargetVisitor final : public TargetWalkVisitor {
 class ExceptVisitor final : public TargetWalkVisitor {
  public:
   ExceptVisitor(TargetLists& shared, std::mutex& lock, const LintEngine& engine, std::string_view base,
-                const std::unordered_set<std::string>& found)
-      : TargetWalkVisitor(shared, lock, engine, base), found_(found) {}
+                WalkTargets targets, const std::unordered_set<std::string>& found)
+      : TargetWalkVisitor(shared, lock, engine, base, targets), found_(found) {}
 
   WalkAction visit(const WalkEntry& entry) override {
     std::string display = display_path(base_, entry.path);
@@ -134,7 +143,7 @@ class ExceptVisitor final : public TargetWalkVisitor {
       }
     }
     if (entry.type == EntryType::File && engine_.is_included && engine_.is_included(display) &&
-        !found_.contains(display) && rule_selection_for_path(engine_, display)) {
+        !found_.contains(display) && taken(engine_, display, targets_)) {
       local_.files.emplace_back(entry.path);
     }
     return WalkAction::Continue;
@@ -268,10 +277,11 @@ void sort_by_components(std::vector<std::string>& paths) {
   std::stable_sort(paths.begin(), paths.end(), component_less);
 }
 
-WalkOutput walk_lint_targets(const std::string& folder, std::string_view base, const LintEngine& engine) {
+WalkOutput walk_lint_targets(const std::string& folder, std::string_view base, const LintEngine& engine,
+                             WalkTargets targets) {
   platform::walk::WalkOptions options;
   options.ancestors = engine.ancestor_trust;
-  return run_walk<TargetVisitor, TargetLists>(folder, options, engine, base).output();
+  return run_walk<TargetVisitor, TargetLists>(folder, options, engine, base, targets).output();
 }
 
 LintOutput walk_and_lint(const LintEngine& engine, std::string_view base, const std::string& folder,
@@ -307,10 +317,10 @@ LintOutput walk_and_lint(const LintEngine& engine, std::string_view base, const 
 }
 
 WalkOutput walk_lint_targets_except(const std::string& folder, std::string_view base, const LintEngine& engine,
-                                    const std::unordered_set<std::string>& found) {
+                                    const std::unordered_set<std::string>& found, WalkTargets targets) {
   platform::walk::WalkOptions options;
   options.ignore_files = false;
-  TargetLists lists = run_walk<ExceptVisitor, TargetLists>(folder, options, engine, base, found);
+  TargetLists lists = run_walk<ExceptVisitor, TargetLists>(folder, options, engine, base, targets, found);
   lists.included.clear();
   return std::move(lists).output();
 }

@@ -1,7 +1,8 @@
-// The file walks of a lint run: the files of a folder that some check selects, linting each
-// file as the walk finds it, the files that `extend-include` brings back from what ignore files
-// hide, and every regular file of a folder. Folders with the names of tools' caches and
-// version-control data are never entered below the walked folder.
+// The file walks of a lint run: the files of a folder that the run takes (those that some check
+// selects, or with `--ext` every file that has a language), linting each file as the walk finds
+// it, the files that `extend-include` brings back from what ignore files hide, and every regular
+// file of a folder. Folders with the names of tools' caches and version-control data are never
+// entered below the walked folder.
 #pragma once
 
 #include <functional>
@@ -36,18 +37,26 @@ bool in_skipped_dir(std::string_view path);
 // skipped folder name; otherwise what the engine's `is_excluded` says of its display path.
 bool is_skipped_entry(const LintEngine& engine, std::string_view base, const platform::walk::WalkEntry& entry);
 
-// The files below `folder` that some check selects, honouring ignore files.
-WalkOutput walk_lint_targets(const std::string& folder, std::string_view base, const LintEngine& engine);
+// Which walked files a run takes: those that some check selects, and with `every_language` also
+// every other file that has a language (`language_of_path`), as a file named on the command line
+// is sent to the extension of `--ext` whatever checks select it.
+struct WalkTargets {
+  bool every_language = false;
+};
+
+// The files below `folder` that the run takes, honouring ignore files.
+WalkOutput walk_lint_targets(const std::string& folder, std::string_view base, const LintEngine& engine,
+                             WalkTargets targets = {});
 
 // Lints each selected file below `folder` on the workers of `pool` while the walk (on as many
 // threads of its own) is still listing folders, the largest file found so far first.
 LintOutput walk_and_lint(const LintEngine& engine, std::string_view base, const std::string& folder,
                          const platform::WorkerPool& pool = platform::WorkerPool::process());
 
-// The files below `folder`, ignore files not honoured, that `extend-include` accepts, that a
-// check selects and whose display paths are not in `found` (what the first walk found).
+// The files below `folder`, ignore files not honoured, that `extend-include` accepts, that the
+// run takes and whose display paths are not in `found` (what the first walk found).
 WalkOutput walk_lint_targets_except(const std::string& folder, std::string_view base, const LintEngine& engine,
-                                    const std::unordered_set<std::string>& found);
+                                    const std::unordered_set<std::string>& found, WalkTargets targets = {});
 
 // Filters of `walk_all_files`, both given display paths relative to the walked folder.
 struct AllFilesFilters {

@@ -89,6 +89,9 @@ LintTargets collect_lint_paths(const LintArgs& args, const LintSession& session,
   }
   if (arguments.empty()) arguments.emplace_back(".");
 
+  // A file named on the command line is sent to the extension of `--ext` whatever checks select
+  // it; a walked file gets the same answer.
+  const zarvek_core::WalkTargets walk_targets{.every_language = args.ext.has_value()};
   LintTargets targets;
   for (const auto& argument : arguments) {
     if (args.force_exclude && force_excluded(engine, zarvek_core::display_path(base, argument))) continue;
@@ -102,14 +105,14 @@ LintTargets collect_lint_paths(const LintArgs& args, const LintSession& session,
         targets.files_checked += walked.files_checked;
         included = std::move(walked.included);
       } else {
-        auto walked = zarvek_core::walk_lint_targets(argument, base, engine);
+        auto walked = zarvek_core::walk_lint_targets(argument, base, engine, walk_targets);
         add_walked(targets, std::move(walked.files));
         append(targets.issues, std::move(walked.issues));
         included = std::move(walked.included);
       }
       if (engine.is_included) {
         const std::unordered_set<std::string> found(included.begin(), included.end());
-        auto extra = zarvek_core::walk_lint_targets_except(argument, base, engine, found);
+        auto extra = zarvek_core::walk_lint_targets_except(argument, base, engine, found, walk_targets);
         add_walked(targets, std::move(extra.files));
         append(targets.issues, std::move(extra.issues));
       }
