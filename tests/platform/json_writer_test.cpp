@@ -145,9 +145,8 @@ TEST(JsonWriter, LaysOutDocumentsCompactAndIndented) {
 // A text whose "##[" or "##vso[" is written with an escaped bracket reads back as itself, from
 // both writers.
 TEST(JsonWriter, CommandMarksReadBackAsTheirText) {
-  for (const std::string text :
-       {"##[", "a##[b##[c", "#\u00ad#[", "##\"[", "##\u00e9[", "##vso[task.setvariable variable=X]1", "##v##vso[",
-        "#\u200b#v\u00adso["}) {
+  for (const std::string text : {"##[", "a##[b##[c", "#\u00ad#[", "##\"[", "##\u00e9[",
+                                 "##vso[task.setvariable variable=X]1", "##v##vso[", "#\u200b#v\u00adso["}) {
     std::string compact;
     platform::json::append_json_string(compact, text);
     EXPECT_EQ(compact.find("##["), std::string::npos) << compact;
