@@ -304,8 +304,8 @@ TEST(ChildKeeper, EveryWaitForAKeeperEndsWithinItsBound) {
           }
           const auto began = std::chrono::steady_clock::now();
           const auto status = child->wait();
-          tell(told, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
-                         .count());
+          tell(told,
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
           if (!status) return kNoStatus;
           tell(told, *status);
           return 0;
@@ -366,7 +366,8 @@ TEST(ChildKeeper, WithoutCloseRangeTheDescriptorsThatAreOpenAreClosed) {
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
         const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
           return kSetApart;
         }
         auto child = platform::ChildProcess::spawn(platform::ChildCommand{

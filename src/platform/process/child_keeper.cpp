@@ -117,9 +117,8 @@ void close_others(KeptDescriptors kept) {
   close_up_to(~0U);
   if (!refused || close_listed(kept)) return;
   rlimit limit{};
-  const rlim_t highest = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kBlindCloseLimit
-                             ? limit.rlim_cur
-                             : kBlindCloseLimit;
+  const rlim_t highest =
+      ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kBlindCloseLimit ? limit.rlim_cur : kBlindCloseLimit;
   for (unsigned fd = 3; fd < highest; ++fd) {
     if (!is_kept(kept, fd)) (void)::close(static_cast<int>(fd));
   }
@@ -322,8 +321,8 @@ void keep_child(const KeeperPlan& plan) noexcept {
   close_all_but_plan(plan);
 
   pid_t child = -1;
-  if (const int error = ::posix_spawnp(&child, plan.program, plan.spawn->actions(), plan.spawn->attributes(),
-                                       plan.argv, plan.envp)) {
+  if (const int error =
+          ::posix_spawnp(&child, plan.program, plan.spawn->actions(), plan.spawn->attributes(), plan.argv, plan.envp)) {
     send_keeper_report(plan.report, KeeperReport::NotStarted, error);
     ::_exit(127);
   }

@@ -170,8 +170,8 @@ class ChildProcess {
   pid_t keeper_ = -1;
   pid_t program_ = -1;
   std::optional<int> status_;
-  std::optional<int> ended_;                    // the child's status as its keeper reported it
-  bool reports_done_ = false;                   // the keeper's reports have ended (it was killed, or is gone)
+  std::optional<int> ended_;   // the child's status as its keeper reported it
+  bool reports_done_ = false;  // the keeper's reports have ended (it was killed, or is gone)
   // once the keeper was told to end its child: when it must have ended
   std::optional<std::chrono::steady_clock::time_point> keeper_due_;
   FileDescriptor lifeline_;                     // write end; the keeper reads words from it

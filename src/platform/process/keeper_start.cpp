@@ -18,8 +18,7 @@ namespace {
 using Inherited = std::array<int, 6>;
 
 Inherited inherited_by(const KeeperPlan& plan) {
-  return {plan.lifeline,      plan.report,       plan.layout.folder,
-          plan.layout.input, plan.layout.output, plan.layout.errors};
+  return {plan.lifeline, plan.report, plan.layout.folder, plan.layout.input, plan.layout.output, plan.layout.errors};
 }
 
 // Sets or clears close-on-exec on each of `fds` that is a descriptor; whether all of it was set.
