@@ -14,6 +14,13 @@ namespace platform {
 
 namespace {
 
+// Whether a keeper is executed anew: not in a sanitizer build (see keeper_start.hpp).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kExecutedAnew = false;
+#else
+constexpr bool kExecutedAnew = true;
+#endif
+
 // The descriptors an executed keeper inherits, in the order of its entry's arguments.
 using Inherited = std::array<int, 6>;
 
@@ -96,7 +103,7 @@ void KeeperLaunch::run(const KeeperPlan& plan) const noexcept {
   (void)::setpgid(0, 0);
   close_all_but_plan(plan);
   const Inherited inherited = inherited_by(plan);
-  if (set_close_on_exec(inherited, false)) {
+  if (kExecutedAnew && set_close_on_exec(inherited, false)) {
     (void)::execve("/proc/self/exe", argv_.data(), plan.envp);
   }
   // Not executed: this copy keeps the child itself, its descriptors still closed on exec.

@@ -12,7 +12,9 @@
 // Before it executes, the forked copy leads a process group of its own (as this process also
 // makes it, so that no signal to this process's group reaches it even before it runs), and
 // keeps only the descriptors of its plan. Where the program cannot be executed again (no /proc,
-// say), the forked copy keeps the child itself, as it was prepared to.
+// say), the forked copy keeps the child itself, as it was prepared to; so does every keeper of a
+// sanitizer build, whose runtime registers every global of this large program before anything
+// of it runs, at a cost (about a second and tens of MB a keeper) that the copy does not have.
 #pragma once
 
 #include <string>
