@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/process/child_process.hpp"
@@ -248,15 +249,20 @@ bool set_apart(Apart apart) {
   return false;
 }
 
-// A copy of setpriv that anyone may run as the superuser, in `folder`, which anyone may enter;
-// none where the tests do not run as root or the folder's file system ignores set-user-id bits.
+// A copy of setpriv that "nobody" may run as the superuser, in `folder`, which "nobody" may
+// enter: both of the group "nobody" runs as, and closed to everyone else for the test's short
+// while. None where the tests do not run as root or the folder's file system ignores
+// set-user-id bits.
 std::optional<std::filesystem::path> setuid_setpriv(const std::filesystem::path& folder) {
   struct statvfs system {};
   std::error_code error;
   if (::geteuid() != 0 || ::statvfs(folder.c_str(), &system) != 0 || (system.f_flag & ST_NOSUID) != 0) return {};
   const auto copy = folder / "setpriv";
   std::filesystem::copy_file("/usr/bin/setpriv", copy, error);
-  if (error || ::chmod(folder.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 04755) != 0) return {};
+  if (error) return {};
+  for (const auto& [path, mode] : {std::pair{copy, 04750}, std::pair{folder, 0710}}) {
+    if (::chown(path.c_str(), 0, test_support::kNobody) != 0 || ::chmod(path.c_str(), mode) != 0) return {};
+  }
   return copy;
 }
 
@@ -264,7 +270,8 @@ std::optional<std::filesystem::path> setuid_setpriv(const std::filesystem::path&
 // even where orphans keep coming and it cannot list its children (no /proc) or where a
 // descendant cannot be killed (a process of the superuser under a keeper of "nobody"), and
 // this process kills a keeper that has not ended within its limit (a stopped keeper). What
-// could not be ended is left running, and ended by the test.
+// could not be ended is left running (which shows that the case made what it meant to), and
+// is ended by the test.
 TEST(ChildKeeper, EveryWaitForAKeeperEndsWithinItsBound) {
   struct Case {
     const char* name;
@@ -281,7 +288,7 @@ TEST(ChildKeeper, EveryWaitForAKeeperEndsWithinItsBound) {
        "\"$1/setpriv\" --reuid=0 --regid=0 --clear-groups sh -c 'while :; do sleep 1; done' \"$0\" "
        "</dev/null >/dev/null 2>&1 & sleep 0.2; exit 3",
        3 << 8},
-      {"a keeper that is stopped", Apart::KeeperStopped, "exec sleep 30", SIGKILL},
+      {"a keeper that is stopped", Apart::KeeperStopped, "while :; do sleep 1; done", SIGKILL},
   };
   for (const Case& c : cases) {
     const test_support::TempTree temp;
@@ -311,12 +318,14 @@ TEST(ChildKeeper, EveryWaitForAKeeperEndsWithinItsBound) {
           return 0;
         },
         std::chrono::seconds(30));
-    for (const pid_t pid : marked_processes(marker)) (void)::kill(pid, SIGKILL);
+    const auto left = marked_processes(marker);
+    for (const pid_t pid : left) (void)::kill(pid, SIGKILL);
     for (std::size_t i = 0; i < 2 && i < end.told.size(); ++i) (void)::kill(static_cast<pid_t>(end.told[i]), SIGKILL);
     if (end.code == kSetApart) {
       std::cout << "skipped: " << c.name << ": cannot be set apart here\n";
       continue;
     }
+    EXPECT_THAT(left, testing::Not(IsEmpty())) << c.name;
     EXPECT_EQ(end.code, 0) << c.name << " (128 + 14: the wait did not end within 30 s)";
     if (end.code != 0 || end.told.size() != 4) continue;
     EXPECT_LT(end.told[2], (platform::kKeeperEndingLimit + platform::kKilledKeeperLimit + 2s).count()) << c.name;
