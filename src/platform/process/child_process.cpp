@@ -357,10 +357,10 @@ std::expected<int, std::error_code> ChildProcess::reap_ended() {
     (void)::kill(keeper_, SIGKILL);
     read_reports(false, std::chrono::steady_clock::now() + kKilledKeeperLimit);
   }
-  // a keeper killed before it could report: its own end is all there is to tell
-  int status = SIGKILL;
   // A keeper whose reports have ended is ending, and is reaped at once; one that not even
-  // SIGKILL has ended in time (in a wait the system does not interrupt) is left unreaped.
+  // SIGKILL has ended in time (in a wait the system does not interrupt) is left unreaped, as
+  // killed.
+  int status = SIGKILL;
   for (int flags = reports_done_ ? 0 : WNOHANG;;) {
     const pid_t reaped = ::waitpid(keeper_, &status, flags);
     if (reaped == keeper_) break;
@@ -370,6 +370,7 @@ std::expected<int, std::error_code> ChildProcess::reap_ended() {
     }
     if (errno != EINTR) return std::unexpected(last_error());
   }
+  // a keeper killed before it could report: its own end is all there is to tell
   status_ = ended_ ? *ended_ : status;
   return *status_;
 }
