@@ -1,24 +1,45 @@
 // Each child program runs under a keeper of its own: what it leaves behind (a session of its
 // own, a double fork, a descendant that changes its id every few milliseconds) ends with it,
 // however it ends; what it leaves while it runs is reaped as it ends, so no zombie stays; and
-// nothing this process started otherwise is signalled or reaped.
+// nothing this process started otherwise is signalled or reaped. Every wait for a keeper ends
+// within its bound, and a keeper that cannot use close_range still closes what it must not
+// hand on without trying every number up to the open-file limit.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/process/child_process.hpp"
 #include "platform/process/run_child.hpp"
 #include "support/live_children.hpp"
 #include "support/temp_tree.hpp"
+#include "support/unprivileged.hpp"
 
 extern char** environ;
 
@@ -170,6 +191,204 @@ TEST(ChildKeeper, DescendantsThatChangeTheirIdsNeverOutliveTheChild) {
       EXPECT_THAT(test_support::live_children(), IsEmpty());
     }
   }
+}
+
+// What a forked process tells the test: how it ended (its exit code, or 128 and the signal
+// that ended it), and the numbers it wrote on the pipe it was handed.
+struct ForkedEnd {
+  int code = -1;
+  std::vector<long> told;
+};
+
+// Runs `body` in a forked process, which SIGALRM ends after `limit`: a wait that never ends
+// fails the test instead of hanging it. The process exits with what `body` returns.
+ForkedEnd run_forked(const std::function<int(int tell)>& body, std::chrono::seconds limit) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
+  const pid_t process = ::fork();
+  if (process == 0) {
+    ::close(pipe_fds[0]);
+    ::alarm(static_cast<unsigned>(limit.count()));
+    ::_exit(body(pipe_fds[1]));
+  }
+  ::close(pipe_fds[1]);
+  ForkedEnd end;
+  long number = 0;
+  while (::read(pipe_fds[0], &number, sizeof number) == static_cast<ssize_t>(sizeof number)) end.told.push_back(number);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  if (process > 0 && ::waitpid(process, &status, 0) == process) {
+    end.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return end;
+}
+
+void tell(int fd, long number) { (void)!::write(fd, &number, sizeof number); }
+
+// What a forked process's exit code means in the tests below.
+constexpr int kSetApart = 77;    // it could not be set apart as the case needs: the case is skipped
+constexpr int kNotStarted = 10;  // the child could not be started
+constexpr int kNoStatus = 11;    // waiting for it failed
+
+// How the process that starts the child is set apart for a case.
+enum class Apart {
+  WithoutProc,    // in a mount namespace of its own where /proc is an empty folder
+  Unprivileged,   // as "nobody", while its child makes a process of the superuser's
+  KeeperStopped,  // its keeper is stopped (SIGSTOP) before it is told to kill
+};
+
+// Sets the calling process apart as `apart` says; whether it could.
+bool set_apart(Apart apart) {
+  switch (apart) {
+    case Apart::WithoutProc:
+      return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+    case Apart::Unprivileged: return ::setgid(test_support::kNobody) == 0 && ::setuid(test_support::kNobody) == 0;
+    case Apart::KeeperStopped: return true;
+  }
+  return false;
+}
+
+// A copy of setpriv that "nobody" may run as the superuser, in `folder`, which "nobody" may
+// enter: both of the group "nobody" runs as, and closed to everyone else for the test's short
+// while. None where the tests do not run as root or the folder's file system ignores
+// set-user-id bits.
+std::optional<std::filesystem::path> setuid_setpriv(const std::filesystem::path& folder) {
+  struct statvfs system {};
+  std::error_code error;
+  if (::geteuid() != 0 || ::statvfs(folder.c_str(), &system) != 0 || (system.f_flag & ST_NOSUID) != 0) return {};
+  const auto copy = folder / "setpriv";
+  std::filesystem::copy_file("/usr/bin/setpriv", copy, error);
+  if (error) return {};
+  for (const auto& [path, mode] : {std::pair{copy, 04750}, std::pair{folder, 0710}}) {
+    if (::chown(path.c_str(), 0, test_support::kNobody) != 0 || ::chmod(path.c_str(), mode) != 0) return {};
+  }
+  return copy;
+}
+
+// Every wait for a keeper ends within its bound: the keeper's killing rounds end at its limit
+// even where orphans keep coming and it cannot list its children (no /proc) or where a
+// descendant cannot be killed (a process of the superuser under a keeper of "nobody"), and
+// this process kills a keeper that has not ended within its limit (a stopped keeper). What
+// could not be ended is left running (which shows that the case made what it meant to), and
+// is ended by the test.
+TEST(ChildKeeper, EveryWaitForAKeeperEndsWithinItsBound) {
+  struct Case {
+    const char* name;
+    Apart apart;
+    // "$0": a word that marks what the case leaves running; "$1": a folder with a setuid setpriv
+    std::string script;
+    int status;  // the wait status that the wait gives
+  };
+  const std::string loop = "sh -c 'while :; do sh -c \"sleep 0.01 &\"; sleep 0.05; done' \"$0\"";
+  const Case cases[] = {
+      {"without /proc, a detached process that keeps leaving orphans", Apart::WithoutProc,
+       "setsid " + loop + " </dev/null >/dev/null 2>&1 & sleep 0.2; exit 3", 3 << 8},
+      {"a descendant that the keeper may not kill", Apart::Unprivileged,
+       "\"$1/setpriv\" --reuid=0 --regid=0 --clear-groups sh -c 'while :; do sleep 1; done' \"$0\" "
+       "</dev/null >/dev/null 2>&1 & sleep 0.2; exit 3",
+       3 << 8},
+      {"a keeper that is stopped", Apart::KeeperStopped, "while :; do sleep 1; done", SIGKILL},
+  };
+  for (const Case& c : cases) {
+    const test_support::TempTree temp;
+    const std::string marker = "bounded" + std::to_string(::getpid());
+    if (c.apart == Apart::Unprivileged && !setuid_setpriv(temp.root())) {
+      std::cout << "skipped: " << c.name << ": needs root and a file system that honours set-user-id bits\n";
+      continue;
+    }
+    const ForkedEnd end = run_forked(
+        [&](int told) {
+          if (!set_apart(c.apart)) return kSetApart;
+          auto child = platform::ChildProcess::spawn(
+              platform::ChildCommand{{"/bin/sh", "-c", c.script, marker, temp.root().string()}, nullptr, false, false});
+          if (!child) return kNotStarted;
+          tell(told, child->keeper_id());
+          tell(told, child->id());
+          if (c.apart == Apart::KeeperStopped) {
+            ::kill(child->keeper_id(), SIGSTOP);
+            (void)child->kill();
+          }
+          const auto began = std::chrono::steady_clock::now();
+          const auto status = child->wait();
+          tell(told,
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+          if (!status) return kNoStatus;
+          tell(told, *status);
+          return 0;
+        },
+        std::chrono::seconds(30));
+    const auto left = marked_processes(marker);
+    for (const pid_t pid : left) (void)::kill(pid, SIGKILL);
+    for (std::size_t i = 0; i < 2 && i < end.told.size(); ++i) (void)::kill(static_cast<pid_t>(end.told[i]), SIGKILL);
+    if (end.code == kSetApart) {
+      std::cout << "skipped: " << c.name << ": cannot be set apart here\n";
+      continue;
+    }
+    EXPECT_THAT(left, testing::Not(IsEmpty())) << c.name;
+    EXPECT_EQ(end.code, 0) << c.name << " (128 + 14: the wait did not end within 30 s)";
+    if (end.code != 0 || end.told.size() != 4) continue;
+    EXPECT_LT(end.told[2], (platform::kKeeperEndingLimit + platform::kKilledKeeperLimit + 2s).count()) << c.name;
+    EXPECT_EQ(end.told[3], c.status) << c.name;
+  }
+}
+
+// Where close_range is refused, a keeper closes the descriptors that /proc/self/fd lists, not
+// every number up to the open-file limit: under a filter that refuses close_range and kills a
+// process that closes a descriptor in the upper quarter of the limit (raised as far as it may
+// be), the child starts, and without the descriptor in the middle of it that this process holds
+// without close-on-exec.
+TEST(ChildKeeper, WithoutCloseRangeTheDescriptorsThatAreOpenAreClosed) {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+  GTEST_SKIP() << "no seccomp filter written for this architecture";
+#endif
+  const ForkedEnd end = run_forked(
+      [&](int) {
+        rlimit limit{};
+        const rlimit many{1U << 20, 1U << 20};
+        if (::setrlimit(RLIMIT_NOFILE, &many) != 0 && ::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+          limit.rlim_cur = limit.rlim_max;
+          (void)::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 1024 || limit.rlim_cur > (1U << 30)) {
+          return kSetApart;
+        }
+        const int held = static_cast<int>(limit.rlim_cur / 2);
+        const auto fatal = static_cast<std::uint32_t>(limit.rlim_cur / 4 * 3);
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null < 0 || ::dup2(null, held) != held) return kSetApart;
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, fatal, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+          return kSetApart;
+        }
+        auto child = platform::ChildProcess::spawn(platform::ChildCommand{
+            {"/bin/sh", "-c", "[ -e /dev/fd/" + std::to_string(held) + " ] && exit 1; exit 0"}, nullptr, false, false});
+        if (!child) return kNotStarted;
+        const auto status = child->wait();
+        return !status ? kNoStatus : WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+      },
+      std::chrono::seconds(60));
+  if (end.code == kSetApart) GTEST_SKIP() << "cannot raise the open-file limit or install a seccomp filter here";
+  EXPECT_NE(end.code, kNotStarted) << "the keeper closed a descriptor that was not open";
+  EXPECT_EQ(end.code, 0) << "1: the child holds the descriptor; 128 + 14: it did not end within 60 s";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The keeper: the process that `ChildProcess::spawn` forks to start one child program and to
+// The keeper: the process that `ChildProcess::spawn` starts to start one child program and to
 // own it, and everything it starts, until all of it has ended.
 //
 // The keeper is the child subreaper of that one child's tree and has no other children: what
@@ -13,28 +13,33 @@
 // signal to its child's group and its child, waits up to the grace for the child to end, then
 // kills with SIGKILL everything it holds (the child's group while the child's id still names
 // it, and each of its own children with the group that child leads), round after round, until
-// `waitpid` says it has no child. Then it exits.
+// `waitpid` says it has no child or `kKeeperKillingLimit` has passed. Then it exits.
 //
-// The keeper runs in the forked copy of a process that may have had many threads: it makes
-// system calls alone, allocates nothing and takes no lock; everything it needs is prepared
-// before the fork (`KeeperPlan`). It ignores the signals whose default action would end it, so
-// that a signal sent to the terminal's foreground group reaches `zarvek` alone; only SIGKILL
-// ends a keeper before its work is done (and what it held then goes to the next subreaper above
-// it, or to init).
+// A keeper leads a process group of its own, apart from `zarvek`'s and from its child's, so
+// that nothing sent to `zarvek`'s group (a terminal's Ctrl-C or Ctrl-Z, a supervisor's SIGKILL
+// or SIGSTOP of the whole group) reaches it: it takes its orders through its lifeline alone. It
+// ignores the signals whose default action would end or stop it but SIGKILL and SIGSTOP (a
+// terminal's signals among them, so that a keeper outside the terminal's foreground group is
+// never stopped by it); only SIGKILL ends a keeper before its work is done (and what it held then
+// goes to the next subreaper above it, or to init).
+//
+// The keeper runs its whole life making system calls alone, allocating nothing and taking no
+// lock, as the forked copy of a process with threads must: everything it needs is prepared
+// before the fork (`KeeperPlan`). The forked copy executes the program anew as a small keeper
+// (keeper_start.hpp) and only keeps the child itself where it cannot.
 //
 // What a keeper finds of its own children, it finds in /proc (its task's "children" list, else
 // the parent field of every process); without /proc it still kills its child's group, but
 // cannot find what the child put in a group or a session of its own: it exits once nothing
-// more ends, and that is left to init.
+// more ends, or at its limit, and that is left to init.
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 
-#include <array>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
+
+#include "platform/process/spawn_setup.hpp"
 
 namespace platform {
 
@@ -56,26 +61,32 @@ struct KeeperReport {
 // How long a keeper whose lifeline ended gives its child to end on SIGTERM.
 inline constexpr std::chrono::milliseconds kLifelineGrace{1000};
 
-// Everything a keeper needs, prepared before the fork. The descriptors in `kept` stay open
-// until the child is started (its pipe ends, its folder, the standard streams it inherits);
-// every other descriptor the keeper was forked with is closed first.
-// The descriptors a keeper keeps: the standard streams, the child's folder and three pipe ends,
-// and its lifeline and report pipe.
-using KeptDescriptors = std::array<int, 10>;
+// How long a keeper goes on killing, round after round, once it has begun: what it could not end
+// by then (a process of another user, or, without /proc, what it cannot find while orphans keep
+// coming to it) is given up, and the keeper ends.
+inline constexpr std::chrono::milliseconds kKeeperKillingLimit{2000};
 
+// Everything a keeper needs, prepared before the fork. The descriptors of `layout` stay open
+// until the child is started, and the standard streams until then too; every other descriptor
+// the keeper was forked with is closed first.
 struct KeeperPlan {
   int lifeline = -1;  // read end
   int report = -1;    // write end
-  KeptDescriptors kept{};
-  std::size_t kept_count = 0;
+  ChildLayout layout;
   const char* program = nullptr;
   char* const* argv = nullptr;
   char* const* envp = nullptr;
-  const posix_spawn_file_actions_t* actions = nullptr;
-  const posix_spawnattr_t* attributes = nullptr;
+  const SpawnSetup* spawn = nullptr;
 };
 
-// The keeper's whole life, in the process just forked; never returns.
+// Writes one report on the keeper's report pipe.
+void send_keeper_report(int fd, KeeperReport::Kind kind, std::int32_t value) noexcept;
+
+// Closes every descriptor of this process but the standard streams and those of `plan` (its
+// lifeline, its report pipe and its layout).
+void close_all_but_plan(const KeeperPlan& plan) noexcept;
+
+// The keeper's whole life, in the process just forked or just executed; never returns.
 [[noreturn]] void keep_child(const KeeperPlan& plan) noexcept;
 
 }  // namespace platform

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,8 @@
 #include <csignal>
 
 #include "platform/process/child_keeper.hpp"
+#include "platform/process/keeper_start.hpp"
+#include "platform/process/spawn_setup.hpp"
 
 extern char** environ;
 
@@ -26,33 +27,6 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-// posix_spawn's helpers report errors as return values.
-std::error_code spawn_error(int code) { return {code, std::system_category()}; }
-
-// The file actions and attributes of one spawn, destroyed on every path out.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    actions_ok_ = posix_spawn_file_actions_init(&actions_) == 0;
-    attributes_ok_ = posix_spawnattr_init(&attributes_) == 0;
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    if (actions_ok_) posix_spawn_file_actions_destroy(&actions_);
-    if (attributes_ok_) posix_spawnattr_destroy(&attributes_);
-  }
-  bool ok() const { return actions_ok_ && attributes_ok_; }
-  posix_spawn_file_actions_t* actions() { return &actions_; }
-  posix_spawnattr_t* attributes() { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  posix_spawnattr_t attributes_{};
-  bool actions_ok_ = false;
-  bool attributes_ok_ = false;
-};
-
 std::expected<FileDescriptor, std::error_code> above_standard_streams(FileDescriptor fd) {
   if (fd.get() > 2) return fd;
   const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
@@ -60,23 +34,6 @@ std::expected<FileDescriptor, std::error_code> above_standard_streams(FileDescri
   return FileDescriptor(moved);
 }
 
-
-// Every signal back to its default disposition and none blocked in the child: an ignored
-// SIGPIPE, say, would otherwise be inherited across exec. The child leads a new process group.
-std::error_code set_attributes(posix_spawnattr_t* attributes) {
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  if (int rc = posix_spawnattr_setsigdefault(attributes, &all)) return spawn_error(rc);
-  if (int rc = posix_spawnattr_setsigmask(attributes, &none)) return spawn_error(rc);
-  if (int rc = posix_spawnattr_setpgroup(attributes, 0)) return spawn_error(rc);
-  if (int rc = posix_spawnattr_setflags(attributes,
-                                        POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP)) {
-    return spawn_error(rc);
-  }
-  return {};
-}
 
 // Takes the two descriptors just made, read end first, and moves each above the standard
 // streams, so that neither can be mistaken for a child's stdin, stdout or stderr.
@@ -207,6 +164,7 @@ void ChildProcess::take_from(ChildProcess& other) noexcept {
   status_ = std::exchange(other.status_, std::nullopt);
   ended_ = std::exchange(other.ended_, std::nullopt);
   reports_done_ = std::exchange(other.reports_done_, false);
+  keeper_due_ = std::exchange(other.keeper_due_, std::nullopt);
   lifeline_ = std::move(other.lifeline_);
   reports_ = std::move(other.reports_);
   slot_ = std::exchange(other.slot_, -1);
@@ -246,44 +204,34 @@ void ChildProcess::kill_and_reap() noexcept {
 
 std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildCommand& command) {
   if (command.words.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  SpawnSetup setup;
-  if (!setup.ok()) return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
-  if (auto error = set_attributes(setup.attributes())) return std::unexpected(error);
   KeeperPlan plan;
-  plan.kept = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-  plan.kept_count = 3;
-
-  // The folder first: opened while a standard stream of ours was closed, its descriptor may be
-  // one of those that the pipes are duplicated onto next.
   if (command.working_folder != nullptr) {
-    if (int rc = posix_spawn_file_actions_addfchdir_np(setup.actions(), command.working_folder->get())) {
-      return std::unexpected(spawn_error(rc));
-    }
-    plan.kept[plan.kept_count++] = command.working_folder->get();
+    if (!command.working_folder->valid()) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    plan.layout.folder = command.working_folder->get();
   }
 
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
   std::optional<PipeEnds> input;
   std::optional<PipeEnds> output;
   std::optional<PipeEnds> errors;
-  const auto add_pipe = [&](std::optional<PipeEnds>& ends, bool child_reads, int stream) -> std::error_code {
+  const auto add_pipe = [&](std::optional<PipeEnds>& ends, bool child_reads, int& child_end) -> std::error_code {
     auto pipe = make_pipe();
     if (!pipe) return pipe.error();
     ends = std::move(*pipe);
-    const int child_end = child_reads ? ends->read.get() : ends->write.get();
-    if (int rc = posix_spawn_file_actions_adddup2(setup.actions(), child_end, stream)) return spawn_error(rc);
-    plan.kept[plan.kept_count++] = child_end;
+    child_end = child_reads ? ends->read.get() : ends->write.get();
     return {};
   };
   if (command.pipe_stdin) {
-    if (auto error = add_pipe(input, true, STDIN_FILENO)) return std::unexpected(error);
+    if (auto error = add_pipe(input, true, plan.layout.input)) return std::unexpected(error);
   }
   if (command.pipe_stdout) {
-    if (auto error = add_pipe(output, false, STDOUT_FILENO)) return std::unexpected(error);
+    if (auto error = add_pipe(output, false, plan.layout.output)) return std::unexpected(error);
   }
   if (command.pipe_stderr) {
-    if (auto error = add_pipe(errors, false, STDERR_FILENO)) return std::unexpected(error);
+    if (auto error = add_pipe(errors, false, plan.layout.errors)) return std::unexpected(error);
   }
+  SpawnSetup setup;
+  if (auto error = setup.prepare(plan.layout)) return std::unexpected(error);
 
   std::vector<char*> argv;
   argv.reserve(command.words.size() + 1);
@@ -299,15 +247,18 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   plan.program = argv[0];
   plan.argv = argv.data();
   plan.envp = environ;
-  plan.actions = setup.actions();
-  plan.attributes = setup.attributes();
+  plan.spawn = &setup;
+  const KeeperLaunch launch(plan, argv);
 
   HandleEndingSignals signals;
   const StartWindow start;
   if (start.refused()) return std::unexpected(std::make_error_code(std::errc::interrupted));
   const pid_t keeper = ::fork();
-  if (keeper == 0) keep_child(plan);
+  if (keeper == 0) launch.run(plan);
   if (keeper < 0) return std::unexpected(last_error());
+  // The keeper makes its group too; made here as well, no signal to our group reaches it even
+  // before it runs. Once it has executed the program again this fails, and need not be done.
+  (void)::setpgid(keeper, keeper);
   ChildProcess child;
   child.keeper_ = keeper;
   child.lifeline_ = std::move(lifeline->write);
@@ -327,7 +278,7 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   }
   if (got != sizeof started || started.kind != KeeperReport::Started) {
     const std::error_code error = got == sizeof started && started.kind == KeeperReport::NotStarted
-                                      ? spawn_error(started.value)
+                                      ? std::error_code(started.value, std::system_category())
                                       : std::make_error_code(std::errc::no_child_process);
     // `child` is dropped on return: the keeper has nothing to end, and is reaped
     return std::unexpected(error);
@@ -351,12 +302,15 @@ std::expected<void, std::error_code> ChildProcess::tell(int signal, std::chrono:
   if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_such_process));
   const KeeperWord word{signal, static_cast<std::int32_t>(grace.count())};
   for (;;) {
-    if (send_word(lifeline_.get(), word)) return {};
+    if (send_word(lifeline_.get(), word)) break;
     if (errno == EINTR) continue;
     // a keeper that has ended reads no more: what it held has ended already
-    if (errno == EPIPE || errno == ECONNRESET) return {};
+    if (errno == EPIPE || errno == ECONNRESET) break;
     return std::unexpected(last_error());
   }
+  const auto due = std::chrono::steady_clock::now() + grace + kKeeperEndingLimit;
+  if (!keeper_due_ || due < *keeper_due_) keeper_due_ = due;
+  return {};
 }
 
 std::expected<void, std::error_code> ChildProcess::kill() { return tell(SIGKILL, std::chrono::milliseconds(0)); }
@@ -367,20 +321,23 @@ std::expected<int, std::error_code> ChildProcess::stop(std::chrono::milliseconds
   return wait();
 }
 
-void ChildProcess::read_reports(bool block) {
-  while (!ended_ && !reports_done_) {
-    if (block) {
-      pollfd polled{reports_.get(), POLLIN, 0};
-      if (::poll(&polled, 1, -1) < 0 && errno != EINTR) return;
-    }
+void ChildProcess::read_reports(bool child_end_is_enough, std::optional<std::chrono::steady_clock::time_point> due) {
+  while (!reports_done_ && !(child_end_is_enough && ended_)) {
     KeeperReport report;
     const ssize_t got = ::read(reports_.get(), &report, sizeof report);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno == EAGAIN) {
-      if (block) continue;
-      return;
+      int timeout = -1;
+      if (due) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        timeout = static_cast<int>(left.count());
+      }
+      pollfd polled{reports_.get(), POLLIN, 0};
+      if (::poll(&polled, 1, timeout) < 0 && errno != EINTR) return;
+      continue;
     }
-    // the end of the reports, or a keeper killed before it told
+    // the end of the reports: the keeper has ended (or was killed before it told)
     if (got != static_cast<ssize_t>(sizeof report)) {
       reports_done_ = true;
       return;
@@ -393,13 +350,26 @@ std::expected<int, std::error_code> ChildProcess::reap_ended() {
   // Now that the child's output has been read, its keeper ends what it left.
   if (auto told = tell(SIGKILL, std::chrono::milliseconds(0)); !told) return std::unexpected(told.error());
   withdraw_keeper(std::exchange(slot_, -1));
-  int status = 0;
-  for (;;) {
-    const pid_t reaped = ::waitpid(keeper_, &status, 0);
-    if (reaped == keeper_) break;
-    if (reaped < 0 && errno != EINTR) return std::unexpected(last_error());
+  // Its reports end when it has ended; a keeper that has not ended in time (stopped, say) is
+  // killed: it is our child, not reaped yet.
+  read_reports(false, keeper_due_);
+  if (!reports_done_) {
+    (void)::kill(keeper_, SIGKILL);
+    read_reports(false, std::chrono::steady_clock::now() + kKilledKeeperLimit);
   }
-  read_reports(false);
+  // A keeper whose reports have ended is ending, and is reaped at once; one that not even
+  // SIGKILL has ended in time (in a wait the system does not interrupt) is left unreaped, as
+  // killed.
+  int status = SIGKILL;
+  for (int flags = reports_done_ ? 0 : WNOHANG;;) {
+    const pid_t reaped = ::waitpid(keeper_, &status, flags);
+    if (reaped == keeper_) break;
+    if (reaped == 0) {
+      status = SIGKILL;
+      break;
+    }
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
   // a keeper killed before it could report: its own end is all there is to tell
   status_ = ended_ ? *ended_ : status;
   return *status_;
@@ -408,14 +378,14 @@ std::expected<int, std::error_code> ChildProcess::reap_ended() {
 std::expected<int, std::error_code> ChildProcess::wait() {
   if (status_) return *status_;
   if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
-  read_reports(true);
+  read_reports(true, keeper_due_);
   return reap_ended();
 }
 
 std::expected<bool, std::error_code> ChildProcess::has_ended() {
   if (status_) return true;
   if (!valid()) return std::unexpected(std::make_error_code(std::errc::no_child_process));
-  read_reports(false);
+  read_reports(true, std::chrono::steady_clock::now());
   return ended_.has_value() || reports_done_;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/file_descriptor.hpp"
+#include "platform/process/child_keeper.hpp"
 #include "platform/process/ending_signals.hpp"
 
 namespace platform {
@@ -73,10 +74,18 @@ inline constexpr std::chrono::milliseconds kChildStopGrace{1000};
 // its parent's grace is over and it would be killed with them still running.
 static_assert(kGroupEndingGrace + kKeeperKillingTime < kChildStopGrace);
 
+// How long a keeper told to end its child has, beyond the grace it was given, before it is
+// killed itself: its own limit for the killing, and a margin. And how long a keeper so killed
+// then has to end before it is left unreaped (only a wait that the system does not interrupt,
+// on a hung file system say, would keep it).
+inline constexpr std::chrono::milliseconds kKeeperEndingLimit = kKeeperKillingLimit + std::chrono::milliseconds(1000);
+inline constexpr std::chrono::milliseconds kKilledKeeperLimit{1000};
+
 // A started child program and the keeper that owns it (see child_keeper.hpp).
 //
 // Ownership: the handle owns one keeper, a child of this process forked for this child program
-// alone, and the write end of that keeper's lifeline. The keeper owns the program and
+// alone (which leads a process group of its own and runs as a small keeper, keeper_start.hpp),
+// and the write end of that keeper's lifeline. The keeper owns the program and
 // everything the program starts: it is their subreaper, reaps them as they end, and kills all
 // of them when the program ends, when it is told to (`kill`, `stop`, an ending signal of this
 // process), or when its lifeline closes (this handle dropped without a word, or this process
@@ -90,7 +99,11 @@ static_assert(kGroupEndingGrace + kKeeperKillingTime < kChildStopGrace);
 // leader of a new process group. The keeper reports the program's end at once, and holds what
 // the program left (its group among them) until the handle reaps it (`wait`, `try_wait`), so
 // that what the program wrote can be read first; the keeper has ended, and with it everything
-// of its tree, when `wait` or `try_wait` returns a status, which is the program's own. Until it is reaped, the keeper
+// of its tree, when `wait` or `try_wait` returns a status, which is the program's own (but for
+// what the keeper gave up at its limit, see child_keeper.hpp). Once told to end its child, a
+// keeper is waited for `kKeeperEndingLimit` beyond the grace at the most: one that has not ended
+// by then is killed with SIGKILL (what it held then goes to init) and the status is SIGKILL's
+// unless the keeper reported the program's own. Until it is reaped, the keeper
 // is registered for the handler of the ending signals (`HandleEndingSignals`), which tells it the signal (so the
 // program's group gets it as a terminal would send it) and gives it `kGroupEndingGrace`. A handle dropped while its
 // child runs kills it and waits for the keeper.
@@ -145,8 +158,10 @@ class ChildProcess {
  private:
   void kill_and_reap() noexcept;
   std::expected<void, std::error_code> tell(int signal, std::chrono::milliseconds grace);
-  // Reads what the keeper reported, waiting for the child's end when `block` says so.
-  void read_reports(bool block);
+  // Reads what the keeper reports until its reports end (it has ended), or, when
+  // `child_end_is_enough`, until it has reported the child's end; waits for them until `due`
+  // (none: without a limit).
+  void read_reports(bool child_end_is_enough, std::optional<std::chrono::steady_clock::time_point> due);
   // The child has ended: has the keeper end what it left, withdraws the keeper from the signal
   // handler and reaps it.
   std::expected<int, std::error_code> reap_ended();
@@ -155,8 +170,10 @@ class ChildProcess {
   pid_t keeper_ = -1;
   pid_t program_ = -1;
   std::optional<int> status_;
-  std::optional<int> ended_;                    // the child's status as its keeper reported it
-  bool reports_done_ = false;                   // the keeper's reports have ended (it was killed, or is gone)
+  std::optional<int> ended_;   // the child's status as its keeper reported it
+  bool reports_done_ = false;  // the keeper's reports have ended (it was killed, or is gone)
+  // once the keeper was told to end its child: when it must have ended
+  std::optional<std::chrono::steady_clock::time_point> keeper_due_;
   FileDescriptor lifeline_;                     // write end; the keeper reads words from it
   FileDescriptor reports_;                      // read end; the keeper reports the start and the end on it
   std::ptrdiff_t slot_ = -1;                    // where the signal handler finds the keeper; -1: nowhere

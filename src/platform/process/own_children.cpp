@@ -1,9 +1,7 @@
 // Listing the children of this process with system calls alone: the task's "children" file, or
-// /proc read with getdents64 into a buffer on the stack, each entry's parent read from its
-// "stat" file.
+// the numbered entries of /proc, each entry's parent read from its "stat" file.
 #include "platform/process/own_children.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <string_view>
 
 #include "platform/file_descriptor.hpp"
+#include "platform/process/numbered_entries.hpp"
 
 namespace platform {
 
@@ -107,21 +106,14 @@ std::optional<std::size_t> own_children(std::span<pid_t> found) {
   const FileDescriptor proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!proc.valid()) return std::nullopt;
   const pid_t self = ::getpid();
-  alignas(dirent64) std::array<char, 8192> entries{};
-  for (;;) {
-    const ssize_t got = ::getdents64(proc.get(), entries.data(), entries.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) return count;
-    for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(entries.data() + at);
-      at += entry->d_reclen;
-      const auto pid = number_of(entry->d_name);
-      if (!pid || parent_in(proc.get(), entry->d_name) != self) continue;
-      if (count == found.size()) return count;
-      found[count++] = *pid;
-    }
-  }
+  const bool read = visit_numbered_entries(proc.get(), [&](long pid, const char* name) {
+    if (parent_in(proc.get(), name) != self) return true;
+    if (count == found.size()) return false;
+    found[count++] = static_cast<pid_t>(pid);
+    return true;
+  });
+  if (!read) return std::nullopt;
+  return count;
 }
 
 }  // namespace platform
