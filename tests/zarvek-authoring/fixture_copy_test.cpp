@@ -147,7 +147,7 @@ TEST(FixtureCopy, AScratchFolderIsMadeAfreshWithoutFollowingLinks) {
   tree.link("work/scratch/rule/invalid", "../../../keep");
   const test_support::WorkingFolder in(tree.root() / "work");
   for (const char* side : {"valid", "invalid"}) {
-    auto made = fresh_scratch({{}, "scratch/rule"}, side);
+    auto made = fresh_scratch({{{}, "scratch/rule"}}, side);
     ASSERT_TRUE(made) << side << ": " << made.error().display();
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(tree.root() / "work/scratch/rule" / side))) << side;
     EXPECT_TRUE(fs::is_empty(tree.root() / "work/scratch/rule" / side)) << side;

@@ -81,6 +81,12 @@ class SearchTrust {
   // (the last clause as above).
   bool admits_cache_in(const std::filesystem::path& folder, uid_t owner) const;
 
+  // Whether the run may use the folder `folder`, whose permission bits are `mode`, as one that
+  // it keeps for itself (a scratch or cache folder): not when every user may write to it, and so
+  // rename what the run put in it; then the warning "`{folder}` is writable by every user, so it
+  // is passed over", once for that folder.
+  bool admits_kept_mode(const std::filesystem::path& folder, mode_t mode) const;
+
  private:
   struct Record {
     std::mutex lock;
