@@ -62,8 +62,8 @@ TEST(HandOver, ATreeGoesToTheHeirButNotWhatIsAnothersOrLinkedFromElsewhere) {
     // nothing is handed while the folder is in use
     EXPECT_EQ(owner_of(tree.root() / "scratch/a.py").first, 0u);
   }
-  for (const char* given : {"scratch", "scratch/a.py", "scratch/deep", "scratch/deep/er", "scratch/deep/er/b.py",
-                            "scratch/deep/link"}) {
+  for (const char* given :
+       {"scratch", "scratch/a.py", "scratch/deep", "scratch/deep/er", "scratch/deep/er/b.py", "scratch/deep/link"}) {
     EXPECT_EQ(owner_of(tree.root() / given), std::make_pair(kUser, kGroup)) << given;
   }
   EXPECT_EQ(owner_of(third).first, kThird);

@@ -214,7 +214,8 @@ TEST(WritePlace, EachLevelOfAKeptPlaceIsJudged) {
     const char* warning;  // after the level's path
   };
   const Case cases[] = {
-      {"a third user's", platform::PassedOver::Owner, " belongs to uid 12345, not to you or to root, so it is passed over"},
+      {"a third user's", platform::PassedOver::Owner,
+       " belongs to uid 12345, not to you or to root, so it is passed over"},
       {"writable by every user", platform::PassedOver::Writable, " is writable by every user, so it is passed over"},
   };
   for (const Case& c : cases) {

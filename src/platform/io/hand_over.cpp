@@ -57,7 +57,8 @@ void hand_over_tree(const FileDescriptor& folder, const Heir& heir) {
   const uid_t runner = ::geteuid();
   hand_over_below(folder, heir, runner);
   struct stat info {};
-  if (::fstat(folder.get(), &info) == 0 && info.st_uid == runner) (void)give_owner(folder.get(), heir.owner, heir.group);
+  if (::fstat(folder.get(), &info) == 0 && info.st_uid == runner)
+    (void)give_owner(folder.get(), heir.owner, heir.group);
 }
 
 HandedFolder& HandedFolder::operator=(HandedFolder&& other) noexcept {

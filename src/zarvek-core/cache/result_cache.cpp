@@ -24,8 +24,7 @@ platform::ChainedError os_error(std::string context, const std::error_code& erro
 
 // The cache folder: its trusted part as the system resolves it (made with its parents when
 // `create`), then its guarded part, each level of it judged and made private.
-std::expected<platform::OpenedFolder, platform::PlaceError> open_cache_folder(const CacheFolder& folder,
-                                                                              bool create) {
+std::expected<platform::OpenedFolder, platform::PlaceError> open_cache_folder(const CacheFolder& folder, bool create) {
   return platform::open_kept_place({{folder.trusted, folder.guarded}, folder.trust}, create);
 }
 
