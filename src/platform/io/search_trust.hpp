@@ -18,7 +18,8 @@
 //     as root in a checkout of its CI user so uses the checkout's files, also for a file or a
 //     `build/` folder that root made in it.
 //   - Something of the run (the cache folder) is made or kept only in a folder owned by the
-//     runner, by root or by a user who controls the tree.
+//     runner, by root or by a user who controls the tree, and a folder that the run keeps for
+//     itself (a scratch or cache folder) is not used when every user may write to it.
 //
 // So a file that a third user left in a shared folder (a root-owned one with the sticky bit,
 // like /tmp, or a folder of someone else), or in a folder of theirs that holds none of the

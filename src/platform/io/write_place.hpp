@@ -2,6 +2,7 @@
 // a path below it that is walked without following any link. Every file the program writes is
 // written in a folder opened here, by `replace_file_at` or `write_new_file_at`, so that a link
 // that a repository ships can neither receive a write nor lead one out of the aimed-at folder.
+// The folders that the program keeps for itself are also judged here, level by level.
 #pragma once
 
 #include <expected>
@@ -29,12 +30,12 @@ struct WritePlace {
 
 // A place that the program keeps for itself below the folder it was aimed at (a scratch or
 // cache folder: ".zarvek/judge/{rule}", ".zarvek/cache", ".tolgo"). Each level of `place.below`
-// that exists is used only when `trust` would keep the run's cache in the folder that holds it,
-// admits its owner, and it is writable by nobody but its owner's kind (no write bit for every
-// user); otherwise it is passed over, with the trust's warning. A level that is missing is made
-// with `mode` whatever the umask allows beyond it, and, when root makes it in a folder of
-// another user, handed to that user (see hand_over.hpp). So nobody else can rename what the run
-// puts there, nor put something of theirs in its way.
+// that exists is used only when `trust` would keep the run's cache in the folder that holds it
+// and admits its owner, and when not every user may write to it; otherwise it is passed over,
+// with the trust's warning. A level that is missing is made with `mode` (the umask may only take
+// bits away), and, when root makes it in a folder of another user, handed to that user (see
+// hand_over.hpp). So nobody else can rename what the run puts there, nor put something of
+// theirs in its way.
 struct KeptPlace {
   WritePlace place;
   SearchTrust trust{};
