@@ -68,7 +68,7 @@ std::expected<platform::FileDescriptor, platform::ChainedError> opened_for_write
     std::expected<platform::OpenedFolder, platform::PlaceError> opened, const std::filesystem::path& folder) {
   if (opened) return std::move(opened->fd);
   if (opened.error().passed_over != platform::PassedOver::No) {
-    return std::unexpected(platform::ChainedError(std::string(platform::passed_over_text(opened.error().passed_over)))
+    return std::unexpected(platform::passed_over_error(opened.error().passed_over)
                                .wrap(fmt::format("cannot create `{}`", shown_path(folder))));
   }
   if (opened.error().is_link()) {
@@ -115,8 +115,7 @@ std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& fil
   const std::filesystem::path& path = file.path;
   auto folder = open_folder_of(file, false);
   if (!folder && folder.error().passed_over != platform::PassedOver::No) {
-    return std::unexpected(platform::ChainedError(std::string(platform::passed_over_text(folder.error().passed_over)))
-                               .wrap(cannot_read(path)));
+    return std::unexpected(platform::passed_over_error(folder.error().passed_over).wrap(cannot_read(path)));
   }
   if (!folder && folder.error().is_link()) return std::unexpected(symbolic_link_error(folder.error().at));
   if (!folder) return ReadBack(std::unexpected(cannot_read_error(path, folder.error().code)));

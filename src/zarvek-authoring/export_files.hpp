@@ -52,7 +52,7 @@ std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folde
 
 // The same for a place that the program keeps for itself, each level of it judged
 // (platform::KeptPlace); a level passed over is "cannot create `{folder}`" around
-// `platform::passed_over_text`, after the trust's warning.
+// `platform::passed_over_error`, after the trust's warning.
 std::expected<platform::FileDescriptor, platform::ChainedError> open_kept_write_folder(const platform::KeptPlace& place,
                                                                                        bool create);
 
@@ -83,7 +83,7 @@ using ReadBack = std::expected<std::string, platform::ChainedError>;
 // Reads the file in its folder, opened as `open_write_folder` opens it, without following a
 // link. A symbolic link at the file's place or on the way below its aimed-at folder is refused
 // with `symbolic_link_error`: what it leads to is neither read nor, later, written. A kept
-// folder passed over is "cannot read `{path}`" around `platform::passed_over_text`.
+// folder passed over is "cannot read `{path}`" around `platform::passed_over_error`.
 std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file);
 
 // Replaces the file by a new one holding `text`, written beside it in its folder (made when

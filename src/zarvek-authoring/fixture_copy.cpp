@@ -191,7 +191,7 @@ std::expected<platform::HandedFolder, ChainedError> fresh_scratch(const platform
   // what is there is judged before anything of it is removed; a link or a file is replaced
   const auto there = platform::open_kept_below(*folder, parent.place.path(), std::string(name), parent.trust, false);
   if (!there && there.error().passed_over != platform::PassedOver::No) {
-    return std::unexpected(ChainedError(std::string(platform::passed_over_text(there.error().passed_over)))
+    return std::unexpected(platform::passed_over_error(there.error().passed_over)
                                .wrap(fmt::format("cannot empty `{}`", shown_path(scratch))));
   }
   if (auto removed = platform::remove_tree_at(*folder, name); !removed) {

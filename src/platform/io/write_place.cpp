@@ -85,9 +85,9 @@ std::expected<OpenedFolder, PlaceError> open_place(const WritePlace& place, bool
   return opened;
 }
 
-std::string_view passed_over_text(PassedOver reason) {
-  return reason == PassedOver::Writable ? "a folder on the way is writable by every user"
-                                        : "a folder on the way belongs to another user";
+ChainedError passed_over_error(PassedOver reason) {
+  return ChainedError(reason == PassedOver::Writable ? "a folder on the way is writable by every user"
+                                                     : "a folder on the way belongs to another user");
 }
 
 std::expected<OpenedFolder, PlaceError> open_kept_below(const FileDescriptor& base,

@@ -7,9 +7,9 @@
 
 #include <expected>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
+#include "platform/chained_error.hpp"
 #include "platform/io/folder_at.hpp"
 #include "platform/io/search_trust.hpp"
 
@@ -62,7 +62,7 @@ struct PlaceError {
 
 // Why a kept place opened nothing, as the cause of a command's error: "a folder on the way
 // belongs to another user" or "a folder on the way is writable by every user".
-std::string_view passed_over_text(PassedOver reason);
+ChainedError passed_over_error(PassedOver reason);
 
 // Opens the folder `below` under the open folder `base`, one component at a time and never
 // through a link, made when missing with `create` (with `made_mode` before the umask);

@@ -108,8 +108,8 @@ std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& 
   auto opened = open_cache_dir(folder);
   if (!opened) return std::unexpected(std::move(opened.error()));
   if (const auto* passed_over = std::get_if<platform::PassedOver>(&*opened)) {
-    return std::unexpected(platform::ChainedError(std::string(platform::passed_over_text(*passed_over)))
-                               .wrap(fmt::format("cannot create {}", shown_path(folder.path()))));
+    return std::unexpected(
+        platform::passed_over_error(*passed_over).wrap(fmt::format("cannot create {}", shown_path(folder.path()))));
   }
   return {};
 }
