@@ -67,6 +67,10 @@ namespace {
 std::expected<platform::FileDescriptor, platform::ChainedError> opened_for_writes(
     std::expected<platform::OpenedFolder, platform::PlaceError> opened, const std::filesystem::path& folder) {
   if (opened) return std::move(opened->fd);
+  if (opened.error().passed_over != platform::PassedOver::No) {
+    return std::unexpected(platform::passed_over_error(opened.error().passed_over)
+                               .wrap(fmt::format("cannot create `{}`", shown_path(folder))));
+  }
   if (opened.error().is_link()) {
     return std::unexpected(
         symbolic_link_error(opened.error().at).wrap(fmt::format("cannot create `{}`", shown_path(folder))));
@@ -81,9 +85,15 @@ std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folde
   return opened_for_writes(platform::open_place(place, create), place.path());
 }
 
-std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folder_below(
+std::expected<platform::FileDescriptor, platform::ChainedError> open_kept_write_folder(const platform::KeptPlace& place,
+                                                                                       bool create) {
+  return opened_for_writes(platform::open_kept_place(place, create), place.place.path());
+}
+
+std::expected<platform::FileDescriptor, platform::ChainedError> open_scratch_folder_below(
     const platform::FileDescriptor& base, const std::filesystem::path& base_path, const std::filesystem::path& below) {
-  return opened_for_writes(platform::open_place_below(base, base_path, below, true), base_path / below);
+  return opened_for_writes(platform::open_place_below(base, base_path, below, true, platform::kPrivateFolderMode),
+                           base_path / below);
 }
 
 FileInPlace file_in_place(const std::filesystem::path& path) {
@@ -91,9 +101,22 @@ FileInPlace file_in_place(const std::filesystem::path& path) {
   return FileInPlace{{path.parent_path(), {}}, path.filename().string(), path};
 }
 
+namespace {
+
+// The folder of the file, made when missing with `create`: as a kept place when it is one.
+std::expected<platform::OpenedFolder, platform::PlaceError> open_folder_of(const FileInPlace& file, bool create) {
+  if (!file.kept_by) return platform::open_place(file.place, create);
+  return platform::open_kept_place({file.place, *file.kept_by, platform::kReadableFolderMode}, create);
+}
+
+}  // namespace
+
 std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file) {
   const std::filesystem::path& path = file.path;
-  auto folder = platform::open_place(file.place, false);
+  auto folder = open_folder_of(file, false);
+  if (!folder && folder.error().passed_over != platform::PassedOver::No) {
+    return std::unexpected(platform::passed_over_error(folder.error().passed_over).wrap(cannot_read(path)));
+  }
   if (!folder && folder.error().is_link()) return std::unexpected(symbolic_link_error(folder.error().at));
   if (!folder) return ReadBack(std::unexpected(cannot_read_error(path, folder.error().code)));
   auto bytes = platform::read_whole_file_at(folder->fd.get(), file.name);
@@ -105,9 +128,11 @@ std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& fil
 }
 
 std::expected<void, platform::ChainedError> replace_in_place(const FileInPlace& file, std::string_view text) {
-  auto folder = open_write_folder(file.place, true);
+  auto folder = opened_for_writes(open_folder_of(file, true), file.place.path());
   if (!folder) return std::unexpected(folder.error());
-  if (auto written = platform::replace_file_at(*folder, file.name, text); !written) {
+  auto written = file.kept_by ? platform::replace_kept_file_at(*folder, file.name, text)
+                              : platform::replace_file_at(*folder, file.name, text);
+  if (!written) {
     return std::unexpected(cannot_write_error(file.path, written.error()));
   }
   return {};

@@ -50,16 +50,26 @@ platform::ChainedError symbolic_link_error(const std::filesystem::path& link);
 std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folder(const platform::WritePlace& place,
                                                                                   bool create);
 
-// The same for the folder `below` under the open folder `base`, whose path is `base_path`.
-std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folder_below(
+// The same for a place that the program keeps for itself, each level of it judged
+// (platform::KeptPlace); a level passed over is "cannot create `{folder}`" around
+// `platform::passed_over_error`, after the trust's warning.
+std::expected<platform::FileDescriptor, platform::ChainedError> open_kept_write_folder(const platform::KeptPlace& place,
+                                                                                       bool create);
+
+// The folder `below` inside the open scratch folder `base`, whose path is `base_path`, made
+// private when missing; errors as `open_write_folder` gives them.
+std::expected<platform::FileDescriptor, platform::ChainedError> open_scratch_folder_below(
     const platform::FileDescriptor& base, const std::filesystem::path& base_path, const std::filesystem::path& below);
 
 // A file that a command reads before it replaces it (the agents file, the rubric), so that it
-// is neither read nor written through a symbolic link: its folder and its name there.
+// is neither read nor written through a symbolic link: its folder and its name there. A folder
+// that the program keeps for itself (the rubric's default one) comes with the trust that judges
+// its levels: it is read and written as a kept place, and the file as one of a kept folder.
 struct FileInPlace {
   platform::WritePlace place;
   std::string name;
   std::filesystem::path path;  // as messages show the file
+  std::optional<platform::SearchTrust> kept_by = std::nullopt;
 };
 
 // The file at `path`, a path the user gave: its folder is the aimed-at folder.
@@ -72,12 +82,14 @@ using ReadBack = std::expected<std::string, platform::ChainedError>;
 
 // Reads the file in its folder, opened as `open_write_folder` opens it, without following a
 // link. A symbolic link at the file's place or on the way below its aimed-at folder is refused
-// with `symbolic_link_error`: what it leads to is neither read nor, later, written.
+// with `symbolic_link_error`: what it leads to is neither read nor, later, written. A kept
+// folder passed over is "cannot read `{path}`" around `platform::passed_over_error`.
 std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file);
 
 // Replaces the file by a new one holding `text`, written beside it in its folder (made when
 // missing) and renamed over it, with the permissions, owner and group of the file it replaces
-// (`platform::replace_file_at`); "cannot write `{path}`" on failure.
+// (`platform::replace_file_at`; in a kept folder, `platform::replace_kept_file_at`, the folder
+// made readable by others but written by nobody else); "cannot write `{path}`" on failure.
 std::expected<void, platform::ChainedError> replace_in_place(const FileInPlace& file, std::string_view text);
 
 // Writes the files in order under `output`, creating the folders that hold them. Each file is

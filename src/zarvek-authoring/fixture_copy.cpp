@@ -124,7 +124,7 @@ std::expected<void, ChainedError> copy_folder(const RepositoryTree& source, cons
       }
       auto entered = enter(std::move(*inner), holders);
       if (!entered) return std::unexpected(entered.error());
-      auto made = platform::open_place_below(target, target_path, name, true);
+      auto made = platform::open_place_below(target, target_path, name, true, platform::kPrivateFolderMode);
       if (!made && made.error().is_link()) return std::unexpected(symbolic_link_error(made.error().at));
       if (!made) return copy_error(made.error().code, texts.cannot_create, target_path / name);
       auto done =
@@ -137,9 +137,9 @@ std::expected<void, ChainedError> copy_folder(const RepositoryTree& source, cons
     auto file = source.read(name);
     if (!file) return tree_error(file.error(), texts.cannot_copy);
     // A file of the same name is there only when a second tree is copied over the first.
-    auto written = platform::write_new_file_at(target, name, file->bytes, file->permissions);
+    auto written = platform::write_new_kept_file_at(target, name, file->bytes, file->permissions);
     if (!written && written.error() == std::errc::file_exists) {
-      written = platform::replace_file_at(target, name, file->bytes, file->permissions);
+      written = platform::replace_kept_file_at(target, name, file->bytes, file->permissions);
     }
     if (!written) return copy_error(written.error(), texts.cannot_copy, source.shown() / name);
     copied.names.push_back(inner_prefix);
@@ -183,17 +183,24 @@ std::expected<void, ChainedError> copy_fixture_tree(const RepositoryTree& source
   return copy_folder(*folder, target, target_path, prefix, copied, texts, holders, destination_of(target));
 }
 
-std::expected<platform::FileDescriptor, ChainedError> fresh_scratch(const platform::WritePlace& parent,
-                                                                    std::string_view name) {
-  const fs::path scratch = parent.path() / name;
-  auto folder = open_write_folder(parent, true);
+std::expected<platform::HandedFolder, ChainedError> fresh_scratch(const platform::KeptPlace& parent,
+                                                                  std::string_view name) {
+  const fs::path scratch = parent.place.path() / name;
+  auto folder = open_kept_write_folder(parent, true);
   if (!folder) return std::unexpected(folder.error());
+  // what is there is judged before anything of it is removed; a link or a file is replaced
+  const auto there = platform::open_kept_below(*folder, parent.place.path(), std::string(name), parent.trust, false);
+  if (!there && there.error().passed_over != platform::PassedOver::No) {
+    return std::unexpected(platform::passed_over_error(there.error().passed_over)
+                               .wrap(fmt::format("cannot empty `{}`", shown_path(scratch))));
+  }
   if (auto removed = platform::remove_tree_at(*folder, name); !removed) {
     return system_error(removed.error(), fmt::format("cannot empty `{}`", shown_path(scratch)));
   }
-  auto made = platform::open_folder_below(*folder, std::string(name), true);
-  if (!made) return std::unexpected(cannot_create_error(scratch, made.error().code));
-  return std::move(made->fd);
+  // made here, private, or not at all: a folder that appeared meanwhile is never taken for it
+  auto made = platform::make_folder_at(*folder, name, platform::kPrivateFolderMode);
+  if (!made) return std::unexpected(cannot_create_error(scratch, made.error()));
+  return platform::HandedFolder(std::move(*made), platform::heir_of(folder->get()));
 }
 
 }  // namespace zarvek_authoring

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/chained_error.hpp"
+#include "platform/io/hand_over.hpp"
 #include "platform/io/repository_tree.hpp"
 #include "platform/io/write_place.hpp"
 
@@ -46,9 +47,10 @@ struct CopiedFiles {
   bool linked = false;
 };
 
-// Copies the folder `side` of `source` into the open folder `target` (`target_path` in
+// Copies the folder `side` of `source` into the open scratch folder `target` (`target_path` in
 // messages), entry by entry in name order; a link is copied as what it leads to, and what is
-// written goes into folders made below `target` without following any link. Records every file
+// written goes into private folders made below `target` without following any link, as files
+// that nobody else may write to. Records every file
 // copied in `copied`. A link that leaves the tree or leads to a folder that holds it ends the copy
 // unread. A folder of the tree that is `target` or holds it is left out: the copy never copies
 // itself.
@@ -56,11 +58,14 @@ std::expected<void, platform::ChainedError> copy_fixture_tree(
     const platform::RepositoryTree& source, const std::filesystem::path& side, const platform::FileDescriptor& target,
     const std::filesystem::path& target_path, std::string_view prefix, CopiedFiles& copied, const CopyTexts& texts);
 
-// The scratch folder `name` of the folder `parent`, made afresh and empty: whatever was there
-// is removed first, links in it removed and never followed. `parent` is made when missing as
-// `open_write_folder` makes it, refusing a link on the way below its aimed-at folder; a scratch
-// folder that cannot be emptied is "cannot empty `{scratch}`".
-std::expected<platform::FileDescriptor, platform::ChainedError> fresh_scratch(const platform::WritePlace& parent,
-                                                                              std::string_view name);
+// The scratch folder `name` of the kept place `parent`, made afresh, empty and private: whatever
+// was there is removed first, links in it removed and never followed. `parent` is opened, and
+// made when missing, as `open_kept_write_folder` does, judging each of its levels and refusing a
+// link on the way below its aimed-at folder; a scratch folder that is there is judged the same
+// way before anything of it is removed, and one that cannot be emptied is
+// "cannot empty `{scratch}`". What root makes in it is handed to the owner of `parent` when the
+// returned handle is dropped.
+std::expected<platform::HandedFolder, platform::ChainedError> fresh_scratch(const platform::KeptPlace& parent,
+                                                                            std::string_view name);
 
 }  // namespace zarvek_authoring

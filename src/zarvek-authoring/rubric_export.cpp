@@ -175,9 +175,11 @@ std::expected<void, platform::ChainedError> export_rubric(const ExportArgs& args
   }
 
   // A path the user gave is theirs up to its folder; the default one lies in the working folder,
-  // whose ".tolgo" a repository may ship as a link.
-  const FileInPlace output = args.output ? file_in_place(*args.output)
-                                         : FileInPlace{{{}, kDefaultRubricFolder}, "rubric.json", kDefaultRubricPath};
+  // whose ".tolgo" a repository may ship as a link or another user may have made: it is kept as
+  // the scratch folders are, readable by the judge but written by nobody else.
+  const FileInPlace output =
+      args.output ? file_in_place(*args.output)
+                  : FileInPlace{{{}, kDefaultRubricFolder}, "rubric.json", kDefaultRubricPath, project->trust};
   const auto existing = read_back(output);
   if (!existing) return std::unexpected(existing.error());
   if (*existing && rubric_is_up_to_date(**existing, rubric)) return {};

@@ -125,7 +125,7 @@ std::expected<void, ChainedError> keep_configuration_inside(const platform::File
     if (tool && tool->as_table() && tool->as_table()->find("zarvek")) return {};
   }
   // A zarvek.toml of the fixtures is there already, and stays.
-  auto written = platform::write_new_file_at(scratch, "zarvek.toml", "");
+  auto written = platform::write_new_kept_file_at(scratch, "zarvek.toml", "");
   if (!written && written.error() != std::errc::file_exists) return system_error(written.error());
   return {};
 }
@@ -167,31 +167,36 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   if (auto made = zarvek_core::ensure_cache_dir(context.scratch_folder); !made) {
     return std::unexpected(std::move(made.error()));
   }
-  const platform::WritePlace parent{{}, context.scratch_root / rule_id / mode.name};
-  const fs::path scratch = parent.path() / name_of(side);
-  auto folder = fresh_scratch(parent, name_of(side));
-  if (!folder) return std::unexpected(folder.error());
+  // Every level of the scratch project is judged as the scratch root is, and what root makes
+  // there goes to the owner of the folder that holds it once the child has run.
+  const platform::KeptPlace parent{{{}, context.scratch_root / rule_id / mode.name}, context.scratch_folder.trust};
+  const fs::path scratch = parent.place.path() / name_of(side);
+  auto made = fresh_scratch(parent, name_of(side));
+  if (!made) return std::unexpected(made.error());
+  const platform::FileDescriptor& folder = made->fd();
   CopiedFiles copies;
-  if (auto copied = copy_fixture_tree(rule_fixtures, side_path, *folder, scratch, "", copies, kCopyTexts); !copied) {
+  if (auto copied = copy_fixture_tree(rule_fixtures, side_path, folder, scratch, "", copies, kCopyTexts); !copied) {
     return std::unexpected(copied.error());
   }
   if (context.catalog_name && context.catalog_copy) {
     const fs::path below = fs::path(".zarvek") / "rules" / *context.catalog_name;
-    auto copy = open_write_folder_below(*folder, scratch, below);
+    auto copy = open_scratch_folder_below(folder, scratch, below);
     if (!copy) return std::unexpected(copy.error());
     if (auto copied = copy_fixture_tree(*context.catalog_copy, {}, *copy, scratch / below, "", copies, kCopyTexts);
         !copied) {
       return std::unexpected(copied.error());
     }
   }
-  if (auto git = platform::open_folder_below(*folder, ".git", true); !git) return system_error(git.error().code);
-  if (auto kept = keep_configuration_inside(*folder); !kept) return std::unexpected(kept.error());
+  if (auto git = platform::open_folder_below(folder, ".git", true, platform::kPrivateFolderMode); !git) {
+    return system_error(git.error().code);
+  }
+  if (auto kept = keep_configuration_inside(folder); !kept) return std::unexpected(kept.error());
 
   auto arguments = fixture_arguments(rule_fixtures, side_path, copies.linked);
   if (!arguments) return std::unexpected(arguments.error());
   platform::ChildCommand command{{context.executable.string(), "lint", "--preview", "--output-format", "json",
                                   "--extend-select", rule_id},
-                                 &*folder,
+                                 &folder,
                                  true,
                                  true,
                                  true};

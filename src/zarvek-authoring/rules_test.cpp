@@ -120,9 +120,9 @@ std::expected<void, ChainedError> write_one_rule_rubric(const Rule& rule, const 
                                     "model",
                                     &implementation,
                                     implementation.when.value_or(zarvek_catalog::When::Edit)});
-  auto folder = open_write_folder_below(scratch, scratch_path, ".tolgo");
+  auto folder = open_scratch_folder_below(scratch, scratch_path, ".tolgo");
   if (!folder) return std::unexpected(folder.error());
-  if (auto written = platform::write_new_file_at(*folder, "rubric.json", write_rubric_json(rubric)); !written) {
+  if (auto written = platform::write_new_kept_file_at(*folder, "rubric.json", write_rubric_json(rubric)); !written) {
     return std::unexpected(cannot_write_error(scratch_path / ".tolgo" / "rubric.json", written.error()));
   }
   return {};
@@ -202,14 +202,17 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
 
   if (auto made = zarvek_core::ensure_cache_dir(judge_root); !made) return std::unexpected(std::move(made.error()));
   // The scratch repository lies in the working folder, and nothing below it that leads
-  // elsewhere (a link that a repository ships in `.zarvek/judge`) is followed.
+  // elsewhere (a link that a repository ships in `.zarvek/judge`) is followed; each level of it
+  // is judged as the judge's folder is, and what root makes there, git and the judge included,
+  // goes to the owner of the folder that holds it once the judge has run.
   const fs::path scratch = kJudgeRoot / rule.id;
-  auto made = fresh_scratch({{}, scratch.parent_path()}, scratch.filename().string());
-  if (!made) return std::unexpected(made.error());
+  auto handed = fresh_scratch({{{}, scratch.parent_path()}, judge_root.trust}, scratch.filename().string());
+  if (!handed) return std::unexpected(handed.error());
+  const platform::FileDescriptor& made = handed->fd();
 
   CopiedFiles copies;
   for (const char* side : {"valid", "invalid"}) {
-    auto side_folder = open_write_folder_below(*made, scratch, side);
+    auto side_folder = open_scratch_folder_below(made, scratch, side);
     if (!side_folder) return std::unexpected(side_folder.error());
     if (auto copied = copy_fixture_tree(*fixtures_tree, fs::path("fixtures") / side, *side_folder, scratch / side, side,
                                         copies, kCopyTexts);
@@ -220,8 +223,8 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   std::vector<std::string>& fixtures = copies.names;
   std::sort(fixtures.begin(), fixtures.end());
 
-  if (auto written = write_one_rule_rubric(rule, rule_folder + "/README.md", *made, scratch); !written) return written;
-  if (auto initialised = git_init(*made, scratch); !initialised) return initialised;
+  if (auto written = write_one_rule_rubric(rule, rule_folder + "/README.md", made, scratch); !written) return written;
+  if (auto initialised = git_init(made, scratch); !initialised) return initialised;
 
   const std::vector<std::string> problems = expected_verdict_problems(*expected, fixtures);
   if (!problems.empty()) {
@@ -231,7 +234,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
     return print_output_lines(lines);
   }
 
-  auto judged = run_judge_audit(words, *made, rule.id);
+  auto judged = run_judge_audit(words, made, rule.id);
   if (!judged) return std::unexpected(judged.error());
   // Without problems every verdict names a copied fixture, so its file is a fixture's own name
   // and shows nothing else of expected.json, also when that was reached through a link.

@@ -1,17 +1,21 @@
 // The folders that writes go to: the aimed-at folder reached through the links of its own path,
 // a link at any component below it refused and named, and trees removed without following the
-// links they hold; the files written there: the mode asked, and what a replacing file keeps of
-// the file it replaces.
+// links they hold; the folders the program keeps for itself, judged at every level, private
+// whatever the umask and handed to the owner of another user's folder; the files written there:
+// the mode asked, and what a replacing file keeps of the file it replaces.
 #include "platform/io/write_place.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/read_file.hpp"
 #include "support/temp_tree.hpp"
@@ -184,6 +188,119 @@ TEST(WritePlace, AUserWhoMayNotGiveTheOwnerStillReplacesTheFile) {
   const Stat got = stat_of(file);
   EXPECT_EQ(got.owner, test_support::kNobody);
   EXPECT_EQ(got.mode, static_cast<fs::perms>(0640));
+}
+
+// Sets the umask for the time of a test body.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+  ~Umask() { ::umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+// Every level of a kept place is judged, wherever it lies: a level of a third user, or one that
+// every user may write to, is passed over and named, with the warning once; nothing is made
+// below it.
+TEST(WritePlace, EachLevelOfAKeptPlaceIsJudged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving folders to other users needs root";
+  const std::string levels[] = {"a", "a/b", "a/b/c"};
+  struct Case {
+    const char* name;
+    platform::PassedOver reason;
+    const char* warning;  // after the level's path
+  };
+  const Case cases[] = {
+      {"a third user's", platform::PassedOver::Owner,
+       " belongs to uid 12345, not to you or to root, so it is passed over"},
+      {"writable by every user", platform::PassedOver::Writable, " is writable by every user, so it is passed over"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& level : levels) {
+      const std::string name = fmt::format("{} {}", c.name, level);
+      TempTree tree;
+      tree.folder("root/a/b/c");
+      const fs::path at = tree.root() / "root" / level;
+      if (c.reason == platform::PassedOver::Owner) {
+        ASSERT_EQ(::chown(at.c_str(), 12345, 12345), 0) << name;
+      } else {
+        fs::permissions(at, fs::perms::all);
+      }
+      std::vector<std::string> warnings;
+      const platform::SearchTrust trust({tree.root() / "root"},
+                                        [&](std::string_view message) { warnings.emplace_back(message); });
+      for (const bool create : {true, false}) {
+        auto opened = platform::open_kept_place({{tree.root() / "root", "a/b/c/d"}, trust}, create);
+        ASSERT_FALSE(opened) << name;
+        EXPECT_EQ(opened.error().passed_over, c.reason) << name;
+        EXPECT_EQ(opened.error().at, at) << name;
+      }
+      EXPECT_EQ(warnings, std::vector<std::string>{fmt::format("`{}`{}", at.string(), c.warning)}) << name;
+      EXPECT_FALSE(fs::exists(tree.root() / "root/a/b/c/d")) << name;
+    }
+  }
+}
+
+// Whatever the umask, the folders a kept place makes are private (or readable, where another
+// tool reads them), and its files get no write bit for the group or others, not even one asked
+// or kept from the file replaced.
+TEST(WritePlace, AKeptPlaceMakesPrivateFoldersAndFilesWhateverTheUmask) {
+  const Umask open_to_all(0);
+  TempTree tree;
+  for (const mode_t mode : {platform::kPrivateFolderMode, platform::kReadableFolderMode}) {
+    const std::string below = mode == platform::kPrivateFolderMode ? "private/inner" : "readable/inner";
+    auto opened = platform::open_kept_place({{tree.root(), below}, {}, mode}, true);
+    ASSERT_TRUE(opened) << below;
+    EXPECT_FALSE(opened->existed);
+    EXPECT_EQ(stat_of(tree.root() / below).mode, static_cast<fs::perms>(mode)) << below;
+    EXPECT_EQ(stat_of((tree.root() / below).parent_path()).mode, static_cast<fs::perms>(mode)) << below;
+  }
+  auto cache = platform::open_kept_place({{tree.root() / "made/cache", {}}, {}}, true);
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(stat_of(tree.root() / "made/cache").mode, static_cast<fs::perms>(0700));
+  EXPECT_EQ(stat_of(tree.root() / "made").mode, static_cast<fs::perms>(0777));
+
+  auto folder = platform::open_folder(tree.root() / "private/inner");
+  ASSERT_TRUE(folder);
+  const auto rwx = fs::perms::all;
+  ASSERT_TRUE(platform::write_new_kept_file_at(*folder, "new", "x"));
+  ASSERT_TRUE(platform::write_new_kept_file_at(*folder, "asked", "x", rwx));
+  ASSERT_TRUE(platform::write_new_file_at(*folder, "old", "x", rwx));
+  ASSERT_TRUE(platform::replace_kept_file_at(*folder, "old", "y"));
+  EXPECT_EQ(stat_of(tree.root() / "private/inner/new").mode, static_cast<fs::perms>(0644));
+  EXPECT_EQ(stat_of(tree.root() / "private/inner/asked").mode, static_cast<fs::perms>(0755));
+  EXPECT_EQ(stat_of(tree.root() / "private/inner/old").mode, static_cast<fs::perms>(0755));
+}
+
+// Run as root, what a kept place makes in a folder of another user is theirs, with the group of
+// the folder that holds it; in root's own folder it stays root's. A file that replaces another
+// keeps that file's owner.
+TEST(WritePlace, WhatRootMakesInAnotherUsersFolderIsTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving folders to other users needs root";
+  TempTree tree;
+  const fs::path theirs = tree.folder("theirs");
+  ASSERT_EQ(::chown(theirs.c_str(), 1000, 1001), 0);
+  tree.folder("mine");
+  for (const auto& [folder, owner, group] : {std::tuple{"theirs", 1000u, 1001u}, std::tuple{"mine", 0u, 0u}}) {
+    const platform::SearchTrust trust({tree.root() / folder}, {});
+    auto opened = platform::open_kept_place({{tree.root() / folder, ".zarvek/cache"}, trust}, true);
+    ASSERT_TRUE(opened) << folder;
+    ASSERT_TRUE(platform::write_new_kept_file_at(opened->fd, "new", "x")) << folder;
+    for (const char* made : {".zarvek", ".zarvek/cache", ".zarvek/cache/new"}) {
+      const Stat got = stat_of(tree.root() / folder / made);
+      EXPECT_EQ(got.owner, owner) << folder << "/" << made;
+      EXPECT_EQ(got.group, group) << folder << "/" << made;
+    }
+  }
+  const fs::path kept = tree.file("theirs/.zarvek/cache/kept", "old");
+  ASSERT_EQ(::chown(kept.c_str(), 1002, 1002), 0);
+  auto cache = platform::open_folder(tree.root() / "theirs/.zarvek/cache");
+  ASSERT_TRUE(cache);
+  ASSERT_TRUE(platform::replace_kept_file_at(*cache, "kept", "new"));
+  EXPECT_EQ(stat_of(kept).owner, 1002u);
 }
 
 }  // namespace

@@ -3,6 +3,12 @@
 // folders are made afresh without following a link.
 #include "zarvek-authoring/fixture_copy.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -147,12 +153,63 @@ TEST(FixtureCopy, AScratchFolderIsMadeAfreshWithoutFollowingLinks) {
   tree.link("work/scratch/rule/invalid", "../../../keep");
   const test_support::WorkingFolder in(tree.root() / "work");
   for (const char* side : {"valid", "invalid"}) {
-    auto made = fresh_scratch({{}, "scratch/rule"}, side);
+    auto made = fresh_scratch({{{}, "scratch/rule"}}, side);
     ASSERT_TRUE(made) << side << ": " << made.error().display();
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(tree.root() / "work/scratch/rule" / side))) << side;
     EXPECT_TRUE(fs::is_empty(tree.root() / "work/scratch/rule" / side)) << side;
   }
   EXPECT_EQ(read(tree.root() / "keep/b.py"), "b");
+}
+
+// A scratch folder is one made here, never one that another user put in its place: beside a
+// third user who keeps renaming a folder of theirs to where it goes, each of a bounded number of
+// scratch folders made afresh under umask 000 is empty, root's and private, and the programs run
+// in it through its descriptor run there.
+TEST(FixtureCopy, AScratchFolderIsNeverOneThatAnotherUserPutInItsPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root";
+  constexpr uid_t kThird = 12345;
+  constexpr int kScratches = 300;
+  constexpr int kAttempts = 100000;
+  test_support::TempTree tree;
+  fs::permissions(tree.root(), static_cast<fs::perms>(0755));
+  const test_support::WorkingFolder in(tree.root());
+  const mode_t previous_mask = ::umask(0);
+  const platform::KeptPlace place{{{}, "scratch/rule/default"}};
+  ASSERT_TRUE(fresh_scratch(place, "valid"));
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    if (::setgid(kThird) != 0 || ::setuid(kThird) != 0) ::_exit(3);
+    (void)!::write(started[1], "x", 1);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      ::mkdir("scratch/rule/default/planted", 0777);
+      const int mark = ::open("scratch/rule/default/planted/mark", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (mark >= 0) ::close(mark);
+      ::rename("scratch/rule/default/planted", "scratch/rule/default/valid");
+    }
+    ::_exit(0);
+  }
+  ::close(started[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(started[0], &byte, 1), 1);
+  ::close(started[0]);
+  int taken = 0;
+  for (int scratch = 0; scratch < kScratches; ++scratch) {
+    auto made = fresh_scratch(place, "valid");
+    if (!made) continue;
+    struct stat info {};
+    const auto names = platform::entry_names_at(made->fd());
+    if (::fstat(made->fd().get(), &info) != 0 || info.st_uid != 0 || (info.st_mode & 077) != 0 || !names ||
+        !names->empty()) {
+      ++taken;
+    }
+  }
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  ::umask(previous_mask);
+  EXPECT_EQ(taken, 0);
 }
 
 }  // namespace

@@ -27,9 +27,11 @@ using Write = std::function<std::expected<void, ChainedError>()>;
 // A scratch folder made afresh, as `rules conform` and `rules test` make theirs, and a file in it.
 Write scratch_write(std::string parent, std::string name) {
   return [parent, name]() -> std::expected<void, ChainedError> {
-    auto folder = fresh_scratch({{}, parent}, name);
+    auto folder = fresh_scratch({{{}, parent}}, name);
     if (!folder) return std::unexpected(folder.error());
-    if (!platform::write_new_file_at(*folder, "example.py", "echo PWNED\n")) return std::unexpected(ChainedError("?"));
+    if (!platform::write_new_kept_file_at(folder->fd(), "example.py", "echo PWNED\n")) {
+      return std::unexpected(ChainedError("?"));
+    }
     return {};
   };
 }
@@ -72,7 +74,7 @@ TEST(WritePlaces, ALinkPlantedAtAnyComponentSendsNoWriteOutside) {
        Outcome::Replaced},
       {"agents block", read_back_write(file_in_place("docs/AGENTS.md")), {}, "docs/AGENTS.md", Outcome::Refused},
       {"rubric",
-       read_back_write({{{}, ".tolgo"}, "rubric.json", ".tolgo/rubric.json"}),
+       read_back_write({{{}, ".tolgo"}, "rubric.json", ".tolgo/rubric.json", platform::SearchTrust()}),
        {".tolgo"},
        ".tolgo/rubric.json",
        Outcome::Refused},

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/io/hand_over.hpp"
 #include "platform/process/ending_signals.hpp"
 
 namespace platform {
@@ -58,7 +59,8 @@ std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem
 }
 
 std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescriptor& base,
-                                                                const std::filesystem::path& relative, bool create) {
+                                                                const std::filesystem::path& relative, bool create,
+                                                                mode_t made_mode) {
   OpenedFolder folder;
   folder.fd = FileDescriptor(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
   if (!folder.fd.valid()) return std::unexpected(FolderBelowError{last_error(), 0});
@@ -69,7 +71,7 @@ std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescri
     if (name.empty() || name == ".") continue;
     int fd = open_component(folder.fd.get(), name);
     if (fd < 0 && errno == ENOENT && create) {
-      if (::mkdirat(folder.fd.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (::mkdirat(folder.fd.get(), name.c_str(), made_mode) != 0 && errno != EEXIST) {
         return std::unexpected(FolderBelowError{last_error(), opened});
       }
       folder.existed = false;
@@ -80,6 +82,15 @@ std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescri
     ++opened;
   }
   return folder;
+}
+
+std::expected<FileDescriptor, std::error_code> make_folder_at(const FileDescriptor& folder, std::string_view name,
+                                                              mode_t mode) {
+  const std::string entry(name);
+  if (::mkdirat(folder.get(), entry.c_str(), mode) != 0) return std::unexpected(last_error());
+  const int fd = open_component(folder.get(), entry);
+  if (fd < 0) return std::unexpected(component_error(folder.get(), entry));
+  return FileDescriptor(fd);
 }
 
 std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path, bool create) {
@@ -93,30 +104,28 @@ std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::fi
 
 namespace {
 
-// Gives the open file the user and group, as far as this process may: a refusal (EPERM, or
-// EINVAL for an id that this process's user namespace does not map) leaves the file ours, or
-// gives it the group alone when that is one of ours.
-std::error_code give_owner(int fd, uid_t owner, gid_t group) {
-  const auto refused = [] { return errno == EPERM || errno == EINVAL; };
-  if (::fchown(fd, owner, group) == 0) return {};
-  if (!refused()) return last_error();
-  if (::fchown(fd, static_cast<uid_t>(-1), group) == 0 || refused()) return {};
-  return last_error();
-}
+// How a new file is made: its exact mode (none: 0666 under the umask, within `allowed`), the
+// bits it may get at most, and to whom it is given.
+struct NewFile {
+  std::optional<std::filesystem::perms> mode;
+  std::filesystem::perms allowed = kWrittenPermissions;
+  std::optional<Heir> owner;
+};
 
 std::expected<void, std::error_code> write_new_file(const FileDescriptor& folder, std::string_view name,
-                                                    std::string_view bytes, std::optional<std::filesystem::perms> mode,
-                                                    const FileAttributes* kept) {
+                                                    std::string_view bytes, NewFile made) {
   const std::string file(name);
-  FileDescriptor fd(::openat(folder.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  const auto created = static_cast<mode_t>(std::filesystem::perms(0666) & made.allowed);
+  FileDescriptor fd(
+      ::openat(folder.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, created));
   if (!fd.valid()) return std::unexpected(last_error());
   std::expected<void, std::error_code> written;
   // The owner before the mode: a change of owner may drop bits of the mode.
-  if (kept != nullptr) {
-    if (auto error = give_owner(fd.get(), kept->owner, kept->group)) written = std::unexpected(error);
-    mode = kept->mode;
+  if (made.owner) {
+    if (auto error = give_owner(fd.get(), made.owner->owner, made.owner->group)) written = std::unexpected(error);
   }
-  if (written && mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode & kWrittenPermissions)) != 0) {
+  if (written && made.mode &&
+      ::fchmod(fd.get(), static_cast<mode_t>(*made.mode & kWrittenPermissions & made.allowed)) != 0) {
     written = std::unexpected(last_error());
   }
   if (written) written = write_all(fd, bytes);
@@ -131,7 +140,13 @@ std::expected<void, std::error_code> write_new_file(const FileDescriptor& folder
 std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
                                                        std::string_view bytes,
                                                        std::optional<std::filesystem::perms> mode) {
-  return write_new_file(folder, name, bytes, mode, nullptr);
+  return write_new_file(folder, name, bytes, NewFile{mode, kWrittenPermissions, std::nullopt});
+}
+
+std::expected<void, std::error_code> write_new_kept_file_at(const FileDescriptor& folder, std::string_view name,
+                                                            std::string_view bytes,
+                                                            std::optional<std::filesystem::perms> mode) {
+  return write_new_file(folder, name, bytes, NewFile{mode, kKeptFilePermissions, heir_of(folder.get())});
 }
 
 std::optional<FileAttributes> attributes_at(const FileDescriptor& folder, std::string_view name) {
@@ -143,19 +158,43 @@ std::optional<FileAttributes> attributes_at(const FileDescriptor& folder, std::s
                         info.st_gid};
 }
 
-std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
-                                                     std::string_view bytes,
-                                                     std::optional<std::filesystem::perms> mode) {
+namespace {
+
+// Writes the new file `made` beside `name` and renames it over `name`.
+std::expected<void, std::error_code> replace_with(const FileDescriptor& folder, std::string_view name,
+                                                  std::string_view bytes, const NewFile& made) {
   static std::atomic<std::uint64_t> counter{0};
   const std::string temporary =
       fmt::format("{}.{}.{}.tmp", name, ::getpid(), counter.fetch_add(1, std::memory_order_relaxed));
-  const std::optional<FileAttributes> kept = mode ? std::nullopt : attributes_at(folder, name);
   const RemoveOnSignal guard(folder, temporary);
-  auto written = write_new_file(folder, temporary, bytes, mode, kept ? &*kept : nullptr);
+  auto written = write_new_file(folder, temporary, bytes, made);
   if (!written) return written;
   written = rename_at(folder, temporary, name);
   if (!written) remove_at(folder, temporary);
   return written;
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
+                                                     std::string_view bytes,
+                                                     std::optional<std::filesystem::perms> mode) {
+  NewFile made{mode, kWrittenPermissions, std::nullopt};
+  if (const std::optional<FileAttributes> kept = mode ? std::nullopt : attributes_at(folder, name)) {
+    made = NewFile{kept->mode, kWrittenPermissions, Heir{kept->owner, kept->group}};
+  }
+  return replace_with(folder, name, bytes, made);
+}
+
+std::expected<void, std::error_code> replace_kept_file_at(const FileDescriptor& folder, std::string_view name,
+                                                          std::string_view bytes,
+                                                          std::optional<std::filesystem::perms> mode) {
+  NewFile made{mode, kKeptFilePermissions, heir_of(folder.get())};
+  if (const std::optional<FileAttributes> kept = mode ? std::nullopt : attributes_at(folder, name)) {
+    made.mode = kept->mode;
+    made.owner = Heir{kept->owner, kept->group};
+  }
+  return replace_with(folder, name, bytes, made);
 }
 
 namespace {

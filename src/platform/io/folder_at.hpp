@@ -23,6 +23,14 @@ struct OpenedFolder {
   bool existed = false;  // the folder was there before this call (it was not created now)
 };
 
+// The modes, before the umask, of the folders made: shared ones (an output folder, a catalog's)
+// as any tool makes them; private ones, that the program keeps for itself (its scratch and cache
+// folders), which only their owner may enter whatever the umask; readable ones that another tool
+// reads (the judge's rubric folder), which only their owner may write to whatever the umask.
+inline constexpr mode_t kSharedFolderMode = 0777;
+inline constexpr mode_t kPrivateFolderMode = 0700;
+inline constexpr mode_t kReadableFolderMode = 0755;
+
 // Opens the folder at `path` (relative to the working folder, or absolute), refusing every
 // component that is a symbolic link (ELOOP) or not a folder (ENOTDIR). With `create`,
 // missing components are made (mode 0777 before the umask; one made meanwhile by another
@@ -46,14 +54,27 @@ struct FolderBelowError {
 };
 
 // Opens the folder `relative` below `base` as `open_folder_no_follow` opens a path, one
-// component at a time and never through a link; an empty path opens `base` itself again.
+// component at a time and never through a link, a missing one made with `made_mode` before
+// the umask; an empty path opens `base` itself again.
 std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescriptor& base,
-                                                                const std::filesystem::path& relative, bool create);
+                                                                const std::filesystem::path& relative, bool create,
+                                                                mode_t made_mode = kSharedFolderMode);
+
+// Makes the folder `name` in `folder` with `mode` before the umask and opens it without following
+// a link. Fails with EEXIST when anything of that name is there already: the folder opened is
+// one made here, never one that another process put in its place first.
+std::expected<FileDescriptor, std::error_code> make_folder_at(const FileDescriptor& folder, std::string_view name,
+                                                              mode_t mode);
 
 // The permission bits a written file may get: read, write and run for each class. A mode
 // with set-user-id, set-group-id or sticky bits (a fixture's, a replaced file's) gives the
 // others only: a file that this process writes as another user must never run as that user.
 inline constexpr std::filesystem::perms kWrittenPermissions = std::filesystem::perms::all;
+
+// The permission bits a file of a folder that the program keeps for itself may get: no write
+// bit for the group or for others, whatever the mode asked, kept or left by the umask.
+inline constexpr std::filesystem::perms kKeptFilePermissions =
+    kWrittenPermissions & ~(std::filesystem::perms::group_write | std::filesystem::perms::others_write);
 
 // Creates the file `name` in `folder` with `bytes`; fails with EEXIST when any entry of that
 // name exists, a link included. A file that cannot be written whole is removed again. Its
@@ -89,6 +110,17 @@ std::optional<FileAttributes> attributes_at(const FileDescriptor& folder, std::s
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
                                                      std::string_view bytes,
                                                      std::optional<std::filesystem::perms> mode = std::nullopt);
+
+// The same two writes for a file of a folder that the program keeps for itself (a scratch or
+// cache folder): its permission bits are kept within `kKeptFilePermissions`, and a new file that
+// replaces none is given, when root writes it in a folder of another user, to that user and the
+// folder's group (see hand_over.hpp).
+std::expected<void, std::error_code> write_new_kept_file_at(const FileDescriptor& folder, std::string_view name,
+                                                            std::string_view bytes,
+                                                            std::optional<std::filesystem::perms> mode = std::nullopt);
+std::expected<void, std::error_code> replace_kept_file_at(const FileDescriptor& folder, std::string_view name,
+                                                          std::string_view bytes,
+                                                          std::optional<std::filesystem::perms> mode = std::nullopt);
 
 // Removes the new files that `replace_file_at` of `name` left in `folder` when their process
 // was ended before it could remove them (a kill that no handler sees, a crash, a power cut):

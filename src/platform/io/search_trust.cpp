@@ -193,6 +193,12 @@ bool SearchTrust::admits_cache_in(const std::filesystem::path& folder, uid_t own
   return false;
 }
 
+bool SearchTrust::admits_kept_mode(const std::filesystem::path& folder, mode_t mode) const {
+  if (anyone_ || (mode & S_IWOTH) == 0) return true;
+  warn_once(folder, fmt::format("`{}` is writable by every user, so it is passed over", reader::shown_path(folder)));
+  return false;
+}
+
 std::string owner_text(uid_t owner) {
   std::vector<char> buffer(16384);
   struct passwd entry {};

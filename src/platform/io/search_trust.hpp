@@ -18,7 +18,8 @@
 //     as root in a checkout of its CI user so uses the checkout's files, also for a file or a
 //     `build/` folder that root made in it.
 //   - Something of the run (the cache folder) is made or kept only in a folder owned by the
-//     runner, by root or by a user who controls the tree.
+//     runner, by root or by a user who controls the tree, and a folder that the run keeps for
+//     itself (a scratch or cache folder) is not used when every user may write to it.
 //
 // So a file that a third user left in a shared folder (a root-owned one with the sticky bit,
 // like /tmp, or a folder of someone else), or in a folder of theirs that holds none of the
@@ -80,6 +81,12 @@ class SearchTrust {
   // `{tree}` or a folder above it, so the result cache is not kept there", once for that folder
   // (the last clause as above).
   bool admits_cache_in(const std::filesystem::path& folder, uid_t owner) const;
+
+  // Whether the run may use the folder `folder`, whose permission bits are `mode`, as one that
+  // it keeps for itself (a scratch or cache folder): not when every user may write to it, and so
+  // rename what the run put in it; then the warning "`{folder}` is writable by every user, so it
+  // is passed over", once for that folder.
+  bool admits_kept_mode(const std::filesystem::path& folder, mode_t mode) const;
 
  private:
   struct Record {

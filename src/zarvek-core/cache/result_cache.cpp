@@ -1,9 +1,7 @@
 // Opening and saving the result cache, and its folder.
 #include "zarvek-core/cache/result_cache.hpp"
 
-#include <fcntl.h>
-
-#include <cerrno>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -24,45 +22,15 @@ platform::ChainedError os_error(std::string context, const std::error_code& erro
   return platform::ChainedError(error.message()).wrap(std::move(context));
 }
 
-// The guarded part below the open folder `base`, one component at a time, never through a link
-// and never through a folder that the trust passes over (the error is then empty).
-std::expected<platform::OpenedFolder, std::error_code> open_guarded(const platform::FileDescriptor& base,
-                                                                    const CacheFolder& folder, bool create) {
-  platform::OpenedFolder opened{platform::FileDescriptor(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0)), true};
-  if (!opened.fd.valid()) return std::unexpected(std::error_code(errno, std::system_category()));
-  std::filesystem::path at = folder.trusted;
-  for (const std::filesystem::path& part : folder.guarded.relative_path()) {
-    // nothing of the cache is made or kept in a folder of someone the trust does not admit
-    const auto holder = platform::owner_of_open(opened.fd.get());
-    if (!holder || !folder.trust.admits_cache_in(at.empty() ? "." : at, *holder))
-      return std::unexpected(std::error_code());
-    auto next = platform::open_folder_below(opened.fd, part, create);
-    if (!next) return std::unexpected(next.error().code);
-    at /= part;
-    const auto owner = platform::owner_of_open(next->fd.get());
-    if (!owner || !folder.trust.admits(at, *owner, holder)) {
-      return std::unexpected(std::error_code());
-    }
-    opened.fd = std::move(next->fd);
-    opened.existed = opened.existed && next->existed;
-  }
-  return opened;
-}
-
 // The cache folder: its trusted part as the system resolves it (made with its parents when
-// `create`), then its guarded part. An empty error: a folder on the way was passed over.
-std::expected<platform::OpenedFolder, std::error_code> open_cache_folder(const CacheFolder& folder, bool create) {
-  auto base = platform::open_place({folder.trusted, {}}, create);
-  if (!base) return std::unexpected(base.error().code);
-  auto opened = open_guarded(base->fd, folder, create);
-  if (!opened) return std::unexpected(opened.error());
-  if (!base->existed) opened->existed = false;
-  return std::move(*opened);
+// `create`), then its guarded part, each level of it judged and made private.
+std::expected<platform::OpenedFolder, platform::PlaceError> open_cache_folder(const CacheFolder& folder, bool create) {
+  return platform::open_kept_place({{folder.trusted, folder.guarded}, folder.trust}, create);
 }
 
-// The cache folder, made when missing; a new folder gets its ".gitignore". None when a folder on
-// the way was passed over.
-std::expected<std::optional<platform::FileDescriptor>, platform::ChainedError> open_cache_dir(
+// The cache folder, made when missing; a new folder gets its ".gitignore". The reason when a
+// folder on the way was passed over.
+std::expected<std::variant<platform::FileDescriptor, platform::PassedOver>, platform::ChainedError> open_cache_dir(
     const CacheFolder& folder) {
   const std::filesystem::path path = folder.path();
   if (path.empty()) {
@@ -72,16 +40,16 @@ std::expected<std::optional<platform::FileDescriptor>, platform::ChainedError> o
   }
   auto opened = open_cache_folder(folder, true);
   if (!opened) {
-    if (!opened.error()) return std::nullopt;
-    if (opened.error() == std::errc::too_many_symbolic_link_levels) {
+    if (opened.error().passed_over != platform::PassedOver::No) return opened.error().passed_over;
+    if (opened.error().is_link()) {
       return std::unexpected(
           platform::ChainedError("a component of it is a symbolic link, which the cache does not follow")
               .wrap(fmt::format("cannot create {}", shown_path(path))));
     }
-    return std::unexpected(os_error(fmt::format("cannot create {}", shown_path(path)), opened.error()));
+    return std::unexpected(os_error(fmt::format("cannot create {}", shown_path(path)), opened.error().code));
   }
   if (!opened->existed) {
-    auto written = platform::write_new_file_at(opened->fd, kGitignore, "*\n");
+    auto written = platform::write_new_kept_file_at(opened->fd, kGitignore, "*\n");
     // Another run that made the folder at the same time wrote it first: that is the same file.
     if (!written && written.error() != std::errc::file_exists) {
       return std::unexpected(os_error(fmt::format("cannot write {}", shown_path(path / kGitignore)), written.error()));
@@ -124,12 +92,13 @@ ResultCache open_result_cache(const CacheFolder& folder, std::string_view finger
 
 std::expected<void, platform::ChainedError> save_result_cache(const ResultCache& cache) {
   if (cache.entries_saved) return {};
-  auto folder = open_cache_dir(cache.folder);
-  if (!folder) return std::unexpected(std::move(folder.error()));
-  if (!*folder) return {};
-  platform::remove_stale_temporaries_at(**folder, kCacheFileName);
+  auto opened = open_cache_dir(cache.folder);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const auto* folder = std::get_if<platform::FileDescriptor>(&*opened);
+  if (folder == nullptr) return {};
+  platform::remove_stale_temporaries_at(*folder, kCacheFileName);
   auto written =
-      platform::replace_file_at(**folder, kCacheFileName, write_cache_json(cache.fingerprint, cache.entries));
+      platform::replace_kept_file_at(*folder, kCacheFileName, write_cache_json(cache.fingerprint, cache.entries));
   if (!written)
     return std::unexpected(os_error(fmt::format("cannot write {}", shown_path(cache.path)), written.error()));
   return {};
@@ -138,9 +107,9 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
 std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& folder) {
   auto opened = open_cache_dir(folder);
   if (!opened) return std::unexpected(std::move(opened.error()));
-  if (!*opened) {
-    return std::unexpected(platform::ChainedError("a folder on the way belongs to another user")
-                               .wrap(fmt::format("cannot create {}", shown_path(folder.path()))));
+  if (const auto* passed_over = std::get_if<platform::PassedOver>(&*opened)) {
+    return std::unexpected(
+        platform::passed_over_error(*passed_over).wrap(fmt::format("cannot create {}", shown_path(folder.path()))));
   }
   return {};
 }

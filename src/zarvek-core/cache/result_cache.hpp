@@ -26,14 +26,16 @@ inline constexpr std::uint64_t kCacheFileLimit = std::uint64_t{128} << 20;
 
 // The cache folder in two parts. `trusted` is the user's own path, whose links are followed:
 // the project root as the run found it, or a folder named with `--cache-dir`. `guarded` lies
-// below it inside a tree that anyone may have written (".zarvek/cache" of the project): each of
-// its components is refused when it is a symbolic link, so a planted link cannot send the
-// cache's writes elsewhere, and passed over (with the trust's warning) when it belongs to a
-// user whom `trust` does not admit, so that a cache folder another user made beforehand is
-// neither read nor written. Nor is any of it made or kept in a folder whose owner the trust
-// would not let hold the cache (the project root of another user, when the linted tree is not
-// theirs), where that user could read the paths and findings of the run. Either part may be
-// empty; an empty `trusted` is the working folder.
+// below it inside a tree that anyone may have written (".zarvek/cache" of the project), a kept
+// place (platform/io/write_place.hpp): each of its components is refused when it is a symbolic
+// link, so a planted link cannot send the cache's writes elsewhere, and passed over (with the
+// trust's warning) when it belongs to a user whom `trust` does not admit or every user may
+// write to it, so that a cache folder another user made or can change is neither read nor
+// written. Nor is any of it made or kept in a folder whose owner the trust would not let hold
+// the cache (the project root of another user, when the linted tree is not theirs), where that
+// user could read the paths and findings of the run. What is made of it is private, its files
+// are written by nobody else, and what root makes in a folder of another user is that user's.
+// Either part may be empty; an empty `trusted` is the working folder.
 struct CacheFolder {
   std::filesystem::path trusted;
   std::filesystem::path guarded;
@@ -74,7 +76,8 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
 
 // Makes the folder with its parents; a folder that did not exist gets a ".gitignore" of "*\n".
 // Components of its guarded part that are symbolic links are refused rather than followed,
-// and an empty path (the working folder) is refused rather than written into.
+// and an empty path (the working folder) is refused rather than written into. A component
+// passed over is "cannot create {folder}" around `platform::passed_over_error`.
 std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& folder);
 
 }  // namespace zarvek_core
