@@ -270,17 +270,29 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
 
   KeeperReport started;
   std::size_t got = 0;
+  bool in_time = true;
+  const auto start_due = std::chrono::steady_clock::now() + kKeeperStartLimit;
   while (got < sizeof started) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(start_due - std::chrono::steady_clock::now());
+    pollfd polled{child.reports_.get(), POLLIN, 0};
+    const int ready = left.count() > 0 ? ::poll(&polled, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      in_time = false;
+      break;
+    }
     const ssize_t n = ::read(child.reports_.get(), reinterpret_cast<char*>(&started) + got, sizeof started - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
   if (got != sizeof started || started.kind != KeeperReport::Started) {
-    const std::error_code error = got == sizeof started && started.kind == KeeperReport::NotStarted
+    const std::error_code error = !in_time ? std::make_error_code(std::errc::timed_out)
+                                  : got == sizeof started && started.kind == KeeperReport::NotStarted
                                       ? std::error_code(started.value, std::system_category())
                                       : std::make_error_code(std::errc::no_child_process);
-    // `child` is dropped on return: the keeper has nothing to end, and is reaped
+    // `child` is dropped on return: a keeper that reported nothing in time is told to kill
+    // what it may hold and, failing that, killed itself, both within their bounds; it is reaped
     return std::unexpected(error);
   }
   // What the keeper reports later is read once it has ended, without waiting for another

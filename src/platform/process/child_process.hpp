@@ -80,6 +80,9 @@ static_assert(kGroupEndingGrace + kKeeperKillingTime < kChildStopGrace);
 // on a hung file system say, would keep it).
 inline constexpr std::chrono::milliseconds kKeeperEndingLimit = kKeeperKillingLimit + std::chrono::milliseconds(1000);
 inline constexpr std::chrono::milliseconds kKilledKeeperLimit{1000};
+// How long a keeper has to report that its child started (or could not start): it executes the
+// program anew and starts the child at once, so only a stopped or starved keeper takes longer.
+inline constexpr std::chrono::milliseconds kKeeperStartLimit{30000};
 
 // A started child program and the keeper that owns it (see child_keeper.hpp).
 //
@@ -121,8 +124,8 @@ class ChildProcess {
   ~ChildProcess();
 
   // Fails with the operating system's error when the program cannot be started (an empty
-  // word list is `invalid_argument`, and a start while an ending signal ends this process is
-  // `interrupted`).
+  // word list is `invalid_argument`, a start while an ending signal ends this process is
+  // `interrupted`, and a keeper that tells nothing within `kKeeperStartLimit` is `timed_out`).
   static std::expected<ChildProcess, std::error_code> spawn(const ChildCommand& command);
 
   bool valid() const { return keeper_ > 0; }
