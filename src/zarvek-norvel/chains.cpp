@@ -155,14 +155,20 @@ std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_vi
   if (!matcher.missing_tokens) matcher.missing_tokens = std::make_shared<MissingTokens>(lang);
   MissingTokens& missing = *matcher.missing_tokens;
 
-  std::vector<std::vector<std::string>> runs;
+  std::vector<std::size_t> indices;
   std::vector<std::string> run;
   // the byte range of the previous token's parent; none after a meta-variable (a plain pair and
   // a flag: g++ misreads an optional pair here as uninitialised)
   bool has_remembered = false;
   std::pair<std::uint32_t, std::uint32_t> remembered{0, 0};
+  // A finished run with a link that holds a letter or digit becomes a chain, interned at once:
+  // a pattern's runs are never all held together.
   const auto finish_run = [&] {
-    runs.push_back(std::move(run));
+    const auto anchor = std::find_if(run.begin(), run.end(), [](const std::string& l) { return has_ascii_alnum(l); });
+    if (anchor != run.end()) {
+      const auto anchor_index = static_cast<std::size_t>(anchor - run.begin());
+      indices.push_back(intern_chain(matcher, Chain{std::move(run), anchor_index}));
+    }
     run.clear();
   };
   // Pre-order over the leaves with a cursor: no recursion, however deep the pattern. The byte
@@ -214,15 +220,6 @@ std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_vi
   }
   ts_tree_cursor_delete(&cursor);
   finish_run();
-
-  std::vector<std::size_t> indices;
-  for (std::vector<std::string>& links : runs) {
-    const auto anchor =
-        std::find_if(links.begin(), links.end(), [](const std::string& l) { return has_ascii_alnum(l); });
-    if (anchor == links.end()) continue;
-    const auto anchor_index = static_cast<std::size_t>(anchor - links.begin());
-    indices.push_back(intern_chain(matcher, Chain{std::move(links), anchor_index}));
-  }
   return indices;
 }
 

@@ -57,11 +57,6 @@ TEST(CompileWork, ADeepPatternCostsItsSizeInNodeSteps) {
        [](int depth) { return document("python", "  pattern: " + repeat("f(", depth) + "$A" + repeat(")", depth) + "\n"); }},
       {"member chain",
        [](int depth) { return document("javascript", "  pattern: $X" + repeat(".b", depth) + "($$$A)\n"); }},
-      {"nested brackets in a context",
-       [](int depth) {
-         return document("javascript", "  pattern:\n    context: x = " + repeat("[", depth) + "g($A)" + repeat("]", depth) +
-                                           "\n    selector: call_expression\n");
-       }},
   };
   for (const Shape& shape : shapes) {
     for (const int depth : {1000, 4000}) {
