@@ -136,8 +136,9 @@ bool needs_whole_regions_below(const JsonValue& value, norvel_language::SupportL
     });
   }
   if (const auto* array = value.get_if<JsonArray>()) {
-    return std::any_of(array->begin(), array->end(),
-                       [&](const JsonValue& element) { return needs_whole_regions_below(element, lang, below_inside); });
+    return std::any_of(array->begin(), array->end(), [&](const JsonValue& element) {
+      return needs_whole_regions_below(element, lang, below_inside);
+    });
   }
   return false;
 }

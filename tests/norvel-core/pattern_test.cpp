@@ -162,7 +162,7 @@ TEST(BuildPattern, MetaVariablesWhereNestedNodesBeginWithThem) {
   };
   const std::vector<Case> cases = {
       {SupportLang::Python, "$OBJ_1.a.b($$$ARGS)", {"ARGS", "OBJ_1"}},  // a two-byte sigil
-      {SupportLang::C, "$P->x->y", {"P"}},                                // a four-byte sigil
+      {SupportLang::C, "$P->x->y", {"P"}},                              // a four-byte sigil
       {SupportLang::JavaScript, "$X.a[$I].b", {"I", "X"}},
       {SupportLang::Bash, "echo $DIR$NAME", {"DIR", "NAME"}},  // each split into "$" and its name
   };

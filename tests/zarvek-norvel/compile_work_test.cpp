@@ -54,7 +54,9 @@ TEST(CompileWork, ADeepPatternCostsItsSizeInNodeSteps) {
       {"left-nested sum",
        [](int depth) { return document("python", "  pattern: print(a" + repeat("+a", depth) + ")\n"); }},
       {"nested calls",
-       [](int depth) { return document("python", "  pattern: " + repeat("f(", depth) + "$A" + repeat(")", depth) + "\n"); }},
+       [](int depth) {
+         return document("python", "  pattern: " + repeat("f(", depth) + "$A" + repeat(")", depth) + "\n");
+       }},
       {"member chain",
        [](int depth) { return document("javascript", "  pattern: $X" + repeat(".b", depth) + "($$$A)\n"); }},
   };
