@@ -55,6 +55,18 @@ std::optional<MetaVariable> parse_meta_var(std::string_view text, char32_t sigil
   return MetaVariable{MetaVariable::Capture{std::string(name), named}};
 }
 
+std::vector<std::uint32_t> meta_var_run_ends(std::string_view text, char32_t sigil) {
+  const std::string one = platform::utf8_encode(sigil);
+  std::vector<std::uint32_t> ends(text.size() + 1);
+  ends[text.size()] = static_cast<std::uint32_t>(text.size());
+  for (std::size_t i = text.size(); i > 0; --i) {
+    const char c = text[i - 1];
+    const bool may_hold = is_name_char(c) || one.find(c) != std::string::npos;
+    ends[i - 1] = may_hold ? ends[i] : static_cast<std::uint32_t>(i - 1);
+  }
+  return ends;
+}
+
 // `$` is ASCII, so the walk can go byte by byte: the bytes of a multi-byte character are
 // never `$`, and its first byte is what ends a pending run.
 std::string substitute_sigils(std::string_view text, char32_t replacement) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "norvel-core/cow_text.hpp"
 #include "norvel-language/support_lang.hpp"
@@ -58,6 +59,12 @@ struct MetaVariable {
 
 // Recognises `text` as a meta-variable written with `sigil`; none when it is ordinary text.
 std::optional<MetaVariable> parse_meta_var(std::string_view text, char32_t sigil);
+
+// For each byte offset of `text` (and its end), the end of the run of bytes starting there that
+// the text of a meta-variable written with `sigil` may consist of: the sigil's bytes, name
+// characters. A slice of `text` that runs past it is no meta-variable, which nodes nested on one
+// start can learn without each reading the long name they share.
+std::vector<std::uint32_t> meta_var_run_ends(std::string_view text, char32_t sigil);
 
 // Replaces the runs of `$` that introduce meta-variables by `replacement`: a run before an
 // upper-case ASCII letter or `_`, and any run of exactly three.

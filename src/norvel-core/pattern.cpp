@@ -53,13 +53,16 @@ Pattern pattern_node_from_tree(const Node& top, char32_t sigil, std::optional<st
   };
   std::vector<Pending> work{{0, top}};
   std::vector<Node> kept;
+  const std::vector<std::uint32_t> var_run_ends = meta_var_run_ends(top.source(), sigil);
   while (!work.empty()) {
     const Pending item = work.back();
     work.pop_back();
     const Node& node = item.node;
-    if (auto var = parse_meta_var(node.text(), sigil)) {
-      nodes[item.slot].value = PatternNode::MetaVar{*std::move(var)};
-      continue;
+    if (node.end_byte() <= var_run_ends[node.start_byte()]) {
+      if (auto var = parse_meta_var(node.text(), sigil)) {
+        nodes[item.slot].value = PatternNode::MetaVar{*std::move(var)};
+        continue;
+      }
     }
     if (node.child_count() == 0) {
       nodes[item.slot].value = PatternNode::Terminal{node.is_named(), node.kind_id(), std::string(node.text())};

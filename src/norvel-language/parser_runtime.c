@@ -2,7 +2,9 @@
  * lib.c includes, in the same order), with the additions of parser_runtime.h. Three calls of the
  * parser are renamed, for this file only, to functions that call the runtime's own: the one
  * that takes up a version of the parse after an error, which is counted, and the pop of a
- * version's whole stack and of the error on top of it, which are measured first. */
+ * version's whole stack and of the error on top of it, which are measured first. Two calls of
+ * the node queries are renamed the same way, to count the children they step over: the start
+ * of a walk over a node's children and each step after its first. */
 #include <setjmp.h>
 
 #include "stack.h"
@@ -10,6 +12,7 @@
 #include "norvel-language/parser_runtime.h"
 
 static _Thread_local uint64_t recoveries_on_thread = 0;
+static _Thread_local uint64_t node_child_steps_on_thread = 0;
 
 /* The bounded parse under way on the thread, if any. */
 struct ZarvekBoundedParse {
@@ -24,12 +27,18 @@ static _Thread_local struct ZarvekBoundedParse *bounded_parse = NULL;
 static Subtree zarvek_counted_stack_resume(Stack *self, StackVersion version);
 static StackSliceArray zarvek_measured_stack_pop_all(Stack *self, StackVersion version);
 static SubtreeArray zarvek_measured_stack_pop_error(Stack *self, StackVersion version);
+static const TSSymbol *zarvek_counted_alias_sequence(const TSLanguage *self, uint32_t production_id);
+static Length zarvek_counted_padding(Subtree self);
 
 #include "alloc.c"
 #include "get_changed_ranges.c"
 #include "language.c"
 #include "lexer.c"
+#define ts_language_alias_sequence zarvek_counted_alias_sequence
+#define ts_subtree_padding zarvek_counted_padding
 #include "node.c"
+#undef ts_language_alias_sequence
+#undef ts_subtree_padding
 #define ts_stack_resume zarvek_counted_stack_resume
 #define ts_stack_pop_all zarvek_measured_stack_pop_all
 #define ts_stack_pop_error zarvek_measured_stack_pop_error
@@ -50,6 +59,20 @@ static Subtree zarvek_counted_stack_resume(Stack *self, StackVersion version) {
 }
 
 uint64_t zarvek_parser_recoveries_on_thread(void) { return recoveries_on_thread; }
+
+/* In node.c the first is called only where a walk over a node that has children begins, and the
+ * second only where the walk steps past a child to the next one: together, one per child. */
+static const TSSymbol *zarvek_counted_alias_sequence(const TSLanguage *self, uint32_t production_id) {
+  ++node_child_steps_on_thread;
+  return ts_language_alias_sequence(self, production_id);
+}
+
+static Length zarvek_counted_padding(Subtree self) {
+  ++node_child_steps_on_thread;
+  return ts_subtree_padding(self);
+}
+
+uint64_t zarvek_node_child_steps_on_thread(void) { return node_child_steps_on_thread; }
 
 void zarvek_parser_check_at_next_operation(TSParser *parser) {
   parser->operation_count = OP_COUNT_PER_PARSER_TIMEOUT_CHECK - 1;

@@ -1,9 +1,10 @@
-/* What the build adds to the pinned tree-sitter runtime (parser_runtime.c), for the parse-work
+/* What the build adds to the pinned tree-sitter runtime (parser_runtime.c). For the parse-work
  * budget: a count of the syntax errors that the parser begins to recover from, and a way to
  * make its next operation a check point. tree-sitter asks its progress callback only once per
  * hundred operations, and one operation of its error recovery can copy its whole stack: a check
  * made where memory is taken must be able to stop the parse at the next operation instead of a
- * hundred later. A C header, since the runtime is C. */
+ * hundred later. For tests of walks over trees: a count of the children that node queries step
+ * over. A C header, since the runtime is C. */
 #ifndef NORVEL_LANGUAGE_PARSER_RUNTIME_H
 #define NORVEL_LANGUAGE_PARSER_RUNTIME_H
 
@@ -21,6 +22,14 @@ extern "C" {
  * grammar on it, the costly part of its recovery, which neither its steps, its memory nor a
  * scanner shows. */
 uint64_t zarvek_parser_recoveries_on_thread(void);
+
+/* The children that tree-sitter's node queries (a child by index or field, a parent, a sibling,
+ * the descendant at a position) stepped over on the calling thread. A query walks from a node to
+ * the child it wants, so a parent, found by descending from the root, costs the depth of the
+ * node; a tree cursor's moves are not counted. The work of a walk over a tree, told in steps
+ * that are the same on every machine: what tests measure to show that it grows with the tree's
+ * size and not with its square. */
+uint64_t zarvek_node_child_steps_on_thread(void);
 
 /* Makes the next operation of `parser` a check point, at which tree-sitter asks the progress
  * callback of the parse whether to stop; the operation under way finishes first. Harmless

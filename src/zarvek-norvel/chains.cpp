@@ -4,6 +4,7 @@
 #include <tree_sitter/api.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "norvel-core/meta_var.hpp"
@@ -66,6 +67,14 @@ bool is_gap_token(const ChainMatcher& matcher, std::string_view token) {
   return std::binary_search(tokens.begin(), tokens.end(), token);
 }
 
+std::size_t chain_hash(const Chain& chain) {
+  std::size_t hash = std::hash<std::size_t>{}(chain.anchor);
+  for (const std::string& link : chain.links) {
+    hash = hash * 1099511628211U ^ std::hash<std::string_view>{}(link);
+  }
+  return hash;
+}
+
 bool overlaps_any(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std::size_t start, std::size_t end) {
   const auto it = std::upper_bound(ranges.begin(), ranges.end(), start,
                                    [](std::size_t offset, const auto& range) { return offset < range.second; });
@@ -107,6 +116,7 @@ ChainMatcher start_chain_matcher(SupportLang lang) {
 
 std::optional<ChainMatcher> finish_chain_matcher(ChainMatcher matcher) {
   matcher.missing_tokens.reset();
+  matcher.chains_by_hash = {};
   if (matcher.chains.empty()) return std::nullopt;
   std::vector<std::string> anchors;
   anchors.reserve(matcher.chains.size());
@@ -118,9 +128,14 @@ std::optional<ChainMatcher> finish_chain_matcher(ChainMatcher matcher) {
 }
 
 std::size_t intern_chain(ChainMatcher& matcher, Chain chain) {
-  const auto it = std::find(matcher.chains.begin(), matcher.chains.end(), chain);
-  if (it != matcher.chains.end()) return static_cast<std::size_t>(it - matcher.chains.begin());
+  const std::size_t hash = chain_hash(chain);
+  const auto [first, last] = matcher.chains_by_hash.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    ++matcher.chain_comparisons;
+    if (matcher.chains[it->second] == chain) return it->second;
+  }
   matcher.chains.push_back(std::move(chain));
+  matcher.chains_by_hash.emplace(hash, matcher.chains.size() - 1);
   return matcher.chains.size() - 1;
 }
 
@@ -140,23 +155,32 @@ std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_vi
   if (!matcher.missing_tokens) matcher.missing_tokens = std::make_shared<MissingTokens>(lang);
   MissingTokens& missing = *matcher.missing_tokens;
 
-  std::vector<std::vector<std::string>> runs;
+  std::vector<std::size_t> indices;
   std::vector<std::string> run;
   // the byte range of the previous token's parent; none after a meta-variable (a plain pair and
   // a flag: g++ misreads an optional pair here as uninitialised)
   bool has_remembered = false;
   std::pair<std::uint32_t, std::uint32_t> remembered{0, 0};
+  // A finished run with a link that holds a letter or digit becomes a chain, interned at once:
+  // a pattern's runs are never all held together.
   const auto finish_run = [&] {
-    runs.push_back(std::move(run));
+    const auto anchor = std::find_if(run.begin(), run.end(), [](const std::string& l) { return has_ascii_alnum(l); });
+    if (anchor != run.end()) {
+      const auto anchor_index = static_cast<std::size_t>(anchor - run.begin());
+      indices.push_back(intern_chain(matcher, Chain{std::move(run), anchor_index}));
+    }
     run.clear();
   };
-  // Pre-order over the leaves with a cursor: no recursion, however deep the pattern.
+  // Pre-order over the leaves with a cursor: no recursion, however deep the pattern. The byte
+  // ranges of the current node's ancestors ride along, the nearest last, so a token's parent is
+  // known without asking the tree, which finds a parent by descending from the root.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ancestors;
   TSTreeCursor cursor = ts_tree_cursor_new(top);
   for (bool more = true; more;) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
+    const std::uint32_t start = ts_node_start_byte(node);
+    const std::uint32_t end = ts_node_end_byte(node);
     if (ts_node_child_count(node) == 0) {
-      const std::uint32_t start = ts_node_start_byte(node);
-      const std::uint32_t end = ts_node_end_byte(node);
       const std::string_view leaf = text.substr(start, end - start);
       if (leaf.empty()) {
         // a zero-width node: nothing to find
@@ -176,32 +200,26 @@ std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_vi
           has_remembered = false;
         } else {
           if (has_remembered && (start < remembered.first || end > remembered.second)) finish_run();
-          const TSNode parent = ts_node_parent(node);
-          has_remembered = !ts_node_is_null(parent);
-          if (has_remembered) remembered = {ts_node_start_byte(parent), ts_node_end_byte(parent)};
+          has_remembered = !ancestors.empty();
+          if (has_remembered) remembered = ancestors.back();
           if (!optional) run.emplace_back(leaf);
         }
       }
     }
-    if (ts_tree_cursor_goto_first_child(&cursor)) continue;
+    if (ts_tree_cursor_goto_first_child(&cursor)) {
+      ancestors.emplace_back(start, end);
+      continue;
+    }
     while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
       if (!ts_tree_cursor_goto_parent(&cursor)) {
         more = false;
         break;
       }
+      ancestors.pop_back();
     }
   }
   ts_tree_cursor_delete(&cursor);
   finish_run();
-
-  std::vector<std::size_t> indices;
-  for (std::vector<std::string>& links : runs) {
-    const auto anchor =
-        std::find_if(links.begin(), links.end(), [](const std::string& l) { return has_ascii_alnum(l); });
-    if (anchor == links.end()) continue;
-    const auto anchor_index = static_cast<std::size_t>(anchor - links.begin());
-    indices.push_back(intern_chain(matcher, Chain{std::move(links), anchor_index}));
-  }
   return indices;
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "norvel-language/support_lang.hpp"
@@ -47,6 +48,12 @@ struct ChainMatcher {
   // While chains are cut: which of the grammar's tokens may be missing, settled per token (shared
   // by copies of the matcher under construction, dropped when it is finished).
   std::shared_ptr<MissingTokens> missing_tokens;
+  // While chains are interned: each chain's index under the hash of its content, so that an
+  // intern costs one lookup however many chains the group holds (dropped when it is finished).
+  std::unordered_multimap<std::size_t, std::size_t> chains_by_hash;
+  // The chains compared whole with a chain being interned, over the matcher's life: one for each
+  // intern of a chain already held, and one for each chain that merely shares a hash.
+  std::uint64_t chain_comparisons = 0;
 };
 
 // The names of the grammar's anonymous node kinds that are non-empty and hold no white space,
@@ -59,7 +66,7 @@ ChainMatcher start_chain_matcher(norvel_language::SupportLang lang);
 // The matcher with its anchor automaton; none when it holds no chain.
 std::optional<ChainMatcher> finish_chain_matcher(ChainMatcher matcher);
 
-// The index of the first chain equal to `chain`, appended when there is none.
+// The index of the chain equal to `chain`, appended when there is none.
 std::size_t intern_chain(ChainMatcher& matcher, Chain chain);
 
 // The indices of the chains of a pattern text in order (repeats possible), interning new ones;

@@ -27,6 +27,8 @@ bool any_child(const JsonValue& value, Test&& test) {
   return false;
 }
 
+bool needs_whole_regions_below(const JsonValue& value, norvel_language::SupportLang lang, bool below_inside);
+
 }  // namespace
 
 bool rule_uses_key(const JsonValue& value, std::string_view key) {
@@ -75,16 +77,7 @@ bool rule_needs_whole_regions(const JsonValue& value, norvel_language::SupportLa
 }
 
 bool inside_needs_whole_regions(const JsonValue& value, norvel_language::SupportLang lang) {
-  if (const auto* object = value.get_if<JsonObject>()) {
-    for (const platform::json::JsonMember& member : *object) {
-      if (member.key != "inside") continue;
-      if (rule_uses_key(member.value, "has") || rule_uses_key(member.value, "regex") ||
-          inside_pattern_needs_context(member.value, lang)) {
-        return true;
-      }
-    }
-  }
-  return any_child(value, [&](const JsonValue& child) { return inside_needs_whole_regions(child, lang); });
+  return needs_whole_regions_below(value, lang, false);
 }
 
 bool inside_pattern_needs_context(const JsonValue& value, norvel_language::SupportLang lang) {
@@ -113,11 +106,43 @@ bool python_pattern_is_block(norvel_language::SupportLang lang, const JsonValue&
   } else {
     return true;  // a meta-variable root
   }
-  constexpr std::array<std::string_view, 4> kBlockKinds = {"class_definition", "function_definition",
-                                                           "decorated_definition", "block"};
-  return std::any_of(kBlockKinds.begin(), kBlockKinds.end(), [&](std::string_view kind) {
-    return norvel_language::kind_id_of_name(SupportLang::Python, kind) == root_kind;
-  });
+  // looked up once: a lookup by name reads the grammar's names one by one
+  static const std::array<std::uint16_t, 4> kBlockKinds = {
+      norvel_language::kind_id_of_name(SupportLang::Python, "class_definition"),
+      norvel_language::kind_id_of_name(SupportLang::Python, "function_definition"),
+      norvel_language::kind_id_of_name(SupportLang::Python, "decorated_definition"),
+      norvel_language::kind_id_of_name(SupportLang::Python, "block")};
+  return std::find(kBlockKinds.begin(), kBlockKinds.end(), root_kind) != kBlockKinds.end();
 }
+
+namespace {
+
+// Whether a member of the value that some "inside" holds asks for whole regions: a "has" or a
+// "regex" with a value, or a pattern that may match a whole block. One walk that carries whether
+// it is below an "inside": asking each "inside" about the whole of its value would walk the
+// rule, and compile its patterns, once for every "inside" around them.
+bool needs_whole_regions_below(const JsonValue& value, norvel_language::SupportLang lang, bool below_inside) {
+  if (const auto* object = value.get_if<JsonObject>()) {
+    if (below_inside) {
+      for (const platform::json::JsonMember& member : *object) {
+        if ((member.key == "has" || member.key == "regex") && !member.value.is_null()) return true;
+      }
+      for (const platform::json::JsonMember& member : *object) {
+        if (member.key == "pattern" && python_pattern_is_block(lang, member.value)) return true;
+      }
+    }
+    return std::any_of(object->begin(), object->end(), [&](const platform::json::JsonMember& m) {
+      return needs_whole_regions_below(m.value, lang, below_inside || m.key == "inside");
+    });
+  }
+  if (const auto* array = value.get_if<JsonArray>()) {
+    return std::any_of(array->begin(), array->end(), [&](const JsonValue& element) {
+      return needs_whole_regions_below(element, lang, below_inside);
+    });
+  }
+  return false;
+}
+
+}  // namespace
 
 }  // namespace zarvek_norvel

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "norvel-language/parsers.hpp"
 #include "pattern_fixture.hpp"
@@ -148,6 +150,31 @@ TEST(BuildPattern, ACommentBecomesATerminal) {
     if (const auto* leaf = node.terminal(); leaf && leaf->text == "/* c */") found = leaf->named;
   }
   EXPECT_TRUE(found);
+}
+
+// Every node's text is tried as a meta-variable, also where several nested nodes begin with the
+// same one (the object of a member chain) or where the grammar splits it into sigil and name.
+TEST(BuildPattern, MetaVariablesWhereNestedNodesBeginWithThem) {
+  struct Case {
+    SupportLang lang;
+    std::string text;
+    std::vector<std::string> variables;  // the meta-variables' names, sorted
+  };
+  const std::vector<Case> cases = {
+      {SupportLang::Python, "$OBJ_1.a.b($$$ARGS)", {"ARGS", "OBJ_1"}},  // a two-byte sigil
+      {SupportLang::C, "$P->x->y", {"P"}},                              // a four-byte sigil
+      {SupportLang::JavaScript, "$X.a[$I].b", {"I", "X"}},
+      {SupportLang::Bash, "echo $DIR$NAME", {"DIR", "NAME"}},  // each split into "$" and its name
+  };
+  for (const Case& c : cases) {
+    const auto pattern = pattern_fixture::compile(c.lang, c.text);
+    std::vector<std::string> names;
+    for (const PatternNode& node : pattern.nodes()) {
+      if (const auto* var = node.meta_var(); var && var->captured_name()) names.emplace_back(*var->captured_name());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.variables) << c.text;
+  }
 }
 
 TEST(PatternCandidateKinds, ByRootAndStrictness) {

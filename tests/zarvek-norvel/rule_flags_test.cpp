@@ -52,6 +52,11 @@ TEST(RuleFlags, Table) {
       {R"j({"inside": {"regex": "x"}})j", SupportLang::Python, true, true, true},
       {R"j({"inside": {"kind": "f", "has": {"kind": "x"}}})j", SupportLang::Python, true, true, true},
       {R"j({"not": {"inside": {"regex": "x"}}})j", SupportLang::Python, true, true, false},
+      // a block pattern counts anywhere below an "inside", however deep, and only there
+      {R"j({"inside": {"inside": {"any": [{"kind": "x"}, {"pattern": "def $F():\n    $$$B"}]}}})j", SupportLang::Python,
+       true, true, true},
+      {R"j({"inside": {"kind": "x"}, "any": [{"pattern": "def $F():\n    $$$B"}]})j", SupportLang::Python, true, false,
+       true},
       // a node's text may hold its hit in a statement that narrowing leaves out of the node
       {R"j({"kind": "function_definition", "regex": "print"})j", SupportLang::Python, true, true, false},
       {R"j({"any": [{"kind": "switch_case", "regex": "log"}]})j", SupportLang::JavaScript, true, true, false},
