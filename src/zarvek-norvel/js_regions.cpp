@@ -767,6 +767,11 @@ RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_
   return JsScanner(text, range_start, range_end, start_row, nested, dialect).run();
 }
 
+bool begins_with_statement_word(std::string_view text, std::size_t position) {
+  const std::optional<std::string_view> word = line_word(text.substr(std::min(position, text.size())));
+  return word && word_in(*word, kStatementWords);
+}
+
 JsBlocks::JsBlocks(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
                    std::span<const std::size_t> hits, JsDialect dialect) {
   range_end = std::min(range_end, text.size());
@@ -793,6 +798,28 @@ std::optional<std::size_t> JsBlocks::block_opening_at(std::size_t open) const {
                                       [](const Block& block, std::size_t offset) { return block.open < offset; });
   if (found == blocks_.end() || found->open != open) return std::nullopt;
   return static_cast<std::size_t>(found - blocks_.begin());
+}
+
+std::optional<std::size_t> JsBlocks::widest_block(std::size_t start, std::size_t end, std::size_t& steps_left) const {
+  const auto by_open = [](const Block& block, std::size_t offset) { return block.open < offset; };
+  auto at = std::lower_bound(blocks_.begin(), blocks_.end(), start, by_open);
+  std::optional<std::size_t> widest;
+  std::size_t widest_span = 0;
+  while (at != blocks_.end() && at->open < end) {
+    if (steps_left == 0) return std::nullopt;
+    --steps_left;
+    if (at->close == kNone || at->close >= end || at->first_line == kNone || at->last_line == kNone) {
+      ++at;
+      continue;
+    }
+    if (!widest || at->last_line - at->first_line > widest_span) {
+      widest = static_cast<std::size_t>(at - blocks_.begin());
+      widest_span = at->last_line - at->first_line;
+    }
+    // the blocks within it are narrower: on after its "}"
+    at = std::lower_bound(at + 1, blocks_.end(), at->close, by_open);
+  }
+  return widest;
 }
 
 std::optional<std::size_t> JsBlocks::enclosing_block(std::size_t start, std::size_t end, std::size_t first,

@@ -44,45 +44,59 @@ bool take_steps(std::size_t& steps_left, std::size_t steps) {
   return true;
 }
 
+// What a narrowed region is to hold: the statements of the hits, which a match at a hit may
+// not leave, or the comments at the hits, which need no more than the lines around them.
+enum class NarrowFor { Matches, Comments };
+
 void narrow_js(const JsBlocks& blocks, const ParseRegion& region, std::span<const std::size_t> hits,
-               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left);
+               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left, NarrowFor purpose);
 
 // Narrows `region` into the lines of `block`: the header up to its first line, the inner
-// statements that hold hits (each narrowed in turn), the footer from its last line. False, with
-// nothing appended, when the block has no such lines or they do not hold every hit of the region,
-// or when the steps run out.
+// statements that hold hits (each narrowed in turn), the footer from its last line. For
+// matches, false, with nothing appended, when the block has no such lines or they do not hold
+// every hit of the region, or when the steps run out; for comments, the hits outside the lines
+// lie in the header or the footer, which are kept anyway.
 bool narrow_js_into(const JsBlocks& blocks, const ParseRegion& region, std::size_t block,
                     std::span<const std::size_t> considered, std::vector<ParseRegion>& out, std::size_t level,
-                    std::size_t& steps_left) {
+                    std::size_t& steps_left, NarrowFor purpose) {
   const std::optional<std::vector<ParseRegion>> inner = blocks.statements(block);
   if (!inner || !take_steps(steps_left, inner->size())) return false;
-  const auto holding = regions_holding(*inner, considered);
-  if (!holding) return false;
   const JsBlocks::Block& lines = blocks.block(block);
+  const std::span<const std::size_t> inside =
+      purpose == NarrowFor::Comments ? hits_within(considered, lines.first_line, lines.last_line) : considered;
+  const auto holding = regions_holding(*inner, inside);
+  if (!holding) return false;
   out.push_back(ParseRegion{region.start, lines.first_line, region.start_row, lines.first_row, std::nullopt,
                             region.block_indent});
   for (const std::size_t index : *holding) {
-    narrow_js(blocks, (*inner)[index], considered, out, level + 1, steps_left);
+    narrow_js(blocks, (*inner)[index], inside, out, level + 1, steps_left, purpose);
   }
   out.push_back(ParseRegion{lines.last_line, region.end, inner->back().end_row, region.end_row, std::nullopt,
                             region.block_indent});
   return true;
 }
 
-// A statement's last top-level block when its lines hold every hit (top-level statements have
-// it), else the outermost block whose lines do; the statements of that block that hold hits,
-// each narrowed the same way in turn, with the lines before and after the block.
+// For matches: a statement's last top-level block when its lines hold every hit (top-level
+// statements have it), else the outermost block whose lines do. For comments: the widest block,
+// whatever hits it holds. Then the statements of that block that hold hits, each narrowed the
+// same way in turn, with the lines before and after the block.
 void narrow_js(const JsBlocks& blocks, const ParseRegion& region, std::span<const std::size_t> hits,
-               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left) {
+               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left, NarrowFor purpose) {
   const std::span<const std::size_t> considered = hits_within(hits, region.start, region.end);
-  if (considered.empty() || level >= kMostNarrowingLevels) return out.push_back(region);
+  if (level >= kMostNarrowingLevels) return out.push_back(region);
+  if (purpose == NarrowFor::Comments) {
+    const std::optional<std::size_t> widest = blocks.widest_block(region.start, region.end, steps_left);
+    if (widest && narrow_js_into(blocks, region, *widest, considered, out, level, steps_left, purpose)) return;
+    return out.push_back(region);
+  }
+  if (considered.empty()) return out.push_back(region);
   if (region.body) {
     const std::optional<std::size_t> body = blocks.block_opening_at(region.body->first);
-    if (body && narrow_js_into(blocks, region, *body, considered, out, level, steps_left)) return;
+    if (body && narrow_js_into(blocks, region, *body, considered, out, level, steps_left, purpose)) return;
   }
   const std::optional<std::size_t> block =
       blocks.enclosing_block(region.start, region.end, considered.front(), considered.back(), steps_left);
-  if (block && narrow_js_into(blocks, region, *block, considered, out, level, steps_left)) return;
+  if (block && narrow_js_into(blocks, region, *block, considered, out, level, steps_left, purpose)) return;
   out.push_back(region);
 }
 
@@ -111,13 +125,15 @@ void narrow_python(const PythonLines& lines, const ParseRegion& region, std::spa
 // and never more than the text's length over the whole file; the steps of the levels are
 // bounded by the region's size as well.
 void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegion& region,
-                        std::span<const std::size_t> hits, std::vector<ParseRegion>& out) {
-  if (hits_within(hits, region.start, region.end).empty()) return out.push_back(region);
+                        std::span<const std::size_t> hits, std::vector<ParseRegion>& out, NarrowFor purpose) {
+  if (purpose == NarrowFor::Matches && hits_within(hits, region.start, region.end).empty()) {
+    return out.push_back(region);
+  }
   std::size_t steps_left = kNarrowingStepsPerByte * (region.end - region.start);
   if (is_js_family(lang)) {
     const JsBlocks blocks(text, region.start, region.end, region.start_row, hits, js_dialect(lang));
     if (blocks.suspect()) return out.push_back(region);
-    return narrow_js(blocks, region, hits, out, 0, steps_left);
+    return narrow_js(blocks, region, hits, out, 0, steps_left, purpose);
   }
   if (lang == SupportLang::Python && region.block_indent) {
     return narrow_python(PythonLines(text, region.start, region.end, region.start_row), region, hits, out, 0,
@@ -126,45 +142,80 @@ void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegi
   out.push_back(region);
 }
 
-}  // namespace
+// The top-level regions of the text, or none when the text is to be parsed whole: the grammars
+// end a string or a comment at a NUL byte, as at the end of the text, and read on from there as
+// they can, where the scanners read on in the string, so a text that holds one is parsed whole.
+// It is rare, and finding none costs a fraction of a scan.
+std::optional<std::vector<ParseRegion>> top_level_regions(std::string_view text, SupportLang lang) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false, js_dialect(lang))
+                                       : python_regions(text, 0, text.size(), 0, 0);
+  if (scan.suspect) return std::nullopt;
+  return std::move(scan.regions);
+}
 
-bool has_regions(SupportLang lang) { return is_js_family(lang) || lang == SupportLang::Python; }
-
-RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits,
-                            bool narrowing_allowed) {
-  RegionChoice choice;
-  // The grammars end a string or a comment at a NUL byte, as at the end of the text, and read on
-  // from there as they can, where the scanners read on in the string: a text that holds one is
-  // parsed whole. It is rare, and finding none costs a fraction of a scan.
-  if (text.find('\0') != std::string_view::npos) {
-    choice.outcome = RegionChoice::Outcome::Suspect;
-    return choice;
-  }
-  const RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false, js_dialect(lang))
-                                             : python_regions(text, 0, text.size(), 0, 0);
-  if (scan.suspect) {
-    choice.outcome = RegionChoice::Outcome::Suspect;
-    return choice;
-  }
-  std::vector<ParseRegion> kept;
+// The indices of the regions (in text order) that hold one of `hits` (ascending), each once.
+std::vector<std::size_t> regions_with_hits(std::span<const ParseRegion> regions, std::span<const std::size_t> hits) {
+  std::vector<std::size_t> kept;
   std::size_t cursor = 0;
   for (const std::size_t hit : hits) {
-    while (cursor < scan.regions.size() && scan.regions[cursor].end <= hit) ++cursor;
-    if (cursor == scan.regions.size()) break;
-    if (kept.empty() || kept.back().start != scan.regions[cursor].start) kept.push_back(scan.regions[cursor]);
+    while (cursor < regions.size() && regions[cursor].end <= hit) ++cursor;
+    if (cursor == regions.size()) break;
+    if (kept.empty() || kept.back() != cursor) kept.push_back(cursor);
   }
-  std::vector<ParseRegion> narrowed;
-  if (narrowing_allowed) {
-    for (const ParseRegion& region : kept) narrow_kept_region(text, lang, region, hits, narrowed);
-  } else {
-    narrowed = std::move(kept);
-  }
+  return kept;
+}
+
+// The choice of `narrowed`, merged where they touch: too large when they cover more than 80 % of
+// the text.
+RegionChoice finish_choice(std::string_view text, std::span<const ParseRegion> narrowed) {
+  RegionChoice choice;
   choice.regions = merge_touching_regions(narrowed);
   if (choice.regions.empty()) return choice;
   for (const ParseRegion& region : choice.regions) choice.total += region.end - region.start;
   choice.outcome = 5 * choice.total > 4 * text.size() ? RegionChoice::Outcome::TooLarge
                                                       : RegionChoice::Outcome::Regions;
   return choice;
+}
+
+RegionChoice suspect_choice() { return RegionChoice{RegionChoice::Outcome::Suspect, {}, 0}; }
+
+}  // namespace
+
+bool has_regions(SupportLang lang) { return is_js_family(lang) || lang == SupportLang::Python; }
+
+RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits,
+                            bool narrowing_allowed) {
+  const std::optional<std::vector<ParseRegion>> regions = top_level_regions(text, lang);
+  if (!regions) return suspect_choice();
+  std::vector<ParseRegion> narrowed;
+  for (const std::size_t index : regions_with_hits(*regions, hits)) {
+    if (narrowing_allowed) {
+      narrow_kept_region(text, lang, (*regions)[index], hits, narrowed, NarrowFor::Matches);
+    } else {
+      narrowed.push_back((*regions)[index]);
+    }
+  }
+  return finish_choice(text, narrowed);
+}
+
+RegionChoice choose_comment_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits) {
+  if (!is_js_family(lang)) return suspect_choice();
+  const std::optional<std::vector<ParseRegion>> regions = top_level_regions(text, lang);
+  if (!regions) return suspect_choice();
+  std::vector<bool> kept(regions->size(), false);
+  for (const std::size_t index : regions_with_hits(*regions, hits)) kept[index] = true;
+  // A statement that a declaration's end let begin with anything (a "(", a "/", a "<"...) is
+  // parsed after that declaration, as in the text: after another statement that ends in an
+  // expression the grammar could read it as going on with that expression.
+  for (std::size_t i = regions->size(); i-- > 1;) {
+    if (kept[i] && !begins_with_statement_word(text, (*regions)[i].start)) kept[i - 1] = true;
+  }
+  std::vector<ParseRegion> narrowed;
+  for (std::size_t i = 0; i < regions->size(); ++i) {
+    if (kept[i]) narrow_kept_region(text, lang, (*regions)[i], hits, narrowed, NarrowFor::Comments);
+  }
+  return finish_choice(text, narrowed);
 }
 
 std::vector<TSRange> included_ranges(std::string_view text, std::span<const ParseRegion> regions) {
