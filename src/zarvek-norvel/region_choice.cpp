@@ -146,12 +146,12 @@ void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegi
 // end a string or a comment at a NUL byte, as at the end of the text, and read on from there as
 // they can, where the scanners read on in the string, so a text that holds one is parsed whole.
 // It is rare, and finding none costs a fraction of a scan.
-std::optional<std::vector<ParseRegion>> top_level_regions(std::string_view text, SupportLang lang) {
+std::optional<RegionScan> top_level_regions(std::string_view text, SupportLang lang) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false, js_dialect(lang))
                                        : python_regions(text, 0, text.size(), 0, 0);
   if (scan.suspect) return std::nullopt;
-  return std::move(scan.regions);
+  return scan;
 }
 
 // The indices of the regions (in text order) that hold one of `hits` (ascending), each once.
@@ -186,14 +186,14 @@ bool has_regions(SupportLang lang) { return is_js_family(lang) || lang == Suppor
 
 RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits,
                             bool narrowing_allowed) {
-  const std::optional<std::vector<ParseRegion>> regions = top_level_regions(text, lang);
-  if (!regions) return suspect_choice();
+  const std::optional<RegionScan> scan = top_level_regions(text, lang);
+  if (!scan) return suspect_choice();
   std::vector<ParseRegion> narrowed;
-  for (const std::size_t index : regions_with_hits(*regions, hits)) {
+  for (const std::size_t index : regions_with_hits(scan->regions, hits)) {
     if (narrowing_allowed) {
-      narrow_kept_region(text, lang, (*regions)[index], hits, narrowed, NarrowFor::Matches);
+      narrow_kept_region(text, lang, scan->regions[index], hits, narrowed, NarrowFor::Matches);
     } else {
-      narrowed.push_back((*regions)[index]);
+      narrowed.push_back(scan->regions[index]);
     }
   }
   return finish_choice(text, narrowed);
@@ -201,19 +201,32 @@ RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<c
 
 RegionChoice choose_comment_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits) {
   if (!is_js_family(lang)) return suspect_choice();
-  const std::optional<std::vector<ParseRegion>> regions = top_level_regions(text, lang);
-  if (!regions) return suspect_choice();
-  std::vector<bool> kept(regions->size(), false);
-  for (const std::size_t index : regions_with_hits(*regions, hits)) kept[index] = true;
+  const std::optional<RegionScan> scan = top_level_regions(text, lang);
+  if (!scan) return suspect_choice();
+  const std::vector<ParseRegion>& regions = scan->regions;
+  std::vector<bool> kept(regions.size(), false);
+  for (const std::size_t index : regions_with_hits(regions, hits)) kept[index] = true;
   // A statement that a declaration's end let begin with anything (a "(", a "/", a "<"...) is
   // parsed after that declaration, as in the text: after another statement that ends in an
   // expression the grammar could read it as going on with that expression.
-  for (std::size_t i = regions->size(); i-- > 1;) {
-    if (kept[i] && !begins_with_statement_word(text, (*regions)[i].start)) kept[i - 1] = true;
+  for (std::size_t i = regions.size(); i-- > 1;) {
+    if (kept[i] && !begins_with_statement_word(text, regions[i].start)) kept[i - 1] = true;
   }
   std::vector<ParseRegion> narrowed;
-  for (std::size_t i = 0; i < regions->size(); ++i) {
-    if (kept[i]) narrow_kept_region(text, lang, (*regions)[i], hits, narrowed, NarrowFor::Comments);
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    if (!kept[i]) continue;
+    const ParseRegion& region = regions[i];
+    // Without a hit in the lines of the region's widest block, which the top-level scan measured,
+    // the narrowing keeps the lines around them, and the region need not be read again.
+    const std::optional<BlockLines> widest = i < scan->widest_blocks.size() ? scan->widest_blocks[i] : std::nullopt;
+    if (widest && hits_within(hits, widest->first_line, widest->last_line).empty()) {
+      narrowed.push_back(ParseRegion{region.start, widest->first_line, region.start_row, widest->first_row,
+                                     std::nullopt, std::nullopt});
+      narrowed.push_back(ParseRegion{widest->last_line, region.end, widest->last_row, region.end_row, std::nullopt,
+                                     std::nullopt});
+      continue;
+    }
+    narrow_kept_region(text, lang, region, hits, narrowed, NarrowFor::Comments);
   }
   return finish_choice(text, narrowed);
 }

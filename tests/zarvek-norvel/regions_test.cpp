@@ -540,9 +540,12 @@ TEST(JsRegions, EnclosingBlockOfHits) {
 // Random texts made of code the scanner cares about: for a text whose top-level scan it can
 // follow, the statements that the block map gives for every block with lines are those of a
 // nested scan of the block's lines, which it can follow too.
-TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
+// Pieces of code put together at random, each closed by the one that closes what it opens:
+// blocks of every kind within each other, statements, labels, and brackets in comments,
+// strings, regular expressions, templates and JSX.
+std::string nested_blocks_text(std::mt19937& random) {
   // a piece of code, and the one that closes what it opens
-  const std::vector<std::pair<std::string, std::string>> pieces = {{"{\n", "}\n"},
+  static   const std::vector<std::pair<std::string, std::string>> pieces = {{"{\n", "}\n"},
                                                                    {"if (x) {\n", "} else {\n"},
                                                                    {"f(() => {\n", "});\n"},
                                                                    {"`${ {\n", "}}`;\n"},
@@ -566,23 +569,28 @@ TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
                                                                    {"  return `a\n${b}`;\n", ""},
                                                                    {"x = <a b={() => {\n", "}}>;\n</a>;\n"},
                                                                    {"<p>{\n", "}`</p>;\n"}};
+  std::string text;
+  std::vector<std::string> closers;
+  const std::size_t count = random() % 24;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!closers.empty() && random() % 3 == 0) {
+      text += closers.back();
+      closers.pop_back();
+      continue;
+    }
+    const auto& [piece, closer] = pieces[random() % pieces.size()];
+    text += piece;
+    if (!closer.empty()) closers.push_back(closer);
+  }
+  for (; !closers.empty(); closers.pop_back()) text += closers.back();
+  return text;
+}
+
+TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
   std::mt19937 random(2026);
   std::size_t compared = 0;
   for (int round = 0; round < 4000; ++round) {
-    std::string text;
-    std::vector<std::string> closers;
-    const std::size_t count = random() % 24;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!closers.empty() && random() % 3 == 0) {
-        text += closers.back();
-        closers.pop_back();
-        continue;
-      }
-      const auto& [piece, closer] = pieces[random() % pieces.size()];
-      text += piece;
-      if (!closer.empty()) closers.push_back(closer);
-    }
-    for (; !closers.empty(); closers.pop_back()) text += closers.back();
+    const std::string text = nested_blocks_text(random);
     if (js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript).suspect) continue;
     const zarvek_norvel::JsBlocks blocks(text, 0, text.size(), 0, {}, JsDialect::JavaScript);
     for (std::size_t index = 0; index < blocks.size(); ++index) {
@@ -598,6 +606,37 @@ TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
     }
   }
   EXPECT_GT(compared, 100u);
+}
+
+// The widest block of each region that a top-level scan measures as it goes is the one that
+// the blocks of the region, read apart, give.
+TEST(JsRegions, TheWidestBlockOfEachRegionIsTheOneItsBlocksGive) {
+  std::mt19937 random(2027);
+  std::size_t compared = 0;
+  std::size_t found = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = nested_blocks_text(random) + "let w;\n" + nested_blocks_text(random);
+    const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
+    if (scan.suspect) continue;
+    ASSERT_EQ(scan.widest_blocks.size(), scan.regions.size()) << text;
+    for (std::size_t i = 0; i < scan.regions.size(); ++i) {
+      const ParseRegion& region = scan.regions[i];
+      const zarvek_norvel::JsBlocks blocks(text, region.start, region.end, region.start_row, {},
+                                           JsDialect::JavaScript);
+      if (blocks.suspect()) continue;
+      std::size_t steps = text.size() * 2;
+      std::optional<zarvek_norvel::BlockLines> expected;
+      if (const auto widest = blocks.widest_block(region.start, region.end, steps)) {
+        const auto& block = blocks.block(*widest);
+        expected = zarvek_norvel::BlockLines{block.first_line, block.first_row, block.last_line, block.last_row};
+      }
+      EXPECT_EQ(scan.widest_blocks[i], expected) << text;
+      ++compared;
+      found += expected ? 1 : 0;
+    }
+  }
+  EXPECT_GT(compared, 1000u);
+  EXPECT_GT(found, 300u);
 }
 
 TEST(PythonRegions, TopLevelStatements) {
