@@ -1,7 +1,7 @@
 // The `--timings` lines of a lint run on standard error, each beginning with "[timing] ":
-// what the prefilter and the partial parses saved, what the suppression scan parsed, how the result cache answered, each
-// extension's start, lint and shutdown times, the time of each rule, and the run's total.
-// Called on the main thread after the work they measure; never fail.
+// what the prefilter and the partial parses saved, what the suppression scan parsed, how the result cache answered,
+// each extension's start, lint and shutdown times, the time of each rule, and the run's total. Called on the main
+// thread after the work they measure; never fail.
 #pragma once
 
 #include <chrono>

@@ -222,8 +222,8 @@ RegionChoice choose_comment_regions(std::string_view text, SupportLang lang, std
     if (widest && hits_within(hits, widest->first_line, widest->last_line).empty()) {
       narrowed.push_back(ParseRegion{region.start, widest->first_line, region.start_row, widest->first_row,
                                      std::nullopt, std::nullopt});
-      narrowed.push_back(ParseRegion{widest->last_line, region.end, widest->last_row, region.end_row, std::nullopt,
-                                     std::nullopt});
+      narrowed.push_back(
+          ParseRegion{widest->last_line, region.end, widest->last_row, region.end_row, std::nullopt, std::nullopt});
       continue;
     }
     narrow_kept_region(text, lang, region, hits, narrowed, NarrowFor::Comments);

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <random>
+#include <string>
 #include <string_view>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "norvel-core/node_iteration.hpp"
@@ -429,9 +429,8 @@ TEST(GrammarComments, ReadTheTreeHandedOverOnlyWhenItIsOfTheText) {
   EXPECT_EQ(texts(text, slash_file_comment_spans("a.tsx", valid(text), {.tree = &*same}, kMarkers, &took).comments),
             std::vector<std::string>{" zarvek: c"});
   EXPECT_EQ(took.bytes, 0u);
-  EXPECT_EQ(
-      texts(text, slash_file_comment_spans("a.tsx", valid(text), {.tree = &*earlier}, kMarkers, &took).comments),
-      std::vector<std::string>{" zarvek: c"});
+  EXPECT_EQ(texts(text, slash_file_comment_spans("a.tsx", valid(text), {.tree = &*earlier}, kMarkers, &took).comments),
+            std::vector<std::string>{" zarvek: c"});
   EXPECT_EQ(took.bytes, text.size());
   // TypeScript reads `<p>` as a type assertion, and the rest differently: not this file's reading
   EXPECT_EQ(slash_file_comment_spans("a.tsx", valid(text), {.tree = &*typescript}, kMarkers).comments,
@@ -485,8 +484,7 @@ TEST(GrammarComments, AStoppedParseFallsBackToTheLexer) {
 TEST(GrammarComments, NoMarkerNoParse) {
   const std::string text = "x = 1; // noqa: E501\n";
   CommentParse took;
-  EXPECT_EQ(slash_file_comment_spans("a.js", valid(text), {}, kMarkers, &took).comments,
-            std::vector<ByteRange>{});
+  EXPECT_EQ(slash_file_comment_spans("a.js", valid(text), {}, kMarkers, &took).comments, std::vector<ByteRange>{});
   EXPECT_EQ(took.bytes, 0u);
 }
 

@@ -229,12 +229,18 @@ TEST(ChooseCommentRegions, Table) {
        "x = {} // @\n" + padding + "function k() {\n" + body + "};\n(k)(/*@*/);\n" + padding,
        RegionChoice::Outcome::Regions,
        {"x = {} // @\n", "function k() {\n", "};\n(k)(/*@*/);\n"}},
-      {"over 80 %", SupportLang::JavaScript, "let x = @1 + 2 + 3 + 4 + 5 + 6;\nlet y;\n",
-       RegionChoice::Outcome::TooLarge, {"let x = @1 + 2 + 3 + 4 + 5 + 6;\n"}},
+      {"over 80 %",
+       SupportLang::JavaScript,
+       "let x = @1 + 2 + 3 + 4 + 5 + 6;\nlet y;\n",
+       RegionChoice::Outcome::TooLarge,
+       {"let x = @1 + 2 + 3 + 4 + 5 + 6;\n"}},
       {"no hit", SupportLang::JavaScript, padding, RegionChoice::Outcome::NoRegion, {}},
       {"suspect", SupportLang::JavaScript, "}\nlet x = @1;\n", RegionChoice::Outcome::Suspect, {}},
-      {"python has no such regions", SupportLang::Python, "x = 1\ny = @2\nz = 3\nw = 4\nv = 5\nu = 6\n",
-       RegionChoice::Outcome::Suspect, {}},
+      {"python has no such regions",
+       SupportLang::Python,
+       "x = 1\ny = @2\nz = 3\nw = 4\nv = 5\nu = 6\n",
+       RegionChoice::Outcome::Suspect,
+       {}},
   };
   for (const Case& c : cases) {
     const std::vector<std::size_t> hits = hits_at_markers(c.text);

@@ -545,30 +545,30 @@ TEST(JsRegions, EnclosingBlockOfHits) {
 // strings, regular expressions, templates and JSX.
 std::string nested_blocks_text(std::mt19937& random) {
   // a piece of code, and the one that closes what it opens
-  static   const std::vector<std::pair<std::string, std::string>> pieces = {{"{\n", "}\n"},
-                                                                   {"if (x) {\n", "} else {\n"},
-                                                                   {"f(() => {\n", "});\n"},
-                                                                   {"`${ {\n", "}}`;\n"},
-                                                                   {"x = {\n", "};\n"},
-                                                                   {"class C {\n", "}\n"},
-                                                                   {"m() {\n", "  }\n"},
-                                                                   {"switch (v) {\n", "}\n"},
-                                                                   {"  a();\n", ""},
-                                                                   {"b;", ""},
-                                                                   {"case 1:\n", ""},
-                                                                   {"default:\n", ""},
-                                                                   {"// }\r{\n", "}\n"},
-                                                                   {"/* { */", ""},
-                                                                   {"'}'", ""},
-                                                                   {"/}/;\n", ""},
-                                                                   {"  #p;\n", ""},
-                                                                   {"let v;\n", ""},
-                                                                   {"\xC2\xA0", ""},
-                                                                   {"else\n", ""},
-                                                                   {"  x = y +\n", ""},
-                                                                   {"  return `a\n${b}`;\n", ""},
-                                                                   {"x = <a b={() => {\n", "}}>;\n</a>;\n"},
-                                                                   {"<p>{\n", "}`</p>;\n"}};
+  static const std::vector<std::pair<std::string, std::string>> pieces = {{"{\n", "}\n"},
+                                                                          {"if (x) {\n", "} else {\n"},
+                                                                          {"f(() => {\n", "});\n"},
+                                                                          {"`${ {\n", "}}`;\n"},
+                                                                          {"x = {\n", "};\n"},
+                                                                          {"class C {\n", "}\n"},
+                                                                          {"m() {\n", "  }\n"},
+                                                                          {"switch (v) {\n", "}\n"},
+                                                                          {"  a();\n", ""},
+                                                                          {"b;", ""},
+                                                                          {"case 1:\n", ""},
+                                                                          {"default:\n", ""},
+                                                                          {"// }\r{\n", "}\n"},
+                                                                          {"/* { */", ""},
+                                                                          {"'}'", ""},
+                                                                          {"/}/;\n", ""},
+                                                                          {"  #p;\n", ""},
+                                                                          {"let v;\n", ""},
+                                                                          {"\xC2\xA0", ""},
+                                                                          {"else\n", ""},
+                                                                          {"  x = y +\n", ""},
+                                                                          {"  return `a\n${b}`;\n", ""},
+                                                                          {"x = <a b={() => {\n", "}}>;\n</a>;\n"},
+                                                                          {"<p>{\n", "}`</p>;\n"}};
   std::string text;
   std::vector<std::string> closers;
   const std::size_t count = random() % 24;
@@ -621,8 +621,7 @@ TEST(JsRegions, TheWidestBlockOfEachRegionIsTheOneItsBlocksGive) {
     ASSERT_EQ(scan.widest_blocks.size(), scan.regions.size()) << text;
     for (std::size_t i = 0; i < scan.regions.size(); ++i) {
       const ParseRegion& region = scan.regions[i];
-      const zarvek_norvel::JsBlocks blocks(text, region.start, region.end, region.start_row, {},
-                                           JsDialect::JavaScript);
+      const zarvek_norvel::JsBlocks blocks(text, region.start, region.end, region.start_row, {}, JsDialect::JavaScript);
       if (blocks.suspect()) continue;
       std::size_t steps = text.size() * 2;
       std::optional<zarvek_norvel::BlockLines> expected;

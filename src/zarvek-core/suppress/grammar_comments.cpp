@@ -116,8 +116,8 @@ CommentSpans slash_file_comment_spans(std::string_view path, platform::Utf8View 
   if (wanted.empty()) return {};
   const auto language = norvel_language::support_lang_from_path(path);
   if (!language || !norvel_language::has_grammar(*language)) return slash_comment_spans(text.str());
-  const bool known_of_text =
-      known.tree != nullptr && known.tree->language == *language && known.tree->root.text() == text.str();
+  const bool known_of_text = known.tree != nullptr && known.tree->language == *language &&
+                             known.tree->root.text() == text.str();
   if (known_of_text && !known.tree->root.root().has_error()) return tree_comment_spans(*known.tree);
 
   const zarvek_norvel::RegionChoice choice = zarvek_norvel::choose_comment_regions(text.str(), *language, wanted);

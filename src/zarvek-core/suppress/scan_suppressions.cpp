@@ -211,11 +211,10 @@ void scan_suppressions(const SuppressionContext& context, const Document& docume
   if (!has_suppression_marker(context, text)) return;
 
   const bool python = document.path().ends_with(".py") || document.path().ends_with(".pyi");
-  const CommentSpans spans =
-      *style == CommentStyle::Slash
-          ? slash_file_comment_spans(document.path(), *document.text(), known,
-                                     DirectiveMarkers(python, context).texts(), comment_parse)
-          : comment_spans(text, *style);
+  const CommentSpans spans = *style == CommentStyle::Slash
+                                 ? slash_file_comment_spans(document.path(), *document.text(), known,
+                                                            DirectiveMarkers(python, context).texts(), comment_parse)
+                                 : comment_spans(text, *style);
   std::vector<SuppressionDirective> directives;
   std::vector<MalformedDirective> malformed;
   for (const ByteRange& comment : spans.comments) {
