@@ -123,8 +123,10 @@ ScanCounts engine_scan_counts(const zarvek_core::LintEngine& engine) {
                     .bytes_passed = read(counters.bytes_past_prefilter)};
 }
 
-// What the suppression scan parsed for comments, read once the linting has ended (timing on).
+// What the suppression scan parsed for comments, read once the linting has ended; nothing is
+// counted when timing is off.
 CommentParseCounts engine_comment_parse_counts(const zarvek_core::LintEngine& engine) {
+  if (!engine.timings) return {};
   const zarvek_core::TimingCounters& counters = *engine.timings;
   const auto read = [](const std::atomic<std::uint64_t>& counter) { return counter.load(std::memory_order_relaxed); };
   return CommentParseCounts{.files = read(counters.comment_files),
