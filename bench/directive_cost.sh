@@ -5,10 +5,10 @@
 # Only the ratios mean something on a shared machine. Two rows:
 # - `typescript.js` of the ts/ corpus alone (9.1 MB), with one directive after its end: at most
 #   1.5 times the time without;
-# - the ts/ corpus (16,178 files), with a directive after the end of every file, as a team that
-#   adopts the linter silences every finding it has; with BASELINE, that program (an earlier
-#   build) lints the files with directives in the same rounds, and the row is at most twice its
-#   time.
+# - the ts/ corpus (16,178 files) with a directive in every file, as a team that adopts the
+#   linter silences every finding it has: after the end of each file, and on a line of its own in
+#   the middle of each file; with BASELINE, that program (an earlier build) lints the same files
+#   in the same rounds, and each row is at most twice its time.
 # Exits 1 when a bound is broken. Whether the two programs find the same is said, not judged: an
 # earlier build may read some comments otherwise.
 #
@@ -54,10 +54,23 @@ cp "$corpus/typescript/lib/typescript.js" "$scratch/one/plain/"
 cp "$corpus/typescript/lib/typescript.js" "$scratch/one/directive/"
 printf '\n%s\n' "$directive" >>"$scratch/one/directive/typescript.js"
 cp -r "$corpus" "$scratch/corpus-plain"
-cp -r "$corpus" "$scratch/corpus-directive"
-find "$scratch/corpus-directive" -type f -print0 | while IFS= read -r -d '' file; do
+cp -r "$corpus" "$scratch/corpus-end"
+find "$scratch/corpus-end" -type f -print0 | while IFS= read -r -d '' file; do
   printf '\n%s\n' "$directive" >>"$file"
 done
+cp -r "$corpus" "$scratch/corpus-middle"
+find "$scratch/corpus-middle" -type f -print0 | python3 -c '
+import sys
+directive = sys.argv[1].encode()
+for path in sys.stdin.buffer.read().split(b"\0"):
+    if not path:
+        continue
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\n")
+    lines.insert(len(lines) // 2, directive)
+    with open(path, "wb") as f:
+        f.write(b"\n".join(lines))
+' "$directive"
 
 # lint NAME FOLDER [PROGRAM]: one timed run from inside the folder, its findings kept.
 lint() {
@@ -69,18 +82,19 @@ lint() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 : >"$scratch/figures"
 for ((round = 0; round < rounds; round++)); do
-  names=(one-plain one-directive corpus-plain corpus-directive)
-  [[ -z $baseline ]] || names+=(corpus-baseline)
-  ((round % 2 == 0)) || names=("${names[@]:1}" "${names[0]}")
+  names=(one-plain one-directive corpus-plain corpus-end corpus-middle)
+  [[ -z $baseline ]] || names+=(baseline-end baseline-middle)
+  # each pair meets the machine in the other order every other round
+  ((round % 2 == 0)) || names=(one-directive one-plain corpus-middle corpus-end corpus-plain baseline-middle baseline-end)
   for name in "${names[@]}"; do
     case $name in
       one-plain) lint "$name" "$scratch/one/plain" ;;
       one-directive) lint "$name" "$scratch/one/directive" ;;
-      corpus-plain) lint "$name" "$scratch/corpus-plain" ;;
-      corpus-directive) lint "$name" "$scratch/corpus-directive" ;;
-      corpus-baseline) lint "$name" "$scratch/corpus-directive" "$baseline" ;;
+      corpus-*) lint "$name" "$scratch/$name" ;;
+      baseline-*) [[ -z $baseline ]] || lint "$name" "$scratch/corpus-${name#baseline-}" "$baseline" ;;
     esac
   done
 done
@@ -88,13 +102,14 @@ done
 failed=0
 seconds() { median "$1" 2; }
 megabytes() { awk -v kb="$(median "$1" 3)" 'BEGIN { printf "%.0f", kb / 1024 }'; }
-printf 'load before: %s; %s rounds on %s processors\n' "$(cut -d' ' -f1-3 /proc/loadavg)" "$rounds" "$threads"
-printf '%-42s %9s %9s %7s %8s %8s\n' row "with s" "against s" ratio "with MB" "against MB"
+printf 'load before: %s, after: %s; %s rounds on %s processors\n' "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" \
+  "$rounds" "$threads"
+printf '%-50s %9s %9s %7s %8s %8s\n' row "with s" "against s" ratio "with MB" "against MB"
 row() {
   local label=$1 with=$2 against=$3 bound=$4
   local r
   r=$(ratio "$(seconds "$with")" "$(seconds "$against")")
-  printf '%-42s %9s %9s %7s %8s %8s\n' "$label" "$(seconds "$with")" "$(seconds "$against")" "$r" \
+  printf '%-50s %9s %9s %7s %8s %8s\n' "$label" "$(seconds "$with")" "$(seconds "$against")" "$r" \
     "$(megabytes "$with")" "$(megabytes "$against")"
   if [[ -n $bound ]] && above "$r" "$bound"; then
     echo "directive_cost: $label: $r is over $bound" >&2
@@ -102,13 +117,14 @@ row() {
   fi
 }
 row "typescript.js, a directive / none" one-directive one-plain "$max_single_ratio"
-row "ts/, a directive in each file / none" corpus-directive corpus-plain ""
-if [[ -n $baseline ]]; then
-  row "ts/, a directive in each file / baseline" corpus-directive corpus-baseline "$max_baseline_ratio"
-  if cmp -s "$scratch/corpus-directive.json" "$scratch/corpus-baseline.json"; then
-    echo "the baseline finds the same in the files with directives"
+for place in end middle; do
+  row "ts/, a directive at each file's $place / none" "corpus-$place" corpus-plain ""
+  [[ -n $baseline ]] || continue
+  row "ts/, a directive at each file's $place / baseline" "corpus-$place" "baseline-$place" "$max_baseline_ratio"
+  if cmp -s "$scratch/corpus-$place.json" "$scratch/baseline-$place.json"; then
+    echo "  the baseline finds the same there"
   else
-    echo "the baseline finds otherwise in the files with directives"
+    echo "  the baseline finds otherwise there"
   fi
-fi
+done
 exit "$failed"
