@@ -85,14 +85,20 @@ above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 : >"$scratch/figures"
 for ((round = 0; round < rounds; round++)); do
-  names=(one-plain one-directive corpus-plain corpus-end corpus-middle)
-  [[ -z $baseline ]] || names+=(baseline-end baseline-middle)
   # each pair meets the machine in the other order every other round
-  ((round % 2 == 0)) || names=(one-directive one-plain corpus-middle corpus-end corpus-plain baseline-middle baseline-end)
+  pair=(plain directive)
+  names=(corpus-plain corpus-end corpus-middle baseline-end baseline-middle)
+  if ((round % 2 == 1)); then
+    pair=(directive plain)
+    names=(corpus-middle corpus-end corpus-plain baseline-middle baseline-end)
+  fi
+  # a run of the single file is short, so the machine's other work moves it the most: the pair
+  # runs five times a round
+  for ((again = 0; again < 5; again++)); do
+    for file in "${pair[@]}"; do lint "one-$file" "$scratch/one/$file"; done
+  done
   for name in "${names[@]}"; do
     case $name in
-      one-plain) lint "$name" "$scratch/one/plain" ;;
-      one-directive) lint "$name" "$scratch/one/directive" ;;
       corpus-*) lint "$name" "$scratch/$name" ;;
       baseline-*) [[ -z $baseline ]] || lint "$name" "$scratch/corpus-${name#baseline-}" "$baseline" ;;
     esac
