@@ -97,7 +97,7 @@ class JsScanner {
         jsx_(dialect != JsDialect::TypeScript),
         dialect_(dialect) {
     starts_.push_back(StatementStart{start, start_row, std::nullopt});
-    if (!nested_) widest_.emplace_back();
+    widest_.emplace_back();
     if (start == 0 && text.starts_with("#!")) mode_ = Mode::HashBang;
   }
 
@@ -133,8 +133,8 @@ class JsScanner {
     if (!nested_) {
       bodies_.push_back(finished_body());
       for (std::size_t i = 0; i < scan.regions.size(); ++i) scan.regions[i].body = bodies_[i];
-      if (!recording_) scan.widest_blocks = std::move(widest_);
     }
+    if (!recording_) scan.widest_blocks = std::move(widest_);
     return scan;
   }
 
@@ -238,6 +238,7 @@ class JsScanner {
   void nested_line_start() {
     if (nested_statement_starts(start_, seen_, in_switch_)) {
       starts_.push_back(StatementStart{pos_, row_, std::nullopt});
+      widest_.emplace_back();
     }
   }
 
@@ -352,9 +353,9 @@ class JsScanner {
     if (block.last_line != JsBlocks::kNone) block.last_row = row_;
   }
 
-  // A top-level scan finds the widest block of each region as it goes: a "{" is pushed where it
-  // opens, and its lines are measured where its "}" closes it.
-  bool tracks_widest_block() const { return !nested_ && !recording_; }
+  // A scan finds the widest block of each region as it goes: a "{" is pushed where it opens, and
+  // its lines are measured where its "}" closes it. A pass that records blocks has them all.
+  bool tracks_widest_block() const { return !recording_; }
 
   // The keyword, if it is one, that the current position follows.
   std::string_view word_at_last() const { return seen_ ? keyword_ending_at(text_, last_) : std::string_view{}; }
@@ -773,8 +774,8 @@ class JsScanner {
   bool unfollowed_jsx_ = false;    // JSX that the scanner cannot read as the grammar does
   std::vector<StatementStart> starts_;
   std::vector<Body> bodies_;
-  // Top-level scans: the brackets open in code and substitutions (kNone as the first line of
-  // all but a block's "{" that ends its line), and per statement start its widest block.
+  // The brackets open in code and substitutions (kNone as the first line of all but a block's
+  // "{" that ends its line), and per statement start its widest block; not when recording.
   struct OpenBlock {
     std::size_t open;
     std::size_t first_line;
@@ -840,28 +841,6 @@ std::optional<std::size_t> JsBlocks::block_opening_at(std::size_t open) const {
                                       [](const Block& block, std::size_t offset) { return block.open < offset; });
   if (found == blocks_.end() || found->open != open) return std::nullopt;
   return static_cast<std::size_t>(found - blocks_.begin());
-}
-
-std::optional<std::size_t> JsBlocks::widest_block(std::size_t start, std::size_t end, std::size_t& steps_left) const {
-  const auto by_open = [](const Block& block, std::size_t offset) { return block.open < offset; };
-  auto at = std::lower_bound(blocks_.begin(), blocks_.end(), start, by_open);
-  std::optional<std::size_t> widest;
-  std::size_t widest_span = 0;
-  while (at != blocks_.end() && at->open < end) {
-    if (steps_left == 0) return std::nullopt;
-    --steps_left;
-    if (at->close == kNone || at->close >= end || at->first_line == kNone || at->last_line == kNone) {
-      ++at;
-      continue;
-    }
-    if (!widest || at->last_line - at->first_line > widest_span) {
-      widest = static_cast<std::size_t>(at - blocks_.begin());
-      widest_span = at->last_line - at->first_line;
-    }
-    // the blocks within it are narrower: on after its "}"
-    at = std::lower_bound(at + 1, blocks_.end(), at->close, by_open);
-  }
-  return widest;
 }
 
 std::optional<std::size_t> JsBlocks::enclosing_block(std::size_t start, std::size_t end, std::size_t first,

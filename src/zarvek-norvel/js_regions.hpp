@@ -116,11 +116,6 @@ class JsBlocks {
   // The block whose "{" is at `open`, if any.
   std::optional<std::size_t> block_opening_at(std::size_t open) const;
 
-  // The block within [start, end) whose lines span the most bytes, among the outermost ones that
-  // have a first and a last line (a block without them is looked into); none when there is none.
-  // Each block looked at takes one of `steps_left`: none when they run out first.
-  std::optional<std::size_t> widest_block(std::size_t start, std::size_t end, std::size_t& steps_left) const;
-
   // The outermost block within [start, end) whose lines (strictly between the "{" line and the
   // "}" line) hold every offset from `first` to `last`; `first` must be one of the hits. Each
   // block passed on the way out from the hit takes one of `steps_left`: none when they run out

@@ -44,9 +44,9 @@ struct BlockLines {
 struct RegionScan {
   std::vector<ParseRegion> regions;
   bool suspect = false;
-  // JavaScript family, top-level scans of a range that is not empty: per region, of the blocks
-  // in it that have such lines, the one whose lines span the most bytes (the first of them on a
-  // tie); empty for other scans.
+  // JavaScript family, scans of a range that is not empty: per region, of the blocks in it that
+  // have such lines, the one whose lines span the most bytes (the first of them on a tie); empty
+  // for other scans.
   std::vector<std::optional<BlockLines>> widest_blocks;
 };
 

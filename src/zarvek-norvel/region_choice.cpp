@@ -44,60 +44,87 @@ bool take_steps(std::size_t& steps_left, std::size_t steps) {
   return true;
 }
 
-// What a narrowed region is to hold: the statements of the hits, which a match at a hit may
-// not leave, or the comments at the hits, which need no more than the lines around them.
-enum class NarrowFor { Matches, Comments };
-
 void narrow_js(const JsBlocks& blocks, const ParseRegion& region, std::span<const std::size_t> hits,
-               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left, NarrowFor purpose);
+               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left);
 
 // Narrows `region` into the lines of `block`: the header up to its first line, the inner
-// statements that hold hits (each narrowed in turn), the footer from its last line. For
-// matches, false, with nothing appended, when the block has no such lines or they do not hold
-// every hit of the region, or when the steps run out; for comments, the hits outside the lines
-// lie in the header or the footer, which are kept anyway.
+// statements that hold hits (each narrowed in turn), the footer from its last line. False, with
+// nothing appended, when the block has no such lines or they do not hold every hit of the region,
+// or when the steps run out.
 bool narrow_js_into(const JsBlocks& blocks, const ParseRegion& region, std::size_t block,
                     std::span<const std::size_t> considered, std::vector<ParseRegion>& out, std::size_t level,
-                    std::size_t& steps_left, NarrowFor purpose) {
+                    std::size_t& steps_left) {
   const std::optional<std::vector<ParseRegion>> inner = blocks.statements(block);
   if (!inner || !take_steps(steps_left, inner->size())) return false;
-  const JsBlocks::Block& lines = blocks.block(block);
-  const std::span<const std::size_t> inside =
-      purpose == NarrowFor::Comments ? hits_within(considered, lines.first_line, lines.last_line) : considered;
-  const auto holding = regions_holding(*inner, inside);
+  const auto holding = regions_holding(*inner, considered);
   if (!holding) return false;
+  const JsBlocks::Block& lines = blocks.block(block);
   out.push_back(ParseRegion{region.start, lines.first_line, region.start_row, lines.first_row, std::nullopt,
                             region.block_indent});
   for (const std::size_t index : *holding) {
-    narrow_js(blocks, (*inner)[index], inside, out, level + 1, steps_left, purpose);
+    narrow_js(blocks, (*inner)[index], considered, out, level + 1, steps_left);
   }
   out.push_back(ParseRegion{lines.last_line, region.end, inner->back().end_row, region.end_row, std::nullopt,
                             region.block_indent});
   return true;
 }
 
-// For matches: a statement's last top-level block when its lines hold every hit (top-level
-// statements have it), else the outermost block whose lines do. For comments: the widest block,
-// whatever hits it holds. Then the statements of that block that hold hits, each narrowed the
-// same way in turn, with the lines before and after the block.
+// A statement's last top-level block when its lines hold every hit (top-level statements have
+// it), else the outermost block whose lines do; the statements of that block that hold hits,
+// each narrowed the same way in turn, with the lines before and after the block.
 void narrow_js(const JsBlocks& blocks, const ParseRegion& region, std::span<const std::size_t> hits,
-               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left, NarrowFor purpose) {
+               std::vector<ParseRegion>& out, std::size_t level, std::size_t& steps_left) {
   const std::span<const std::size_t> considered = hits_within(hits, region.start, region.end);
-  if (level >= kMostNarrowingLevels) return out.push_back(region);
-  if (purpose == NarrowFor::Comments) {
-    const std::optional<std::size_t> widest = blocks.widest_block(region.start, region.end, steps_left);
-    if (widest && narrow_js_into(blocks, region, *widest, considered, out, level, steps_left, purpose)) return;
-    return out.push_back(region);
-  }
-  if (considered.empty()) return out.push_back(region);
+  if (considered.empty() || level >= kMostNarrowingLevels) return out.push_back(region);
   if (region.body) {
     const std::optional<std::size_t> body = blocks.block_opening_at(region.body->first);
-    if (body && narrow_js_into(blocks, region, *body, considered, out, level, steps_left, purpose)) return;
+    if (body && narrow_js_into(blocks, region, *body, considered, out, level, steps_left)) return;
   }
   const std::optional<std::size_t> block =
       blocks.enclosing_block(region.start, region.end, considered.front(), considered.back(), steps_left);
-  if (block && narrow_js_into(blocks, region, *block, considered, out, level, steps_left, purpose)) return;
+  if (block && narrow_js_into(blocks, region, *block, considered, out, level, steps_left)) return;
   out.push_back(region);
+}
+
+// The widest block of region `index` of a scan, when it measured one.
+std::optional<BlockLines> widest_block_of(const RegionScan& scan, std::size_t index) {
+  return index < scan.widest_blocks.size() ? scan.widest_blocks[index] : std::nullopt;
+}
+
+// The bytes that the nested scans of narrowing one kept region for comments read, over all its
+// levels, are at most this many a byte of the region: blocks nested deep, each holding a hit,
+// would otherwise have each level read again what the level above read. The wrappers of real
+// bundles nest a few blocks that each hold nearly all of the one around them, which this leaves
+// room for. Past it, the region being narrowed stays whole. Counted, never timed.
+constexpr std::size_t kCommentScanBytesPerByte = 8;
+
+// Narrows `region` for the comments at `hits` into its widest block `widest` (as the scan that
+// cut the region measured it): the lines before and after the block, which hold the hits outside
+// it, and the statements of the block that hold hits, each narrowed the same way in turn. The
+// statements are those of a nested scan of the block's lines, which measures their widest blocks
+// as it goes; the bytes that those scans read are taken from `bytes_left`.
+void narrow_for_comments(std::string_view text, JsDialect dialect, const ParseRegion& region,
+                         const std::optional<BlockLines>& widest, std::span<const std::size_t> hits,
+                         std::vector<ParseRegion>& out, std::size_t level, std::size_t& bytes_left) {
+  if (!widest || level >= kMostNarrowingLevels) return out.push_back(region);
+  const ParseRegion header{region.start,      widest->first_line, region.start_row,
+                           widest->first_row, std::nullopt,       std::nullopt};
+  const ParseRegion footer{widest->last_line, region.end, widest->last_row, region.end_row, std::nullopt, std::nullopt};
+  const std::span<const std::size_t> inside = hits_within(hits, widest->first_line, widest->last_line);
+  if (inside.empty()) {
+    out.push_back(header);
+    return out.push_back(footer);
+  }
+  if (!take_steps(bytes_left, widest->last_line - widest->first_line)) return out.push_back(region);
+  const RegionScan inner = js_regions(text, widest->first_line, widest->last_line, widest->first_row, true, dialect);
+  const auto holding = regions_holding(inner.regions, inside);
+  if (inner.suspect || !holding) return out.push_back(region);
+  out.push_back(header);
+  for (const std::size_t index : *holding) {
+    narrow_for_comments(text, dialect, inner.regions[index], widest_block_of(inner, index), inside, out, level + 1,
+                        bytes_left);
+  }
+  out.push_back(footer);
 }
 
 // A definition's body: its first statement (the header), then the statements that hold hits,
@@ -125,15 +152,13 @@ void narrow_python(const PythonLines& lines, const ParseRegion& region, std::spa
 // and never more than the text's length over the whole file; the steps of the levels are
 // bounded by the region's size as well.
 void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegion& region,
-                        std::span<const std::size_t> hits, std::vector<ParseRegion>& out, NarrowFor purpose) {
-  if (purpose == NarrowFor::Matches && hits_within(hits, region.start, region.end).empty()) {
-    return out.push_back(region);
-  }
+                        std::span<const std::size_t> hits, std::vector<ParseRegion>& out) {
+  if (hits_within(hits, region.start, region.end).empty()) return out.push_back(region);
   std::size_t steps_left = kNarrowingStepsPerByte * (region.end - region.start);
   if (is_js_family(lang)) {
     const JsBlocks blocks(text, region.start, region.end, region.start_row, hits, js_dialect(lang));
     if (blocks.suspect()) return out.push_back(region);
-    return narrow_js(blocks, region, hits, out, 0, steps_left, purpose);
+    return narrow_js(blocks, region, hits, out, 0, steps_left);
   }
   if (lang == SupportLang::Python && region.block_indent) {
     return narrow_python(PythonLines(text, region.start, region.end, region.start_row), region, hits, out, 0,
@@ -191,7 +216,7 @@ RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<c
   std::vector<ParseRegion> narrowed;
   for (const std::size_t index : regions_with_hits(scan->regions, hits)) {
     if (narrowing_allowed) {
-      narrow_kept_region(text, lang, scan->regions[index], hits, narrowed, NarrowFor::Matches);
+      narrow_kept_region(text, lang, scan->regions[index], hits, narrowed);
     } else {
       narrowed.push_back(scan->regions[index]);
     }
@@ -215,18 +240,8 @@ RegionChoice choose_comment_regions(std::string_view text, SupportLang lang, std
   std::vector<ParseRegion> narrowed;
   for (std::size_t i = 0; i < regions.size(); ++i) {
     if (!kept[i]) continue;
-    const ParseRegion& region = regions[i];
-    // Without a hit in the lines of the region's widest block, which the top-level scan measured,
-    // the narrowing keeps the lines around them, and the region need not be read again.
-    const std::optional<BlockLines> widest = i < scan->widest_blocks.size() ? scan->widest_blocks[i] : std::nullopt;
-    if (widest && hits_within(hits, widest->first_line, widest->last_line).empty()) {
-      narrowed.push_back(ParseRegion{region.start, widest->first_line, region.start_row, widest->first_row,
-                                     std::nullopt, std::nullopt});
-      narrowed.push_back(
-          ParseRegion{widest->last_line, region.end, widest->last_row, region.end_row, std::nullopt, std::nullopt});
-      continue;
-    }
-    narrow_kept_region(text, lang, region, hits, narrowed, NarrowFor::Comments);
+    std::size_t bytes_left = kCommentScanBytesPerByte * (regions[i].end - regions[i].start);
+    narrow_for_comments(text, js_dialect(lang), regions[i], widest_block_of(*scan, i), hits, narrowed, 0, bytes_left);
   }
   return finish_choice(text, narrowed);
 }

@@ -608,34 +608,55 @@ TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
   EXPECT_GT(compared, 100u);
 }
 
-// The widest block of each region that a top-level scan measures as it goes is the one that
-// the blocks of the region, read apart, give.
-TEST(JsRegions, TheWidestBlockOfEachRegionIsTheOneItsBlocksGive) {
+// Of the blocks of `blocks` that open within [start, end) and have a first and a last line, the
+// one whose lines span the most bytes, the first of them on a tie.
+std::optional<zarvek_norvel::BlockLines> widest_within(const JsBlocks& blocks, std::size_t start, std::size_t end) {
+  std::optional<zarvek_norvel::BlockLines> widest;
+  for (std::size_t index = 0; index < blocks.size(); ++index) {
+    const JsBlocks::Block& block = blocks.block(index);
+    if (block.open < start || block.open >= end || block.first_line == JsBlocks::kNone ||
+        block.last_line == JsBlocks::kNone) {
+      continue;
+    }
+    if (!widest || block.last_line - block.first_line > widest->last_line - widest->first_line) {
+      widest = zarvek_norvel::BlockLines{block.first_line, block.first_row, block.last_line, block.last_row};
+    }
+  }
+  return widest;
+}
+
+// The widest block of each region that a scan measures as it goes, top-level or nested (over
+// the lines of each block), is the one that the blocks of the text give.
+TEST(JsRegions, TheWidestBlockOfEachRegionIsTheOneTheBlocksGive) {
   std::mt19937 random(2027);
   std::size_t compared = 0;
   std::size_t found = 0;
-  for (int round = 0; round < 4000; ++round) {
-    const std::string text = nested_blocks_text(random) + "let w;\n" + nested_blocks_text(random);
-    const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
-    if (scan.suspect) continue;
+  const auto compare = [&](const std::string& text, const RegionScan& scan, const JsBlocks& blocks) {
     ASSERT_EQ(scan.widest_blocks.size(), scan.regions.size()) << text;
     for (std::size_t i = 0; i < scan.regions.size(); ++i) {
-      const ParseRegion& region = scan.regions[i];
-      const zarvek_norvel::JsBlocks blocks(text, region.start, region.end, region.start_row, {}, JsDialect::JavaScript);
-      if (blocks.suspect()) continue;
-      std::size_t steps = text.size() * 2;
-      std::optional<zarvek_norvel::BlockLines> expected;
-      if (const auto widest = blocks.widest_block(region.start, region.end, steps)) {
-        const auto& block = blocks.block(*widest);
-        expected = zarvek_norvel::BlockLines{block.first_line, block.first_row, block.last_line, block.last_row};
-      }
+      const auto expected = widest_within(blocks, scan.regions[i].start, scan.regions[i].end);
       EXPECT_EQ(scan.widest_blocks[i], expected) << text;
       ++compared;
       found += expected ? 1 : 0;
     }
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = nested_blocks_text(random) + "let w;\n" + nested_blocks_text(random);
+    const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
+    if (scan.suspect) continue;
+    const JsBlocks blocks(text, 0, text.size(), 0, {}, JsDialect::JavaScript);
+    if (blocks.suspect()) continue;
+    compare(text, scan, blocks);
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+      const JsBlocks::Block& block = blocks.block(index);
+      if (block.first_line == JsBlocks::kNone || block.last_line == JsBlocks::kNone) continue;
+      const RegionScan nested =
+          js_regions(text, block.first_line, block.last_line, block.first_row, true, JsDialect::JavaScript);
+      if (!nested.suspect) compare(text, nested, blocks);
+    }
   }
-  EXPECT_GT(compared, 1000u);
-  EXPECT_GT(found, 300u);
+  EXPECT_GT(compared, 3000u);
+  EXPECT_GT(found, 1000u);
 }
 
 TEST(PythonRegions, TopLevelStatements) {
