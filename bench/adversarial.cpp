@@ -3,15 +3,19 @@
 // "#", "/", backquotes, unterminated strings and comments, 100,000-deep brackets, JSX). Each runs at
 // several sizes; the fitted complexity and the time per byte show whether the cost stays linear.
 // One leg scans ordinary code: a generated 9 MB JavaScript bundle, the size of the largest files
-// of real trees, whose time per byte is the scanner's cost on the files it meets most.
+// of real trees, whose time per byte is the scanner's cost on the files it meets most; two more
+// read the comments around a suppression directive in it.
 // Usage: bench-adversarial [google-benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generated_sources.hpp"
+#include "platform/text/utf8.hpp"
+#include "zarvek-core/suppress/grammar_comments.hpp"
 #include "zarvek-norvel/chain_evaluation.hpp"
 #include "zarvek-norvel/chains.hpp"
 #include "zarvek-norvel/js_regions.hpp"
@@ -143,6 +147,35 @@ void BM_RegionsOfABundle(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RegionsOfABundle)->Name("regions/js_bundle")->Arg(9 << 20)->Unit(benchmark::kMillisecond);
+
+// The comments that the suppression scan reads in the same bundle with one directive after its
+// end, or on a line in the middle of its body: the statement scan and a parse of the lines around
+// the directive, which the leg above measures the scan of.
+void BM_CommentsOfABundle(benchmark::State& state, bool middle) {
+  const std::string directive = "// zarvek: ignore[r]\n";
+  std::string text = bench_sources::generated_javascript(static_cast<std::size_t>(state.range(0)));
+  const std::size_t in_body = text.find("\n    function", text.size() / 2);
+  if (middle && in_body == std::string::npos) state.SkipWithError("the generated bundle holds no function");
+  text.insert(middle && in_body != std::string::npos ? in_body + 1 : text.size(), directive);
+  const platform::Utf8View view = *platform::Utf8View::validate(text);
+  const std::vector<std::string_view> markers = {"zarvek:"};
+  for (auto _ : state) {
+    zarvek_core::CommentParse took;
+    auto spans = zarvek_core::slash_file_comment_spans("bundle.js", view, {}, markers, &took);
+    if (!took.regions) state.SkipWithError("the comments were not read around the directive");
+    benchmark::DoNotOptimize(spans);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+BENCHMARK_CAPTURE(BM_CommentsOfABundle, after_end, false)
+    ->Name("comments/js_bundle_directive_after_end")
+    ->Arg(9 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CommentsOfABundle, in_body, true)
+    ->Name("comments/js_bundle_directive_in_body")
+    ->Arg(9 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
   for (const ChainCase& c : chain_cases()) {

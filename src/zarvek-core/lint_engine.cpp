@@ -38,6 +38,13 @@ void timed(const LintEngine& engine, std::size_t slot, Check&& check) {
   engine.timings->files[slot].fetch_add(1, std::memory_order_relaxed);
 }
 
+void count_comment_parse(TimingCounters& counters, const CommentParse& parse, const Document& document) {
+  counters.comment_files.fetch_add(1, std::memory_order_relaxed);
+  if (parse.regions) counters.comment_region_files.fetch_add(1, std::memory_order_relaxed);
+  counters.comment_bytes_parsed.fetch_add(parse.bytes, std::memory_order_relaxed);
+  counters.comment_file_bytes.fetch_add(document.text()->size(), std::memory_order_relaxed);
+}
+
 const NativeRule& rule_at(const LintEngine& engine, std::size_t index) {
   if (index >= engine.native_rules.size()) platform::invariant_failure("a native rule index past the engine's rules");
   return *engine.native_rules[index];
@@ -232,7 +239,9 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
         return RuleRun::Ran;
       };
       const KnownParse known{.tree = tree.whole ? &*tree.whole : nullptr, .stopped = structural_stopped};
-      scan_suppressions(*engine.suppressions, document, ran, findings, true, known);
+      CommentParse comment_parse;
+      scan_suppressions(*engine.suppressions, document, ran, findings, true, known, &comment_parse);
+      if (engine.timings && comment_parse.bytes > 0) count_comment_parse(*engine.timings, comment_parse, document);
     });
   }
   sort_by_start_and_rule(findings);

@@ -59,6 +59,13 @@ struct TimingCounters {
   explicit TimingCounters(std::size_t slots) : nanos(slots), files(slots) {}
   std::vector<std::atomic<std::uint64_t>> nanos;
   std::vector<std::atomic<std::uint64_t>> files;
+  // What the suppression scan had the grammar parse for comments (`CommentParse`): the files it
+  // parsed, those of them parsed only around their markers, the bytes parsed, and the size of
+  // those files.
+  std::atomic<std::uint64_t> comment_files{0};
+  std::atomic<std::uint64_t> comment_region_files{0};
+  std::atomic<std::uint64_t> comment_bytes_parsed{0};
+  std::atomic<std::uint64_t> comment_file_bytes{0};
 };
 
 struct LintEngine {

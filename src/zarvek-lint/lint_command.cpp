@@ -123,6 +123,18 @@ ScanCounts engine_scan_counts(const zarvek_core::LintEngine& engine) {
                     .bytes_passed = read(counters.bytes_past_prefilter)};
 }
 
+// What the suppression scan parsed for comments, read once the linting has ended; nothing is
+// counted when timing is off.
+CommentParseCounts engine_comment_parse_counts(const zarvek_core::LintEngine& engine) {
+  if (!engine.timings) return {};
+  const zarvek_core::TimingCounters& counters = *engine.timings;
+  const auto read = [](const std::atomic<std::uint64_t>& counter) { return counter.load(std::memory_order_relaxed); };
+  return CommentParseCounts{.files = read(counters.comment_files),
+                            .region_files = read(counters.comment_region_files),
+                            .bytes_parsed = read(counters.comment_bytes_parsed),
+                            .file_bytes = read(counters.comment_file_bytes)};
+}
+
 int exit_code(const LintArgs& args, const std::vector<Diagnostic>& findings, const std::vector<RunIssue>& issues) {
   if (!issues.empty()) return 2;
   if (args.exit_zero) return 0;
@@ -173,7 +185,10 @@ std::expected<int, platform::ChainedError> run_lint(const LintArgs& args) {
   } else {
     linted = lint_walking(args, session, base, targets);
   }
-  if (args.timings) print_scan_counters(engine_scan_counts(session.engine));
+  if (args.timings) {
+    print_scan_counters(engine_scan_counts(session.engine));
+    print_comment_parse(engine_comment_parse_counts(session.engine));
+  }
 
   std::stable_sort(linted.read_issues.begin(), linted.read_issues.end(),
                    [](const ReadIssue& a, const ReadIssue& b) { return a.path < b.path; });

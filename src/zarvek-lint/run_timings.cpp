@@ -26,6 +26,11 @@ std::vector<std::string> scan_counters_lines(const ScanCounts& counts) {
                       megabytes(counts.bytes_passed), counts.subtree_skipping)};
 }
 
+std::string comment_parse_line(const CommentParseCounts& counts) {
+  return fmt::format("[timing] suppression comments: {} files parsed, {} by regions, parsed {:.1f} of {:.1f} MB",
+                     counts.files, counts.region_files, megabytes(counts.bytes_parsed), megabytes(counts.file_bytes));
+}
+
 std::string cache_counts_line(std::uint64_t hits, std::uint64_t misses) {
   return fmt::format("[timing] cache: {} hits, {} misses", hits, misses);
 }
@@ -58,6 +63,8 @@ std::string run_total_line(std::chrono::nanoseconds elapsed, std::uint64_t files
 }
 
 void print_scan_counters(const ScanCounts& counts) { zarvek_project::print_lines(scan_counters_lines(counts)); }
+
+void print_comment_parse(const CommentParseCounts& counts) { zarvek_project::print_line(comment_parse_line(counts)); }
 
 void print_cache_counts(std::uint64_t hits, std::uint64_t misses) {
   zarvek_project::print_line(cache_counts_line(hits, misses));

@@ -1,7 +1,7 @@
 // The `--timings` lines of a lint run on standard error, each beginning with "[timing] ":
-// what the prefilter and the partial parses saved, how the result cache answered, each
-// extension's start, lint and shutdown times, the time of each rule, and the run's total.
-// Called on the main thread after the work they measure; never fail.
+// what the prefilter and the partial parses saved, what the suppression scan parsed, how the result cache answered,
+// each extension's start, lint and shutdown times, the time of each rule, and the run's total. Called on the main
+// thread after the work they measure; never fail.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,14 @@ struct ScanCounts {
   std::uint64_t bytes_passed = 0;  // bytes of the files that passed the prefilter
 };
 
+// What the suppression scan had the grammar parse for comments, read once after the linting.
+struct CommentParseCounts {
+  std::uint64_t files = 0;         // files parsed for their comments
+  std::uint64_t region_files = 0;  // of them, parsed only around their markers
+  std::uint64_t bytes_parsed = 0;
+  std::uint64_t file_bytes = 0;  // the size of those files
+};
+
 // The three phases of one extension run; a phase that did not happen is zero.
 struct ExtensionTimes {
   std::chrono::nanoseconds start{0};     // spawn and "initialize"
@@ -35,6 +43,7 @@ struct ExtensionTimes {
 
 // The lines, each without its line feed.
 std::vector<std::string> scan_counters_lines(const ScanCounts& counts);
+std::string comment_parse_line(const CommentParseCounts& counts);
 std::string cache_counts_line(std::uint64_t hits, std::uint64_t misses);
 std::string extension_timings_line(std::string_view name, const ExtensionTimes& times);
 // The header, then one row per timing: by time, largest first, equal times by name.
@@ -43,6 +52,7 @@ std::string run_total_line(std::chrono::nanoseconds elapsed, std::uint64_t files
 
 // Each writes its lines to standard error.
 void print_scan_counters(const ScanCounts& counts);
+void print_comment_parse(const CommentParseCounts& counts);
 void print_cache_counts(std::uint64_t hits, std::uint64_t misses);
 void print_extension_timings(std::string_view name, const ExtensionTimes& times);
 void print_rule_timings(std::vector<zarvek_core::RuleTiming> timings);

@@ -298,7 +298,7 @@ std::optional<std::size_t> RegularExpressionEnds::end_of(std::size_t slash) {
   std::size_t j = slash + 1;
   bool in_class = false;
   while (j < text_.size() && text_[j] != '\n') {
-    if (!failed_.empty() && (failed_[j] & (in_class ? 2 : 1)) != 0) break;
+    if ((failed_at(j) & (in_class ? 2 : 1)) != 0) break;
     trail_.push_back(j * 2 + (in_class ? 1 : 0));
     const char c = text_[j];
     if (c == '\\') {
@@ -316,11 +316,21 @@ std::optional<std::size_t> RegularExpressionEnds::end_of(std::size_t slash) {
       ++j;
     }
   }
-  if (!trail_.empty()) {
-    if (failed_.empty()) failed_.assign(text_.size(), 0);
-    for (const std::size_t state : trail_) failed_[state / 2] |= static_cast<std::uint8_t>(state % 2 == 0 ? 1 : 2);
-  }
+  for (const std::size_t state : trail_) mark_failed(state / 2, state % 2 == 0 ? 1 : 2);
   return std::nullopt;
+}
+
+std::uint8_t RegularExpressionEnds::failed_at(std::size_t offset) const {
+  const std::size_t page = offset >> kPageBits;
+  if (page >= failed_pages_.size() || !failed_pages_[page]) return 0;
+  return failed_pages_[page][offset & ((std::size_t{1} << kPageBits) - 1)];
+}
+
+void RegularExpressionEnds::mark_failed(std::size_t offset, std::uint8_t bits) {
+  const std::size_t page = offset >> kPageBits;
+  if (page >= failed_pages_.size()) failed_pages_.resize((text_.size() >> kPageBits) + 1);
+  if (!failed_pages_[page]) failed_pages_[page] = std::make_unique<std::uint8_t[]>(std::size_t{1} << kPageBits);
+  failed_pages_[page][offset & ((std::size_t{1} << kPageBits) - 1)] |= bits;
 }
 
 bool slash_readings_agree(std::string_view text, std::size_t slash, std::size_t end, JsDialect dialect) {

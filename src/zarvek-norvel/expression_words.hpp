@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -112,9 +113,16 @@ class RegularExpressionEnds {
   std::optional<std::size_t> end_of(std::size_t slash);
 
  private:
+  // What the failed walks passed, per offset: bit 1 reached outside a class, bit 2 inside one.
+  // Kept in pages of offsets, each made when a walk fails in it, so that a large text whose walks
+  // fail on some lines pays for the pages of those lines, not for a byte of every offset.
+  static constexpr std::size_t kPageBits = 12;
+  std::uint8_t failed_at(std::size_t offset) const;
+  void mark_failed(std::size_t offset, std::uint8_t bits);
+
   std::string_view text_;
-  std::vector<std::uint8_t> failed_;  // per offset: bit 1 reached outside a class, bit 2 inside one
-  std::vector<std::size_t> trail_;    // offset * 2 + in-class of the current walk
+  std::vector<std::unique_ptr<std::uint8_t[]>> failed_pages_;
+  std::vector<std::size_t> trail_;  // offset * 2 + in-class of the current walk
 };
 
 // Whether the two readings of the "/" at `slash`, whose regular expression would end at `end`,

@@ -97,6 +97,7 @@ class JsScanner {
         jsx_(dialect != JsDialect::TypeScript),
         dialect_(dialect) {
     starts_.push_back(StatementStart{start, start_row, std::nullopt});
+    widest_.emplace_back();
     if (start == 0 && text.starts_with("#!")) mode_ = Mode::HashBang;
   }
 
@@ -133,6 +134,7 @@ class JsScanner {
       bodies_.push_back(finished_body());
       for (std::size_t i = 0; i < scan.regions.size(); ++i) scan.regions[i].body = bodies_[i];
     }
+    if (!recording_) scan.widest_blocks = std::move(widest_);
     return scan;
   }
 
@@ -206,6 +208,7 @@ class JsScanner {
     if (opens && pos_ > start_ && !after_decorator_) {
       bodies_.push_back(finished_body());
       starts_.push_back(StatementStart{pos_, row_, std::nullopt});
+      widest_.emplace_back();
       block_closed_ = false;
       kind_known_ = false;
     }
@@ -235,6 +238,7 @@ class JsScanner {
   void nested_line_start() {
     if (nested_statement_starts(start_, seen_, in_switch_)) {
       starts_.push_back(StatementStart{pos_, row_, std::nullopt});
+      widest_.emplace_back();
     }
   }
 
@@ -287,7 +291,27 @@ class JsScanner {
     in_switch_blocks_[index] = in_switch;
   }
 
+  // Where the first line of the block whose "{" is at the current position starts: after the line
+  // feed that ends the "{" line, when only spaces, tabs and a carriage return follow the "{".
+  std::size_t first_line_of_block() const {
+    std::size_t after = pos_ + 1;
+    while (after < end_ && (text_[after] == ' ' || text_[after] == '\t' || text_[after] == '\r')) ++after;
+    return after < end_ && text_[after] == '\n' ? after + 1 : JsBlocks::kNone;
+  }
+
+  // Where the line of the "}" at the current position starts, when only spaces and tabs precede
+  // the "}" there and that line lies after `first_line` (the block's first line, or kNone).
+  std::size_t last_line_of_block(std::size_t open, std::size_t first_line) const {
+    std::size_t line = pos_;
+    while (line > open && (text_[line - 1] == ' ' || text_[line - 1] == '\t')) --line;
+    const bool own_line = first_line != JsBlocks::kNone && line > first_line && text_[line - 1] == '\n';
+    return own_line ? line : JsBlocks::kNone;
+  }
+
   void record_open(bool is_block) {
+    if (tracks_widest_block()) {
+      open_blocks_.push_back(OpenBlock{pos_, is_block ? first_line_of_block() : JsBlocks::kNone, row_ + 1});
+    }
     if (!recording_) return;
     std::size_t block = innermost_block();
     if (is_block) {
@@ -295,12 +319,8 @@ class JsScanner {
       JsBlocks::Block opened;
       opened.open = pos_;
       opened.parent = block;
-      std::size_t after = pos_ + 1;
-      while (after < end_ && (text_[after] == ' ' || text_[after] == '\t' || text_[after] == '\r')) ++after;
-      if (after < end_ && text_[after] == '\n') {
-        opened.first_line = after + 1;
-        opened.first_row = row_ + 1;
-      }
+      opened.first_line = first_line_of_block();
+      if (opened.first_line != JsBlocks::kNone) opened.first_row = row_ + 1;
       block = blocks.size();
       blocks.push_back(opened);
       in_switch_blocks_.push_back(false);
@@ -308,20 +328,34 @@ class JsScanner {
     brackets_.push_back(Bracket{block, is_block});
   }
 
+  // The bracket at the current position closes the last one opened; a block's "}" is measured.
+  void close_widest_candidate() {
+    if (open_blocks_.empty()) return;
+    const OpenBlock opened = open_blocks_.back();
+    open_blocks_.pop_back();
+    const std::size_t last_line = last_line_of_block(opened.open, opened.first_line);
+    if (last_line == JsBlocks::kNone) return;
+    std::optional<BlockLines>& widest = widest_.back();
+    if (!widest || last_line - opened.first_line > widest->last_line - widest->first_line) {
+      widest = BlockLines{opened.first_line, opened.first_row, last_line, row_};
+    }
+  }
+
   void record_close(char byte) {
+    if (tracks_widest_block()) close_widest_candidate();
     if (!recording_ || brackets_.empty()) return;
     const Bracket closed = brackets_.back();
     brackets_.pop_back();
     if (!closed.is_block || byte != '}') return;
     JsBlocks::Block& block = (*recording_->blocks)[closed.block];
     block.close = pos_;
-    std::size_t line = pos_;
-    while (line > block.open && (text_[line - 1] == ' ' || text_[line - 1] == '\t')) --line;
-    if (block.first_line != JsBlocks::kNone && line > block.first_line && text_[line - 1] == '\n') {
-      block.last_line = line;
-      block.last_row = row_;
-    }
+    block.last_line = last_line_of_block(block.open, block.first_line);
+    if (block.last_line != JsBlocks::kNone) block.last_row = row_;
   }
+
+  // A scan finds the widest block of each region as it goes: a "{" is pushed where it opens, and
+  // its lines are measured where its "}" closes it. A pass that records blocks has them all.
+  bool tracks_widest_block() const { return !recording_; }
 
   // The keyword, if it is one, that the current position follows.
   std::string_view word_at_last() const { return seen_ ? keyword_ending_at(text_, last_) : std::string_view{}; }
@@ -740,6 +774,15 @@ class JsScanner {
   bool unfollowed_jsx_ = false;    // JSX that the scanner cannot read as the grammar does
   std::vector<StatementStart> starts_;
   std::vector<Body> bodies_;
+  // The brackets open in code and substitutions (kNone as the first line of all but a block's
+  // "{" that ends its line), and per statement start its widest block; not when recording.
+  struct OpenBlock {
+    std::size_t open;
+    std::size_t first_line;
+    std::size_t first_row;
+  };
+  std::vector<OpenBlock> open_blocks_;
+  std::vector<std::optional<BlockLines>> widest_;
 
   // Recording the blocks of the range (`record_blocks`).
   struct Recording {
@@ -765,6 +808,11 @@ RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_
   range_end = std::min(range_end, text.size());
   if (range_start >= range_end) return empty_range_scan(range_start, range_end, start_row);
   return JsScanner(text, range_start, range_end, start_row, nested, dialect).run();
+}
+
+bool begins_with_statement_word(std::string_view text, std::size_t position) {
+  const std::optional<std::string_view> word = line_word(text.substr(std::min(position, text.size())));
+  return word && word_in(*word, kStatementWords);
 }
 
 JsBlocks::JsBlocks(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,

@@ -76,6 +76,13 @@ namespace zarvek_norvel {
 RegionScan js_regions(std::string_view text, std::size_t range_start, std::size_t range_end, std::size_t start_row,
                       bool nested, JsDialect dialect);
 
+// Whether the line at `position` begins with a word at which a top-level scan opens a statement
+// after one that ended (a declaration word or a decorator). No statement goes on with such a
+// word, so whatever statement ends before it, the grammar reads the same from there on. A
+// region of a top-level scan that begins otherwise follows a declaration that it cannot be read
+// apart from.
+bool begins_with_statement_word(std::string_view text, std::size_t position);
+
 // The blocks of a range, read in one pass of the same scanner, so that narrowing into blocks
 // within blocks never scans a level again: every "{" of code with its "}", the block around it,
 // and, for a block whose "{" ends its line and whose "}" begins its own, the statements of the

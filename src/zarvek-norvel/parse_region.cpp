@@ -22,7 +22,7 @@ std::optional<std::string_view> leading_word(std::string_view text) {
 }
 
 RegionScan empty_range_scan(std::size_t start, std::size_t end, std::size_t row) {
-  return RegionScan{{ParseRegion{start, std::max(start, end), row, row, std::nullopt, std::nullopt}}, false};
+  return RegionScan{{ParseRegion{start, std::max(start, end), row, row, std::nullopt, std::nullopt}}, false, {}};
 }
 
 std::vector<ParseRegion> regions_from_starts(std::span<const StatementStart> starts, std::size_t range_end,

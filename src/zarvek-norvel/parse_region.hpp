@@ -28,11 +28,26 @@ struct ParseRegion {
   friend bool operator==(const ParseRegion&, const ParseRegion&) = default;
 };
 
+// The lines of a block whose "{" ends its line and whose "}" begins its own: from the start of
+// the line after the "{" to the start of the line of the "}", with their rows.
+struct BlockLines {
+  std::size_t first_line = 0;
+  std::size_t first_row = 0;
+  std::size_t last_line = 0;
+  std::size_t last_row = 0;
+
+  friend bool operator==(const BlockLines&, const BlockLines&) = default;
+};
+
 // The regions tile the scanned range in order, without gaps or overlaps. The regions of a
 // suspect scan are not to be used: the scanner met text it cannot cut reliably.
 struct RegionScan {
   std::vector<ParseRegion> regions;
   bool suspect = false;
+  // JavaScript family, scans of a range that is not empty: per region, of the blocks in it that
+  // have such lines, the one whose lines span the most bytes (the first of them on a tie); empty
+  // for other scans.
+  std::vector<std::optional<BlockLines>> widest_blocks;
 };
 
 struct StatementStart {

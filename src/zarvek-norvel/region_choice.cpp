@@ -86,6 +86,47 @@ void narrow_js(const JsBlocks& blocks, const ParseRegion& region, std::span<cons
   out.push_back(region);
 }
 
+// The widest block of region `index` of a scan, when it measured one.
+std::optional<BlockLines> widest_block_of(const RegionScan& scan, std::size_t index) {
+  return index < scan.widest_blocks.size() ? scan.widest_blocks[index] : std::nullopt;
+}
+
+// The bytes that the nested scans of narrowing one kept region for comments read, over all its
+// levels, are at most this many a byte of the region: blocks nested deep, each holding a hit,
+// would otherwise have each level read again what the level above read. The wrappers of real
+// bundles nest a few blocks that each hold nearly all of the one around them, which this leaves
+// room for. Past it, the region being narrowed stays whole. Counted, never timed.
+constexpr std::size_t kCommentScanBytesPerByte = 8;
+
+// Narrows `region` for the comments at `hits` into its widest block `widest` (as the scan that
+// cut the region measured it): the lines before and after the block, which hold the hits outside
+// it, and the statements of the block that hold hits, each narrowed the same way in turn. The
+// statements are those of a nested scan of the block's lines, which measures their widest blocks
+// as it goes; the bytes that those scans read are taken from `bytes_left`.
+void narrow_for_comments(std::string_view text, JsDialect dialect, const ParseRegion& region,
+                         const std::optional<BlockLines>& widest, std::span<const std::size_t> hits,
+                         std::vector<ParseRegion>& out, std::size_t level, std::size_t& bytes_left) {
+  if (!widest || level >= kMostNarrowingLevels) return out.push_back(region);
+  const ParseRegion header{region.start,      widest->first_line, region.start_row,
+                           widest->first_row, std::nullopt,       std::nullopt};
+  const ParseRegion footer{widest->last_line, region.end, widest->last_row, region.end_row, std::nullopt, std::nullopt};
+  const std::span<const std::size_t> inside = hits_within(hits, widest->first_line, widest->last_line);
+  if (inside.empty()) {
+    out.push_back(header);
+    return out.push_back(footer);
+  }
+  if (!take_steps(bytes_left, widest->last_line - widest->first_line)) return out.push_back(region);
+  const RegionScan inner = js_regions(text, widest->first_line, widest->last_line, widest->first_row, true, dialect);
+  const auto holding = regions_holding(inner.regions, inside);
+  if (inner.suspect || !holding) return out.push_back(region);
+  out.push_back(header);
+  for (const std::size_t index : *holding) {
+    narrow_for_comments(text, dialect, inner.regions[index], widest_block_of(inner, index), inside, out, level + 1,
+                        bytes_left);
+  }
+  out.push_back(footer);
+}
+
 // A definition's body: its first statement (the header), then the statements that hold hits,
 // each a definition narrowed the same way in turn.
 void narrow_python(const PythonLines& lines, const ParseRegion& region, std::span<const std::size_t> hits,
@@ -126,45 +167,83 @@ void narrow_kept_region(std::string_view text, SupportLang lang, const ParseRegi
   out.push_back(region);
 }
 
-}  // namespace
+// The top-level regions of the text, or none when the text is to be parsed whole: the grammars
+// end a string or a comment at a NUL byte, as at the end of the text, and read on from there as
+// they can, where the scanners read on in the string, so a text that holds one is parsed whole.
+// It is rare, and finding none costs a fraction of a scan.
+std::optional<RegionScan> top_level_regions(std::string_view text, SupportLang lang) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false, js_dialect(lang))
+                                       : python_regions(text, 0, text.size(), 0, 0);
+  if (scan.suspect) return std::nullopt;
+  return scan;
+}
 
-bool has_regions(SupportLang lang) { return is_js_family(lang) || lang == SupportLang::Python; }
-
-RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits,
-                            bool narrowing_allowed) {
-  RegionChoice choice;
-  // The grammars end a string or a comment at a NUL byte, as at the end of the text, and read on
-  // from there as they can, where the scanners read on in the string: a text that holds one is
-  // parsed whole. It is rare, and finding none costs a fraction of a scan.
-  if (text.find('\0') != std::string_view::npos) {
-    choice.outcome = RegionChoice::Outcome::Suspect;
-    return choice;
-  }
-  const RegionScan scan = is_js_family(lang) ? js_regions(text, 0, text.size(), 0, false, js_dialect(lang))
-                                             : python_regions(text, 0, text.size(), 0, 0);
-  if (scan.suspect) {
-    choice.outcome = RegionChoice::Outcome::Suspect;
-    return choice;
-  }
-  std::vector<ParseRegion> kept;
+// The indices of the regions (in text order) that hold one of `hits` (ascending), each once.
+std::vector<std::size_t> regions_with_hits(std::span<const ParseRegion> regions, std::span<const std::size_t> hits) {
+  std::vector<std::size_t> kept;
   std::size_t cursor = 0;
   for (const std::size_t hit : hits) {
-    while (cursor < scan.regions.size() && scan.regions[cursor].end <= hit) ++cursor;
-    if (cursor == scan.regions.size()) break;
-    if (kept.empty() || kept.back().start != scan.regions[cursor].start) kept.push_back(scan.regions[cursor]);
+    while (cursor < regions.size() && regions[cursor].end <= hit) ++cursor;
+    if (cursor == regions.size()) break;
+    if (kept.empty() || kept.back() != cursor) kept.push_back(cursor);
   }
-  std::vector<ParseRegion> narrowed;
-  if (narrowing_allowed) {
-    for (const ParseRegion& region : kept) narrow_kept_region(text, lang, region, hits, narrowed);
-  } else {
-    narrowed = std::move(kept);
-  }
+  return kept;
+}
+
+// The choice of `narrowed`, merged where they touch: too large when they cover more than 80 % of
+// the text.
+RegionChoice finish_choice(std::string_view text, std::span<const ParseRegion> narrowed) {
+  RegionChoice choice;
   choice.regions = merge_touching_regions(narrowed);
   if (choice.regions.empty()) return choice;
   for (const ParseRegion& region : choice.regions) choice.total += region.end - region.start;
   choice.outcome = 5 * choice.total > 4 * text.size() ? RegionChoice::Outcome::TooLarge
                                                       : RegionChoice::Outcome::Regions;
   return choice;
+}
+
+RegionChoice suspect_choice() { return RegionChoice{RegionChoice::Outcome::Suspect, {}, 0}; }
+
+}  // namespace
+
+bool has_regions(SupportLang lang) { return is_js_family(lang) || lang == SupportLang::Python; }
+
+RegionChoice choose_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits,
+                            bool narrowing_allowed) {
+  const std::optional<RegionScan> scan = top_level_regions(text, lang);
+  if (!scan) return suspect_choice();
+  std::vector<ParseRegion> narrowed;
+  for (const std::size_t index : regions_with_hits(scan->regions, hits)) {
+    if (narrowing_allowed) {
+      narrow_kept_region(text, lang, scan->regions[index], hits, narrowed);
+    } else {
+      narrowed.push_back(scan->regions[index]);
+    }
+  }
+  return finish_choice(text, narrowed);
+}
+
+RegionChoice choose_comment_regions(std::string_view text, SupportLang lang, std::span<const std::size_t> hits) {
+  if (!is_js_family(lang)) return suspect_choice();
+  const std::optional<RegionScan> scan = top_level_regions(text, lang);
+  if (!scan) return suspect_choice();
+  const std::vector<ParseRegion>& regions = scan->regions;
+  std::vector<bool> kept(regions.size(), false);
+  for (const std::size_t index : regions_with_hits(regions, hits)) kept[index] = true;
+  // A statement that a declaration's end let begin with anything (a "(", a "/", a "<"...) is
+  // parsed after that declaration, as in the text: after another statement that ends in an
+  // expression the grammar could read it as going on with that expression.
+  for (std::size_t i = regions.size(); i-- > 1;) {
+    if (kept[i] && !begins_with_statement_word(text, regions[i].start)) kept[i - 1] = true;
+  }
+  std::vector<ParseRegion> narrowed;
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    if (!kept[i]) continue;
+    std::size_t bytes_left = kCommentScanBytesPerByte * (regions[i].end - regions[i].start);
+    narrow_for_comments(text, js_dialect(lang), regions[i], widest_block_of(*scan, i), hits, narrowed, 0, bytes_left);
+  }
+  return finish_choice(text, narrowed);
 }
 
 std::vector<TSRange> included_ranges(std::string_view text, std::span<const ParseRegion> regions) {

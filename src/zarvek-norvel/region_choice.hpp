@@ -2,7 +2,8 @@
 // statements that hold hits, each narrowed to the inner statements of its block that hold hits
 // when that is allowed, merged where they touch, and given up (the file is parsed whole) when the
 // text holds a NUL byte, the scan is suspect, nothing is left, or the regions cover more than
-// 80 % of the text.
+// 80 % of the text. The hits are where matches may start, or, for the comments of a
+// JavaScript-family file, where the comments that are wanted lie.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,17 @@ bool has_regions(norvel_language::SupportLang lang);
 // `hits` ascending and distinct; `lang` one with a region scanner.
 RegionChoice choose_regions(std::string_view text, norvel_language::SupportLang lang, std::span<const std::size_t> hits,
                             bool narrowing_allowed);
+
+// Which regions of a JavaScript-family text a parse for the comments at `hits` (ascending and
+// distinct) covers, so that the grammar reads them there as in the whole text: the top-level
+// statements that hold hits, each with the statement before it when it does not begin with a
+// declaration word (it follows a declaration, which may not be left out); each narrowed into its
+// widest block, keeping the lines before and after the block and the block's statements that
+// hold hits, each narrowed the same way in turn. A comment never crosses the end of a statement,
+// so each comment at a hit lies whole in one region. Given up as `choose_regions` gives up;
+// `Suspect` for a language without the statement scanner of the JavaScript family.
+RegionChoice choose_comment_regions(std::string_view text, norvel_language::SupportLang lang,
+                                    std::span<const std::size_t> hits);
 
 // The parser's included ranges of the regions: rows from the regions, column 0 except at the
 // end of the text.

@@ -63,6 +63,8 @@ TEST(RunTimings, OtherLines) {
       {"a run over no files", written(scan_counters_lines({})),
        "[timing] prefilter: parsed 0 files, skipped 0\n"
        "[timing] regions: 0 files, 0 fallbacks, 0 suspect, parsed 0.0 of 0.0 MB; 0 files matched skipping subtrees\n"},
+      {"suppression comments", written(comment_parse_line({3, 2, 1'250'000, 9'100'000})),
+       "[timing] suppression comments: 3 files parsed, 2 by regions, parsed 1.2 of 9.1 MB\n"},
       {"cache", written(cache_counts_line(12, 0)), "[timing] cache: 12 hits, 0 misses\n"},
       {"an extension that ran", written(extension_timings_line("node ext.js", {1500us, 2s + 250ms, 999'999ns})),
        "[timing] extension `node ext.js`: start 1.50 ms, lint 2250.00 ms, shutdown 1.00 ms, total 2252.50 ms\n"},

@@ -191,6 +191,70 @@ TEST(ChooseRegions, Table) {
   }
 }
 
+// The regions that the comments at the hits are read from.
+TEST(ChooseCommentRegions, Table) {
+  const std::string padding = "let p1 = 1;\nlet p2 = 2;\nlet p3 = 3;\nlet p4 = 4;\nlet p5 = 5;\nlet p6 = 6;\n";
+  const std::string body = "  a();\n  b();\n  c();\n  d();\n  e();\n  f();\n  g();\n";
+  struct Case {
+    std::string what;
+    SupportLang lang;
+    std::string text;
+    RegionChoice::Outcome outcome;
+    std::vector<std::string> regions;
+  };
+  const std::vector<Case> cases = {
+      {"a hit after a bundle's end: the lines before and after its body",
+       SupportLang::JavaScript,
+       "var lib = {}; ((module) => {\n" + body + "})(lib);\n// @\n",
+       RegionChoice::Outcome::Regions,
+       {"var lib = {}; ((module) => {\n", "})(lib);\n// @\n"}},
+      {"hits in a header and in a body",
+       SupportLang::JavaScript,
+       padding + "function f(a = /*@*/ 1) {\n" + body + "  h(/*@*/);\n" + body + "}\n" + padding,
+       RegionChoice::Outcome::Regions,
+       {"function f(a = /*@*/ 1) {\n", "  h(/*@*/);\n", "}\n"}},
+      {"narrowed block by block",
+       SupportLang::JavaScript,
+       padding + "function f() {\n" + body + "  if (x) {\n" + body + "    c(/*@*/);\n" + body + "  }\n}\n" + padding,
+       RegionChoice::Outcome::Regions,
+       {"function f() {\n", "  if (x) {\n", "    c(/*@*/);\n", "  }\n}\n"}},
+      {"the widest block of the statement",
+       SupportLang::JavaScript,
+       padding + "let x = [{\n  a: 1,\n}, function () {\n" + body + "}]; // @\n" + padding,
+       RegionChoice::Outcome::Regions,
+       {"let x = [{\n  a: 1,\n}, function () {\n", "}]; // @\n"}},
+      // after an expression that ends in "}", the grammar would read the "(" as a call
+      {"a statement that a declaration's end lets begin with anything comes after the declaration",
+       SupportLang::JavaScript,
+       "x = {} // @\n" + padding + "function k() {\n" + body + "};\n(k)(/*@*/);\n" + padding,
+       RegionChoice::Outcome::Regions,
+       {"x = {} // @\n", "function k() {\n", "};\n(k)(/*@*/);\n"}},
+      {"over 80 %",
+       SupportLang::JavaScript,
+       "let x = @1 + 2 + 3 + 4 + 5 + 6;\nlet y;\n",
+       RegionChoice::Outcome::TooLarge,
+       {"let x = @1 + 2 + 3 + 4 + 5 + 6;\n"}},
+      {"no hit", SupportLang::JavaScript, padding, RegionChoice::Outcome::NoRegion, {}},
+      {"suspect", SupportLang::JavaScript, "}\nlet x = @1;\n", RegionChoice::Outcome::Suspect, {}},
+      {"python has no such regions",
+       SupportLang::Python,
+       "x = 1\ny = @2\nz = 3\nw = 4\nv = 5\nu = 6\n",
+       RegionChoice::Outcome::Suspect,
+       {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::size_t> hits = hits_at_markers(c.text);
+    const RegionChoice choice = zarvek_norvel::choose_comment_regions(c.text, c.lang, hits);
+    EXPECT_EQ(choice.outcome, c.outcome) << c.what;
+    EXPECT_EQ(texts_of(c.text, choice.regions), c.regions) << c.what;
+    if (c.outcome != RegionChoice::Outcome::Regions) continue;
+    const auto parsed = zarvek_norvel::parse_source(c.lang, *platform::Utf8View::validate(c.text),
+                                                    zarvek_norvel::included_ranges(c.text, choice.regions));
+    ASSERT_TRUE(parsed) << c.what;
+    EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(parsed->root.tree()))) << c.what;
+  }
+}
+
 // Sixty functions nested in each other, each with a statement before and after the next: the
 // regions are the lines that open and close each function and the hit's statement, and the
 // region parse finds the call inside all sixty.

@@ -540,49 +540,57 @@ TEST(JsRegions, EnclosingBlockOfHits) {
 // Random texts made of code the scanner cares about: for a text whose top-level scan it can
 // follow, the statements that the block map gives for every block with lines are those of a
 // nested scan of the block's lines, which it can follow too.
-TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
+// Pieces of code put together at random, each closed by the one that closes what it opens:
+// blocks of every kind within each other, statements, labels, and brackets in comments,
+// strings, regular expressions, templates and JSX.
+std::string nested_blocks_text(std::mt19937& random) {
   // a piece of code, and the one that closes what it opens
-  const std::vector<std::pair<std::string, std::string>> pieces = {{"{\n", "}\n"},
-                                                                   {"if (x) {\n", "} else {\n"},
-                                                                   {"f(() => {\n", "});\n"},
-                                                                   {"`${ {\n", "}}`;\n"},
-                                                                   {"x = {\n", "};\n"},
-                                                                   {"class C {\n", "}\n"},
-                                                                   {"m() {\n", "  }\n"},
-                                                                   {"switch (v) {\n", "}\n"},
-                                                                   {"  a();\n", ""},
-                                                                   {"b;", ""},
-                                                                   {"case 1:\n", ""},
-                                                                   {"default:\n", ""},
-                                                                   {"// }\r{\n", "}\n"},
-                                                                   {"/* { */", ""},
-                                                                   {"'}'", ""},
-                                                                   {"/}/;\n", ""},
-                                                                   {"  #p;\n", ""},
-                                                                   {"let v;\n", ""},
-                                                                   {"\xC2\xA0", ""},
-                                                                   {"else\n", ""},
-                                                                   {"  x = y +\n", ""},
-                                                                   {"  return `a\n${b}`;\n", ""},
-                                                                   {"x = <a b={() => {\n", "}}>;\n</a>;\n"},
-                                                                   {"<p>{\n", "}`</p>;\n"}};
+  static const std::vector<std::pair<std::string, std::string>> pieces = {{"{\n", "}\n"},
+                                                                          {"if (x) {\n", "} else {\n"},
+                                                                          {"f(() => {\n", "});\n"},
+                                                                          {"`${ {\n", "}}`;\n"},
+                                                                          {"x = {\n", "};\n"},
+                                                                          {"class C {\n", "}\n"},
+                                                                          {"m() {\n", "  }\n"},
+                                                                          {"switch (v) {\n", "}\n"},
+                                                                          {"  a();\n", ""},
+                                                                          {"b;", ""},
+                                                                          {"case 1:\n", ""},
+                                                                          {"default:\n", ""},
+                                                                          {"// }\r{\n", "}\n"},
+                                                                          {"/* { */", ""},
+                                                                          {"'}'", ""},
+                                                                          {"/}/;\n", ""},
+                                                                          {"  #p;\n", ""},
+                                                                          {"let v;\n", ""},
+                                                                          {"\xC2\xA0", ""},
+                                                                          {"else\n", ""},
+                                                                          {"  x = y +\n", ""},
+                                                                          {"  return `a\n${b}`;\n", ""},
+                                                                          {"x = <a b={() => {\n", "}}>;\n</a>;\n"},
+                                                                          {"<p>{\n", "}`</p>;\n"}};
+  std::string text;
+  std::vector<std::string> closers;
+  const std::size_t count = random() % 24;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!closers.empty() && random() % 3 == 0) {
+      text += closers.back();
+      closers.pop_back();
+      continue;
+    }
+    const auto& [piece, closer] = pieces[random() % pieces.size()];
+    text += piece;
+    if (!closer.empty()) closers.push_back(closer);
+  }
+  for (; !closers.empty(); closers.pop_back()) text += closers.back();
+  return text;
+}
+
+TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
   std::mt19937 random(2026);
   std::size_t compared = 0;
   for (int round = 0; round < 4000; ++round) {
-    std::string text;
-    std::vector<std::string> closers;
-    const std::size_t count = random() % 24;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!closers.empty() && random() % 3 == 0) {
-        text += closers.back();
-        closers.pop_back();
-        continue;
-      }
-      const auto& [piece, closer] = pieces[random() % pieces.size()];
-      text += piece;
-      if (!closer.empty()) closers.push_back(closer);
-    }
-    for (; !closers.empty(); closers.pop_back()) text += closers.back();
+    const std::string text = nested_blocks_text(random);
     if (js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript).suspect) continue;
     const zarvek_norvel::JsBlocks blocks(text, 0, text.size(), 0, {}, JsDialect::JavaScript);
     for (std::size_t index = 0; index < blocks.size(); ++index) {
@@ -598,6 +606,57 @@ TEST(JsRegions, BlockStatementsAreThoseOfANestedScanOfTheLines) {
     }
   }
   EXPECT_GT(compared, 100u);
+}
+
+// Of the blocks of `blocks` that open within [start, end) and have a first and a last line, the
+// one whose lines span the most bytes, the first of them on a tie.
+std::optional<zarvek_norvel::BlockLines> widest_within(const JsBlocks& blocks, std::size_t start, std::size_t end) {
+  std::optional<zarvek_norvel::BlockLines> widest;
+  for (std::size_t index = 0; index < blocks.size(); ++index) {
+    const JsBlocks::Block& block = blocks.block(index);
+    if (block.open < start || block.open >= end || block.first_line == JsBlocks::kNone ||
+        block.last_line == JsBlocks::kNone) {
+      continue;
+    }
+    if (!widest || block.last_line - block.first_line > widest->last_line - widest->first_line) {
+      widest = zarvek_norvel::BlockLines{block.first_line, block.first_row, block.last_line, block.last_row};
+    }
+  }
+  return widest;
+}
+
+// The widest block of each region that a scan measures as it goes, top-level or nested (over
+// the lines of each block), is the one that the blocks of the text give.
+TEST(JsRegions, TheWidestBlockOfEachRegionIsTheOneTheBlocksGive) {
+  std::mt19937 random(2027);
+  std::size_t compared = 0;
+  std::size_t found = 0;
+  const auto compare = [&](const std::string& text, const RegionScan& scan, const JsBlocks& blocks) {
+    ASSERT_EQ(scan.widest_blocks.size(), scan.regions.size()) << text;
+    for (std::size_t i = 0; i < scan.regions.size(); ++i) {
+      const auto expected = widest_within(blocks, scan.regions[i].start, scan.regions[i].end);
+      EXPECT_EQ(scan.widest_blocks[i], expected) << text;
+      ++compared;
+      found += expected ? 1 : 0;
+    }
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = nested_blocks_text(random) + "let w;\n" + nested_blocks_text(random);
+    const RegionScan scan = js_regions(text, 0, text.size(), 0, false, JsDialect::JavaScript);
+    if (scan.suspect) continue;
+    const JsBlocks blocks(text, 0, text.size(), 0, {}, JsDialect::JavaScript);
+    if (blocks.suspect()) continue;
+    compare(text, scan, blocks);
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+      const JsBlocks::Block& block = blocks.block(index);
+      if (block.first_line == JsBlocks::kNone || block.last_line == JsBlocks::kNone) continue;
+      const RegionScan nested =
+          js_regions(text, block.first_line, block.last_line, block.first_row, true, JsDialect::JavaScript);
+      if (!nested.suspect) compare(text, nested, blocks);
+    }
+  }
+  EXPECT_GT(compared, 3000u);
+  EXPECT_GT(found, 1000u);
 }
 
 TEST(PythonRegions, TopLevelStatements) {

@@ -16,11 +16,6 @@ namespace {
 constexpr std::string_view kIgnoreMarker = "zarvek:";
 constexpr std::string_view kNorvelMarker = "norvel-ignore";
 
-struct Marker {
-  std::string_view text;
-  DirectiveKind kind;
-};
-
 bool is_name_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; }
 
 bool is_verb_byte(char c) {
@@ -173,17 +168,26 @@ std::size_t parse_directive_list(std::string_view comment, std::size_t marker, s
   return reason_follows ? comment.size() : close + 1;
 }
 
+DirectiveMarkers::DirectiveMarkers(bool python, const SuppressionContext& context) {
+  const auto add = [&](std::string_view text, DirectiveKind kind) {
+    markers_[count_] = DirectiveMarker{text, kind};
+    texts_[count_] = text;
+    ++count_;
+  };
+  add(kIgnoreMarker, DirectiveKind::Ignore);
+  if (python) {
+    add("noqa", DirectiveKind::Noqa);
+    add("NOQA", DirectiveKind::Noqa);
+  }
+  if (context.compat_norvel_ignore) add(kNorvelMarker, DirectiveKind::NorvelIgnore);
+}
+
 std::vector<ParsedDirective> directives_of_comment(std::string_view text, ByteRange range, bool python,
                                                    const SuppressionContext& context) {
   const std::string_view comment = text.substr(range.start, range.end - range.start);
-  std::array<Marker, 4> markers{};
-  std::size_t marker_count = 0;
-  markers[marker_count++] = {kIgnoreMarker, DirectiveKind::Ignore};
-  if (python) {
-    markers[marker_count++] = {"noqa", DirectiveKind::Noqa};
-    markers[marker_count++] = {"NOQA", DirectiveKind::Noqa};
-  }
-  if (context.compat_norvel_ignore) markers[marker_count++] = {kNorvelMarker, DirectiveKind::NorvelIgnore};
+  const DirectiveMarkers directive_markers(python, context);
+  const std::span<const DirectiveMarker> markers = directive_markers.all();
+  const std::size_t marker_count = markers.size();
 
   // Each marker's first counting occurrence at or after the position it was last searched
   // from stays its answer while it lies at or after `pos`: no part of the comment is searched

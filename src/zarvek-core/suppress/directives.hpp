@@ -4,9 +4,11 @@
 // "zarvek:" directive. All offsets are byte offsets into the document's text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -63,6 +65,27 @@ struct MalformedDirective {
 };
 
 using ParsedDirective = std::variant<SuppressionDirective, MalformedDirective>;
+
+// A text that begins a directive, and the kind of directive it begins.
+struct DirectiveMarker {
+  std::string_view text;
+  DirectiveKind kind = DirectiveKind::Ignore;
+};
+
+// The markers that begin a directive in a comment: "zarvek:"; "noqa" and "NOQA" in a Python
+// file; "norvel-ignore" when the run honours it. A comment without one holds no directive.
+class DirectiveMarkers {
+ public:
+  DirectiveMarkers(bool python, const SuppressionContext& context);
+  std::span<const DirectiveMarker> all() const { return std::span<const DirectiveMarker>(markers_).first(count_); }
+  // Their texts, for a search of the whole text.
+  std::span<const std::string_view> texts() const { return std::span<const std::string_view>(texts_).first(count_); }
+
+ private:
+  std::array<DirectiveMarker, 4> markers_{};
+  std::array<std::string_view, 4> texts_{};
+  std::size_t count_ = 0;
+};
 
 // The offset of the first byte at or after `from` that is neither a space nor a tab, or the
 // text's length.

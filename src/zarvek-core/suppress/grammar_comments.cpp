@@ -1,12 +1,16 @@
-// The comments of a JavaScript-family file from the grammar's parse of the whole file.
+// The comments of a JavaScript-family file from the grammar's parse around its markers, or of the
+// whole file.
 #include "zarvek-core/suppress/grammar_comments.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "norvel-core/node_iteration.hpp"
 #include "norvel-language/support_lang.hpp"
+#include "zarvek-norvel/region_choice.hpp"
 
 namespace zarvek_core {
 
@@ -51,6 +55,20 @@ std::optional<ByteRange> comment_text(std::string_view kind, std::string_view te
   return std::nullopt;
 }
 
+// Where the markers occur in the text, ascending, each offset once.
+std::vector<std::size_t> marker_offsets(std::string_view text, std::span<const std::string_view> markers) {
+  std::vector<std::size_t> offsets;
+  for (const std::string_view marker : markers) {
+    if (marker.empty()) continue;
+    for (std::size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + 1)) {
+      offsets.push_back(at);
+    }
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  return offsets;
+}
+
 bool holds_line_feed(std::string_view text, std::size_t start, std::size_t end) {
   return std::memchr(text.data() + start, '\n', end - start) != nullptr;
 }
@@ -90,13 +108,71 @@ CommentSpans tree_comment_spans(const zarvek_norvel::ParsedSource& parsed) {
   }
 }
 
-CommentSpans slash_file_comment_spans(std::string_view path, platform::Utf8View text, const KnownParse& known) {
+namespace {
+
+// The comments and templates of the regions (in text order, not touching), from a parse of their
+// texts joined in order, each placed back at its offset in the text. Every region begins at a
+// line start, where its text begins a line of the joined text too, so the grammar reads the
+// joined texts as the regions of the text given as its included ranges; and only the regions are
+// copied for the parse, not the whole text. None when the parse is stopped or not clean, or when
+// a comment or template would run from one region into the next.
+std::optional<CommentSpans> joined_regions_spans(norvel_language::SupportLang language, std::string_view text,
+                                                 std::span<const zarvek_norvel::ParseRegion> regions) {
+  std::string joined;
+  std::vector<std::size_t> joined_starts;  // where each region begins in the joined text
+  for (const zarvek_norvel::ParseRegion& region : regions) {
+    joined_starts.push_back(joined.size());
+    joined.append(text.substr(region.start, region.end - region.start));
+  }
+  const std::optional<platform::Utf8View> view = platform::Utf8View::validate(joined);
+  if (!view) return std::nullopt;
+  const auto parsed = zarvek_norvel::parse_source(language, *view, {});
+  if (!parsed || parsed->root.root().has_error()) return std::nullopt;
+  const CommentSpans read = tree_comment_spans(*parsed);
+  const auto placed = [&](const std::vector<ByteRange>& ranges, std::vector<ByteRange>& out) {
+    for (const ByteRange& range : ranges) {
+      const std::size_t index =
+          static_cast<std::size_t>(std::upper_bound(joined_starts.begin(), joined_starts.end(), range.start) -
+                                   joined_starts.begin()) -
+          1;
+      const zarvek_norvel::ParseRegion& region = regions[index];
+      if (range.end - joined_starts[index] > region.end - region.start) return false;
+      out.push_back(ByteRange{region.start + (range.start - joined_starts[index]),
+                              region.start + (range.end - joined_starts[index])});
+    }
+    return true;
+  };
+  CommentSpans spans;
+  if (!placed(read.comments, spans.comments) || !placed(read.strings, spans.strings)) return std::nullopt;
+  return spans;
+}
+
+}  // namespace
+
+CommentSpans slash_file_comment_spans(std::string_view path, platform::Utf8View text, const KnownParse& known,
+                                      std::span<const std::string_view> markers, CommentParse* parse) {
+  CommentParse local;
+  CommentParse& took = parse != nullptr ? *parse : local;
+  took = CommentParse{};
+  const std::vector<std::size_t> wanted = marker_offsets(text.str(), markers);
+  if (wanted.empty()) return {};
   const auto language = norvel_language::support_lang_from_path(path);
   if (!language || !norvel_language::has_grammar(*language)) return slash_comment_spans(text.str());
-  if (known.tree != nullptr && known.tree->language == *language && known.tree->root.text() == text.str()) {
-    return tree_comment_spans(*known.tree);
+  const bool known_of_text = known.tree != nullptr && known.tree->language == *language &&
+                             known.tree->root.text() == text.str();
+  if (known_of_text && !known.tree->root.root().has_error()) return tree_comment_spans(*known.tree);
+
+  const zarvek_norvel::RegionChoice choice = zarvek_norvel::choose_comment_regions(text.str(), *language, wanted);
+  if (choice.outcome == zarvek_norvel::RegionChoice::Outcome::Regions) {
+    took.bytes += choice.total;
+    if (auto spans = joined_regions_spans(*language, text.str(), choice.regions)) {
+      took.regions = true;
+      return std::move(*spans);
+    }
   }
+  if (known_of_text) return tree_comment_spans(*known.tree);
   if (known.stopped) return slash_comment_spans(text.str());
+  took.bytes += text.size();
   const auto parsed = zarvek_norvel::parse_source(*language, text, {});
   if (!parsed) return slash_comment_spans(text.str());
   return tree_comment_spans(*parsed);

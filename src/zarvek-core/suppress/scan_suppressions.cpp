@@ -201,17 +201,20 @@ std::string join_backquoted(const std::vector<std::string_view>& names) {
 }
 
 void scan_suppressions(const SuppressionContext& context, const Document& document, const RuleRan& rule_ran,
-                       std::vector<Diagnostic>& findings, bool report, const KnownParse& known) {
+                       std::vector<Diagnostic>& findings, bool report, const KnownParse& known,
+                       CommentParse* comment_parse) {
+  if (comment_parse != nullptr) *comment_parse = CommentParse{};
   const std::optional<CommentStyle> style = comment_style_of_path(document.path());
   if (!style) return;
   if (!document.text()) return;
   const std::string_view text = document.text()->str();
   if (!has_suppression_marker(context, text)) return;
 
-  const CommentSpans spans = *style == CommentStyle::Slash
-                                 ? slash_file_comment_spans(document.path(), *document.text(), known)
-                                 : comment_spans(text, *style);
   const bool python = document.path().ends_with(".py") || document.path().ends_with(".pyi");
+  const CommentSpans spans = *style == CommentStyle::Slash
+                                 ? slash_file_comment_spans(document.path(), *document.text(), known,
+                                                            DirectiveMarkers(python, context).texts(), comment_parse)
+                                 : comment_spans(text, *style);
   std::vector<SuppressionDirective> directives;
   std::vector<MalformedDirective> malformed;
   for (const ByteRange& comment : spans.comments) {

@@ -34,9 +34,11 @@ using RuleRan = std::function<RuleRun(std::string_view rule)>;
 // Filters `findings` in place (their order kept) and, with `report`, appends the problems of
 // the file's directives that are not themselves suppressed. In a file of the slash style that
 // holds a marker, the comments are the grammar's (grammar_comments.hpp): `known` hands over
-// what the caller knows of the whole parse, so that a file is not parsed twice.
+// what the caller knows of the whole parse, so that a file is not parsed twice, and what the
+// grammar parsed for them is set in `comment_parse` when it is given.
 void scan_suppressions(const SuppressionContext& context, const Document& document, const RuleRan& rule_ran,
-                       std::vector<Diagnostic>& findings, bool report, const KnownParse& known = {});
+                       std::vector<Diagnostic>& findings, bool report, const KnownParse& known = {},
+                       CommentParse* comment_parse = nullptr);
 
 // Whether a directive suppresses the finding; marks every name through which one does as used.
 // With the line rule off (a file-level finding) only "ignore-file" directives take part;
