@@ -33,8 +33,10 @@ thread_local TSParser* watched_parser = nullptr;
 thread_local std::uint64_t watched_limit = UINT64_MAX;
 // whether the watched parse has run out: the system refused it, and it holds the reserve
 thread_local bool memory_ran_out = false;
-// the requests of watched parses still to come before the one that a test has refused; 0: none
+// the requests of watched parses still to come before the one that a test has refused, 0 for
+// none, and how many are refused from there
 thread_local std::uint64_t refusal_countdown = 0;
+thread_local std::uint64_t refusals_left = 0;
 
 // The allocator behind the counting: the parse allocator, or the C library's where there is
 // none (under AddressSanitizer, which then checks every tree).
@@ -59,14 +61,15 @@ platform::MemoryReserve& reserve() {
 
 platform::MemoryRefusals& refusals() { return platform::MemoryRefusals::process(); }
 
-// Whether the system is to be asked: false for the request that a test refuses, and for every
-// later one.
+// Whether the system is to be asked: false for the requests that a test refuses.
 bool system_asked() {
   if (watch == nullptr || refusal_countdown == 0) return true;
   if (refusal_countdown > 1) {
     --refusal_countdown;
     return true;
   }
+  if (refusals_left == 0) return true;
+  --refusals_left;
   return false;
 }
 
@@ -185,7 +188,10 @@ bool parse_memory_ran_out_on_thread() { return memory_ran_out; }
 
 std::uint64_t parse_reserve_in_use() { return reserve().in_use(); }
 
-void refuse_parse_allocation_for_test(std::uint64_t nth) { refusal_countdown = nth; }
+void refuse_parse_allocation_for_test(std::uint64_t nth, std::uint64_t count) {
+  refusal_countdown = nth;
+  refusals_left = count;
+}
 
 ParseMemoryWatch::ParseMemoryWatch(std::uint64_t size) : turn_(platform::MemoryRefusals::process(), size) {
   if (watch != nullptr) platform::invariant_failure("a parse is already watched on this thread");

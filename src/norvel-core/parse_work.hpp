@@ -96,9 +96,9 @@ bool parse_memory_ran_out_on_thread();
 std::uint64_t parse_reserve_in_use();
 
 // For tests: the `nth` request (counted from 1) that the parse allocator gets within watched
-// parses on the calling thread from now on is refused as by a system out of memory, and so is
-// every later one, until the next call. 0 refuses none.
-void refuse_parse_allocation_for_test(std::uint64_t nth);
+// parses on the calling thread from now on is refused as by a system out of memory, and so are
+// the `count` - 1 after it (every later one by default), until the next call. 0 refuses none.
+void refuse_parse_allocation_for_test(std::uint64_t nth, std::uint64_t count = UINT64_MAX);
 
 // While it lives, the calling thread's allocator watches a parse of `size` bytes (the size ranks
 // it among the parses under way): from before its parser is made, so that what making the parser

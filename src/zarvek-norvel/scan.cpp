@@ -250,15 +250,27 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
   thread_local norvel_config::TreeLinks thread_links;
   NodeScan scan{set, *group, enabled, timing != nullptr ? &local_nanos : nullptr, thread_links, shortfalls, {}};
   const norvel_core::Node root = parsed->root.root();
-  if (skipping) {
-    walk_skipping(root.raw(), hits->offsets, [&](TSNode node) {
-      scan_node(scan, norvel_config::bare_site(norvel_core::Node(root.root_data(), node)));
-    });
-  } else {
-    // The full walk goes through the recorded tree, which relational rules read as well: one
-    // cursor walk per file, and every node's place known to the matchers.
-    thread_links.use_tree(root);
-    for (std::uint32_t i = 0; i < thread_links.size(); ++i) scan_node(scan, thread_links.site(i));
+  try {
+    if (skipping) {
+      walk_skipping(root.raw(), hits->offsets, [&](TSNode node) {
+        scan_node(scan, norvel_config::bare_site(norvel_core::Node(root.root_data(), node)));
+      });
+    } else {
+      // The full walk goes through the recorded tree, which relational rules read as well: one
+      // cursor walk per file, and every node's place known to the matchers.
+      thread_links.use_tree(root);
+      for (std::uint32_t i = 0; i < thread_links.size(); ++i) scan_node(scan, thread_links.site(i));
+    }
+  } catch (const std::bad_alloc&) {
+    // The memory that recording the tree or matching the rules asked for was refused: as where
+    // the parse was, no rule is matched on the file. The thread's recorded tree is dropped whole,
+    // and the tree with it.
+    thread_links.release_beyond(0);
+    if (shortfalls != nullptr) {
+      shortfalls->parse_stopped = norvel_core::ParseError::OutOfMemory;
+      shortfalls->stopped_matches.clear();
+    }
+    return {};
   }
   thread_links.release_beyond(kKeptLinkNodes);
   if (kept != nullptr && whole) kept->whole = std::move(parsed);
