@@ -167,13 +167,12 @@ bool report_progress(TSParseState* state) {
   return counting->over_budget();
 }
 
-// A counted parse on a parser of its own. `previous`: an edited tree of an earlier version of
-// the text, or null.
-std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const norvel_language::LanguageHandle& language,
-                                                    std::span<const TSRange> ranges, const TSTree* previous,
-                                                    ParseMeter& meter) {
-  meter.spent = ParseWork{};
-  if (!fits_a_tree(owned)) return std::unexpected(ParseError::NoTree);
+// The tree of a counted parse on a parser of its own, all of it under the watch of its memory.
+// `previous`: an edited tree of an earlier version of the text, or null.
+std::expected<TSTree*, ParseError> watched_parse(const std::string& owned,
+                                                 const norvel_language::LanguageHandle& language,
+                                                 std::span<const TSRange> ranges, const TSTree* previous,
+                                                 ParseMeter& meter) {
   // The memory of a parse grows with what it parses. Its parser is made, and released, under the
   // watch.
   std::uint64_t parsed = ranges.empty() ? owned.size() : 0;
@@ -210,7 +209,25 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
                                                                               : ParseError::OverBudget);
   }
   if (tree == nullptr) return std::unexpected(ParseError::NoTree);
-  return SyntaxRoot(std::move(owned), tree);
+  return tree;
+}
+
+// A counted parse on a parser of its own. The root that keeps the tree is made once the watch
+// has ended: a refusal there waits as any request outside a parse does, or stops the parse for
+// want of memory.
+std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const norvel_language::LanguageHandle& language,
+                                                    std::span<const TSRange> ranges, const TSTree* previous,
+                                                    ParseMeter& meter) {
+  meter.spent = ParseWork{};
+  if (!fits_a_tree(owned)) return std::unexpected(ParseError::NoTree);
+  const auto tree = watched_parse(owned, language, ranges, previous, meter);
+  if (!tree) return std::unexpected(tree.error());
+  try {
+    return SyntaxRoot(std::move(owned), *tree);
+  } catch (const std::bad_alloc&) {
+    ts_tree_delete(*tree);
+    return std::unexpected(ParseError::OutOfMemory);
+  }
 }
 
 // Compared a block at a time with memcmp, which is many times faster than a byte loop on the
