@@ -39,8 +39,9 @@ endfunction()
 function(zarvek_package name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
-  # a program's entry point belongs to its executable, not to the package library
-  list(FILTER sources EXCLUDE REGEX "/src/${name}/main\\.cpp$")
+  # a program's entry point and its global allocation functions belong to its executable, not to
+  # the package library (a test binary that links the library keeps its own)
+  list(FILTER sources EXCLUDE REGEX "/src/${name}/(main|allocation_functions)\\.cpp$")
   if(NOT sources)
     # a package whose code has not been written yet still takes its place in the graph
     add_library(${name} INTERFACE)

@@ -1,5 +1,5 @@
-// tree-sitter's allocator, counting per thread, and serving a watched parse from the reserve
-// once the system refuses it memory.
+// tree-sitter's allocator, counting per thread, waiting where memory may come back, and serving
+// a watched parse from the reserve once it has run out.
 #include "norvel-core/parse_work.hpp"
 
 #include <malloc.h>
@@ -12,6 +12,7 @@
 
 #include "norvel-language/parser_runtime.h"
 #include "platform/alloc/memory_reserve.hpp"
+#include "platform/alloc/out_of_memory.hpp"
 #include "platform/alloc/parse_allocator.hpp"
 #include "platform/invariant.hpp"
 
@@ -19,20 +20,23 @@ namespace norvel_core {
 
 namespace {
 
-// Room for the rest of the actions under way on every thread whose parse runs out at once, and
-// for the release of what those parses built.
+// Room for the rest of the action under way of the parse that holds it, one at a time, and for
+// the release of what that parse built.
 constexpr std::size_t kReserveBytes = std::size_t{64} << 20;
 
 thread_local std::uint64_t bytes_asked = 0;
-// whether a parse is watched on this thread, with the parser under way (null once it has ended)
-// and the count past which it stops
-thread_local bool watching = false;
+// the turn of the parse watched on this thread among the parses under way (null without one),
+// with the parser under way (null before it is made and once the parse has ended) and the count
+// past which it stops
+thread_local platform::MemoryRefusals::Watch* watch = nullptr;
 thread_local TSParser* watched_parser = nullptr;
 thread_local std::uint64_t watched_limit = UINT64_MAX;
-// whether the system refused the watched parse a request
+// whether the watched parse has run out: the system refused it, and it holds the reserve
 thread_local bool memory_ran_out = false;
-// the requests of watched parses still to come before the one that a test has refused; 0: none
+// the requests of watched parses still to come before the one that a test has refused, 0 for
+// none, and how many are refused from there
 thread_local std::uint64_t refusal_countdown = 0;
+thread_local std::uint64_t refusals_left = 0;
 
 // The allocator behind the counting: the parse allocator, or the C library's where there is
 // none (under AddressSanitizer, which then checks every tree).
@@ -55,32 +59,47 @@ platform::MemoryReserve& reserve() {
   return *region;
 }
 
-// Whether the system is to be asked: false for the request that a test refuses, and for every
-// later one.
+platform::MemoryRefusals& refusals() { return platform::MemoryRefusals::process(); }
+
+// Whether the system is to be asked: false for the requests that a test refuses.
 bool system_asked() {
-  if (!watching || refusal_countdown == 0) return true;
+  if (watch == nullptr || refusal_countdown == 0) return true;
   if (refusal_countdown > 1) {
     --refusal_countdown;
     return true;
   }
+  if (refusals_left == 0) return true;
+  --refusals_left;
   return false;
 }
 
-// A request of `size` bytes that the system refused: within a watched parse, the parse has run
-// out and stops at its next action, and the block comes from the reserve. tree-sitter does not
-// check what its allocator returns, so a request that nothing can serve stops the process here,
-// with the size, instead of in the parser at the next write.
+// After the system refused a request: `ask` asks it again each time memory may have come back,
+// as platform/alloc/memory_refusals.hpp orders the waits. Null once the watched parse has run out
+// (it stops at its next action), whose requests the reserve serves; outside a watched parse, the
+// process ends when no memory can come back.
+template <class Ask>
+void* asked_again(Ask ask) {
+  for (;;) {
+    if (watch != nullptr) {
+      if (memory_ran_out) return nullptr;
+      if (refusals().refused_in_watch(*watch) == platform::MemoryRefusals::Turn::HoldReserve) {
+        if (watched_parser != nullptr) zarvek_parser_check_at_next_operation(watched_parser);
+        memory_ran_out = true;
+        return nullptr;
+      }
+    } else if (!refusals().wait_for_release()) {
+      platform::end_for_lack_of_memory();
+    }
+    if (void* block = ask()) return block;
+  }
+}
+
+// A block of the reserve for a parse that has run out. tree-sitter does not check what its
+// allocator returns, so a request that the reserve cannot serve ends the process here, for want
+// of memory, instead of in the parser at the next write.
 void* from_reserve(std::size_t size, bool zeroed) {
-  void* block = nullptr;
-  if (watching) {
-    if (!memory_ran_out && watched_parser != nullptr) zarvek_parser_check_at_next_operation(watched_parser);
-    memory_ran_out = true;
-    block = reserve().take(size, zeroed);
-  }
-  if (block == nullptr) {
-    platform::invariant_failure("tree-sitter could not allocate " + std::to_string(size) + " bytes");
-  }
-  return block;
+  if (void* block = reserve().take(size, zeroed)) return block;
+  platform::end_for_lack_of_memory();
 }
 
 void count_asked(std::size_t size) {
@@ -90,7 +109,9 @@ void count_asked(std::size_t size) {
 
 // A block of `size` bytes, from the system or else the reserve.
 void* obtain(std::size_t size) {
-  void* block = system_asked() ? underlying().malloc(size) : nullptr;
+  const auto ask = [size] { return system_asked() ? underlying().malloc(size) : nullptr; };
+  void* block = ask();
+  if (block == nullptr && size > 0) block = asked_again(ask);
   if (block == nullptr && size > 0) block = from_reserve(size, false);
   return block;
 }
@@ -107,7 +128,9 @@ void* counted_calloc(std::size_t count, std::size_t size) {
                                 std::to_string(size) + " bytes");
   }
   count_asked(count * size);
-  void* block = system_asked() ? underlying().calloc(count, size) : nullptr;
+  const auto ask = [count, size] { return system_asked() ? underlying().calloc(count, size) : nullptr; };
+  void* block = ask();
+  if (block == nullptr && count * size > 0) block = asked_again(ask);
   if (block == nullptr && count * size > 0) block = from_reserve(count * size, true);
   return block;
 }
@@ -126,10 +149,11 @@ void* counted_realloc(void* block, std::size_t size) {
   count_asked(size);
   if (block == nullptr) return obtain(size);
   if (!reserve().holds(block)) {
-    if (system_asked()) {
-      void* grown = underlying().realloc(block, size);
-      if (grown != nullptr || size == 0) return grown;
-    }
+    const auto ask = [block, size] { return system_asked() ? underlying().realloc(block, size) : nullptr; };
+    void* grown = ask();
+    if (grown != nullptr || size == 0) return grown;
+    grown = asked_again(ask);
+    if (grown != nullptr) return grown;
     void* moved = from_reserve(size, false);
     std::memcpy(moved, block, std::min(underlying().usable_size(block), size));
     underlying().free(block);
@@ -164,14 +188,21 @@ bool parse_memory_ran_out_on_thread() { return memory_ran_out; }
 
 std::uint64_t parse_reserve_in_use() { return reserve().in_use(); }
 
-void refuse_parse_allocation_for_test(std::uint64_t nth) { refusal_countdown = nth; }
+void refuse_parse_allocation_for_test(std::uint64_t nth, std::uint64_t count) {
+  refusal_countdown = nth;
+  refusals_left = count;
+}
 
-ParseMemoryWatch::ParseMemoryWatch(TSParser* parser, std::uint64_t limit) {
-  if (watching) platform::invariant_failure("a parse is already watched on this thread");
-  watching = true;
+ParseMemoryWatch::ParseMemoryWatch(std::uint64_t size) : turn_(platform::MemoryRefusals::process(), size) {
+  if (watch != nullptr) platform::invariant_failure("a parse is already watched on this thread");
+  watch = &turn_;
+  memory_ran_out = false;
+}
+
+void ParseMemoryWatch::watch_parser(TSParser* parser, std::uint64_t limit) {
   watched_parser = parser;
   watched_limit = limit;
-  memory_ran_out = false;
+  if (memory_ran_out) zarvek_parser_check_at_next_operation(parser);
 }
 
 void ParseMemoryWatch::parse_ended() {
@@ -181,7 +212,7 @@ void ParseMemoryWatch::parse_ended() {
 
 ParseMemoryWatch::~ParseMemoryWatch() {
   parse_ended();
-  watching = false;
+  watch = nullptr;
   memory_ran_out = false;
 }
 

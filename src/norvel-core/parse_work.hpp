@@ -34,6 +34,8 @@
 
 #include <cstdint>
 
+#include "platform/alloc/memory_refusals.hpp"
+
 struct TSParser;
 
 namespace norvel_core {
@@ -57,16 +59,22 @@ struct ParseWork {
 // refused request cannot be answered with null, and the parser cannot be left in the middle of
 // an action either (a jump out of it would leave its stack and the subtrees it holds half
 // changed, so that releasing them corrupts memory, and never releasing them keeps all of it).
-// So a refusal during a watched parse stops that parse the way its budget does: the request is
-// served from a reserve (address space set aside once, at the first parser, and not touched
-// until then), the parse is marked as having run out, it has no more room in its budget (so an
-// action that would copy a list that grows with the text is not taken, see parser_runtime.h),
-// and its next action asks the progress callback, which stops it. Every request of the parse
-// after that, and of the release of what it built, that the system refuses is served from the
-// reserve too. The run then goes on with the next file: the parse and its parser are released,
-// which gives the reserve back whole. What one action and a release ask for is small beside the
-// reserve; a request that the reserve cannot serve (the reserve used up, or never mapped), or
-// that comes outside a watched parse, still ends the process with the size asked.
+// So a refusal during a watched parse either waits, or stops that parse the way its budget does
+// (platform/alloc/memory_refusals.hpp says which, whatever the number of threads that parse): it
+// waits while a larger parse is under way or another parse holds the reserve, until one of them
+// ends and gives its memory back, and the request is then asked of the system again. Otherwise
+// the parse takes the reserve (address space set aside once, at the first parser, and not
+// touched until then), which one parse at a time holds: the request is served from it, the
+// parse is marked as having run out, it has no more room in its budget (so an action that would
+// copy a list that grows with the text is not taken, see parser_runtime.h), and its next action
+// asks the progress callback, which stops it. Every request of the parse after that, and of the
+// release of what it built, that the system refuses is served from the reserve too. The run then
+// goes on with the next file: the parse and its parser are released, which gives the reserve
+// back whole. What one action and a release ask for is small beside the reserve.
+// A request outside every watched parse that the system refuses (the release of a tree, a walk)
+// waits while a parse is under way elsewhere, until one ends, and is asked again; with none under
+// way, or when the reserve cannot serve its holder, the process ends for want of memory
+// (platform/alloc/out_of_memory.hpp), with a line on standard error and exit status 2.
 //
 // Hands tree-sitter the parse allocator, counting on each thread what is asked of it. Every
 // call after the first does nothing; it must come before tree-sitter's first allocation (that
@@ -88,25 +96,33 @@ bool parse_memory_ran_out_on_thread();
 std::uint64_t parse_reserve_in_use();
 
 // For tests: the `nth` request (counted from 1) that the parse allocator gets within watched
-// parses on the calling thread from now on is refused as by a system out of memory, and so is
-// every later one, until the next call. 0 refuses none.
-void refuse_parse_allocation_for_test(std::uint64_t nth);
+// parses on the calling thread from now on is refused as by a system out of memory, and so are
+// the `count` - 1 after it (every later one by default), until the next call. 0 refuses none.
+void refuse_parse_allocation_for_test(std::uint64_t nth, std::uint64_t count = UINT64_MAX);
 
-// While it lives, the calling thread's allocator watches a parse: once the thread's count of
-// bytes asked passes `limit`, each further block makes the next action of `parser` a check
+// While it lives, the calling thread's allocator watches a parse of `size` bytes (the size ranks
+// it among the parses under way): from before its parser is made, so that what making the parser
+// asks for is watched too. Once the parser is given (`watch_parser`) and the thread's count of
+// bytes asked passes `limit`, each further block makes the next action of the parser a check
 // point. The action under way still finishes: what it asks past the limit is let through (the
 // runtime cannot take a refusal), so a parse stops within one action of its budget. Its parser
 // and what the parse built are to be released while the watch lives, so that a release that
 // the system refuses memory for is served from the reserve.
 class ParseMemoryWatch {
  public:
-  ParseMemoryWatch(TSParser* parser, std::uint64_t limit);
+  explicit ParseMemoryWatch(std::uint64_t size);
   ParseMemoryWatch(const ParseMemoryWatch&) = delete;
   ParseMemoryWatch& operator=(const ParseMemoryWatch&) = delete;
   ~ParseMemoryWatch();
 
+  // The parser that parses, and the thread's count of bytes asked past which it stops; a parse
+  // that ran out of memory before (while its parser was made) stops at its first action.
+  void watch_parser(TSParser* parser, std::uint64_t limit);
   // The parse is over: its parser is no longer touched, and may be released under the watch.
   void parse_ended();
+
+ private:
+  platform::MemoryRefusals::Watch turn_;
 };
 
 }  // namespace norvel_core

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "norvel-language/parser_runtime.h"
 #include "norvel-language/scanner_work.hpp"
@@ -166,13 +167,17 @@ bool report_progress(TSParseState* state) {
   return counting->over_budget();
 }
 
-// A counted parse on a parser of its own. `previous`: an edited tree of an earlier version of
-// the text, or null.
-std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const norvel_language::LanguageHandle& language,
-                                                    std::span<const TSRange> ranges, const TSTree* previous,
-                                                    ParseMeter& meter) {
-  meter.spent = ParseWork{};
-  if (!fits_a_tree(owned)) return std::unexpected(ParseError::NoTree);
+// The tree of a counted parse on a parser of its own, all of it under the watch of its memory.
+// `previous`: an edited tree of an earlier version of the text, or null.
+std::expected<TSTree*, ParseError> watched_parse(const std::string& owned,
+                                                 const norvel_language::LanguageHandle& language,
+                                                 std::span<const TSRange> ranges, const TSTree* previous,
+                                                 ParseMeter& meter) {
+  // The memory of a parse grows with what it parses. Its parser is made, and released, under the
+  // watch.
+  std::uint64_t parsed = ranges.empty() ? owned.size() : 0;
+  for (const TSRange& range : ranges) parsed += range.end_byte - range.start_byte;
+  ParseMemoryWatch memory_watch(parsed);
   auto parser = new_parser(language.get());
   if (!parser) return std::unexpected(parser.error());
   if (!ranges.empty() &&
@@ -181,7 +186,7 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
   }
   ReadPayload payload{owned.data(), static_cast<std::uint32_t>(owned.size())};
   MeterPayload counting{.meter = meter};
-  ParseMemoryWatch memory_watch(parser->get(), counting.bytes_limit());
+  memory_watch.watch_parser(parser->get(), counting.bytes_limit());
   TSParseOptions options{};
   options.payload = &counting;
   options.progress_callback = report_progress;
@@ -204,7 +209,25 @@ std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const nor
                                                                               : ParseError::OverBudget);
   }
   if (tree == nullptr) return std::unexpected(ParseError::NoTree);
-  return SyntaxRoot(std::move(owned), tree);
+  return tree;
+}
+
+// A counted parse on a parser of its own. The root that keeps the tree is made once the watch
+// has ended: a refusal there waits as any request outside a parse does, or stops the parse for
+// want of memory.
+std::expected<SyntaxRoot, ParseError> parse_counted(std::string owned, const norvel_language::LanguageHandle& language,
+                                                    std::span<const TSRange> ranges, const TSTree* previous,
+                                                    ParseMeter& meter) {
+  meter.spent = ParseWork{};
+  if (!fits_a_tree(owned)) return std::unexpected(ParseError::NoTree);
+  const auto tree = watched_parse(owned, language, ranges, previous, meter);
+  if (!tree) return std::unexpected(tree.error());
+  try {
+    return SyntaxRoot(std::move(owned), *tree);
+  } catch (const std::bad_alloc&) {
+    ts_tree_delete(*tree);
+    return std::unexpected(ParseError::OutOfMemory);
+  }
 }
 
 // Compared a block at a time with memcmp, which is many times faster than a byte loop on the
@@ -251,6 +274,19 @@ TSPoint point_after(std::string_view text, std::size_t from, TSPoint at, std::si
   return at;
 }
 
+// The text a counted parse keeps, with what the grammars' scanners need on this thread made
+// ready, both before the parse is watched: refused, they stop the parse for want of memory as
+// a refusal within it does.
+std::expected<std::string, ParseError> copy_to_parse(platform::Utf8View text, ParseMeter& meter) {
+  meter.spent = ParseWork{};
+  try {
+    norvel_language::ready_scanner_scratch();
+    return std::string(text.str());
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(ParseError::OutOfMemory);
+  }
+}
+
 }  // namespace
 
 TSInputEdit edit_between(std::string_view before, std::string_view after) {
@@ -287,17 +323,21 @@ std::expected<SyntaxRoot, ParseError> parse_text(platform::Utf8View text, norvel
 
 std::expected<SyntaxRoot, ParseError> parse_text_counted(platform::Utf8View text, norvel_language::SupportLang lang,
                                                          std::span<const TSRange> ranges, ParseMeter& meter) {
-  return parse_counted(std::string(text.str()), norvel_language::ts_language_of(lang), ranges, nullptr, meter);
+  auto owned = copy_to_parse(text, meter);
+  if (!owned) return std::unexpected(owned.error());
+  return parse_counted(std::move(*owned), norvel_language::ts_language_of(lang), ranges, nullptr, meter);
 }
 
 std::expected<SyntaxRoot, ParseError> reparse_text(platform::Utf8View text, norvel_language::SupportLang lang,
                                                    const SyntaxRoot& previous, ParseMeter& meter) {
   const norvel_language::LanguageHandle language = norvel_language::ts_language_of(lang);
   if (previous.language() != language.get()) return parse_text_counted(text, lang, {}, meter);
+  auto owned = copy_to_parse(text, meter);
+  if (!owned) return std::unexpected(owned.error());
   const TSInputEdit edit = edit_between(previous.text(), text.str());
   TSTree* edited = ts_tree_copy(previous.tree());
   ts_tree_edit(edited, &edit);
-  auto parsed = parse_counted(std::string(text.str()), language, {}, edited, meter);
+  auto parsed = parse_counted(std::move(*owned), language, {}, edited, meter);
   ts_tree_delete(edited);
   return parsed;
 }

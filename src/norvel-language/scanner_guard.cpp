@@ -36,7 +36,14 @@ std::uint64_t beyond_allowance(std::uint64_t count) { return count > kStateAllow
 // one more field, of a few bytes.
 constexpr std::size_t kRoomSlack = 256;
 
+// The most a YAML state takes in either form: expanded into the scanner's form, four bytes for
+// each byte of a kept state (which is no larger than tree-sitter's buffer); kept, at most five
+// bytes for each four of the scanner's form, and a few of header. Room for it is made with the
+// rest, so that no scanner call within a parse asks for memory.
+constexpr std::size_t kConvertedMost = 4 * ZARVEK_SCANNER_STATE_ROOM + 64;
+
 struct Scratch {
+  Scratch() { converted.reserve(kConvertedMost); }
   std::vector<char> room = std::vector<char>(ZARVEK_SCANNER_STATE_ROOM + kRoomSlack);
   std::string converted;
 };
@@ -133,6 +140,8 @@ std::uint64_t state_cost(int format, std::string_view state) {
 }
 
 }  // namespace
+
+void ready_scanner_scratch() { (void)scratch(); }
 
 std::uint64_t scanner_work_on_thread() { return work; }
 

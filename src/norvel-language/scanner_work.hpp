@@ -31,4 +31,9 @@ inline constexpr std::uint64_t kStateAllowance = 256;
 // empty one. A parse that lost one gives a tree built on a wrong state, however normally it ends.
 std::uint64_t scanner_states_lost_on_thread();
 
+// Makes what the guard keeps for the scanners of the calling thread (made on first use
+// otherwise), so that no scanner call within a parse asks for memory; throws std::bad_alloc when
+// the system refuses it.
+void ready_scanner_scratch();
+
 }  // namespace norvel_language

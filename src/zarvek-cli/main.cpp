@@ -3,6 +3,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/alloc/out_of_memory.hpp"
 #include "platform/cli/parse.hpp"
 #include "platform/io/output_lines.hpp"
 #include "platform/process/child_process.hpp"
@@ -31,6 +32,10 @@ int answer(const platform::cli::ParserAnswer& answer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Memory the system refuses is waited for while a parse gives some back, then is the failure of
+  // the work that asked for it where that work can do without it, and otherwise ends the program
+  // with a line on standard error and status 2.
+  platform::handle_refused_memory();
   // A write to a closed pipe (an extension that has exited, a reader of our output that has stopped) must be an error
   // value, not the end of the linter.
   platform::ignore_sigpipe();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <optional>
 
 #include "norvel-config/match_rule.hpp"
@@ -85,10 +86,17 @@ std::optional<Hits> locate_hits(const NorvelRuleSet& set, const LanguageGroup& g
 std::optional<ParsedSource> parse_regions(const NorvelRuleSet& set, SupportLang language, platform::Utf8View text,
                                           const Hits& hits) {
   ScanCounters& counters = set.counters();
-  const RegionChoice choice = choose_regions(text.str(), language, hits.offsets, hits.narrowing_allowed);
+  RegionChoice choice;
+  std::vector<TSRange> ranges;
+  try {
+    choice = choose_regions(text.str(), language, hits.offsets, hits.narrowing_allowed);
+    if (choice.outcome == RegionChoice::Outcome::Regions) ranges = included_ranges(text.str(), choice.regions);
+  } catch (const std::bad_alloc&) {
+    // the memory that the scan asked for was refused: the whole parse, as where the scan gives up
+    return std::nullopt;
+  }
   if (choice.outcome == RegionChoice::Outcome::Suspect) bump(counters.region_suspects);
   if (choice.outcome != RegionChoice::Outcome::Regions) return std::nullopt;
-  const std::vector<TSRange> ranges = included_ranges(text.str(), choice.regions);
   auto parsed = parse_source(language, text, ranges);
   // a region parse that was stopped is no answer either: the whole parse gives it
   if (!parsed) return std::nullopt;
@@ -203,7 +211,13 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
 
   std::optional<Hits> hits;
   if (set.switches.prefilter && (set.switches.regions || set.switches.subtree_skipping)) {
-    hits = locate_hits(set, *group, text.str(), enabled, chains);
+    try {
+      hits = locate_hits(set, *group, text.str(), enabled, chains);
+    } catch (const std::bad_alloc&) {
+      // the memory that locating them asked for was refused: no hits, as where a rule cannot
+      // say where its matches start
+      hits.reset();
+    }
   }
   // A buffer's kept tree is edited into the new one: cheaper than any region parse, and it keeps
   // the buffer's tree whole for the next version.
@@ -236,15 +250,27 @@ std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view 
   thread_local norvel_config::TreeLinks thread_links;
   NodeScan scan{set, *group, enabled, timing != nullptr ? &local_nanos : nullptr, thread_links, shortfalls, {}};
   const norvel_core::Node root = parsed->root.root();
-  if (skipping) {
-    walk_skipping(root.raw(), hits->offsets, [&](TSNode node) {
-      scan_node(scan, norvel_config::bare_site(norvel_core::Node(root.root_data(), node)));
-    });
-  } else {
-    // The full walk goes through the recorded tree, which relational rules read as well: one
-    // cursor walk per file, and every node's place known to the matchers.
-    thread_links.use_tree(root);
-    for (std::uint32_t i = 0; i < thread_links.size(); ++i) scan_node(scan, thread_links.site(i));
+  try {
+    if (skipping) {
+      walk_skipping(root.raw(), hits->offsets, [&](TSNode node) {
+        scan_node(scan, norvel_config::bare_site(norvel_core::Node(root.root_data(), node)));
+      });
+    } else {
+      // The full walk goes through the recorded tree, which relational rules read as well: one
+      // cursor walk per file, and every node's place known to the matchers.
+      thread_links.use_tree(root);
+      for (std::uint32_t i = 0; i < thread_links.size(); ++i) scan_node(scan, thread_links.site(i));
+    }
+  } catch (const std::bad_alloc&) {
+    // The memory that recording the tree or matching the rules asked for was refused: as where
+    // the parse was, no rule is matched on the file. The thread's recorded tree is dropped whole,
+    // and the tree with it.
+    thread_links.release_beyond(0);
+    if (shortfalls != nullptr) {
+      shortfalls->parse_stopped = norvel_core::ParseError::OutOfMemory;
+      shortfalls->stopped_matches.clear();
+    }
+    return {};
   }
   thread_links.release_beyond(kKeptLinkNodes);
   if (kept != nullptr && whole) kept->whole = std::move(parsed);

@@ -44,8 +44,8 @@ struct ScanShortfalls {
   // Why the parse of the file was stopped, when it was: it did more work than its budget allows
   // (`OverBudget`: a text on which the parser's error recovery or a grammar's scanner runs away),
   // or a scanner state could not be kept (`ScannerStateLost`: nesting or a name past what the
-  // scanner holds), or the system refused the parse memory (`OutOfMemory`). No rule was matched
-  // on the file then.
+  // scanner holds), or the system refused memory to the parse, the recording of its tree or the
+  // matching of the rules on it (`OutOfMemory`). No rule was matched on the file then.
   std::optional<norvel_core::ParseError> parse_stopped;
   // Matches that stopped, in walk order of their nodes.
   std::vector<StoppedMatch> stopped_matches;
@@ -58,10 +58,12 @@ struct ScanShortfalls {
 // `shortfalls`, when it is given.
 // A parse is bounded by its budget and stopped when a scanner state is lost: a region parse that
 // was stopped falls back to the whole parse, and a whole parse that was stopped leaves the file
-// without findings. With `kept` (an editor buffer's tree), a whole tree of an earlier version of
-// the buffer is edited into the tree of `text` instead of parsing anew, and a whole tree of
-// `text` is kept there for the next version; the findings and shortfalls are the same as without
-// (an edit that was stopped is parsed anew, as the command line parses it).
+// without findings. Where the system refuses memory to locating the hits or choosing the
+// regions, the file is parsed whole as where they give up; where it refuses it to the whole
+// parse or to the walk of the tree, the file is left without findings. With `kept` (an editor buffer's tree), a whole
+// tree of an earlier version of the buffer is edited into the tree of `text` instead of parsing anew, and a whole tree
+// of `text` is kept there for the next version; the findings and shortfalls are the same as without (an edit that was
+// stopped is parsed anew, as the command line parses it).
 std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text,
                                      ScanShortfalls* shortfalls = nullptr, KeptTree* kept = nullptr);
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "norvel-core/node_iteration.hpp"
 #include "norvel-core/parse_work.hpp"
+#include "platform/alloc/memory_refusals.hpp"
 #include "support/runaway_sources.hpp"
 
 namespace norvel_core {
@@ -498,6 +501,46 @@ TEST(CountedParse, AParseRefusedMemoryStopsAloneAndTheThreadParsesOn) {
     }
     EXPECT_GE(stopped, 10u) << c.name << ": each of the parse's first 512 requests, at least, could be refused";
   }
+}
+
+// A parse refused memory while a larger one is under way on another thread does not run out: it
+// waits for the larger one to end (and give its memory back), asks again, and gives the tree that
+// a parse never refused gives.
+TEST(CountedParse, AParseRefusedWhileALargerOneIsUnderWayWaitsForItAndGoesOn) {
+  std::string text = "a: [";
+  for (int i = 0; i < 3000; ++i) text.append("v").append(std::to_string(i)).append(", ");
+  text += "end]\nzzq: 1\n";
+  ParseMeter unrefused;
+  const auto whole = norvel_core::parse_text_counted(utf8(text), SupportLang::Yaml, {}, unrefused);
+  ASSERT_TRUE(whole.has_value());
+  platform::MemoryRefusals& refusals = platform::MemoryRefusals::process();
+  std::promise<void> begun;
+  std::atomic<bool> end{false};
+  std::thread larger([&] {
+    const platform::MemoryRefusals::Watch watch(refusals, text.size() * 2);
+    begun.set_value();
+    end.wait(false);
+  });
+  begun.get_future().wait();
+  std::atomic<bool> ended{false};
+  auto refused = std::async(std::launch::async, [&] {
+    norvel_core::refuse_parse_allocation_for_test(3, 1);
+    ParseMeter meter;
+    auto parsed = norvel_core::parse_text_counted(utf8(text), SupportLang::Yaml, {}, meter);
+    norvel_core::refuse_parse_allocation_for_test(0);
+    return std::pair(std::move(parsed), ended.load());
+  });
+  while (refusals.waiting() == 0 && refused.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+  }
+  ended = true;
+  end = true;
+  end.notify_all();
+  larger.join();
+  const auto [parsed, after_the_end] = refused.get();
+  ASSERT_TRUE(parsed.has_value()) << norvel_core::to_string(parsed.error());
+  EXPECT_EQ(sexp(*parsed), sexp(*whole));
+  EXPECT_TRUE(after_the_end) << "answered while the larger parse was under way";
+  EXPECT_EQ(norvel_core::parse_reserve_in_use(), 0u);
 }
 
 }  // namespace

@@ -73,6 +73,24 @@ TEST(RemoveOnSignal, AnIgnoredSignalAndAnEndedGuardLeaveTheFile) {
   }
 }
 
+// A process that cannot go on ends at once with the status it gives, and leaves no file of a save
+// under way behind, as an ending signal does not.
+TEST(RemoveOnSignal, AnEndAtOnceRemovesTheFileAndEndsWithItsStatus) {
+  const test_support::TempTree temp;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const platform::FileDescriptor fd(::open(temp.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const platform::RemoveOnSignal guard(fd, "save.tmp");
+    std::ofstream(temp.root() / "save.tmp") << "part";
+    platform::end_at_once(2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_FALSE(fs::exists(temp.root() / "save.tmp"));
+}
+
 // A process with a running child is ended by a signal: the child's group gets the same signal,
 // and what of it does not end on it within the grace (a child that ignores it, or a process
 // of its group that does) is killed; so is a process the child started in a session of its

@@ -155,6 +155,11 @@ HandleEndingSignals& HandleEndingSignals::operator=(HandleEndingSignals&& other)
   return *this;
 }
 
+void end_at_once(int status) {
+  remove_armed_file();
+  ::_exit(status);
+}
+
 StartWindow::StartWindow() {
   sigset_t blocked;
   ::sigemptyset(&blocked);

@@ -61,6 +61,12 @@ class HandleEndingSignals {
   bool held_ = true;
 };
 
+// Ends the process at once with exit status `status`, for one that cannot go on (memory it
+// cannot do without was refused): the file of a save under way is removed first, as an ending
+// signal removes it; nothing is unwound and no exit handler runs, and the children's keepers see
+// their lifelines close and end them. Allocates nothing.
+[[noreturn]] void end_at_once(int status);
+
 // Held by a thread while it starts a child and registers it: the ending signals are blocked in
 // the thread, and a start is refused once an ending has begun.
 class StartWindow {

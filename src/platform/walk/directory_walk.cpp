@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -383,8 +385,25 @@ void walk_directory(const std::string& root, const WalkOptions& options,
     const std::unique_ptr<WalkVisitor> visitor = make_visitor();
     WalkThread(walk, self, *visitor).run();
   };
+  // More threads only walk sooner: where the system refuses to start one, or its visitor before
+  // it has taken any work (no room left for a stack or a thread's first memory while a run's
+  // parses or reads fill it), the other threads walk every folder, taking what the queues hold
+  // whoever pushed it. The first thread walks in any case.
+  const auto help = [&](std::size_t self) {
+    std::unique_ptr<WalkVisitor> visitor;
+    try {
+      visitor = make_visitor();
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    WalkThread(walk, self, *visitor).run();
+  };
   std::vector<std::jthread> others;
-  for (std::size_t self = 1; self < threads; ++self) others.emplace_back(run, self);
+  try {
+    for (std::size_t self = 1; self < threads; ++self) others.emplace_back(help, self);
+  } catch (const std::system_error&) {
+    // walked by those started
+  }
   run(0);
 }
 
