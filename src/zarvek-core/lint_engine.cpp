@@ -126,6 +126,29 @@ std::vector<RunIssue> stopped_match_issues(const Document& document,
   return issues;
 }
 
+// The issue of a document whose parse of its comments alone was refused memory: its findings
+// stand, but its suppression comments were read by the lexer, not the grammar.
+RunIssue comment_parse_refused_issue(const Document& document) {
+  return RunIssue{
+      .kind = RunIssueKind::Parse,
+      .extension = std::nullopt,
+      .path = std::string(document.path()),
+      .message =
+          "stopped: the system refused the memory that the parse of its comments asked for; its suppression "
+          "comments were read without the grammar",
+  };
+}
+
+// Hands a document's run issues to the caller that collects them, else to the run's.
+void hand_over_issues(const LintEngine& engine, std::vector<RunIssue> found, std::vector<RunIssue>* issues) {
+  if (found.empty()) return;
+  if (issues != nullptr) {
+    std::move(found.begin(), found.end(), std::back_inserter(*issues));
+  } else if (engine.scan_issues) {
+    engine.scan_issues->add(std::move(found));
+  }
+}
+
 // The issue of a document whose parse was stopped: past its budget, where a scanner state could
 // not be kept (which a valid file can reach, so the sentence blames no syntax error), or where
 // the system refused it memory (the file is not to blame either).
@@ -222,13 +245,7 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
     if (shortfalls.parse_stopped) scan_issues.push_back(stopped_parse_issue(document, *shortfalls.parse_stopped));
     auto stopped = stopped_match_issues(document, shortfalls.stopped_matches);
     std::move(stopped.begin(), stopped.end(), std::back_inserter(scan_issues));
-    if (!scan_issues.empty()) {
-      if (issues != nullptr) {
-        std::move(scan_issues.begin(), scan_issues.end(), std::back_inserter(*issues));
-      } else if (engine.scan_issues) {
-        engine.scan_issues->add(std::move(scan_issues));
-      }
-    }
+    hand_over_issues(engine, std::move(scan_issues), issues);
   }
   if (document.text() && engine.suppressions) {
     timed(engine, engine.native_rules.size(), [&] {
@@ -242,6 +259,7 @@ std::vector<Diagnostic> lint_document(const LintEngine& engine, const Document& 
       CommentParse comment_parse;
       scan_suppressions(*engine.suppressions, document, ran, findings, true, known, &comment_parse);
       if (engine.timings && comment_parse.bytes > 0) count_comment_parse(*engine.timings, comment_parse, document);
+      if (comment_parse.refused_memory) hand_over_issues(engine, {comment_parse_refused_issue(document)}, issues);
     });
   }
   sort_by_start_and_rule(findings);

@@ -499,3 +499,33 @@ TEST(LintDocument, AParseRefusedMemoryIsARunIssueAndTheNextFileIsLinted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file without structural rules whose comments alone the grammar parses: where the system
+// refuses that parse memory, the lexer reads the comments, the findings stand, and one run issue
+// of kind parse says so (it would otherwise go unsaid that the grammar did not read them).
+TEST(LintDocument, ACommentParseRefusedMemoryIsARunIssue) {
+  const std::string text = "let x = 1; // zarvek: ignore-file[a]\nlet y = 2; // zarvek: ignore[b]\n";
+  for (const bool refused : {false, true}) {
+    LintEngine engine = engine_of({{"a", Needs::Bytes, 0}, {"b", Needs::Bytes, 4}});
+    set_suppressions(engine, reporting_context());
+    const auto document = Document::from_bytes("pkg/m.js", text);
+    std::vector<RunIssue> issues;
+    norvel_core::refuse_parse_allocation_for_test(refused ? 1 : 0);
+    const auto findings = lint_document(engine, document, RuleSelection{{0, 1}, false, true}, nullptr, &issues);
+    norvel_core::refuse_parse_allocation_for_test(0);
+    const std::string unused_b = "unused-suppression@" + std::to_string(text.find("zarvek: ignore[b]"));
+    EXPECT_EQ(ids(findings), (std::vector<std::string>{"b@4", unused_b})) << refused;
+    if (!refused) {
+      EXPECT_TRUE(issues.empty());
+      continue;
+    }
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].display(),
+              "parse `pkg/m.js`: stopped: the system refused the memory that the parse of its comments asked for; "
+              "its suppression comments were read without the grammar");
+  }
+}
+
+}  // namespace

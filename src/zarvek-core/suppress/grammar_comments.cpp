@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,19 +163,26 @@ CommentSpans slash_file_comment_spans(std::string_view path, platform::Utf8View 
                              known.tree->root.text() == text.str();
   if (known_of_text && !known.tree->root.root().has_error()) return tree_comment_spans(*known.tree);
 
-  const zarvek_norvel::RegionChoice choice = zarvek_norvel::choose_comment_regions(text.str(), *language, wanted);
-  if (choice.outcome == zarvek_norvel::RegionChoice::Outcome::Regions) {
-    took.bytes += choice.total;
-    if (auto spans = joined_regions_spans(*language, text.str(), choice.regions)) {
-      took.regions = true;
-      return std::move(*spans);
+  try {
+    const zarvek_norvel::RegionChoice choice = zarvek_norvel::choose_comment_regions(text.str(), *language, wanted);
+    if (choice.outcome == zarvek_norvel::RegionChoice::Outcome::Regions) {
+      took.bytes += choice.total;
+      if (auto spans = joined_regions_spans(*language, text.str(), choice.regions)) {
+        took.regions = true;
+        return std::move(*spans);
+      }
     }
+  } catch (const std::bad_alloc&) {
+    // the scan or the joining of the regions was refused memory: the whole parse answers alone
   }
   if (known_of_text) return tree_comment_spans(*known.tree);
   if (known.stopped) return slash_comment_spans(text.str());
   took.bytes += text.size();
   const auto parsed = zarvek_norvel::parse_source(*language, text, {});
-  if (!parsed) return slash_comment_spans(text.str());
+  if (!parsed) {
+    took.refused_memory = parsed.error() == norvel_core::ParseError::OutOfMemory;
+    return slash_comment_spans(text.str());
+  }
   return tree_comment_spans(*parsed);
 }
 
