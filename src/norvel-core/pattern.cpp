@@ -120,6 +120,7 @@ std::expected<Pattern, PatternError> build_pattern_for_lang(norvel_language::Sup
   if (pattern.root().is_ellipsis()) {
     return std::unexpected(PatternError{PatternError::RootMultiMetaVar{std::string(text)}});
   }
+  pattern.keep_parsed_leaves(std::make_shared<const ParsedLeaves>(parsed_leaves(*parsed)));
   return pattern;
 }
 
