@@ -3,36 +3,52 @@
 
 #include <tree_sitter/api.h>
 
-#include <utility>
+#include "platform/invariant.hpp"
 
 namespace norvel_core {
+
+static_assert(sizeof(ParsedLeaf) == 16);
 
 ParsedLeaves parsed_leaves(const SyntaxRoot& root) {
   ParsedLeaves out;
   out.text = std::string(root.text());
   const TSNode top = ts_tree_root_node(root.tree());
   out.has_error = ts_node_has_error(top);
-  // The byte ranges of the current node's ancestors ride along, the nearest last, so a leaf's
-  // parent is known without asking the tree, which finds a parent by descending from the root.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> ancestors;
+  // The current node's ancestors ride along, the nearest last, so a leaf's parent is known
+  // without asking the tree, which finds a parent by descending from the root; an ancestor
+  // enters `parents` with its first leaf.
+  struct Ancestor {
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t index;  // in `parents`, or none yet
+  };
+  std::vector<Ancestor> ancestors;
   TSTreeCursor cursor = ts_tree_cursor_new(top);
   for (bool more = true; more;) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const std::uint32_t start = ts_node_start_byte(node);
     const std::uint32_t end = ts_node_end_byte(node);
-    if (ts_node_child_count(node) == 0 && end > start) {
+    // a node without a first child is a leaf
+    if (ts_tree_cursor_goto_first_child(&cursor)) {
+      ancestors.push_back({start, end, ParsedLeaf::kNoParent});
+      continue;
+    }
+    if (end > start) {
       ParsedLeaf leaf{.start = start,
                       .end = end,
-                      .kind_id = ts_node_symbol(node),
-                      .grammar_kind_id = ts_node_grammar_symbol(node),
                       .named = ts_node_is_named(node),
-                      .has_parent = !ancestors.empty()};
-      if (leaf.has_parent) std::tie(leaf.parent_start, leaf.parent_end) = ancestors.back();
+                      .kind_id = ts_node_symbol(node),
+                      .grammar_kind_id = ts_node_grammar_symbol(node)};
+      if (!ancestors.empty()) {
+        Ancestor& parent = ancestors.back();
+        if (parent.index == ParsedLeaf::kNoParent) {
+          if (out.parents.size() >= ParsedLeaf::kNoParent) platform::invariant_failure("a parse's parents fit 31 bits");
+          parent.index = static_cast<std::uint32_t>(out.parents.size());
+          out.parents.emplace_back(parent.start, parent.end);
+        }
+        leaf.parent = parent.index;
+      }
       out.leaves.push_back(leaf);
-    }
-    if (ts_tree_cursor_goto_first_child(&cursor)) {
-      ancestors.emplace_back(start, end);
-      continue;
     }
     while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
       if (!ts_tree_cursor_goto_parent(&cursor)) {
@@ -43,6 +59,9 @@ ParsedLeaves parsed_leaves(const SyntaxRoot& root) {
     }
   }
   ts_tree_cursor_delete(&cursor);
+  // what the leaves hold is kept while a pattern is built beside them, so none is spare
+  out.leaves.shrink_to_fit();
+  out.parents.shrink_to_fit();
   return out;
 }
 

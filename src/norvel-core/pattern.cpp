@@ -46,7 +46,11 @@ bool is_single_root(const Node& node) {
 }
 
 Pattern pattern_node_from_tree(const Node& top, char32_t sigil, std::optional<std::uint16_t> root_kind) {
-  std::vector<PatternNode> nodes(1);
+  // Every node of the pattern is a distinct node of the subtree: room for them all from the
+  // start spares a deep pattern the copies of a growing array, and the memory they take at once.
+  std::vector<PatternNode> nodes;
+  nodes.reserve(ts_node_descendant_count(top.raw()));
+  nodes.resize(1);
   struct Pending {
     std::size_t slot;
     Node node;

@@ -188,8 +188,8 @@ std::vector<std::size_t> chains_of_leaves(ChainMatcher& matcher, const norvel_co
         has_remembered = false;
       } else {
         if (has_remembered && (node.start < remembered.first || node.end > remembered.second)) finish_run();
-        has_remembered = node.has_parent;
-        if (has_remembered) remembered = {node.parent_start, node.parent_end};
+        has_remembered = node.parent != norvel_core::ParsedLeaf::kNoParent;
+        if (has_remembered) remembered = parsed.parents[node.parent];
         if (!optional) run.emplace_back(leaf);
       }
     }
