@@ -148,7 +148,7 @@ std::optional<KindSet> rule_candidate_kinds(const NorvelRule& rule);
 // The sub-rules are as mutable as `rule`, but for a call's arguments, which are shared and so
 // always given read-only.
 template <class Rule, class Visit>
-  requires std::same_as<std::remove_const_t<Rule>, NorvelRule>
+requires std::same_as<std::remove_const_t<Rule>, NorvelRule>
 void for_each_sub_rule(Rule& rule, Visit&& visit) {
   const auto relation = [&](auto& r) {
     visit(*r.rule);

@@ -59,7 +59,7 @@ ParsedLeaves parsed_leaves(const SyntaxRoot& root) {
     }
   }
   ts_tree_cursor_delete(&cursor);
-  // what the leaves hold is kept while a pattern is built beside them, so none is spare
+  // the leaves are kept until the rule set is built: no room is spare
   out.leaves.shrink_to_fit();
   out.parents.shrink_to_fit();
   return out;

@@ -57,6 +57,8 @@ Pattern pattern_node_from_tree(const Node& top, char32_t sigil, std::optional<st
   };
   std::vector<Pending> work{{0, top}};
   std::vector<Node> kept;
+  // one cursor for every node's children: a cursor allocates as it is made
+  TreeCursor children(top);
   const std::vector<std::uint32_t> var_run_ends = meta_var_run_ends(top.source(), sigil);
   while (!work.empty()) {
     const Pending item = work.back();
@@ -73,7 +75,9 @@ Pattern pattern_node_from_tree(const Node& top, char32_t sigil, std::optional<st
       continue;
     }
     kept.clear();
-    for (Node child : node_children(node)) {
+    children.reset(node);
+    for (bool more = children.goto_first_child(); more; more = children.goto_next_sibling()) {
+      const Node child = children.current();
       if (!child.is_missing()) kept.push_back(child);
     }
     const auto first = static_cast<std::uint32_t>(nodes.size());
