@@ -27,7 +27,7 @@ struct ParsedLeaves {
   std::string text;                // the parsed text
   bool has_error = false;          // the parse holds an error or a missing node
   std::vector<ParsedLeaf> leaves;  // every leaf of non-zero width, in text order
-  // The byte ranges of the nodes that are parents of leaves
+  // the byte ranges of the nodes that are parents of leaves
   std::vector<std::pair<std::uint32_t, std::uint32_t>> parents;
 };
 
