@@ -4,6 +4,7 @@
 // shared read-only by every scanning thread.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -142,31 +145,34 @@ std::optional<KindSet> rule_candidate_kinds(const NorvelRule& rule);
 
 // Calls `visit` on each direct sub-rule, in order: an nthChild's ofRule; a relation's rule,
 // then its stop rule; the items of `all` and `any`; the rule of `not`; the arguments of a call.
-template <class Visit>
-void for_each_sub_rule(const NorvelRule& rule, Visit&& visit) {
-  const auto relation = [&](const Relational& r) {
+// The sub-rules are as mutable as `rule`, but for a call's arguments, which are shared and so
+// always given read-only.
+template <class Rule, class Visit>
+requires std::same_as<std::remove_const_t<Rule>, NorvelRule>
+void for_each_sub_rule(Rule& rule, Visit&& visit) {
+  const auto relation = [&](auto& r) {
     visit(*r.rule);
     if (r.stop_by.rule) visit(*r.stop_by.rule);
   };
-  if (const auto* nth = std::get_if<NorvelRule::NthChild>(&rule.value)) {
+  if (auto* nth = std::get_if<NorvelRule::NthChild>(&rule.value)) {
     if (nth->of_rule) visit(*nth->of_rule);
-  } else if (const auto* inside = std::get_if<NorvelRule::Inside>(&rule.value)) {
+  } else if (auto* inside = std::get_if<NorvelRule::Inside>(&rule.value)) {
     relation(inside->relation);
-  } else if (const auto* has = std::get_if<NorvelRule::Has>(&rule.value)) {
+  } else if (auto* has = std::get_if<NorvelRule::Has>(&rule.value)) {
     relation(has->relation);
-  } else if (const auto* precedes = std::get_if<NorvelRule::Precedes>(&rule.value)) {
+  } else if (auto* precedes = std::get_if<NorvelRule::Precedes>(&rule.value)) {
     relation(precedes->relation);
-  } else if (const auto* follows = std::get_if<NorvelRule::Follows>(&rule.value)) {
+  } else if (auto* follows = std::get_if<NorvelRule::Follows>(&rule.value)) {
     relation(follows->relation);
-  } else if (const auto* all = std::get_if<NorvelRule::All>(&rule.value)) {
-    for (const NorvelRule& item : all->rules) visit(item);
-  } else if (const auto* any = std::get_if<NorvelRule::Any>(&rule.value)) {
-    for (const NorvelRule& item : any->rules) visit(item);
-  } else if (const auto* negated = std::get_if<NorvelRule::Not>(&rule.value)) {
+  } else if (auto* all = std::get_if<NorvelRule::All>(&rule.value)) {
+    for (auto& item : all->rules) visit(item);
+  } else if (auto* any = std::get_if<NorvelRule::Any>(&rule.value)) {
+    for (auto& item : any->rules) visit(item);
+  } else if (auto* negated = std::get_if<NorvelRule::Not>(&rule.value)) {
     visit(*negated->rule);
   } else if (const auto* matches = std::get_if<NorvelRule::Matches>(&rule.value)) {
     if (const auto* call = std::get_if<NorvelRule::Matches::Call>(&matches->form)) {
-      for (const auto& [name, arg] : *call->args) visit(*arg);
+      for (const auto& [name, arg] : *call->args) visit(std::as_const(*arg));
     }
   }
 }

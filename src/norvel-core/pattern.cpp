@@ -46,13 +46,19 @@ bool is_single_root(const Node& node) {
 }
 
 Pattern pattern_node_from_tree(const Node& top, char32_t sigil, std::optional<std::uint16_t> root_kind) {
-  std::vector<PatternNode> nodes(1);
+  // Every node of the pattern is a distinct node of the subtree: room for them all from the
+  // start spares a deep pattern the copies of a growing array, and the memory they take at once.
+  std::vector<PatternNode> nodes;
+  nodes.reserve(ts_node_descendant_count(top.raw()));
+  nodes.resize(1);
   struct Pending {
     std::size_t slot;
     Node node;
   };
   std::vector<Pending> work{{0, top}};
   std::vector<Node> kept;
+  // one cursor for every node's children: a cursor allocates as it is made
+  TreeCursor children(top);
   const std::vector<std::uint32_t> var_run_ends = meta_var_run_ends(top.source(), sigil);
   while (!work.empty()) {
     const Pending item = work.back();
@@ -69,7 +75,9 @@ Pattern pattern_node_from_tree(const Node& top, char32_t sigil, std::optional<st
       continue;
     }
     kept.clear();
-    for (Node child : node_children(node)) {
+    children.reset(node);
+    for (bool more = children.goto_first_child(); more; more = children.goto_next_sibling()) {
+      const Node child = children.current();
       if (!child.is_missing()) kept.push_back(child);
     }
     const auto first = static_cast<std::uint32_t>(nodes.size());
@@ -120,6 +128,7 @@ std::expected<Pattern, PatternError> build_pattern_for_lang(norvel_language::Sup
   if (pattern.root().is_ellipsis()) {
     return std::unexpected(PatternError{PatternError::RootMultiMetaVar{std::string(text)}});
   }
+  pattern.keep_parsed_leaves(std::make_shared<const ParsedLeaves>(parsed_leaves(*parsed)));
   return pattern;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "norvel-core/meta_var.hpp"
+#include "norvel-core/parsed_leaves.hpp"
 #include "norvel-core/pattern_error.hpp"
 #include "norvel-core/source.hpp"
 #include "norvel-core/strictness.hpp"
@@ -91,11 +93,18 @@ class Pattern {
   // The longest chain of internal nodes from the root down: how deep a match can nest.
   std::uint32_t internal_depth() const { return internal_depth_; }
 
+  // The leaves of the whole parse the pattern was built from (its context too), kept for the
+  // one reader of the pattern's tokens so that it needs no parse of its own; taking them leaves
+  // this pattern without. A pattern made from nodes has none.
+  void keep_parsed_leaves(std::shared_ptr<const ParsedLeaves> leaves) { parsed_leaves_ = std::move(leaves); }
+  std::shared_ptr<const ParsedLeaves> take_parsed_leaves() { return std::move(parsed_leaves_); }
+
  private:
   std::vector<PatternNode> nodes_;
   std::optional<std::uint16_t> root_kind_;
   Strictness strictness_ = Strictness::Smart;
   std::uint32_t internal_depth_ = 0;
+  std::shared_ptr<const ParsedLeaves> parsed_leaves_;
 };
 
 // Compiles pattern text (already through `preprocess_pattern`) with the builder of `lang`;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "norvel-core/meta_var.hpp"
@@ -117,6 +118,7 @@ ChainMatcher start_chain_matcher(SupportLang lang) {
 std::optional<ChainMatcher> finish_chain_matcher(ChainMatcher matcher) {
   matcher.missing_tokens.reset();
   matcher.chains_by_hash = {};
+  matcher.pattern_leaves = {};
   if (matcher.chains.empty()) return std::nullopt;
   std::vector<std::string> anchors;
   anchors.reserve(matcher.chains.size());
@@ -139,21 +141,17 @@ std::size_t intern_chain(ChainMatcher& matcher, Chain chain) {
   return matcher.chains.size() - 1;
 }
 
-std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_view pattern) {
-  const SupportLang lang = matcher.pattern_language;
-  const norvel_core::CowText prepared = norvel_core::preprocess_pattern(lang, pattern);
-  const auto view = platform::Utf8View::validate(prepared.view());
-  if (!view) return {};
-  auto root = norvel_core::parse_text(*view, lang);
-  if (!root) platform::invariant_failure("should parse");
-  const TSNode top = ts_tree_root_node(root->tree());
-  if (ts_node_has_error(top)) return {};
+namespace {
 
-  const std::string_view text = root->text();
+std::vector<std::size_t> chains_of_leaves(ChainMatcher& matcher, const norvel_core::ParsedLeaves& parsed) {
+  if (parsed.has_error) return {};
+  const SupportLang lang = matcher.pattern_language;
+  const std::string_view text = parsed.text;
   const char32_t sigil = norvel_language::meta_var_char(lang);
   const auto variables = meta_var_ranges(text, sigil);
   if (!matcher.missing_tokens) matcher.missing_tokens = std::make_shared<MissingTokens>(lang);
   MissingTokens& missing = *matcher.missing_tokens;
+  const norvel_language::LanguageHandle grammar = norvel_language::ts_language_of(lang);
 
   std::vector<std::size_t> indices;
   std::vector<std::string> run;
@@ -171,56 +169,60 @@ std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_vi
     }
     run.clear();
   };
-  // Pre-order over the leaves with a cursor: no recursion, however deep the pattern. The byte
-  // ranges of the current node's ancestors ride along, the nearest last, so a token's parent is
-  // known without asking the tree, which finds a parent by descending from the root.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> ancestors;
-  TSTreeCursor cursor = ts_tree_cursor_new(top);
-  for (bool more = true; more;) {
-    const TSNode node = ts_tree_cursor_current_node(&cursor);
-    const std::uint32_t start = ts_node_start_byte(node);
-    const std::uint32_t end = ts_node_end_byte(node);
-    if (ts_node_child_count(node) == 0) {
-      const std::string_view leaf = text.substr(start, end - start);
-      if (leaf.empty()) {
-        // a zero-width node: nothing to find
-      } else if (overlaps_any(variables, start, end)) {
+  for (const norvel_core::ParsedLeaf& node : parsed.leaves) {
+    const std::string_view leaf = text.substr(node.start, node.end - node.start);
+    if (overlaps_any(variables, node.start, node.end)) {
+      finish_run();
+      has_remembered = false;
+    } else if (std::string_view(ts_language_symbol_name(grammar.get(), node.kind_id)).find("comment") !=
+               std::string_view::npos) {
+      // comments are invisible to chains
+    } else {
+      // An anonymous token matches by its kind alone, so one that the parser inserted as
+      // missing (zero-width, as the ")" of "foo(1;") matches it too: a chain must not require
+      // a token the parser may supply. Such a token is left out of the run, and the gap steps
+      // pass over it where it stands; one that no gap step knows by its text ends the run.
+      const bool optional = !node.named && missing.may_be_missing(node.grammar_kind_id);
+      if (optional && !is_gap_token(matcher, leaf)) {
         finish_run();
         has_remembered = false;
-      } else if (std::string_view(ts_node_type(node)).find("comment") != std::string_view::npos) {
-        // comments are invisible to chains
       } else {
-        // An anonymous token matches by its kind alone, so one that the parser inserted as
-        // missing (zero-width, as the ")" of "foo(1;") matches it too: a chain must not require
-        // a token the parser may supply. Such a token is left out of the run, and the gap steps
-        // pass over it where it stands; one that no gap step knows by its text ends the run.
-        const bool optional = !ts_node_is_named(node) && missing.may_be_missing(ts_node_grammar_symbol(node));
-        if (optional && !is_gap_token(matcher, leaf)) {
-          finish_run();
-          has_remembered = false;
-        } else {
-          if (has_remembered && (start < remembered.first || end > remembered.second)) finish_run();
-          has_remembered = !ancestors.empty();
-          if (has_remembered) remembered = ancestors.back();
-          if (!optional) run.emplace_back(leaf);
-        }
+        if (has_remembered && (node.start < remembered.first || node.end > remembered.second)) finish_run();
+        has_remembered = node.parent != norvel_core::ParsedLeaf::kNoParent;
+        if (has_remembered) remembered = parsed.parents[node.parent];
+        if (!optional) run.emplace_back(leaf);
       }
-    }
-    if (ts_tree_cursor_goto_first_child(&cursor)) {
-      ancestors.emplace_back(start, end);
-      continue;
-    }
-    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
-      if (!ts_tree_cursor_goto_parent(&cursor)) {
-        more = false;
-        break;
-      }
-      ancestors.pop_back();
     }
   }
-  ts_tree_cursor_delete(&cursor);
   finish_run();
   return indices;
+}
+
+}  // namespace
+
+void take_pattern_leaves(ChainMatcher& matcher, norvel_config::NorvelRule& rule) {
+  if (auto* pattern = std::get_if<norvel_config::NorvelRule::Pattern>(&rule.value)) {
+    if (auto leaves = pattern->pattern.take_parsed_leaves()) {
+      const std::string_view text = leaves->text;
+      matcher.pattern_leaves.try_emplace(text, std::move(leaves));
+    }
+  }
+  norvel_config::for_each_sub_rule(rule, [&]<class Rule>(Rule& sub) {
+    if constexpr (!std::is_const_v<Rule>) take_pattern_leaves(matcher, sub);
+  });
+}
+
+std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_view pattern) {
+  const SupportLang lang = matcher.pattern_language;
+  const norvel_core::CowText prepared = norvel_core::preprocess_pattern(lang, pattern);
+  if (const auto kept = matcher.pattern_leaves.find(prepared.view()); kept != matcher.pattern_leaves.end()) {
+    return chains_of_leaves(matcher, *kept->second);
+  }
+  const auto view = platform::Utf8View::validate(prepared.view());
+  if (!view) return {};
+  auto root = norvel_core::parse_text(*view, lang);
+  if (!root) platform::invariant_failure("should parse");
+  return chains_of_leaves(matcher, norvel_core::parsed_leaves(*root));
 }
 
 }  // namespace zarvek_norvel

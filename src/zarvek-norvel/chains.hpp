@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "norvel-config/norvel_rule.hpp"
+#include "norvel-core/parsed_leaves.hpp"
 #include "norvel-language/support_lang.hpp"
 #include "platform/regex/literal_automaton.hpp"
 #include "zarvek-norvel/comment_syntax.hpp"
@@ -51,6 +53,10 @@ struct ChainMatcher {
   // While chains are interned: each chain's index under the hash of its content, so that an
   // intern costs one lookup however many chains the group holds (dropped when it is finished).
   std::unordered_multimap<std::size_t, std::size_t> chains_by_hash;
+  // While chains are cut: the parses of the group's patterns, taken from the built patterns and
+  // found by their prepared text, so that cutting a pattern needs no parse of its own (dropped
+  // when it is finished).
+  std::unordered_map<std::string_view, std::shared_ptr<const norvel_core::ParsedLeaves>> pattern_leaves;
   // The chains compared whole with a chain being interned, over the matcher's life: one for each
   // intern of a chain already held, and one for each chain that merely shares a hash.
   std::uint64_t chain_comparisons = 0;
@@ -69,10 +75,15 @@ std::optional<ChainMatcher> finish_chain_matcher(ChainMatcher matcher);
 // The index of the chain equal to `chain`, appended when there is none.
 std::size_t intern_chain(ChainMatcher& matcher, Chain chain);
 
+// Takes the parses kept by the patterns of `rule` and its sub-rules into the matcher's
+// `pattern_leaves` (the arguments of utility calls, shared, keep theirs).
+void take_pattern_leaves(ChainMatcher& matcher, norvel_config::NorvelRule& rule);
+
 // The indices of the chains of a pattern text in order (repeats possible), interning new ones;
 // empty when the pattern's parse has an error or no run holds a letter or digit. Meta-variables
 // break runs, also where the grammar splits one into its sigil and its name. A token that may be
-// missing is left out; one of them that no gap step passes over breaks its run.
+// missing is left out; one of them that no gap step passes over breaks its run. The pattern is
+// parsed unless the matcher holds the leaves of its parse.
 std::vector<std::size_t> chains_of_pattern(ChainMatcher& matcher, std::string_view pattern);
 
 }  // namespace zarvek_norvel

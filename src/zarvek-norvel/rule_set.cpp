@@ -27,6 +27,7 @@ void add_to_kind_index(LanguageGroup& group, const norvel_config::KindSet& kinds
 
 void derive_requirements(std::vector<CompiledNorvelRule>& rules, LanguageGroup& group) {
   ChainMatcher matcher = start_chain_matcher(group.language);
+  for (const std::size_t index : group.rule_indices) take_pattern_leaves(matcher, rules[index].config.core.rule);
   for (const std::size_t index : group.rule_indices) {
     CompiledNorvelRule& rule = rules[index];
     rule.requirement = rule.prefilter_override ? *rule.prefilter_override : prefilter_of_rule(matcher, rule.rule_json);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "norvel-core/meta_var.hpp"
+#include "norvel-core/parse_work.hpp"
+#include "norvel-core/tree_sitter.hpp"
 #include "norvel-language/parser_runtime.h"
 #include "zarvek-norvel/rule_loading.hpp"
 #include "zarvek-norvel/rule_set.hpp"
@@ -95,6 +98,39 @@ TEST(CompileWork, PatternsUnderNestedInsidesAreCompiledOnceForTheScanFlags) {
   const std::uint64_t one = node_steps_of_compiling(yaml(1));
   ASSERT_GT(one, 0u);  // compiling a pattern descends to the node it stands for
   EXPECT_LE(node_steps_of_compiling(yaml(60)), 2 * one);
+}
+
+// A pattern is parsed once: what derives the chains of its tokens reads the parse the pattern
+// was built from, and asks tree-sitter for no second one. Told by the memory tree-sitter asks for,
+// which one parse of the pattern text shows.
+TEST(CompileWork, APatternIsParsedOnceForItsRuleAndItsChains) {
+  using norvel_language::SupportLang;
+  struct Case {
+    const char* name;
+    SupportLang lang;
+    std::string rule;  // its one pattern is `pattern`
+    std::string pattern;
+  };
+  const std::string sum = "print(a" + repeat("+a", 3000) + ")";
+  const std::string calls = repeat("f(", 2000) + "$A" + repeat(")", 2000);
+  const std::vector<Case> cases = {
+      {"plain pattern", SupportLang::Python, "  pattern: " + sum + "\n", sum},
+      {"nested calls", SupportLang::JavaScript, "  pattern: " + calls + "\n", calls},
+  };
+  for (const Case& c : cases) {
+    const norvel_core::CowText prepared = norvel_core::preprocess_pattern(c.lang, c.pattern);
+    const std::uint64_t before_parse = norvel_core::parse_bytes_asked_on_thread();
+    ASSERT_TRUE(norvel_core::parse_text(*platform::Utf8View::validate(prepared.view()), c.lang)) << c.name;
+    const std::uint64_t one_parse = norvel_core::parse_bytes_asked_on_thread() - before_parse;
+    const std::string language = c.lang == SupportLang::Python ? "python" : "javascript";
+    const std::uint64_t before = norvel_core::parse_bytes_asked_on_thread();
+    const NorvelRuleSet set = compiled(document(language, c.rule));
+    ASSERT_EQ(set.rules.size(), 1u) << c.name;
+    ASSERT_FALSE(set.rules[0].requirement.is_true()) << c.name;  // the chains were cut
+    const std::uint64_t compiling = norvel_core::parse_bytes_asked_on_thread() - before;
+    EXPECT_GE(compiling, one_parse) << c.name;
+    EXPECT_LT(compiling, one_parse * 3 / 2) << c.name;
+  }
 }
 
 }  // namespace
