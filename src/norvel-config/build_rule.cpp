@@ -33,6 +33,12 @@ Built<NorvelRule> build_pattern(const PatternStyle& style, const DeserializeEnv&
   return NorvelRule{NorvelRule::Pattern{std::move(*pattern)}};
 }
 
+Built<NorvelRule> build_kind(std::string_view kind, const DeserializeEnv& env) {
+  auto selector = compile_kind_selector(platform::trim_white_space(kind), env.lang);
+  if (!selector) return fail(RuleSerializeError::InvalidKind{std::move(selector.error())});
+  return std::move(*selector);
+}
+
 Built<NorvelRule> build_nth_child(SerializableNthChild nth, const DeserializeEnv& env) {
   auto nth_error = [](NthChildError error) { return fail(RuleSerializeError::NthChild{std::move(error)}); };
   if (auto* simple = std::get_if<NthChildSimple>(&nth)) {
@@ -131,11 +137,7 @@ Built<NorvelRule> build_rule(SerializableRule rule, const DeserializeEnv& env) {
   };
   Built<void> step;
   if (rule.pattern && !(step = add(build_pattern(*rule.pattern, env)))) return std::unexpected(step.error());
-  if (rule.kind) {
-    auto selector = compile_kind_selector(platform::trim_white_space(*rule.kind), env.lang);
-    if (!selector) return fail(RuleSerializeError::InvalidKind{std::move(selector.error())});
-    parts.push_back(std::move(*selector));
-  }
+  if (rule.kind && !(step = add(build_kind(*rule.kind, env)))) return std::unexpected(step.error());
   if (rule.regex) {
     auto regex = compile_rule_regex(*rule.regex);
     if (!regex) return fail(RuleSerializeError::WrongRegex{std::move(regex.error())});

@@ -9,7 +9,9 @@ namespace norvel_core {
 
 static_assert(sizeof(ParsedLeaf) == 16);
 
-ParsedLeaves parsed_leaves(const SyntaxRoot& root) {
+namespace {
+
+ParsedLeaves walk_parse(const SyntaxRoot& root, ParseWalkVisitor* visitor) {
   ParsedLeaves out;
   out.text = std::string(root.text());
   const TSNode top = ts_tree_root_node(root.tree());
@@ -28,6 +30,7 @@ ParsedLeaves parsed_leaves(const SyntaxRoot& root) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const std::uint32_t start = ts_node_start_byte(node);
     const std::uint32_t end = ts_node_end_byte(node);
+    if (visitor != nullptr) visitor->visit(node, static_cast<std::uint32_t>(ancestors.size()));
     // a node without a first child is a leaf
     if (ts_tree_cursor_goto_first_child(&cursor)) {
       ancestors.push_back({start, end, ParsedLeaf::kNoParent});
@@ -64,5 +67,11 @@ ParsedLeaves parsed_leaves(const SyntaxRoot& root) {
   out.parents.shrink_to_fit();
   return out;
 }
+
+}  // namespace
+
+ParsedLeaves parsed_leaves(const SyntaxRoot& root) { return walk_parse(root, nullptr); }
+
+ParsedLeaves parsed_leaves(const SyntaxRoot& root, ParseWalkVisitor& visitor) { return walk_parse(root, &visitor); }
 
 }  // namespace norvel_core

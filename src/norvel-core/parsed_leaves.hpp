@@ -31,7 +31,19 @@ struct ParsedLeaves {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> parents;
 };
 
+// Shown each node of a walk of a parse, in preorder, with its depth below the root (the root's
+// is 0): for a reader that needs the tree's nodes as well as its leaves, in the same walk.
+class ParseWalkVisitor {
+ public:
+  virtual void visit(TSNode node, std::uint32_t depth) = 0;
+
+ protected:
+  ~ParseWalkVisitor() = default;
+};
+
 // The leaves of `root`, walked with a cursor: no recursion, however deep the tree.
 ParsedLeaves parsed_leaves(const SyntaxRoot& root);
+// The same, showing `visitor` every node of the walk on the way.
+ParsedLeaves parsed_leaves(const SyntaxRoot& root, ParseWalkVisitor& visitor);
 
 }  // namespace norvel_core

@@ -2,6 +2,9 @@
 #include "norvel-core/pattern.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "norvel-core/node_iteration.hpp"
@@ -12,14 +15,18 @@
 
 namespace norvel_core {
 
-Pattern::Pattern(std::vector<PatternNode> nodes, std::optional<std::uint16_t> root_kind)
-    : nodes_(std::move(nodes)), root_kind_(root_kind) {
+static_assert(sizeof(PatternNode) == 32);
+
+Pattern::Pattern(std::vector<PatternNode> nodes, std::optional<std::uint16_t> root_kind,
+                 std::shared_ptr<const std::string> text)
+    : nodes_(std::move(nodes)), text_(std::move(text)), root_kind_(root_kind) {
   if (nodes_.empty()) platform::invariant_failure("a pattern has at least its root node");
   // Children always lie after their parent, so one forward pass gives every node's depth.
   std::vector<std::uint32_t> depth(nodes_.size(), 0);
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    if (auto* var = std::get_if<PatternNode::MetaVar>(&nodes_[i].value)) {
-      if (auto name = var->variable.captured_name()) var->id = intern_var(*name);
+    if (auto* boxed = std::get_if<platform::Box<PatternNode::MetaVar>>(&nodes_[i].value)) {
+      PatternNode::MetaVar& var = **boxed;
+      if (auto name = var.variable.captured_name()) var.id = intern_var(*name);
       continue;
     }
     const PatternNode::Internal* internal = nodes_[i].internal();
@@ -45,48 +52,119 @@ bool is_single_root(const Node& node) {
   }
 }
 
-Pattern pattern_node_from_tree(const Node& top, char32_t sigil, std::optional<std::uint16_t> root_kind) {
-  // Every node of the pattern is a distinct node of the subtree: room for them all from the
-  // start spares a deep pattern the copies of a growing array, and the memory they take at once.
-  std::vector<PatternNode> nodes;
-  nodes.reserve(ts_node_descendant_count(top.raw()));
-  nodes.resize(1);
-  struct Pending {
-    std::size_t slot;
-    Node node;
-  };
-  std::vector<Pending> work{{0, top}};
-  std::vector<Node> kept;
-  // one cursor for every node's children: a cursor allocates as it is made
-  TreeCursor children(top);
-  const std::vector<std::uint32_t> var_run_ends = meta_var_run_ends(top.source(), sigil);
-  while (!work.empty()) {
-    const Pending item = work.back();
-    work.pop_back();
-    const Node& node = item.node;
-    if (node.end_byte() <= var_run_ends[node.start_byte()]) {
-      if (auto var = parse_meta_var(node.text(), sigil)) {
-        nodes[item.slot].value = PatternNode::MetaVar{*std::move(var)};
-        continue;
+namespace {
+
+// Builds the pattern of one node of a parse from the walk that records the parse's leaves, so that
+// the tree is walked once for both. The walk shows every node of the parse; the builder takes
+// those of the top node's subtree and leaves out missing nodes and what lies under a
+// meta-variable.
+class PatternBuilder final : public ParseWalkVisitor {
+ public:
+  PatternBuilder(const Node& top, char32_t sigil)
+      : top_(top),
+        sigil_(sigil),
+        source_(top.source()),
+        top_start_(top.start_byte()),
+        // the terminals borrow their texts from the pattern's copy of the top node's text
+        text_(std::make_shared<const std::string>(top.text())),
+        var_run_ends_(meta_var_run_ends(source_, sigil)) {
+    // Every node of the pattern is a distinct node of the subtree: room for them all from the
+    // start spares a deep pattern the copies of a growing array, and the memory they take at once.
+    nodes_.reserve(ts_node_descendant_count(top.raw()));
+  }
+
+  void visit(TSNode raw, std::uint32_t depth) override {
+    if (finished_) return;
+    if (!started_) {
+      if (!ts_node_eq(raw, top_.raw())) return;
+      started_ = true;
+      top_depth_ = depth;
+      nodes_.resize(1);
+      enter(top_, 0, depth);
+      return;
+    }
+    if (depth <= top_depth_) {
+      finished_ = true;
+      return;
+    }
+    if (depth > skipped_below_) return;
+    skipped_below_ = kNothingSkipped;
+    const Node node(top_.root_data(), raw);
+    if (node.is_missing()) {
+      skipped_below_ = depth;
+      return;
+    }
+    const std::uint32_t level = depth - top_depth_;
+    next_slot_.resize(level);
+    enter(node, next_slot_.back()++, depth);
+  }
+
+  // The pattern, once the walk is over.
+  Pattern finish(std::optional<std::uint16_t> root_kind) && {
+    if (!started_) platform::invariant_failure("a pattern's top node is a node of the walked parse");
+    return Pattern(std::move(nodes_), root_kind, std::move(text_));
+  }
+
+ private:
+  static constexpr std::uint32_t kNothingSkipped = UINT32_MAX;
+
+  // Converts `node` into `nodes_[slot]`; an internal node gets its block of children at the end
+  // of the array, and its children the slots of that block as the walk reaches them.
+  void enter(const Node& node, std::uint32_t slot, std::uint32_t depth) {
+    const std::uint32_t start = node.start_byte();
+    const std::uint32_t end = node.end_byte();
+    if (end <= var_run_ends_[start]) {
+      if (auto var = parse_meta_var(source_.substr(start, end - start), sigil_)) {
+        nodes_[slot].value = PatternNode::MetaVar{*std::move(var)};
+        skipped_below_ = depth;
+        return;
       }
     }
-    if (node.child_count() == 0) {
-      nodes[item.slot].value = PatternNode::Terminal{node.is_named(), node.kind_id(), std::string(node.text())};
-      continue;
+    const std::uint32_t count = node.child_count();
+    if (count == 0) {
+      nodes_[slot].value = PatternNode::Terminal{node.is_named(), node.kind_id(),
+                                                 std::string_view(*text_).substr(start - top_start_, end - start)};
+      return;
     }
-    kept.clear();
-    children.reset(node);
-    for (bool more = children.goto_first_child(); more; more = children.goto_next_sibling()) {
-      const Node child = children.current();
-      if (!child.is_missing()) kept.push_back(child);
-    }
-    const auto first = static_cast<std::uint32_t>(nodes.size());
-    nodes.resize(nodes.size() + kept.size());
-    nodes[item.slot].value = PatternNode::Internal{node.kind_id(), first, static_cast<std::uint32_t>(kept.size())};
-    for (std::size_t i = kept.size(); i > 0; --i) work.push_back({first + i - 1, kept[i - 1]});
+    // only a node with an error below it can have a missing child, which the pattern leaves out
+    const std::uint32_t kept = node.has_error() ? count - missing_children(node) : count;
+    const auto first = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.resize(nodes_.size() + kept);
+    nodes_[slot].value = PatternNode::Internal{node.kind_id(), first, kept};
+    next_slot_.push_back(first);
   }
-  return Pattern(std::move(nodes), root_kind);
-}
+
+  std::uint32_t missing_children(const Node& node) {
+    if (!counter_) {
+      counter_.emplace(node);
+    } else {
+      counter_->reset(node);
+    }
+    std::uint32_t missing = 0;
+    for (bool more = counter_->goto_first_child(); more; more = counter_->goto_next_sibling()) {
+      if (counter_->current().is_missing()) ++missing;
+    }
+    return missing;
+  }
+
+  const Node top_;
+  const char32_t sigil_;
+  const std::string_view source_;
+  const std::uint32_t top_start_;
+  std::shared_ptr<const std::string> text_;
+  const std::vector<std::uint32_t> var_run_ends_;
+  std::vector<PatternNode> nodes_;
+  // For the top node and each of its descendants on the way to the walk's node (an internal
+  // node's own entry pushed as it is entered): the next free slot of its block of children.
+  std::vector<std::uint32_t> next_slot_;
+  std::optional<TreeCursor> counter_;  // steps over children to count the missing ones
+  bool started_ = false;
+  bool finished_ = false;
+  std::uint32_t top_depth_ = 0;
+  std::uint32_t skipped_below_ = kNothingSkipped;  // the depth of a node whose descendants are left out
+};
+
+}  // namespace
 
 std::expected<Pattern, PatternError> build_pattern_for_lang(norvel_language::SupportLang lang, std::string_view text,
                                                             std::optional<std::string_view> selector) {
@@ -124,11 +202,13 @@ std::expected<Pattern, PatternError> build_pattern_for_lang(norvel_language::Sup
     root_kind = kind;
   }
 
-  Pattern pattern = pattern_node_from_tree(*chosen, sigil, root_kind);
+  PatternBuilder builder(*chosen, sigil);
+  auto leaves = std::make_shared<const ParsedLeaves>(parsed_leaves(*parsed, builder));
+  Pattern pattern = std::move(builder).finish(root_kind);
   if (pattern.root().is_ellipsis()) {
     return std::unexpected(PatternError{PatternError::RootMultiMetaVar{std::string(text)}});
   }
-  pattern.keep_parsed_leaves(std::make_shared<const ParsedLeaves>(parsed_leaves(*parsed)));
+  pattern.keep_parsed_leaves(std::move(leaves));
   return pattern;
 }
 

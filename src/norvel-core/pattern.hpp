@@ -19,6 +19,7 @@
 #include "norvel-core/strictness.hpp"
 #include "norvel-core/var_names.hpp"
 #include "norvel-language/support_lang.hpp"
+#include "platform/box.hpp"
 
 namespace norvel_core {
 
@@ -29,11 +30,12 @@ struct PatternMetaVar {
   VarId id{};
   friend bool operator==(const PatternMetaVar& a, const PatternMetaVar& b) { return a.variable == b.variable; }
 };
-// A leaf: punctuation, keywords and named leaves alike, with its text.
+// A leaf: punctuation, keywords and named leaves alike, with its text. The text is borrowed:
+// from the pattern's own copy of its source for a pattern built from a parse (see `Pattern`).
 struct PatternTerminal {
   bool named = false;
   std::uint16_t kind_id = 0;
-  std::string text;
+  std::string_view text;
   friend bool operator==(const PatternTerminal&, const PatternTerminal&) = default;
 };
 struct PatternInternal {
@@ -45,19 +47,23 @@ struct PatternInternal {
 
 // One node of a compiled pattern. The nodes of a pattern live in one array owned by the
 // `Pattern`, so that neither copying nor dropping a deep pattern recurses; an internal node
-// names its children as a range of that array (`Pattern::children`).
+// names its children as a range of that array (`Pattern::children`). A deep pattern has millions
+// of nodes: the rare meta-variable lives apart, so that a node takes 32 bytes.
 struct PatternNode {
   using MetaVar = PatternMetaVar;
   using Terminal = PatternTerminal;
   using Internal = PatternInternal;
 
-  std::variant<MetaVar, Terminal, Internal> value;
+  std::variant<Terminal, Internal, platform::Box<MetaVar>> value;
 
   const MetaVariable* meta_var() const {
-    const auto* mv = std::get_if<MetaVar>(&value);
+    const MetaVar* mv = pattern_meta_var();
     return mv ? &mv->variable : nullptr;
   }
-  const MetaVar* pattern_meta_var() const { return std::get_if<MetaVar>(&value); }
+  const MetaVar* pattern_meta_var() const {
+    const auto* boxed = std::get_if<platform::Box<MetaVar>>(&value);
+    return boxed ? &**boxed : nullptr;
+  }
   const Terminal* terminal() const { return std::get_if<Terminal>(&value); }
   const Internal* internal() const { return std::get_if<Internal>(&value); }
   // `$$$` or `$$$NAME`.
@@ -73,11 +79,16 @@ struct PatternNode {
   friend bool operator==(const PatternNode&, const PatternNode&) = default;
 };
 
+// A compiled pattern. It owns its nodes and the text its terminals borrow: copies share that
+// text, so a terminal's text lives as long as any pattern holding the terminal. Many threads may
+// read one pattern at once; changing it (its strictness, its kept leaves) is for one thread.
 class Pattern {
  public:
   // `nodes[0]` is the root; the children of an internal node lie after it in the array. The
-  // names of the pattern's meta-variables are interned here.
-  Pattern(std::vector<PatternNode> nodes, std::optional<std::uint16_t> root_kind);
+  // terminals' texts borrow from `text` (or from storage that outlives every copy of the
+  // pattern, such as literals). The names of the pattern's meta-variables are interned here.
+  Pattern(std::vector<PatternNode> nodes, std::optional<std::uint16_t> root_kind,
+          std::shared_ptr<const std::string> text = nullptr);
 
   const PatternNode& root() const { return nodes_.front(); }
   std::span<const PatternNode> children(const PatternNode::Internal& node) const {
@@ -101,6 +112,7 @@ class Pattern {
 
  private:
   std::vector<PatternNode> nodes_;
+  std::shared_ptr<const std::string> text_;
   std::optional<std::uint16_t> root_kind_;
   Strictness strictness_ = Strictness::Smart;
   std::uint32_t internal_depth_ = 0;
@@ -119,10 +131,6 @@ std::expected<Pattern, PatternError> build_pattern_python(std::string_view text)
 // Whether a node of parsed pattern text stands for its first child: it has one child, or a
 // second one that is missing or has an empty kind name.
 bool is_single_root(const Node& node);
-
-// Converts a node of parsed pattern text and everything below it; `sigil` is the character
-// that introduces meta-variables in that text. Missing nodes are left out.
-Pattern pattern_node_from_tree(const Node& node, char32_t sigil, std::optional<std::uint16_t> root_kind);
 
 // The kinds the pattern can match at its root; none means any kind.
 std::optional<std::uint16_t> pattern_candidate_kinds(const Pattern& pattern);

@@ -2,6 +2,7 @@
 // recursive records such as rule objects.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <utility>
 
@@ -23,6 +24,8 @@ class Box {
   const T& operator*() const { return *ptr_; }
   T* operator->() { return ptr_.get(); }
   const T* operator->() const { return ptr_.get(); }
+
+  friend bool operator==(const Box& a, const Box& b) requires std::equality_comparable<T> { return *a == *b; }
 
  private:
   std::unique_ptr<T> ptr_;

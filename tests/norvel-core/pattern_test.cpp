@@ -1,12 +1,14 @@
 // Pattern compilation: the node a pattern stands for, ellipses, errors with their sentences, contextual patterns.
 #include "norvel-core/pattern.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "norvel-core/node_iteration.hpp"
 #include "norvel-language/parsers.hpp"
 #include "pattern_fixture.hpp"
 
@@ -174,6 +176,86 @@ TEST(BuildPattern, MetaVariablesWhereNestedNodesBeginWithThem) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, c.variables) << c.text;
+  }
+}
+
+// A pattern written out as nested nodes: `(kind child…)` for an internal node, `kind'text'` (a
+// named leaf) or `"text"` for a terminal, `$` for a meta-variable.
+std::string written(const Pattern& pattern, const PatternNode& node) {
+  if (node.meta_var() != nullptr) return "$";
+  if (const auto* leaf = node.terminal()) {
+    return leaf->named ? fmt::format("{}'{}'", leaf->kind_id, leaf->text) : fmt::format("\"{}\"", leaf->text);
+  }
+  std::string out = fmt::format("({}", node.internal()->kind_id);
+  for (const PatternNode& child : pattern.children(*node.internal())) {
+    out += ' ';
+    out += written(pattern, child);
+  }
+  return out + ")";
+}
+
+// The same, read straight from the parse: every node whose text is a meta-variable is one, a
+// missing node is left out, a node without children is a terminal.
+std::string written(const norvel_core::Node& node, char32_t sigil) {
+  if (norvel_core::parse_meta_var(node.text(), sigil)) return "$";
+  if (node.child_count() == 0) {
+    return node.is_named() ? fmt::format("{}'{}'", node.kind_id(), node.text()) : fmt::format("\"{}\"", node.text());
+  }
+  std::string out = fmt::format("({}", node.kind_id());
+  for (std::uint32_t i = 0; i < node.child_count(); ++i) {
+    const norvel_core::Node child = *node.child(i);
+    if (child.is_missing()) continue;
+    out += ' ';
+    out += written(child, sigil);
+  }
+  return out + ")";
+}
+
+// The pattern holds the nodes of the parse below the node it stands for, whatever lies around
+// that node and however its nodes nest, and its terminals' texts outlive the parse and the
+// pattern they were built in.
+TEST(BuildPattern, HoldsTheNodesBelowTheNodeItStandsFor) {
+  struct Case {
+    SupportLang lang;
+    std::string text;
+    std::optional<std::string> selector;
+  };
+  const std::vector<Case> cases = {
+      {SupportLang::Python, "print(a + b * $C - f($$$ARGS, x=[1, 2]))", std::nullopt},
+      {SupportLang::Python, "class A:\n    x = $V + 1\n    y = 2\n", "assignment"},  // siblings after it
+      {SupportLang::Python, "def f():\n    return [g(h(i)) for i in $XS if i]\n", "list_comprehension"},
+      {SupportLang::Rust, "let x = { let y = 1 }", std::nullopt},         // missing `;` at two depths
+      {SupportLang::JavaScript, "f(a, /* c */ $B.c[$I](", std::nullopt},  // an error node
+      {SupportLang::Bash, "echo $DIR$NAME | grep -v x", std::nullopt},
+      {SupportLang::C, "int f(void) { return $P->x->y + 1; }", "return_statement"},
+  };
+  for (const Case& c : cases) {
+    const auto prepared = norvel_core::preprocess_pattern(c.lang, c.text);
+    const auto root = pattern_fixture::parse(c.lang, prepared.view());
+    std::optional<norvel_core::Node> top;
+    if (c.selector) {
+      const std::uint16_t wanted = kind(c.lang, *c.selector);
+      for (const norvel_core::Node node : norvel_core::pre_order(root.root())) {
+        if (node.kind_id() == wanted) {
+          top = node;
+          break;
+        }
+      }
+    } else {
+      top = root.root();
+      while (norvel_core::is_single_root(*top)) top = *top->child(0);
+    }
+    ASSERT_TRUE(top.has_value()) << c.text;
+    const std::string expected = written(*top, norvel_language::meta_var_char(c.lang));
+
+    std::optional<Pattern> kept;
+    {
+      const Pattern built =
+          pattern_fixture::compile(c.lang, c.text, norvel_core::Strictness::Smart,
+                                   c.selector ? std::optional<std::string_view>(*c.selector) : std::nullopt);
+      kept = built;  // a copy, which outlives the original
+    }
+    EXPECT_EQ(written(*kept, kept->root()), expected) << c.text;
   }
 }
 
