@@ -12,14 +12,20 @@
 
 namespace {
 
-void* allocate(std::size_t size) {
-  if (size == 0) size = 1;
+// The block `ask` gives, asked again after each call of the new-handler while it is refused.
+template <class Ask>
+void* until_given(Ask ask) {
   for (;;) {
-    if (void* block = std::malloc(size)) return block;
+    if (void* block = ask()) return block;
     const std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) throw std::bad_alloc();
     handler();
   }
+}
+
+void* allocate(std::size_t size) {
+  if (size == 0) size = 1;
+  return until_given([size] { return std::malloc(size); });
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t align) {
@@ -27,12 +33,7 @@ void* allocate_aligned(std::size_t size, std::align_val_t align) {
   // aligned_alloc takes a size that is a multiple of the alignment
   const std::size_t rounded = size == 0 ? alignment : (size + alignment - 1) / alignment * alignment;
   if (rounded < size) throw std::bad_alloc();
-  for (;;) {
-    if (void* block = std::aligned_alloc(alignment, rounded)) return block;
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
+  return until_given([alignment, rounded] { return std::aligned_alloc(alignment, rounded); });
 }
 
 template <class Allocate>

@@ -58,12 +58,13 @@ struct ScanShortfalls {
 // `shortfalls`, when it is given.
 // A parse is bounded by its budget and stopped when a scanner state is lost: a region parse that
 // was stopped falls back to the whole parse, and a whole parse that was stopped leaves the file
-// without findings. Where the system refuses memory to locating the hits or choosing the
-// regions, the file is parsed whole as where they give up; where it refuses it to the whole
-// parse or to the walk of the tree, the file is left without findings. With `kept` (an editor buffer's tree), a whole
-// tree of an earlier version of the buffer is edited into the tree of `text` instead of parsing anew, and a whole tree
-// of `text` is kept there for the next version; the findings and shortfalls are the same as without (an edit that was
-// stopped is parsed anew, as the command line parses it).
+// without findings. Where the system refuses memory to locating the hits or choosing the regions,
+// the file is parsed whole as where they give up; where it refuses it to the whole parse or to the
+// walk of the tree, the file is left without findings. With `kept` (an editor buffer's tree), a
+// whole tree of an earlier version of the buffer is edited into the tree of `text` instead of
+// parsing anew, and a whole tree of `text` is kept there for the next version; the findings and
+// shortfalls are the same as without (an edit that was stopped is parsed anew, as the command line
+// parses it).
 std::vector<NorvelFinding> scan_file(const NorvelRuleSet& set, std::string_view path, platform::Utf8View text,
                                      ScanShortfalls* shortfalls = nullptr, KeptTree* kept = nullptr);
 

@@ -59,12 +59,13 @@ CommentSpans tree_comment_spans(const zarvek_norvel::ParsedSource& parsed);
 
 // The comments of a file of the slash style, as the suppression scan reads them, where any of
 // `markers` occurs: those of the grammar's parse around the markers, else of its whole parse (the
-// known tree when it is of this text, else a parse made here), or the slash lexer's when that
-// parse is stopped (the parse around the markers gives way to the whole parse where the system
-// refuses it memory, as where it is not clean); and the multi-line templates of the same reading. Every comment and
-// template of the result is one of the whole parse's (the lexer's, when that parse is stopped), and every one of those
-// that holds a marker, or ends on a line that holds one, is there. No marker in the text: nothing, unparsed. `path`
-// names a file of the slash style. What the reading took is set in `parse` when it is given.
+// known tree when it is of this text, else a parse made here), or the slash lexer's when that parse
+// is stopped (the parse around the markers gives way to the whole parse where the system refuses it
+// memory, as where it is not clean); and the multi-line templates of the same reading. Every
+// comment and template of the result is one of the whole parse's (the lexer's, when that parse is
+// stopped), and every one of those that holds a marker, or ends on a line that holds one, is there.
+// No marker in the text: nothing, unparsed. `path` names a file of the slash style. What the
+// reading took is set in `parse` when it is given.
 CommentSpans slash_file_comment_spans(std::string_view path, platform::Utf8View text, const KnownParse& known,
                                       std::span<const std::string_view> markers, CommentParse* parse = nullptr);
 
