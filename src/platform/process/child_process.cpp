@@ -18,6 +18,7 @@
 #include "platform/process/child_keeper.hpp"
 #include "platform/process/keeper_start.hpp"
 #include "platform/process/spawn_setup.hpp"
+#include "platform/process/start_error.hpp"
 
 extern char** environ;
 
@@ -204,11 +205,15 @@ void ChildProcess::kill_and_reap() noexcept {
 
 std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildCommand& command) {
   if (command.words.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (command.heir && command.working_folder == nullptr) {
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  }
   KeeperPlan plan;
   if (command.working_folder != nullptr) {
     if (!command.working_folder->valid()) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
     plan.layout.folder = command.working_folder->get();
   }
+  plan.heir = command.heir;
 
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
   std::optional<PipeEnds> input;
@@ -242,6 +247,9 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   if (!lifeline) return std::unexpected(lifeline.error());
   auto reports = make_pipe();
   if (!reports) return std::unexpected(reports.error());
+  // Every read of the reports waits in poll, within its bound: a keeper that holds the write end
+  // and tells nothing (stopped, or hung in `exec`) never holds a read.
+  if (::fcntl(reports->read.get(), F_SETFL, O_NONBLOCK) != 0) return std::unexpected(last_error());
   plan.lifeline = lifeline->read.get();
   plan.report = reports->write.get();
   plan.program = argv[0];
@@ -251,58 +259,62 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   const KeeperLaunch launch(plan, argv);
 
   HandleEndingSignals signals;
-  const StartWindow start;
-  if (start.refused()) return std::unexpected(std::make_error_code(std::errc::interrupted));
-  const pid_t keeper = ::fork();
-  if (keeper == 0) launch.run(plan);
-  if (keeper < 0) return std::unexpected(last_error());
-  // The keeper makes its group too; made here as well, no signal to our group reaches it even
-  // before it runs. Once it has executed the program again this fails, and need not be done.
-  (void)::setpgid(keeper, keeper);
   ChildProcess child;
-  child.keeper_ = keeper;
-  child.lifeline_ = std::move(lifeline->write);
-  child.reports_ = std::move(reports->read);
-  child.slot_ = register_keeper(child.lifeline_.get(), keeper);
-  child.signals_ = std::move(signals);
+  {
+    // The ending signals wait while the keeper is forked and registered, so that the handler
+    // finds every keeper there is; once it is registered, a signal is handled at once and
+    // tells it too, however long its start takes.
+    const StartWindow start;
+    if (start.refused()) return std::unexpected(std::make_error_code(std::errc::interrupted));
+    const pid_t keeper = ::fork();
+    if (keeper == 0) launch.run(plan);
+    if (keeper < 0) return std::unexpected(last_error());
+    // The keeper makes its group too; made here as well, no signal to our group reaches it even
+    // before it runs. Once it has executed the program again this fails, and need not be done.
+    (void)::setpgid(keeper, keeper);
+    child.keeper_ = keeper;
+    child.lifeline_ = std::move(lifeline->write);
+    child.reports_ = std::move(reports->read);
+    child.slot_ = register_keeper(child.lifeline_.get(), keeper);
+    child.signals_ = std::move(signals);
+  }
   lifeline->read.reset();
   reports->write.reset();
 
-  KeeperReport started;
-  std::size_t got = 0;
-  bool in_time = true;
-  const auto start_due = std::chrono::steady_clock::now() + kKeeperStartLimit;
-  while (got < sizeof started) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(start_due - std::chrono::steady_clock::now());
-    pollfd polled{child.reports_.get(), POLLIN, 0};
-    const int ready = left.count() > 0 ? ::poll(&polled, 1, static_cast<int>(left.count())) : 0;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) {
-      in_time = false;
-      break;
-    }
-    const ssize_t n = ::read(child.reports_.get(), reinterpret_cast<char*>(&started) + got, sizeof started - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got != sizeof started || started.kind != KeeperReport::Started) {
-    const std::error_code error = !in_time ? std::make_error_code(std::errc::timed_out)
-                                  : got == sizeof started && started.kind == KeeperReport::NotStarted
-                                      ? std::error_code(started.value, std::system_category())
-                                      : std::make_error_code(std::errc::no_child_process);
-    // `child` is dropped on return: a keeper that reported nothing in time is told to kill
-    // what it may hold and, failing that, killed itself, both within their bounds; it is reaped
-    return std::unexpected(error);
-  }
-  // What the keeper reports later is read once it has ended, without waiting for another
-  // keeper forked meanwhile that may hold the write end for a moment.
-  (void)::fcntl(child.reports_.get(), F_SETFL, O_NONBLOCK);
-  child.program_ = started.value;
+  const auto started = child.start_report();
+  // `child` is dropped on a failure: a keeper that reported nothing is told to kill what it may
+  // hold and, failing that, killed itself, both within their bounds; it is reaped
+  if (!started) return std::unexpected(started.error());
+  child.program_ = *started;
   if (input) child.stdin_ = std::move(input->write);
   if (output) child.stdout_ = std::move(output->read);
   if (errors) child.stderr_ = std::move(errors->read);
   return child;
+}
+
+std::expected<pid_t, std::error_code> ChildProcess::start_report() {
+  KeeperReport started;
+  std::size_t got = 0;
+  const auto due = std::chrono::steady_clock::now() + kKeeperStartLimit;
+  while (got < sizeof started) {
+    const ssize_t n = ::read(reports_.get(), reinterpret_cast<char*>(&started) + got, sizeof started - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+      continue;
+    }
+    // the end of the reports: the keeper ended (or was killed) before it told
+    if (n == 0) return std::unexpected(make_error_code(KeeperStartError::EndedUnreported));
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return std::unexpected(last_error());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::unexpected(make_error_code(KeeperStartError::Unreported));
+    pollfd polled{reports_.get(), POLLIN, 0};
+    if (::poll(&polled, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return std::unexpected(last_error());
+  }
+  if (started.kind == KeeperReport::Started) return started.value;
+  if (started.kind == KeeperReport::NotStarted)
+    return std::unexpected(std::error_code(started.value, std::system_category()));
+  return std::unexpected(make_error_code(KeeperStartError::EndedUnreported));
 }
 
 std::optional<FileDescriptor> ChildProcess::take_stdin() { return std::exchange(stdin_, std::nullopt); }
