@@ -351,6 +351,97 @@ TEST(ChildKeeper, EveryWaitForAKeeperEndsWithinItsBound) {
   }
 }
 
+// The owner of `path` itself, a link not followed.
+std::pair<uid_t, gid_t> owner_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return {info.st_uid, info.st_gid};
+}
+
+// What a child of root makes in its folder, given an heir, is the heir's once the keeper has
+// ended, however it ends (a keeper ends the same way when this process is killed, as its
+// lifeline then closes): all of it, the folder too, but what another user owns and a file that
+// other names link to; a link is given as itself. The folder may have been opened on one of the
+// standard streams' numbers, which the keeper closes.
+TEST(ChildKeeper, WhatAChildMakesIsHandedToTheHeirHoweverItEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
+  enum class Ending { ByItself, Killed, Dropped, ThisProcessKilled };
+  struct Case {
+    const char* name;
+    Ending ending;
+    bool on_standard_input;  // the folder is open on descriptor 0
+  };
+  const Case cases[] = {
+      {"the child ends by itself", Ending::ByItself, false},
+      {"the child is killed", Ending::Killed, false},
+      {"its handle is dropped", Ending::Dropped, false},
+      {"this process is killed", Ending::ThisProcessKilled, false},
+      {"the folder is open on descriptor 0", Ending::ByItself, true},
+  };
+  constexpr uid_t kUser = 1000;
+  constexpr gid_t kGroup = 1001;
+  constexpr uid_t kThird = 12345;
+  // "$1": a file of root's outside the folder
+  const std::string makes =
+      "mkdir -p deep/er && echo a > a.py && echo b > deep/er/b.py && ln -s ../../outside deep/link && "
+      "ln \"$1\" deep/hard && echo c > third.py && chown 12345:12345 third.py && echo > made";
+  for (const Case& c : cases) {
+    const test_support::TempTree temp;
+    const std::filesystem::path outside = temp.file("outside", "root's");
+    const std::filesystem::path scratch = temp.folder("scratch");
+    const std::string script = makes + (c.ending == Ending::ByItself ? "" : "; exec sleep 30");
+    int saved_input = -1;
+    if (c.on_standard_input) {
+      saved_input = ::dup(STDIN_FILENO);
+      ::close(STDIN_FILENO);
+    }
+    platform::FileDescriptor folder(::open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (c.on_standard_input) {
+      EXPECT_EQ(folder.get(), STDIN_FILENO) << c.name;
+    }
+    platform::ChildCommand command{{"/bin/sh", "-c", script, "sh", outside.string()}, &folder, false, false, false};
+    command.heir = platform::Heir{kUser, kGroup};
+    const auto made = [&] {
+      for (int i = 0; i < 2000 && !std::filesystem::exists(scratch / "made"); ++i) std::this_thread::sleep_for(5ms);
+    };
+    if (c.ending == Ending::ByItself) {
+      EXPECT_TRUE(platform::run_child(command, std::chrono::steady_clock::now() + 20s)) << c.name;
+    } else if (c.ending == Ending::ThisProcessKilled) {
+      (void)run_forked(
+          [&](int) {
+            auto child = platform::ChildProcess::spawn(command);
+            if (!child) return kNotStarted;
+            made();
+            ::kill(::getpid(), SIGKILL);
+            return 0;
+          },
+          std::chrono::seconds(30));
+      // the keeper ends its child a grace after its lifeline closed, and then hands over
+      for (int i = 0; i < 1000 && owner_of(scratch).first != kUser; ++i) std::this_thread::sleep_for(10ms);
+    } else {
+      auto child = platform::ChildProcess::spawn(command);
+      ASSERT_TRUE(child) << c.name;
+      made();
+      if (c.ending == Ending::Killed) {
+        ASSERT_TRUE(child->kill()) << c.name;
+        EXPECT_TRUE(child->wait()) << c.name;
+      } else {
+        *child = platform::ChildProcess();
+      }
+    }
+    if (c.on_standard_input) {
+      folder.reset();
+      ::dup2(saved_input, STDIN_FILENO);
+      ::close(saved_input);
+    }
+    for (const char* given : {"", "a.py", "deep", "deep/er", "deep/er/b.py", "deep/link", "made"}) {
+      EXPECT_EQ(owner_of(scratch / given), std::make_pair(kUser, kGroup)) << c.name << ": " << given;
+    }
+    EXPECT_EQ(owner_of(scratch / "third.py").first, kThird) << c.name;
+    EXPECT_EQ(owner_of(outside).first, 0u) << c.name;
+  }
+}
+
 // Holds every program that this process and what it starts execute from now on in `execve`, as
 // a file system that does not answer would: no keeper gets to report its start, whether it
 // executes the program again or starts the child itself. A call held so is never answered, and
