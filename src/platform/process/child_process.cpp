@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 
 #include "platform/process/child_keeper.hpp"
 #include "platform/process/keeper_start.hpp"
@@ -92,6 +94,15 @@ void withdraw_keeper(std::ptrdiff_t slot) {
   held.keeper.store(0);
   held.lifeline.store(-1);
   while (handler_writing.load() > 0) ::sched_yield();
+}
+
+// How often a wait for a keeper's reports looks whether the keeper has ended.
+constexpr int kKeeperLookMs = 100;
+
+// Whether `keeper`, a child of this process, has ended and is not reaped yet.
+bool has_exited(pid_t keeper) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == keeper;
 }
 
 }  // namespace
@@ -294,26 +305,15 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
 
 std::expected<pid_t, std::error_code> ChildProcess::start_report() {
   KeeperReport started;
-  std::size_t got = 0;
-  const auto due = std::chrono::steady_clock::now() + kKeeperStartLimit;
-  while (got < sizeof started) {
-    const ssize_t n = ::read(reports_.get(), reinterpret_cast<char*>(&started) + got, sizeof started - got);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-      continue;
-    }
-    // the end of the reports: the keeper ended (or was killed) before it told
-    if (n == 0) return std::unexpected(make_error_code(KeeperStartError::EndedUnreported));
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return std::unexpected(last_error());
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::unexpected(make_error_code(KeeperStartError::Unreported));
-    pollfd polled{reports_.get(), POLLIN, 0};
-    if (::poll(&polled, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return std::unexpected(last_error());
+  switch (next_report(started, std::chrono::steady_clock::now() + kKeeperStartLimit)) {
+    case NextReport::Late: return std::unexpected(make_error_code(KeeperStartError::Unreported));
+    case NextReport::End: return std::unexpected(make_error_code(KeeperStartError::EndedUnreported));
+    case NextReport::Read: break;
   }
   if (started.kind == KeeperReport::Started) return started.value;
-  if (started.kind == KeeperReport::NotStarted)
+  if (started.kind == KeeperReport::NotStarted) {
     return std::unexpected(std::error_code(started.value, std::system_category()));
+  }
   return std::unexpected(make_error_code(KeeperStartError::EndedUnreported));
 }
 
@@ -345,24 +345,37 @@ std::expected<int, std::error_code> ChildProcess::stop(std::chrono::milliseconds
   return wait();
 }
 
+ChildProcess::NextReport ChildProcess::next_report(KeeperReport& report,
+                                                   std::optional<std::chrono::steady_clock::time_point> due) {
+  for (bool keeper_ended = false;;) {
+    const ssize_t got = ::read(reports_.get(), &report, sizeof report);
+    if (got == static_cast<ssize_t>(sizeof report)) return NextReport::Read;
+    if (got < 0 && errno == EINTR) continue;
+    // the end of the pipe: the keeper has ended (or was killed before it told)
+    if (got >= 0 || errno != EAGAIN) return NextReport::End;
+    // Nothing to read now. A keeper may have ended while another process still holds the write
+    // end (the child it was starting when it was killed, say): once it is seen to have ended,
+    // what it wrote before is read, and its reports are over.
+    if (keeper_ended) return NextReport::End;
+    keeper_ended = has_exited(keeper_);
+    if (keeper_ended) continue;
+    int timeout = kKeeperLookMs;
+    if (due) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return NextReport::Late;
+      timeout = static_cast<int>(std::min<std::int64_t>(left.count(), kKeeperLookMs));
+    }
+    pollfd polled{reports_.get(), POLLIN, 0};
+    if (::poll(&polled, 1, timeout) < 0 && errno != EINTR) return NextReport::Late;
+  }
+}
+
 void ChildProcess::read_reports(bool child_end_is_enough, std::optional<std::chrono::steady_clock::time_point> due) {
   while (!reports_done_ && !(child_end_is_enough && ended_)) {
     KeeperReport report;
-    const ssize_t got = ::read(reports_.get(), &report, sizeof report);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) {
-      int timeout = -1;
-      if (due) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        timeout = static_cast<int>(left.count());
-      }
-      pollfd polled{reports_.get(), POLLIN, 0};
-      if (::poll(&polled, 1, timeout) < 0 && errno != EINTR) return;
-      continue;
-    }
-    // the end of the reports: the keeper has ended (or was killed before it told)
-    if (got != static_cast<ssize_t>(sizeof report)) {
+    const NextReport next = next_report(report, due);
+    if (next == NextReport::Late) return;
+    if (next == NextReport::End) {
       reports_done_ = true;
       return;
     }

@@ -175,6 +175,11 @@ class ChildProcess {
   // once it started.
   std::expected<pid_t, std::error_code> start_report();
   std::expected<void, std::error_code> tell(int signal, std::chrono::milliseconds grace);
+  enum class NextReport { Read, End, Late };
+  // Reads the keeper's next report into `report`: `End` once its reports are over (it has
+  // ended, and what it wrote before has been read, whoever else holds the pipe), `Late` when
+  // `due` passes first (none: no limit).
+  NextReport next_report(KeeperReport& report, std::optional<std::chrono::steady_clock::time_point> due);
   // Reads what the keeper reports until its reports end (it has ended), or, when
   // `child_end_is_enough`, until it has reported the child's end; waits for them until `due`
   // (none: without a limit).
