@@ -12,6 +12,7 @@
 #include <linux/seccomp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -37,6 +39,7 @@
 
 #include "platform/process/child_process.hpp"
 #include "platform/process/run_child.hpp"
+#include "platform/process/start_error.hpp"
 #include "support/live_children.hpp"
 #include "support/temp_tree.hpp"
 #include "support/unprivileged.hpp"
@@ -230,6 +233,21 @@ constexpr int kSetApart = 77;    // it could not be set apart as the case needs:
 constexpr int kNotStarted = 10;  // the child could not be started
 constexpr int kNoStatus = 11;    // waiting for it failed
 
+// The architecture that the seccomp filters below are written for; 0: none.
+#if defined(__x86_64__)
+constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kArchitecture = 0;
+#endif
+
+long monotonic_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 // How the process that starts the child is set apart for a case.
 enum class Apart {
   WithoutProc,    // in a mount namespace of its own where /proc is an empty folder
@@ -333,19 +351,206 @@ TEST(ChildKeeper, EveryWaitForAKeeperEndsWithinItsBound) {
   }
 }
 
+// The owner of `path` itself, a link not followed.
+std::pair<uid_t, gid_t> owner_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return {info.st_uid, info.st_gid};
+}
+
+// What a child of root makes in its folder, given an heir, is the heir's once the keeper has
+// ended, however it ends (a keeper ends the same way when this process is killed, as its
+// lifeline then closes): all of it, the folder too, but what another user owns and a file that
+// other names link to; a link is given as itself. The folder may have been opened on one of the
+// standard streams' numbers, which the keeper closes.
+TEST(ChildKeeper, WhatAChildMakesIsHandedToTheHeirHoweverItEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
+  enum class Ending { ByItself, Killed, Dropped, ThisProcessKilled };
+  struct Case {
+    const char* name;
+    Ending ending;
+    bool on_standard_input;  // the folder is open on descriptor 0
+  };
+  const Case cases[] = {
+      {"the child ends by itself", Ending::ByItself, false},
+      {"the child is killed", Ending::Killed, false},
+      {"its handle is dropped", Ending::Dropped, false},
+      {"this process is killed", Ending::ThisProcessKilled, false},
+      {"the folder is open on descriptor 0", Ending::ByItself, true},
+  };
+  constexpr uid_t kUser = 1000;
+  constexpr gid_t kGroup = 1001;
+  constexpr uid_t kThird = 12345;
+  // "$1": a file of root's outside the folder
+  const std::string makes =
+      "mkdir -p deep/er && echo a > a.py && echo b > deep/er/b.py && ln -s ../../outside deep/link && "
+      "ln \"$1\" deep/hard && echo c > third.py && chown 12345:12345 third.py && echo > made";
+  for (const Case& c : cases) {
+    const test_support::TempTree temp;
+    const std::filesystem::path outside = temp.file("outside", "root's");
+    const std::filesystem::path scratch = temp.folder("scratch");
+    const std::string script = makes + (c.ending == Ending::ByItself ? "" : "; exec sleep 30");
+    int saved_input = -1;
+    if (c.on_standard_input) {
+      saved_input = ::dup(STDIN_FILENO);
+      ::close(STDIN_FILENO);
+    }
+    platform::FileDescriptor folder(::open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (c.on_standard_input) {
+      EXPECT_EQ(folder.get(), STDIN_FILENO) << c.name;
+    }
+    platform::ChildCommand command{{"/bin/sh", "-c", script, "sh", outside.string()}, &folder, false, false, false};
+    command.heir = platform::Heir{kUser, kGroup};
+    const auto made = [&] {
+      for (int i = 0; i < 2000 && !std::filesystem::exists(scratch / "made"); ++i) std::this_thread::sleep_for(5ms);
+    };
+    if (c.ending == Ending::ByItself) {
+      EXPECT_TRUE(platform::run_child(command, std::chrono::steady_clock::now() + 20s)) << c.name;
+    } else if (c.ending == Ending::ThisProcessKilled) {
+      (void)run_forked(
+          [&](int) {
+            auto child = platform::ChildProcess::spawn(command);
+            if (!child) return kNotStarted;
+            made();
+            ::kill(::getpid(), SIGKILL);
+            return 0;
+          },
+          std::chrono::seconds(30));
+      // the keeper ends its child a grace after its lifeline closed, and then hands over
+      for (int i = 0; i < 1000 && owner_of(scratch).first != kUser; ++i) std::this_thread::sleep_for(10ms);
+    } else {
+      auto child = platform::ChildProcess::spawn(command);
+      ASSERT_TRUE(child) << c.name;
+      made();
+      if (c.ending == Ending::Killed) {
+        ASSERT_TRUE(child->kill()) << c.name;
+        EXPECT_TRUE(child->wait()) << c.name;
+      } else {
+        *child = platform::ChildProcess();
+      }
+    }
+    if (c.on_standard_input) {
+      folder.reset();
+      ::dup2(saved_input, STDIN_FILENO);
+      ::close(saved_input);
+    }
+    for (const char* given : {"", "a.py", "deep", "deep/er", "deep/er/b.py", "deep/link", "made"}) {
+      EXPECT_EQ(owner_of(scratch / given), std::make_pair(kUser, kGroup)) << c.name << ": " << given;
+    }
+    EXPECT_EQ(owner_of(scratch / "third.py").first, kThird) << c.name;
+    EXPECT_EQ(owner_of(outside).first, 0u) << c.name;
+  }
+}
+
+// Holds every program that this process and what it starts execute from now on in `execve`, as
+// a file system that does not answer would: no keeper gets to report its start, whether it
+// executes the program again or starts the child itself. A call held so is never answered, and
+// ends when its caller is killed. The listener it returns must stay open (closing it lets the
+// calls fail); -1 where no such filter can be installed here.
+int hold_every_exec() {
+  if (kArchitecture == 0) return -1;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execve, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execveat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+  return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// A keeper that never reports its start (held in `exec`) holds nothing for ever: the start
+// waits `kKeeperStartLimit` for it at the most, and then ends it within the bounds of a keeper's
+// end; one that ends before it reports says so in its own words; and an ending signal that comes
+// meanwhile, which only the starting thread can take, ends this process within the bounds of
+// the ending signals.
+TEST(ChildKeeper, EveryWaitOfAStartIsBounded) {
+  enum class Meanwhile { Nothing, KeeperKilled, Terminated };
+  struct Case {
+    const char* name;
+    Meanwhile meanwhile;
+  };
+  constexpr int kStarted = 12;  // the child started after all
+  const Case cases[] = {
+      {"the keeper is left to its limit", Meanwhile::Nothing},
+      {"the keeper is killed before it reports", Meanwhile::KeeperKilled},
+      {"SIGTERM while the start waits", Meanwhile::Terminated},
+  };
+  for (const Case& c : cases) {
+    const ForkedEnd end = run_forked(
+        [&](int told) {
+          const int listener = hold_every_exec();
+          if (listener < 0) return kSetApart;
+          std::thread meddler([&] {
+            sigset_t ending;
+            ::sigemptyset(&ending);
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&ending, signal);
+            ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+            seccomp_notif held{};
+            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &held) != 0) return;
+            if (c.meanwhile == Meanwhile::KeeperKilled) {
+              for (const pid_t keeper : test_support::live_children()) ::kill(keeper, SIGKILL);
+            }
+            if (c.meanwhile == Meanwhile::Terminated) {
+              std::this_thread::sleep_for(200ms);
+              tell(told, monotonic_ms());
+              ::kill(::getpid(), SIGTERM);
+            }
+          });
+          const auto began = std::chrono::steady_clock::now();
+          auto child = platform::ChildProcess::spawn(platform::ChildCommand{{"true"}, nullptr, false, false});
+          const auto took =
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+          meddler.join();
+          tell(told, took.count());
+          if (child) return kStarted;
+          tell(told, child.error() == platform::KeeperStartError::Unreported);
+          tell(told, child.error() == platform::KeeperStartError::EndedUnreported);
+          tell(told, child.error() == std::errc::timed_out);
+          return 0;
+        },
+        std::chrono::seconds(60));
+    const long ended_at = monotonic_ms();
+    if (end.code == kSetApart) {
+      std::cout << "skipped: " << c.name << ": cannot hold a program in exec here\n";
+      continue;
+    }
+    if (c.meanwhile == Meanwhile::Terminated) {
+      EXPECT_EQ(end.code, 128 + SIGTERM) << c.name;
+      if (end.told.empty()) continue;
+      EXPECT_LT(ended_at - end.told[0], (platform::kGroupEndingGrace + platform::kKeeperKillingTime + 2s).count())
+          << c.name;
+      continue;
+    }
+    EXPECT_EQ(end.code, 0) << c.name << " (128 + 14: the start did not end within 60 s)";
+    if (end.code != 0 || end.told.size() != 4) continue;
+    if (c.meanwhile == Meanwhile::Nothing) {
+      EXPECT_GE(end.told[0], platform::kKeeperStartLimit.count()) << c.name;
+      EXPECT_LT(
+          end.told[0],
+          (platform::kKeeperStartLimit + platform::kKeeperEndingLimit + platform::kKilledKeeperLimit + 2s).count())
+          << c.name;
+      EXPECT_EQ(end.told[1], 1) << c.name << ": told as not reported in time";
+      EXPECT_EQ(end.told[3], 1) << c.name << ": a time-out still";
+    } else {
+      EXPECT_LT(end.told[0], 5000) << c.name;
+      EXPECT_EQ(end.told[2], 1) << c.name << ": told as a keeper that ended first";
+    }
+  }
+}
+
 // Where close_range is refused, a keeper closes the descriptors that /proc/self/fd lists, not
 // every number up to the open-file limit: under a filter that refuses close_range and kills a
 // process that closes a descriptor in the upper quarter of the limit (raised as far as it may
 // be), the child starts, and without the descriptor in the middle of it that this process holds
 // without close-on-exec.
 TEST(ChildKeeper, WithoutCloseRangeTheDescriptorsThatAreOpenAreClosed) {
-#if defined(__x86_64__)
-  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
-#else
-  GTEST_SKIP() << "no seccomp filter written for this architecture";
-#endif
+  if (kArchitecture == 0) GTEST_SKIP() << "no seccomp filter written for this architecture";
   const ForkedEnd end = run_forked(
       [&](int) {
         rlimit limit{};

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/io/folder_at.hpp"
 #include "support/temp_tree.hpp"
@@ -68,6 +69,51 @@ TEST(HandOver, ATreeGoesToTheHeirButNotWhatIsAnothersOrLinkedFromElsewhere) {
   }
   EXPECT_EQ(owner_of(third).first, kThird);
   EXPECT_EQ(owner_of(outside).first, 0u);
+}
+
+// The walk reads a folder a buffer at a time and goes on in it after each folder it went down
+// into: in a folder of many entries with folders spread among them, every entry is given; in a
+// chain of folders deeper than the walk goes, what lies deeper stays as it is, and the walk ends.
+TEST(HandOver, EveryEntryOfAWideTreeIsGivenAndADeepOneUpToItsDepth) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
+  struct Case {
+    const char* name;
+    std::vector<std::string> made;  // files below the handed folder, their folders made with them
+    std::vector<std::string> given;
+    std::vector<std::string> kept;  // root's still
+  };
+  Case wide{"a wide folder", {}, {}, {}};
+  for (int i = 0; i < 600; ++i) {
+    const std::string name = "file-with-a-name-long-enough-to-fill-buffers-" + std::to_string(i);
+    if (i % 30 == 7) {
+      wide.made.push_back(name + "/inner/a");
+      wide.given.insert(wide.given.end(), {name, name + "/inner", name + "/inner/a"});
+    } else {
+      wide.made.push_back(name);
+      wide.given.push_back(name);
+    }
+  }
+  Case deep{"a chain deeper than the walk goes", {}, {}, {}};
+  std::string chain;
+  for (std::size_t depth = 1; depth <= platform::kHandOverDepth + 1; ++depth) {
+    chain += depth == 1 ? "d" : "/d";
+    // each folder holds a file, given with the folder when the walk reaches it
+    deep.made.push_back(chain + "/f");
+    auto& list = depth <= platform::kHandOverDepth ? deep.given : deep.kept;
+    list.insert(list.end(), {chain, chain + "/f"});
+  }
+  for (const Case& c : {wide, deep}) {
+    TempTree tree;
+    for (const std::string& file : c.made) tree.file("handed/" + file, "x");
+    auto handed = platform::open_folder(tree.root() / "handed");
+    ASSERT_TRUE(handed) << c.name;
+    platform::hand_over_tree(*handed, platform::Heir{kUser, kGroup});
+    EXPECT_EQ(owner_of(tree.root() / "handed"), std::make_pair(kUser, kGroup)) << c.name;
+    for (const std::string& given : c.given) {
+      EXPECT_EQ(owner_of(tree.root() / "handed" / given), std::make_pair(kUser, kGroup)) << c.name << ": " << given;
+    }
+    for (const std::string& kept : c.kept) EXPECT_EQ(owner_of(tree.root() / "handed" / kept).first, 0u) << kept;
+  }
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ int wait_status_of(const siginfo_t& info) {
 
 class Keeper {
  public:
-  Keeper(const KeeperPlan& plan, pid_t child, int children_ended)
-      : plan_(plan), child_(child), children_ended_(children_ended) {}
+  Keeper(const KeeperPlan& plan, pid_t child, int children_ended, int handed_folder)
+      : plan_(plan), child_(child), children_ended_(children_ended), handed_folder_(handed_folder) {}
 
   [[noreturn]] void run() {
     const KeeperWord word = watch();
@@ -147,6 +147,7 @@ class Keeper {
     kill_everything();
     // a child never seen to end: what it would have been told
     if (!child_ended_) send_keeper_report(plan_.report, KeeperReport::Ended, SIGKILL);
+    if (handed_folder_ >= 0) hand_over_tree(handed_folder_, *plan_.heir);
     ::_exit(0);
   }
 
@@ -297,6 +298,7 @@ class Keeper {
   const KeeperPlan& plan_;
   pid_t child_;
   int children_ended_;
+  int handed_folder_;  // the child's folder, kept for its heir; -1: none
   bool lifeline_open_ = true;
   bool child_ended_ = false;
   int reaped_count_ = 0;
@@ -320,10 +322,14 @@ void keep_child(const KeeperPlan& plan) noexcept {
   (void)::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   close_all_but_plan(plan);
 
+  // The folder handed over at the end, kept apart from the standard streams, which are closed
+  // below.
+  const int handed_folder = plan.heir && plan.layout.folder >= 0 ? ::fcntl(plan.layout.folder, F_DUPFD_CLOEXEC, 3) : -1;
   pid_t child = -1;
   if (const int error =
           ::posix_spawnp(&child, plan.program, plan.spawn->actions(), plan.spawn->attributes(), plan.argv, plan.envp)) {
     send_keeper_report(plan.report, KeeperReport::NotStarted, error);
+    if (handed_folder >= 0) hand_over_tree(handed_folder, *plan.heir);
     ::_exit(127);
   }
   send_keeper_report(plan.report, KeeperReport::Started, child);
@@ -338,7 +344,7 @@ void keep_child(const KeeperPlan& plan) noexcept {
   ::sigemptyset(&child_signal);
   ::sigaddset(&child_signal, SIGCHLD);
   const int children_ended = ::signalfd(-1, &child_signal, SFD_CLOEXEC | SFD_NONBLOCK);
-  Keeper(plan, child, children_ended).run();
+  Keeper(plan, child, children_ended, handed_folder).run();
 }
 
 }  // namespace platform

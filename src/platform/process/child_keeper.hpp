@@ -28,6 +28,14 @@
 // before the fork (`KeeperPlan`). The forked copy executes the program anew as a small keeper
 // (keeper_start.hpp) and only keeps the child itself where it cannot.
 //
+// A keeper given an heir keeps its child's folder open and, once everything it held has ended
+// (every way a keeper ends but its own SIGKILL: its child's end, a word, the end of its
+// lifeline, its limit), hands over what lies in that folder, and the folder, to the heir
+// (tree_hand_over.hpp) before it exits: what a child of root made in another user's folder is that
+// user's even when `zarvek` was ended by a signal or SIGKILL. The hand-over is part of the
+// keeper's ending, and `zarvek`'s wait for it: a tree that takes longer than that bound is left
+// as far as it was given.
+//
 // What a keeper finds of its own children, it finds in /proc (its task's "children" list, else
 // the parent field of every process); without /proc it still kills its child's group, but
 // cannot find what the child put in a group or a session of its own: it exits once nothing
@@ -38,8 +46,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "platform/process/spawn_setup.hpp"
+#include "platform/tree_hand_over.hpp"
 
 namespace platform {
 
@@ -73,6 +83,9 @@ struct KeeperPlan {
   int lifeline = -1;  // read end
   int report = -1;    // write end
   ChildLayout layout;
+  // with `layout.folder`: who gets what is in that folder once everything the keeper held has
+  // ended
+  std::optional<Heir> heir{};
   const char* program = nullptr;
   char* const* argv = nullptr;
   char* const* envp = nullptr;

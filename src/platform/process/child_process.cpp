@@ -10,14 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 
 #include "platform/process/child_keeper.hpp"
 #include "platform/process/keeper_start.hpp"
 #include "platform/process/spawn_setup.hpp"
+#include "platform/process/start_error.hpp"
 
 extern char** environ;
 
@@ -91,6 +94,15 @@ void withdraw_keeper(std::ptrdiff_t slot) {
   held.keeper.store(0);
   held.lifeline.store(-1);
   while (handler_writing.load() > 0) ::sched_yield();
+}
+
+// How often a wait for a keeper's reports looks whether the keeper has ended.
+constexpr int kKeeperLookMs = 100;
+
+// Whether `keeper`, a child of this process, has ended and is not reaped yet.
+bool has_exited(pid_t keeper) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == keeper;
 }
 
 }  // namespace
@@ -204,11 +216,15 @@ void ChildProcess::kill_and_reap() noexcept {
 
 std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildCommand& command) {
   if (command.words.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (command.heir && command.working_folder == nullptr) {
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  }
   KeeperPlan plan;
   if (command.working_folder != nullptr) {
     if (!command.working_folder->valid()) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
     plan.layout.folder = command.working_folder->get();
   }
+  plan.heir = command.heir;
 
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
   std::optional<PipeEnds> input;
@@ -242,6 +258,9 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   if (!lifeline) return std::unexpected(lifeline.error());
   auto reports = make_pipe();
   if (!reports) return std::unexpected(reports.error());
+  // Every read of the reports waits in poll, within its bound: a keeper that holds the write end
+  // and tells nothing (stopped, or hung in `exec`) never holds a read.
+  if (::fcntl(reports->read.get(), F_SETFL, O_NONBLOCK) != 0) return std::unexpected(last_error());
   plan.lifeline = lifeline->read.get();
   plan.report = reports->write.get();
   plan.program = argv[0];
@@ -251,58 +270,51 @@ std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildComm
   const KeeperLaunch launch(plan, argv);
 
   HandleEndingSignals signals;
-  const StartWindow start;
-  if (start.refused()) return std::unexpected(std::make_error_code(std::errc::interrupted));
-  const pid_t keeper = ::fork();
-  if (keeper == 0) launch.run(plan);
-  if (keeper < 0) return std::unexpected(last_error());
-  // The keeper makes its group too; made here as well, no signal to our group reaches it even
-  // before it runs. Once it has executed the program again this fails, and need not be done.
-  (void)::setpgid(keeper, keeper);
   ChildProcess child;
-  child.keeper_ = keeper;
-  child.lifeline_ = std::move(lifeline->write);
-  child.reports_ = std::move(reports->read);
-  child.slot_ = register_keeper(child.lifeline_.get(), keeper);
-  child.signals_ = std::move(signals);
+  {
+    // The ending signals wait while the keeper is forked and registered, so that the handler
+    // finds every keeper there is; once it is registered, a signal is handled at once and
+    // tells it too, however long its start takes.
+    const StartWindow start;
+    if (start.refused()) return std::unexpected(std::make_error_code(std::errc::interrupted));
+    const pid_t keeper = ::fork();
+    if (keeper == 0) launch.run(plan);
+    if (keeper < 0) return std::unexpected(last_error());
+    // The keeper makes its group too; made here as well, no signal to our group reaches it even
+    // before it runs. Once it has executed the program again this fails, and need not be done.
+    (void)::setpgid(keeper, keeper);
+    child.keeper_ = keeper;
+    child.lifeline_ = std::move(lifeline->write);
+    child.reports_ = std::move(reports->read);
+    child.slot_ = register_keeper(child.lifeline_.get(), keeper);
+    child.signals_ = std::move(signals);
+  }
   lifeline->read.reset();
   reports->write.reset();
 
-  KeeperReport started;
-  std::size_t got = 0;
-  bool in_time = true;
-  const auto start_due = std::chrono::steady_clock::now() + kKeeperStartLimit;
-  while (got < sizeof started) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(start_due - std::chrono::steady_clock::now());
-    pollfd polled{child.reports_.get(), POLLIN, 0};
-    const int ready = left.count() > 0 ? ::poll(&polled, 1, static_cast<int>(left.count())) : 0;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) {
-      in_time = false;
-      break;
-    }
-    const ssize_t n = ::read(child.reports_.get(), reinterpret_cast<char*>(&started) + got, sizeof started - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got != sizeof started || started.kind != KeeperReport::Started) {
-    const std::error_code error = !in_time ? std::make_error_code(std::errc::timed_out)
-                                  : got == sizeof started && started.kind == KeeperReport::NotStarted
-                                      ? std::error_code(started.value, std::system_category())
-                                      : std::make_error_code(std::errc::no_child_process);
-    // `child` is dropped on return: a keeper that reported nothing in time is told to kill
-    // what it may hold and, failing that, killed itself, both within their bounds; it is reaped
-    return std::unexpected(error);
-  }
-  // What the keeper reports later is read once it has ended, without waiting for another
-  // keeper forked meanwhile that may hold the write end for a moment.
-  (void)::fcntl(child.reports_.get(), F_SETFL, O_NONBLOCK);
-  child.program_ = started.value;
+  const auto started = child.start_report();
+  // `child` is dropped on a failure: a keeper that reported nothing is told to kill what it may
+  // hold and, failing that, killed itself, both within their bounds; it is reaped
+  if (!started) return std::unexpected(started.error());
+  child.program_ = *started;
   if (input) child.stdin_ = std::move(input->write);
   if (output) child.stdout_ = std::move(output->read);
   if (errors) child.stderr_ = std::move(errors->read);
   return child;
+}
+
+std::expected<pid_t, std::error_code> ChildProcess::start_report() {
+  KeeperReport started;
+  switch (next_report(started, std::chrono::steady_clock::now() + kKeeperStartLimit)) {
+    case NextReport::Late: return std::unexpected(make_error_code(KeeperStartError::Unreported));
+    case NextReport::End: return std::unexpected(make_error_code(KeeperStartError::EndedUnreported));
+    case NextReport::Read: break;
+  }
+  if (started.kind == KeeperReport::Started) return started.value;
+  if (started.kind == KeeperReport::NotStarted) {
+    return std::unexpected(std::error_code(started.value, std::system_category()));
+  }
+  return std::unexpected(make_error_code(KeeperStartError::EndedUnreported));
 }
 
 std::optional<FileDescriptor> ChildProcess::take_stdin() { return std::exchange(stdin_, std::nullopt); }
@@ -333,24 +345,37 @@ std::expected<int, std::error_code> ChildProcess::stop(std::chrono::milliseconds
   return wait();
 }
 
+ChildProcess::NextReport ChildProcess::next_report(KeeperReport& report,
+                                                   std::optional<std::chrono::steady_clock::time_point> due) {
+  for (bool keeper_ended = false;;) {
+    const ssize_t got = ::read(reports_.get(), &report, sizeof report);
+    if (got == static_cast<ssize_t>(sizeof report)) return NextReport::Read;
+    if (got < 0 && errno == EINTR) continue;
+    // the end of the pipe: the keeper has ended (or was killed before it told)
+    if (got >= 0 || errno != EAGAIN) return NextReport::End;
+    // Nothing to read now. A keeper may have ended while another process still holds the write
+    // end (the child it was starting when it was killed, say): once it is seen to have ended,
+    // what it wrote before is read, and its reports are over.
+    if (keeper_ended) return NextReport::End;
+    keeper_ended = has_exited(keeper_);
+    if (keeper_ended) continue;
+    int timeout = kKeeperLookMs;
+    if (due) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return NextReport::Late;
+      timeout = static_cast<int>(std::min<std::int64_t>(left.count(), kKeeperLookMs));
+    }
+    pollfd polled{reports_.get(), POLLIN, 0};
+    if (::poll(&polled, 1, timeout) < 0 && errno != EINTR) return NextReport::Late;
+  }
+}
+
 void ChildProcess::read_reports(bool child_end_is_enough, std::optional<std::chrono::steady_clock::time_point> due) {
   while (!reports_done_ && !(child_end_is_enough && ended_)) {
     KeeperReport report;
-    const ssize_t got = ::read(reports_.get(), &report, sizeof report);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) {
-      int timeout = -1;
-      if (due) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        timeout = static_cast<int>(left.count());
-      }
-      pollfd polled{reports_.get(), POLLIN, 0};
-      if (::poll(&polled, 1, timeout) < 0 && errno != EINTR) return;
-      continue;
-    }
-    // the end of the reports: the keeper has ended (or was killed before it told)
-    if (got != static_cast<ssize_t>(sizeof report)) {
+    const NextReport next = next_report(report, due);
+    if (next == NextReport::Late) return;
+    if (next == NextReport::End) {
       reports_done_ = true;
       return;
     }

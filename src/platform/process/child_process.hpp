@@ -20,6 +20,7 @@
 #include "platform/file_descriptor.hpp"
 #include "platform/process/child_keeper.hpp"
 #include "platform/process/ending_signals.hpp"
+#include "platform/tree_hand_over.hpp"
 
 namespace platform {
 
@@ -62,6 +63,10 @@ struct ChildCommand {
   bool pipe_stdin = false;
   bool pipe_stdout = false;
   bool pipe_stderr = false;
+  // Who gets what lies in `working_folder`, and the folder, once the child and all it started
+  // have ended (see child_keeper.hpp): root's child in another user's folder leaves nothing
+  // there that the user cannot remove, however this process ends. Only with a working folder.
+  std::optional<Heir> heir{};
 };
 
 // How long the pipes of a child that has ended are still read: what it wrote before it ended
@@ -81,7 +86,9 @@ static_assert(kGroupEndingGrace + kKeeperKillingTime < kChildStopGrace);
 inline constexpr std::chrono::milliseconds kKeeperEndingLimit = kKeeperKillingLimit + std::chrono::milliseconds(1000);
 inline constexpr std::chrono::milliseconds kKilledKeeperLimit{1000};
 // How long a keeper has to report that its child started (or could not start): it executes the
-// program anew and starts the child at once, so only a stopped or starved keeper takes longer.
+// program anew and starts the child at once, so only a stopped or starved keeper takes longer
+// (or one whose `exec` hangs on a file system that does not answer). Then it is told to kill
+// what it may hold and, failing that, killed itself, within the bounds below.
 inline constexpr std::chrono::milliseconds kKeeperStartLimit{30000};
 
 // A started child program and the keeper that owns it (see child_keeper.hpp).
@@ -124,8 +131,12 @@ class ChildProcess {
   ~ChildProcess();
 
   // Fails with the operating system's error when the program cannot be started (an empty
-  // word list is `invalid_argument`, a start while an ending signal ends this process is
-  // `interrupted`, and a keeper that tells nothing within `kKeeperStartLimit` is `timed_out`).
+  // word list, or an heir without a working folder, is `invalid_argument`, and a start while an
+  // ending signal ends this process is `interrupted`), and with a `KeeperStartError` when the
+  // keeper ends, or tells nothing within `kKeeperStartLimit`, before it tells whether the
+  // program started (`Unreported` compares equal to `timed_out`). Every wait of a start is
+  // bounded, and an ending signal that arrives meanwhile is handled at once (the signals are
+  // blocked only while the keeper is forked and registered): the handler tells the keeper too.
   static std::expected<ChildProcess, std::error_code> spawn(const ChildCommand& command);
 
   bool valid() const { return keeper_ > 0; }
@@ -160,7 +171,15 @@ class ChildProcess {
 
  private:
   void kill_and_reap() noexcept;
+  // The keeper's first report, waited for `kKeeperStartLimit` at the most: the program's id
+  // once it started.
+  std::expected<pid_t, std::error_code> start_report();
   std::expected<void, std::error_code> tell(int signal, std::chrono::milliseconds grace);
+  enum class NextReport { Read, End, Late };
+  // Reads the keeper's next report into `report`: `End` once its reports are over (it has
+  // ended, and what it wrote before has been read, whoever else holds the pipe), `Late` when
+  // `due` passes first (none: no limit).
+  NextReport next_report(KeeperReport& report, std::optional<std::chrono::steady_clock::time_point> due);
   // Reads what the keeper reports until its reports end (it has ended), or, when
   // `child_end_is_enough`, until it has reported the child's end; waits for them until `due`
   // (none: without a limit).

@@ -13,9 +13,10 @@
 // back and raises the signal again; an ignored signal or one with a handler of its own keeps
 // it. Once nothing is registered the previous actions are back. The handler makes system calls
 // alone (`unlinkat`, `send`, `waitid` with WNOWAIT, `nanosleep`), all safe in a signal handler,
-// and takes no lock: a thread that is starting a child blocks the signals meanwhile
-// (`StartWindow`), and the handler, on another thread, lets that start finish before this
-// process ends; no start begins after it.
+// and takes no lock: a thread that is starting a child blocks the signals while it forks the
+// keeper and registers it (`StartWindow`, a few system calls long), and the handler, on another
+// thread, lets that finish before it tells the keepers; no start begins after it. The wait for
+// the keeper's start report comes after the window: a signal then is handled at once.
 //
 // State: process-wide, as a signal handler requires: one file at a time (a second
 // `RemoveOnSignal` waits for the first to end) and up to `kSignalledKeepers` keepers (one
@@ -67,8 +68,9 @@ class HandleEndingSignals {
 // their lifelines close and end them. Allocates nothing.
 [[noreturn]] void end_at_once(int status);
 
-// Held by a thread while it starts a child and registers it: the ending signals are blocked in
-// the thread, and a start is refused once an ending has begun.
+// Held by a thread while it forks a child's keeper and registers it, and no longer (nothing in
+// it may wait): the ending signals are blocked in the thread, and a start is refused once an
+// ending has begun.
 class StartWindow {
  public:
   StartWindow();

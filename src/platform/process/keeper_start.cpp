@@ -10,16 +10,23 @@
 #include <cstring>
 #include <optional>
 
+#include <fmt/format.h>
+
+#include "platform/process/own_program.hpp"
+
 namespace platform {
 
 namespace {
 
-// Whether a keeper is executed anew: not in a sanitizer build (see keeper_start.hpp).
+// Whether a keeper may be executed anew at all: not in a sanitizer build (see keeper_start.hpp).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kExecutedAnew = false;
 #else
 constexpr bool kExecutedAnew = true;
 #endif
+
+// The heir of an executed keeper's entry when there is none.
+constexpr std::string_view kNoHeir = "-";
 
 // The descriptors an executed keeper inherits, in the order of its entry's arguments.
 using Inherited = std::array<int, 6>;
@@ -56,18 +63,34 @@ std::optional<Inherited> read_inherited(const char* text) {
   return fds;
 }
 
+// "owner:group", or "-" for none; false when the text is neither.
+bool read_heir(const char* text, std::optional<Heir>& heir) {
+  const char* end = text + std::strlen(text);
+  if (kNoHeir == text) {
+    heir.reset();
+    return true;
+  }
+  Heir read{};
+  const auto [colon, owner_error] = std::from_chars(text, end, read.owner);
+  if (owner_error != std::errc() || colon == end || *colon != ':') return false;
+  const auto [stop, group_error] = std::from_chars(colon + 1, end, read.group);
+  if (group_error != std::errc() || stop != end) return false;
+  heir = read;
+  return true;
+}
+
 // The executed keeper: a process of one thread that has run nothing of the program yet.
 [[noreturn]] void run_entry(char** argv, char** envp) {
   const auto fds = read_inherited(argv[1]);
+  KeeperPlan plan;
   // the inherited descriptors go no further than the keeper: its child gets the copies that its
   // layout makes on the standard streams
-  if (!fds || !set_close_on_exec(*fds, true)) ::_exit(127);
-  KeeperPlan plan;
+  if (!fds || !set_close_on_exec(*fds, true) || !read_heir(argv[2], plan.heir)) ::_exit(127);
   plan.lifeline = (*fds)[0];
   plan.report = (*fds)[1];
   plan.layout = ChildLayout{(*fds)[2], (*fds)[3], (*fds)[4], (*fds)[5]};
-  plan.program = argv[2];
-  plan.argv = argv + 2;
+  plan.program = argv[3];
+  plan.argv = argv + 3;
   plan.envp = envp;
   SpawnSetup spawn;
   if (const std::error_code error = spawn.prepare(plan.layout)) {
@@ -82,20 +105,31 @@ std::optional<Inherited> read_inherited(const char* text) {
 // and its `main`, with the arguments the C library hands to every such function; returns at
 // once where the program was not executed as a keeper.
 [[gnu::constructor(101)]] void keeper_entry(int argc, char** argv, char** envp) {
-  if (argc < 3 || argv == nullptr || argv[0] == nullptr || kKeeperMark != argv[0]) return;
+  if (argc < 4 || argv == nullptr || argv[0] == nullptr || kKeeperMark != argv[0]) return;
   run_entry(argv, envp);
+}
+
+// Whether the forked copy executes /proc/self/exe as a keeper: only where that is this
+// program's own file, which the keeper's entry is part of (see own_program.hpp). Decided once,
+// by the first start, before its fork.
+bool executes_anew() {
+  static const bool anew = kExecutedAnew && proc_exe_is_file_of(reinterpret_cast<const void*>(&keeper_entry));
+  return anew;
 }
 
 }  // namespace
 
-KeeperLaunch::KeeperLaunch(const KeeperPlan& plan, const std::vector<char*>& argv) : mark_(kKeeperMark) {
+KeeperLaunch::KeeperLaunch(const KeeperPlan& plan, const std::vector<char*>& argv)
+    : mark_(kKeeperMark), anew_(executes_anew()) {
   for (const int fd : inherited_by(plan)) {
     if (!descriptors_.empty()) descriptors_ += ',';
     descriptors_ += std::to_string(fd);
   }
-  argv_.reserve(argv.size() + 2);
+  heir_ = plan.heir ? fmt::format("{}:{}", plan.heir->owner, plan.heir->group) : std::string(kNoHeir);
+  argv_.reserve(argv.size() + 3);
   argv_.push_back(mark_.data());
   argv_.push_back(descriptors_.data());
+  argv_.push_back(heir_.data());
   argv_.insert(argv_.end(), argv.begin(), argv.end());
 }
 
@@ -103,7 +137,7 @@ void KeeperLaunch::run(const KeeperPlan& plan) const noexcept {
   (void)::setpgid(0, 0);
   close_all_but_plan(plan);
   const Inherited inherited = inherited_by(plan);
-  if (kExecutedAnew && set_close_on_exec(inherited, false)) {
+  if (anew_ && set_close_on_exec(inherited, false)) {
     (void)::execve("/proc/self/exe", argv_.data(), plan.envp);
   }
   // Not executed: this copy keeps the child itself, its descriptors still closed on exec.

@@ -7,14 +7,18 @@
 //
 // The entry's arguments are the mark `kKeeperMark` as the program's name, the numbers of the
 // descriptors the keeper inherits ("lifeline,report,folder,input,output,errors", -1 for none),
-// then the child's program and its arguments: a process list shows what each keeper keeps.
+// the heir of what the child makes in its folder ("owner:group", or "-" for none), then the
+// child's program and its arguments: a process list shows what each keeper keeps.
 //
 // Before it executes, the forked copy leads a process group of its own (as this process also
 // makes it, so that no signal to this process's group reaches it even before it runs), and
-// keeps only the descriptors of its plan. Where the program cannot be executed again (no /proc,
-// say), the forked copy keeps the child itself, as it was prepared to; so does every keeper of a
-// sanitizer build, whose runtime registers every global of this large program before anything
-// of it runs, at a cost (about a second and tens of MB a keeper) that the copy does not have.
+// keeps only the descriptors of its plan. The forked copy keeps the child itself, as it was
+// prepared to, where the program cannot be executed again: where /proc/self/exe is not this
+// program's own file (a start through the dynamic loader or under valgrind, see
+// own_program.hpp; decided once, before the first fork), or where the execution fails (no /proc,
+// say). So does every keeper of a sanitizer build, whose runtime registers every global of this
+// large program before anything of it runs, at a cost (about a second and tens of MB a keeper)
+// that the copy does not have.
 #pragma once
 
 #include <string>
@@ -41,7 +45,9 @@ class KeeperLaunch {
 
  private:
   std::string mark_;
+  bool anew_;  // whether `run` executes the program again
   std::string descriptors_;
+  std::string heir_;
   std::vector<char*> argv_;
 };
 
