@@ -53,6 +53,13 @@ std::error_code give_owner(int fd, uid_t owner, gid_t group) {
   return {errno, std::system_category()};
 }
 
+void hand_over_made(int holder, int made) {
+  const auto heir = heir_of(holder);
+  struct stat info {};
+  if (!heir || ::fstat(made, &info) != 0 || info.st_uid != ::geteuid()) return;
+  (void)give_owner(made, heir->owner, heir->group);
+}
+
 void hand_over_tree(const FileDescriptor& folder, const Heir& heir) {
   const uid_t runner = ::geteuid();
   hand_over_below(folder, heir, runner);

@@ -40,13 +40,19 @@ std::expected<std::variant<platform::FileDescriptor, platform::PassedOver>, plat
   }
   auto opened = open_cache_folder(folder, true);
   if (!opened) {
-    if (opened.error().passed_over != platform::PassedOver::No) return opened.error().passed_over;
-    if (opened.error().is_link()) {
+    const platform::PlaceError& error = opened.error();
+    if (error.passed_over != platform::PassedOver::No) return error.passed_over;
+    if (error.is_link()) {
       return std::unexpected(
-          platform::ChainedError("a component of it is a symbolic link, which the cache does not follow")
+          platform::ChainedError(fmt::format("`{}` is a symbolic link, which is not followed", shown_path(error.at)))
               .wrap(fmt::format("cannot create {}", shown_path(path))));
     }
-    return std::unexpected(os_error(fmt::format("cannot create {}", shown_path(path)), opened.error().code));
+    // a folder that is there and refused us is not one that could not be made
+    if (error.shut) {
+      return std::unexpected(platform::shut_out_error(error).wrap(
+          fmt::format("{} {}", error.shut->entering ? "cannot use" : "cannot create", shown_path(path))));
+    }
+    return std::unexpected(os_error(fmt::format("cannot create {}", shown_path(path)), error.code));
   }
   if (!opened->existed) {
     auto written = platform::write_new_kept_file_at(opened->fd, kGitignore, "*\n");
