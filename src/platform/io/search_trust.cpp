@@ -228,26 +228,32 @@ bool SearchTrust::admits_kept_mode(const std::filesystem::path& folder, mode_t m
   return false;
 }
 
+namespace {
+
+// "{kind} {name} ({id_kind} {id})", or "{id_kind} {id}" for an id that the system names no one.
+std::string id_text(const char* name, std::string_view kind, std::string_view id_kind, unsigned long id) {
+  if (name == nullptr) return fmt::format("{} {}", id_kind, id);
+  return fmt::format("{} {} ({} {})", kind, reader::escaped(name), id_kind, id);
+}
+
+constexpr std::size_t kEntryRoom = 16384;
+
+}  // namespace
+
 std::string owner_text(uid_t owner) {
-  std::vector<char> buffer(16384);
+  std::vector<char> buffer(kEntryRoom);
   struct passwd entry {};
   struct passwd* found = nullptr;
-  if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_name != nullptr) {
-    return fmt::format("user {} (uid {})", reader::escaped(found->pw_name), owner);
-  }
-  return fmt::format("uid {}", owner);
+  const bool named = ::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+  return id_text(named ? found->pw_name : nullptr, "user", "uid", owner);
 }
 
 std::string group_text(gid_t group) {
-  std::vector<char> buffer(16384);
+  std::vector<char> buffer(kEntryRoom);
   struct group entry {};
   struct group* found = nullptr;
-  if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->gr_name != nullptr) {
-    return fmt::format("group {} (gid {})", reader::escaped(found->gr_name), group);
-  }
-  return fmt::format("gid {}", group);
+  const bool named = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+  return id_text(named ? found->gr_name : nullptr, "group", "gid", group);
 }
 
 std::optional<Ownership> owner_of_open(int fd) {
