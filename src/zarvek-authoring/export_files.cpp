@@ -68,14 +68,14 @@ std::expected<platform::FileDescriptor, platform::ChainedError> opened_for_write
     std::expected<platform::OpenedFolder, platform::PlaceError> opened, const std::filesystem::path& folder) {
   if (opened) return std::move(opened->fd);
   const platform::PlaceError& error = opened.error();
+  // a folder on the way that is there, passed over or refusing us, is not one that could not be made
   if (error.passed_over != platform::PassedOver::No) {
     return std::unexpected(
-        platform::passed_over_error(error.passed_over).wrap(fmt::format("cannot create `{}`", shown_path(folder))));
+        platform::passed_over_error(error.passed_over).wrap(fmt::format("cannot use `{}`", shown_path(folder))));
   }
   if (error.is_link()) {
     return std::unexpected(symbolic_link_error(error.at).wrap(fmt::format("cannot create `{}`", shown_path(folder))));
   }
-  // a folder that is there and refused us is not one that could not be made
   if (error.shut) {
     return std::unexpected(platform::shut_out_error(error).wrap(
         fmt::format("{} `{}`", error.shut->entering ? "cannot use" : "cannot create", shown_path(folder))));

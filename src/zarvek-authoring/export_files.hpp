@@ -53,7 +53,7 @@ std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folde
                                                                                   bool create);
 
 // The same for a place that the program keeps for itself, each level of it judged
-// (platform::KeptPlace); a level passed over is "cannot create `{folder}`" around
+// (platform::KeptPlace); a level passed over is "cannot use `{folder}`" around
 // `platform::passed_over_error`, after the trust's warning.
 std::expected<platform::FileDescriptor, platform::ChainedError> open_kept_write_folder(const platform::KeptPlace& place,
                                                                                        bool create);

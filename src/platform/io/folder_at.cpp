@@ -243,10 +243,6 @@ std::expected<void, std::error_code> replace_with(const FileDescriptor& folder, 
   return written;
 }
 
-}  // namespace
-
-namespace {
-
 // `made`, taking over the attributes of the regular file that stands at `name` of `folder` when
 // no mode is asked.
 NewFile replacing(NewFile made, const FileDescriptor& folder, std::string_view name) {

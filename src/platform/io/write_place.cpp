@@ -33,7 +33,7 @@ bool make_folder(const std::filesystem::path& path, mode_t mode) {
 // can be looked at, else the folder above it, which `at` then names.
 std::optional<ShutOut> shut_out_at(std::filesystem::path& at, bool making) {
   struct stat info {};
-  if (!making && ::stat(at.c_str(), &info) == 0) return ShutOut{Ownership::of(info), true, false};
+  if (!making && ::stat(at.empty() ? "." : at.c_str(), &info) == 0) return ShutOut{Ownership::of(info), true, false};
   at = at.parent_path();
   if (::stat(at.empty() ? "." : at.c_str(), &info) != 0) return std::nullopt;
   return ShutOut{Ownership::of(info), !making, true};
@@ -118,7 +118,7 @@ std::expected<FileDescriptor, PlaceError> open_aimed(const WritePlace& place, bo
     if (auto error = make_folders(place.aimed, made, mode)) return std::unexpected(std::move(*error));
   }
   auto aimed = open_folder(place.aimed);
-  if (!aimed) return std::unexpected(path_error(aimed.error(), place.aimed.empty() ? "." : place.aimed, false));
+  if (!aimed) return std::unexpected(path_error(aimed.error(), place.aimed, false));
   return std::move(*aimed);
 }
 

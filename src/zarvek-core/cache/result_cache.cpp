@@ -47,7 +47,8 @@ std::expected<std::variant<platform::FileDescriptor, platform::PassedOver>, plat
           platform::ChainedError(fmt::format("`{}` is a symbolic link, which is not followed", shown_path(error.at)))
               .wrap(fmt::format("cannot create {}", shown_path(path))));
     }
-    // a folder that is there and refused us is not one that could not be made
+    // a folder that is there and refused us is not one that could not be made (nor is one passed
+    // over, in `ensure_cache_dir`)
     if (error.shut) {
       return std::unexpected(platform::shut_out_error(error).wrap(
           fmt::format("{} {}", error.shut->entering ? "cannot use" : "cannot create", shown_path(path))));
@@ -115,7 +116,7 @@ std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& 
   if (!opened) return std::unexpected(std::move(opened.error()));
   if (const auto* passed_over = std::get_if<platform::PassedOver>(&*opened)) {
     return std::unexpected(
-        platform::passed_over_error(*passed_over).wrap(fmt::format("cannot create {}", shown_path(folder.path()))));
+        platform::passed_over_error(*passed_over).wrap(fmt::format("cannot use {}", shown_path(folder.path()))));
   }
   return {};
 }

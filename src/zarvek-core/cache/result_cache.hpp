@@ -78,7 +78,7 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
 // Makes the folder with its parents; a folder that did not exist gets a ".gitignore" of "*\n".
 // Components of its guarded part that are symbolic links are refused rather than followed,
 // and an empty path (the working folder) is refused rather than written into. A component
-// passed over is "cannot create {folder}" around `platform::passed_over_error`; a folder on the
+// passed over is "cannot use {folder}" around `platform::passed_over_error`; a folder on the
 // way that is there but refused this process is "cannot use {folder}" (or, when nothing could be
 // made in it, "cannot create {folder}") around `platform::shut_out_error`.
 std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& folder);
