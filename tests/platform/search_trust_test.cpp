@@ -1,6 +1,7 @@
-// Whose entries the searches above a linted tree use: the runner's and root's, and those of a
-// user who owns the folder that holds the entry and controls the tree (owns it or a folder
-// above it). The rule as a table of owners, then the owners that a real path's chain gives.
+// Whose entries the searches above a linted tree use: the runner's and root's, those of a user
+// who owns the folder that holds the entry and controls the tree (owns it or a folder above it),
+// and those of a group that may rename in a folder of the tree's path, in a folder of that
+// group. The rule as a table of owners, then the owners and groups that a real path gives.
 #include "platform/io/search_trust.hpp"
 
 #include <gtest/gtest.h>

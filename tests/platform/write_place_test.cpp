@@ -1,8 +1,10 @@
 // The folders that writes go to: the aimed-at folder reached through the links of its own path,
 // a link at any component below it refused and named, and trees removed without following the
 // links they hold; the folders the program keeps for itself, judged at every level, private
-// whatever the umask and handed to the owner of another user's folder; the files written there:
-// the mode asked, and what a replacing file keeps of the file it replaces.
+// whatever the umask (but the group's in a folder shared with its group); what root makes in
+// another user's folder, theirs at once; a folder that refuses the runner, named with whose it
+// is; the files written there: the mode asked, and what a replacing file keeps of the file it
+// replaces.
 #include "platform/io/write_place.hpp"
 
 #include <sys/stat.h>
