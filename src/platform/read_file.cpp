@@ -109,7 +109,7 @@ HeldFile::HeldFile(FileDescriptor fd, const struct stat& info, int folder_fd, st
       device_(info.st_dev),
       inode_(info.st_ino),
       mode_(info.st_mode),
-      owner_(info.st_uid),
+      owner_(Ownership::of(info)),
       size_(static_cast<std::uint64_t>(info.st_size)),
       folder_fd_(folder_fd),
       name_(std::move(name)),
@@ -118,8 +118,6 @@ HeldFile::HeldFile(FileDescriptor fd, const struct stat& info, int folder_fd, st
 bool HeldFile::regular() const { return S_ISREG(mode_); }
 
 bool HeldFile::folder() const { return S_ISDIR(mode_); }
-
-uid_t HeldFile::owner() const { return owner_; }
 
 std::expected<RegularFile, std::error_code> HeldFile::open(std::uint64_t most, std::uint64_t allowance) const {
   if (folder()) return std::unexpected(std::make_error_code(std::errc::is_a_directory));

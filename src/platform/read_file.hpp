@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "platform/file_descriptor.hpp"
+#include "platform/ownership.hpp"
 
 namespace platform {
 
@@ -85,8 +86,8 @@ class HeldFile {
   mode_t mode() const { return mode_; }
   bool regular() const;
   bool folder() const;
-  // The user who owns the entry.
-  uid_t owner() const;
+  // Who owns the entry.
+  Ownership owner() const { return owner_; }
   // Where the entry lies, links resolved (see `location_of`).
   std::optional<std::filesystem::path> location() const { return location_of(fd_.get()); }
 
@@ -105,7 +106,7 @@ class HeldFile {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   mode_t mode_ = 0;
-  uid_t owner_ = 0;
+  Ownership owner_;
   std::uint64_t size_ = 0;
   // where it was held from, for a system without the process table, where the held descriptor
   // cannot be opened again by itself

@@ -67,15 +67,20 @@ namespace {
 std::expected<platform::FileDescriptor, platform::ChainedError> opened_for_writes(
     std::expected<platform::OpenedFolder, platform::PlaceError> opened, const std::filesystem::path& folder) {
   if (opened) return std::move(opened->fd);
-  if (opened.error().passed_over != platform::PassedOver::No) {
-    return std::unexpected(platform::passed_over_error(opened.error().passed_over)
-                               .wrap(fmt::format("cannot create `{}`", shown_path(folder))));
-  }
-  if (opened.error().is_link()) {
+  const platform::PlaceError& error = opened.error();
+  // a folder on the way that is there, passed over or refusing us, is not one that could not be made
+  if (error.passed_over != platform::PassedOver::No) {
     return std::unexpected(
-        symbolic_link_error(opened.error().at).wrap(fmt::format("cannot create `{}`", shown_path(folder))));
+        platform::passed_over_error(error.passed_over).wrap(fmt::format("cannot use `{}`", shown_path(folder))));
   }
-  return std::unexpected(cannot_create_error(folder, opened.error().code));
+  if (error.is_link()) {
+    return std::unexpected(symbolic_link_error(error.at).wrap(fmt::format("cannot create `{}`", shown_path(folder))));
+  }
+  if (error.shut) {
+    return std::unexpected(platform::shut_out_error(error).wrap(
+        fmt::format("{} `{}`", error.shut->entering ? "cannot use" : "cannot create", shown_path(folder))));
+  }
+  return std::unexpected(cannot_create_error(folder, error.code));
 }
 
 }  // namespace
@@ -111,13 +116,17 @@ std::expected<platform::OpenedFolder, platform::PlaceError> open_folder_of(const
 
 }  // namespace
 
-std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file) {
+std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file, std::string_view refused_as) {
   const std::filesystem::path& path = file.path;
   auto folder = open_folder_of(file, false);
   if (!folder && folder.error().passed_over != platform::PassedOver::No) {
-    return std::unexpected(platform::passed_over_error(folder.error().passed_over).wrap(cannot_read(path)));
+    return std::unexpected(platform::passed_over_error(folder.error().passed_over)
+                               .wrap(fmt::format("{} `{}`", refused_as, shown_path(path))));
   }
   if (!folder && folder.error().is_link()) return std::unexpected(symbolic_link_error(folder.error().at));
+  if (!folder && folder.error().shut) {
+    return std::unexpected(platform::shut_out_error(folder.error()).wrap(cannot_read(path)));
+  }
   if (!folder) return ReadBack(std::unexpected(cannot_read_error(path, folder.error().code)));
   auto bytes = platform::read_whole_file_at(folder->fd.get(), file.name);
   if (!bytes && bytes.error() == std::errc::too_many_symbolic_link_levels) {

@@ -45,13 +45,15 @@ platform::ChainedError symbolic_link_error(const std::filesystem::path& link);
 
 // Opens the folder of `place`, made when missing with `create`. A component below its aimed-at
 // folder that is a symbolic link is refused ("cannot create `{folder}`", naming the link), as
-// its target may lie anywhere; other failures are "cannot create `{folder}`" with the system's
-// error.
+// its target may lie anywhere; a folder on the way that is there but refused this process is
+// "cannot use `{folder}`" (or, when nothing could be made in it, "cannot create `{folder}`")
+// around `platform::shut_out_error`, saying whose it is and why; other failures are
+// "cannot create `{folder}`" with the system's error.
 std::expected<platform::FileDescriptor, platform::ChainedError> open_write_folder(const platform::WritePlace& place,
                                                                                   bool create);
 
 // The same for a place that the program keeps for itself, each level of it judged
-// (platform::KeptPlace); a level passed over is "cannot create `{folder}`" around
+// (platform::KeptPlace); a level passed over is "cannot use `{folder}`" around
 // `platform::passed_over_error`, after the trust's warning.
 std::expected<platform::FileDescriptor, platform::ChainedError> open_kept_write_folder(const platform::KeptPlace& place,
                                                                                        bool create);
@@ -83,8 +85,12 @@ using ReadBack = std::expected<std::string, platform::ChainedError>;
 // Reads the file in its folder, opened as `open_write_folder` opens it, without following a
 // link. A symbolic link at the file's place or on the way below its aimed-at folder is refused
 // with `symbolic_link_error`: what it leads to is neither read nor, later, written. A kept
-// folder passed over is "cannot read `{path}`" around `platform::passed_over_error`.
-std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file);
+// folder passed over is "{refused_as} `{path}`" around `platform::passed_over_error`: what the
+// command was to do with the file ("cannot read", or "cannot write" when it reads the file only
+// to write it). A folder that refused this process is "cannot read `{path}`" around
+// `platform::shut_out_error`.
+std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file,
+                                                          std::string_view refused_as = "cannot read");
 
 // Replaces the file by a new one holding `text`, written beside it in its folder (made when
 // missing) and renamed over it, with the permissions, owner and group of the file it replaces

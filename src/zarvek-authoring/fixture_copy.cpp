@@ -197,7 +197,8 @@ std::expected<platform::HandedFolder, ChainedError> fresh_scratch(const platform
   if (auto removed = platform::remove_tree_at(*folder, name); !removed) {
     return system_error(removed.error(), fmt::format("cannot empty `{}`", shown_path(scratch)));
   }
-  // made here, private, or not at all: a folder that appeared meanwhile is never taken for it
+  // made here, private (and the owner's of `parent`, before anything is put in it), or not at
+  // all: a folder that appeared meanwhile is never taken for it
   auto made = platform::make_folder_at(*folder, name, platform::kPrivateFolderMode);
   if (!made) return std::unexpected(cannot_create_error(scratch, made.error()));
   return platform::HandedFolder(std::move(*made), platform::heir_of(folder->get()));

@@ -63,8 +63,9 @@ std::expected<void, platform::ChainedError> copy_fixture_tree(
 // made when missing, as `open_kept_write_folder` does, judging each of its levels and refusing a
 // link on the way below its aimed-at folder; a scratch folder that is there is judged the same
 // way before anything of it is removed, and one that cannot be emptied is
-// "cannot empty `{scratch}`". What root makes in it is handed to the owner of `parent` when the
-// returned handle is dropped.
+// "cannot empty `{scratch}`". Made by root in a folder of another user, the scratch folder is
+// that user's at once, and so is what the program writes in it; what the programs run in it leave
+// is handed over when the returned handle is dropped (`platform::HandedFolder`).
 std::expected<platform::HandedFolder, platform::ChainedError> fresh_scratch(const platform::KeptPlace& parent,
                                                                             std::string_view name);
 

@@ -180,7 +180,8 @@ std::expected<void, platform::ChainedError> export_rubric(const ExportArgs& args
   const FileInPlace output =
       args.output ? file_in_place(*args.output)
                   : FileInPlace{{{}, kDefaultRubricFolder}, "rubric.json", kDefaultRubricPath, project->trust};
-  const auto existing = read_back(output);
+  // read to be compared, and then written unless checked: a folder passed over is what stops that
+  const auto existing = read_back(output, args.check ? "cannot read" : "cannot write");
   if (!existing) return std::unexpected(existing.error());
   if (*existing && rubric_is_up_to_date(**existing, rubric)) return {};
   if (args.check) {

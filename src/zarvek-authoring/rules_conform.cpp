@@ -167,8 +167,9 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   if (auto made = zarvek_core::ensure_cache_dir(context.scratch_folder); !made) {
     return std::unexpected(std::move(made.error()));
   }
-  // Every level of the scratch project is judged as the scratch root is, and what root makes
-  // there goes to the owner of the folder that holds it once the child has run.
+  // Every level of the scratch project is judged as the scratch root is. What root makes there
+  // goes to the owner of the folder that holds it: what this command writes as soon as it is
+  // made, what the child leaves once it has ended.
   const platform::KeptPlace parent{{{}, context.scratch_root / rule_id / mode.name}, context.scratch_folder.trust};
   const fs::path scratch = parent.place.path() / name_of(side);
   auto made = fresh_scratch(parent, name_of(side));
@@ -194,6 +195,9 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
 
   auto arguments = fixture_arguments(rule_fixtures, side_path, copies.linked);
   if (!arguments) return std::unexpected(arguments.error());
+  // The child starts in the scratch project through its descriptor. What it leaves there is
+  // handed to `made->heir()` when the handle is dropped; a keeper that takes that heir with the
+  // command hands it over as soon as the child's tree has ended.
   platform::ChildCommand command{{context.executable.string(), "lint", "--preview", "--output-format", "json",
                                   "--extend-select", rule_id},
                                  &folder,

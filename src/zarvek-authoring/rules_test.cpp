@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/io/hand_over.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
@@ -128,8 +129,11 @@ std::expected<void, ChainedError> write_one_rule_rubric(const Rule& rule, const 
   return {};
 }
 
-std::expected<void, ChainedError> git_init(const platform::FileDescriptor& folder, const fs::path& scratch) {
-  const platform::ChildCommand command{{"git", "init", "--quiet"}, &folder, false, false, false};
+// A child run in the scratch folder `folder` starts in it through its descriptor. What it leaves
+// there is handed to `folder.heir()` when the folder's handle is dropped; a keeper that takes
+// that heir with the command hands it over as soon as the child's tree has ended.
+std::expected<void, ChainedError> git_init(const platform::HandedFolder& folder, const fs::path& scratch) {
+  const platform::ChildCommand command{{"git", "init", "--quiet"}, &folder.fd(), false, false, false};
   auto run = platform::run_child(command, child_deadline());
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
     return fail(fmt::format("`git init` did not end within {} in `{}`", limit_text(), shown_path(scratch)));
@@ -141,11 +145,12 @@ std::expected<void, ChainedError> git_init(const platform::FileDescriptor& folde
 
 // The judge's verdicts on the fixtures of one rule, from `{words} audit --json valid invalid`.
 std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<std::string>& words,
-                                                            const platform::FileDescriptor& scratch,
+                                                            const platform::HandedFolder& scratch,
                                                             std::string_view rule_id) {
   if (words.empty()) return fail("--tolgo names no command");
   const std::string shown_words = platform::reader::one_line(joined_words(words));
-  platform::ChildCommand command{words, &scratch, true, true, true};
+  // run as `git_init` runs: what the judge leaves goes to `scratch.heir()`
+  platform::ChildCommand command{words, &scratch.fd(), true, true, true};
   for (const char* argument : {"audit", "--json", "valid", "invalid"}) command.words.emplace_back(argument);
   auto run = platform::run_child(command, child_deadline());
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
@@ -203,8 +208,9 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   if (auto made = zarvek_core::ensure_cache_dir(judge_root); !made) return std::unexpected(std::move(made.error()));
   // The scratch repository lies in the working folder, and nothing below it that leads
   // elsewhere (a link that a repository ships in `.zarvek/judge`) is followed; each level of it
-  // is judged as the judge's folder is, and what root makes there, git and the judge included,
-  // goes to the owner of the folder that holds it once the judge has run.
+  // is judged as the judge's folder is. What root makes there goes to the owner of the folder
+  // that holds it: what this command writes as soon as it is made, what git and the judge leave
+  // once they have ended.
   const fs::path scratch = kJudgeRoot / rule.id;
   auto handed = fresh_scratch({{{}, scratch.parent_path()}, judge_root.trust}, scratch.filename().string());
   if (!handed) return std::unexpected(handed.error());
@@ -224,7 +230,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   std::sort(fixtures.begin(), fixtures.end());
 
   if (auto written = write_one_rule_rubric(rule, rule_folder + "/README.md", made, scratch); !written) return written;
-  if (auto initialised = git_init(made, scratch); !initialised) return initialised;
+  if (auto initialised = git_init(*handed, scratch); !initialised) return initialised;
 
   const std::vector<std::string> problems = expected_verdict_problems(*expected, fixtures);
   if (!problems.empty()) {
@@ -234,7 +240,7 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
     return print_output_lines(lines);
   }
 
-  auto judged = run_judge_audit(words, made, rule.id);
+  auto judged = run_judge_audit(words, *handed, rule.id);
   if (!judged) return std::unexpected(judged.error());
   // Without problems every verdict names a copied fixture, so its file is a fixture's own name
   // and shows nothing else of expected.json, also when that was reached through a link.

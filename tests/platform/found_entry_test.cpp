@@ -28,6 +28,10 @@ namespace fs = std::filesystem;
 constexpr uid_t kOther = 12345;
 constexpr uid_t kThird = 12346;
 
+// A file, or a folder, of `user` and of the group of the same number.
+platform::Ownership file_of(uid_t user) { return {user, user, S_IFREG | 0644}; }
+platform::Ownership folder_of(uid_t user) { return {user, user, S_IFDIR | 0755}; }
+
 struct Entry {
   std::string path;
   std::string content;  // a file's text, "/" for a folder, "-> target" for a link, "|" for a pipe
@@ -174,9 +178,9 @@ TEST(FoundEntry, AWarningIsGivenOncePerEntry) {
   std::vector<std::string> warnings;
   const platform::SearchTrust trust({tree.root()}, [&](std::string_view message) { warnings.emplace_back(message); });
   const platform::SearchTrust copy = trust;  // copies share the record
-  EXPECT_FALSE(trust.admits(tree.root() / "a/f", kOther, kOther));
-  EXPECT_FALSE(copy.for_tree(tree.root() / "a").admits(tree.root() / "a/f", kOther, kOther));
-  EXPECT_TRUE(copy.admits(tree.root() / "a/f", 0, kOther));
+  EXPECT_FALSE(trust.admits(tree.root() / "a/f", file_of(kOther), folder_of(kOther)));
+  EXPECT_FALSE(copy.for_tree(tree.root() / "a").admits(tree.root() / "a/f", file_of(kOther), folder_of(kOther)));
+  EXPECT_TRUE(copy.admits(tree.root() / "a/f", file_of(0), folder_of(kOther)));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], fmt::format("`{}` belongs to uid 12345, not to you or to root, so it is passed over",
                                      (tree.root() / "a/f").string()));
@@ -191,13 +195,13 @@ TEST(FoundEntry, TheWarningNamesATreeOfAThirdUser) {
   std::vector<std::string> warnings;
   const auto warn = [&](std::string_view message) { warnings.emplace_back(message); };
   const platform::SearchTrust one({tree.root() / "co"}, warn);
-  EXPECT_TRUE(one.trusts(kOther, kOther));
-  EXPECT_FALSE(one.admits(tree.root() / "f", kOther, 0));
-  EXPECT_FALSE(one.admits(tree.root() / "g", kThird, kThird));
+  EXPECT_TRUE(one.trusts(file_of(kOther), folder_of(kOther)));
+  EXPECT_FALSE(one.admits(tree.root() / "f", file_of(kOther), folder_of(0)));
+  EXPECT_FALSE(one.admits(tree.root() / "g", file_of(kThird), folder_of(kThird)));
   const platform::SearchTrust two({tree.root() / "co", tree.root() / "mine"}, warn);
-  EXPECT_FALSE(two.trusts(kOther, kOther));
-  EXPECT_TRUE(two.for_tree(tree.root() / "co").trusts(kOther, kOther));
-  EXPECT_FALSE(one.trusts(kOther, std::nullopt));
+  EXPECT_FALSE(two.trusts(file_of(kOther), folder_of(kOther)));
+  EXPECT_TRUE(two.for_tree(tree.root() / "co").trusts(file_of(kOther), folder_of(kOther)));
+  EXPECT_FALSE(one.trusts(file_of(kOther), std::nullopt));
   const std::string whose =
       fmt::format("not to you, to root or to the owner of both its folder and `{}/co` or a folder above it",
                   tree.root().string());

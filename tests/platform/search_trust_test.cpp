@@ -1,6 +1,7 @@
-// Whose entries the searches above a linted tree use: the runner's and root's, and those of a
-// user who owns the folder that holds the entry and controls the tree (owns it or a folder
-// above it). The rule as a table of owners, then the owners that a real path's chain gives.
+// Whose entries the searches above a linted tree use: the runner's and root's, those of a user
+// who owns the folder that holds the entry and controls the tree (owns it or a folder above it),
+// and those of a group that may rename in a folder of the tree's path, in a folder of that
+// group. The rule as a table of owners, then the owners and groups that a real path gives.
 #include "platform/io/search_trust.hpp"
 
 #include <gtest/gtest.h>
@@ -24,68 +25,198 @@ constexpr uid_t kCi = 1000;       // owns a checkout
 constexpr uid_t kNobody = 65534;  // owns a folder in the shared temporary folder
 constexpr uid_t kThird = 1003;
 
-using Chain = std::optional<std::vector<uid_t>>;
+constexpr gid_t kTeam = 2000;  // a group that shares checkouts, without a group entry
+constexpr uid_t kMember = 1001;
+constexpr uid_t kOtherMember = 1002;
+
+using Owners = std::vector<uid_t>;
+using Chain = std::optional<Owners>;
+using Links = std::optional<std::vector<platform::Ownership>>;
+
+// A folder of `user` and of the group of the same number, which only its owner may write to.
+platform::Ownership folder(uid_t user) { return {user, user, S_IFDIR | 0755}; }
+// A folder of `user` with the group `group` and the permission bits `bits`.
+platform::Ownership folder(uid_t user, gid_t group, mode_t bits) { return {user, group, S_IFDIR | bits}; }
+// The folders of a tree's path that `owners` own, from the tree up.
+Links chain(const Owners& owners) {
+  std::vector<platform::Ownership> links;
+  for (const uid_t owner : owners) links.push_back(folder(owner));
+  return links;
+}
+// The owners of each link of `links`.
+Chain users_of(const Links& links) {
+  if (!links) return std::nullopt;
+  Owners owners;
+  for (const platform::Ownership& link : *links) owners.push_back(link.user);
+  return owners;
+}
 
 TEST(SearchTrust, TheRuleAsATable) {
   struct Case {
     const char* name;
     uid_t runner;
-    uid_t owner;
-    std::optional<uid_t> holder;
-    std::vector<Chain> chains;  // of each tree, from the tree up to "/"
+    platform::Ownership owner;
+    std::optional<platform::Ownership> holder;
+    std::vector<Links> chains;  // of each tree, from the tree up to "/"
     bool entry;                 // a found entry owned by `owner` in a folder of `holder` is used
-    bool cache;                 // the cache may be kept in a folder of `owner`
+    bool cache;                 // the cache may be kept in a folder owned as `owner` is
   };
+  // a checkout that the team shares (2775), of a user who is not in it, in root's folder
+  const platform::Ownership shared = folder(kThird, kTeam, 02775);
+  const Links team_checkout = std::vector{shared, folder(kRoot)};
+  // a level that a member made in it for themself and the team (2770)
+  const platform::Ownership members = folder(kMember, kTeam, 02770);
   const Case cases[] = {
-      {"the runner's own", kCi, kCi, kThird, {{{kRoot, kRoot}}}, true, true},
-      {"root's, in anyone's folder", kCi, kRoot, kThird, {{{kCi, kRoot}}}, true, true},
-      {"the checkout owner's, linting their checkout as root", kRoot, kCi, kCi, {{{kCi, kRoot, kRoot}}}, true, true},
-      {"the checkout owner's, linting root's file in it", kRoot, kCi, kCi, {{{kRoot, kCi, kRoot}}}, true, true},
+      {"the runner's own", kCi, folder(kCi), folder(kThird), {chain({kRoot, kRoot})}, true, true},
+      {"root's, in anyone's folder", kCi, folder(kRoot), folder(kThird), {chain({kCi, kRoot})}, true, true},
+      {"the checkout owner's, linting their checkout as root",
+       kRoot,
+       folder(kCi),
+       folder(kCi),
+       {chain({kCi, kRoot, kRoot})},
+       true,
+       true},
+      {"the checkout owner's, linting root's file in it",
+       kRoot,
+       folder(kCi),
+       folder(kCi),
+       {chain({kRoot, kCi, kRoot})},
+       true,
+       true},
       {"the checkout owner's, from a folder root made deeper in it",
        kRoot,
-       kCi,
-       kCi,
-       {{{kRoot, kRoot, kCi, kRoot}}},
+       folder(kCi),
+       folder(kCi),
+       {chain({kRoot, kRoot, kCi, kRoot})},
        true,
        true},
       {"the checkout owner's, linting two files of which root made one",
        kRoot,
-       kCi,
-       kCi,
-       {{{kCi, kCi, kRoot}}, {{kRoot, kCi, kRoot}}},
+       folder(kCi),
+       folder(kCi),
+       {chain({kCi, kCi, kRoot}), chain({kRoot, kCi, kRoot})},
        true,
        true},
       {"the checkout owner's in a folder of root's (the shared folder)",
        kRoot,
-       kCi,
-       kRoot,
-       {{{kCi, kRoot}}},
+       folder(kCi),
+       folder(kRoot),
+       {chain({kCi, kRoot})},
        false,
        true},
-      {"the checkout owner's in a folder of a third user", kRoot, kCi, kThird, {{{kCi, kThird, kRoot}}}, false, true},
-      {"a third user's in the checkout", kRoot, kThird, kCi, {{{kRoot, kCi, kRoot}}}, false, false},
+      {"the checkout owner's in a folder of a third user",
+       kRoot,
+       folder(kCi),
+       folder(kThird),
+       {chain({kCi, kThird, kRoot})},
+       false,
+       true},
+      {"a third user's in the checkout",
+       kRoot,
+       folder(kThird),
+       folder(kCi),
+       {chain({kRoot, kCi, kRoot})},
+       false,
+       false},
       {"a third user's in a folder of theirs in the shared folder, linting root's tree",
        kRoot,
-       kNobody,
-       kNobody,
-       {{{kRoot, kRoot, kRoot}}},
+       folder(kNobody),
+       folder(kNobody),
+       {chain({kRoot, kRoot, kRoot})},
        false,
        false},
       {"a third user's in a folder of theirs that holds the tree",
        kRoot,
-       kNobody,
-       kNobody,
-       {{{kRoot, kNobody, kRoot}}},
+       folder(kNobody),
+       folder(kNobody),
+       {chain({kRoot, kNobody, kRoot})},
        true,
        true},
-      {"a user who controls one tree of two", kRoot, kCi, kCi, {{{kCi, kRoot}}, {{kRoot, kRoot}}}, false, false},
-      {"a tree whose owners cannot be told", kRoot, kCi, kCi, {std::nullopt}, false, false},
-      {"a folder whose owner cannot be told", kRoot, kCi, std::nullopt, {{{kCi, kRoot}}}, false, true},
+      {"a user who controls one tree of two",
+       kRoot,
+       folder(kCi),
+       folder(kCi),
+       {chain({kCi, kRoot}), chain({kRoot, kRoot})},
+       false,
+       false},
+      {"a tree whose owners cannot be told", kRoot, folder(kCi), folder(kCi), {std::nullopt}, false, false},
+      {"a folder whose owner cannot be told", kRoot, folder(kCi), std::nullopt, {chain({kCi, kRoot})}, false, true},
       {"a third user's in a folder of theirs, linting root's tree as a runner who is not root",
        kCi,
-       kThird,
-       kThird,
-       {{{kRoot}}},
+       folder(kThird),
+       folder(kThird),
+       {chain({kRoot})},
+       false,
+       false},
+      {"a member's level in a checkout that the group shares, for another member",
+       kOtherMember,
+       members,
+       shared,
+       {team_checkout},
+       true,
+       true},
+      {"the same for root", kRoot, members, shared, {team_checkout}, true, true},
+      {"a member's level in a level of another member",
+       kOtherMember,
+       folder(1004, kTeam, 02770),
+       members,
+       {team_checkout},
+       true,
+       true},
+      {"a group's level in a checkout that only its owner may write to",
+       kOtherMember,
+       members,
+       folder(kThird, kTeam, 02755),
+       {std::vector{folder(kThird, kTeam, 02755), folder(kRoot)}},
+       false,
+       false},
+      {"a group's level in a checkout that the group may write to but is sticky",
+       kOtherMember,
+       members,
+       folder(kThird, kTeam, 03775),
+       {std::vector{folder(kThird, kTeam, 03775), folder(kRoot)}},
+       false,
+       false},
+      {"a group's level where a folder above the checkout is the group's",
+       kOtherMember,
+       members,
+       folder(kThird, kTeam, 02755),
+       {std::vector{folder(kThird, kTeam, 02755), folder(kRoot, kTeam, 02775), folder(kRoot)}},
+       true,
+       true},
+      {"a group's level in a folder of another group",
+       kOtherMember,
+       members,
+       folder(kThird, 3000, 02775),
+       {team_checkout},
+       false,
+       true},
+      {"a group's level in a folder of the group that every user may write to",
+       kOtherMember,
+       folder(kMember, kTeam, 02777),
+       folder(kThird, kTeam, 02777),
+       {team_checkout},
+       false,
+       false},
+      {"a third user's own level in the shared checkout",
+       kOtherMember,
+       folder(kNobody),
+       shared,
+       {team_checkout},
+       false,
+       false},
+      {"a group that shares one tree of two",
+       kOtherMember,
+       members,
+       shared,
+       {team_checkout, chain({kRoot})},
+       false,
+       false},
+      {"a group that may write a file that is the tree, but no folder of its path",
+       kOtherMember,
+       members,
+       folder(kThird, kTeam, 02755),
+       {std::vector{platform::Ownership{kThird, kTeam, S_IFREG | 0664}, folder(kThird, kTeam, 02755)}},
        false,
        false},
   };
@@ -109,7 +240,7 @@ TEST(SearchTrust, TheOwnerChainOfAPath) {
   }
   // the owners of the tree's own folder and those above it, all root's in a test's temporary folder
   const fs::path root = tree.root();
-  const auto above = platform::owner_chains({&root, 1}).front();
+  const auto above = users_of(platform::owner_chains({&root, 1}).front());
   ASSERT_TRUE(above.has_value());
   const auto with = [&](std::vector<uid_t> owners) {
     owners.insert(owners.end(), above->begin(), above->end());
@@ -133,7 +264,42 @@ TEST(SearchTrust, TheOwnerChainOfAPath) {
   for (const auto& c : cases) paths.push_back(c.path);
   const auto chains = platform::owner_chains(paths);
   ASSERT_EQ(chains.size(), paths.size());
-  for (std::size_t at = 0; at < paths.size(); ++at) EXPECT_EQ(chains[at], cases[at].chain) << paths[at];
+  for (std::size_t at = 0; at < paths.size(); ++at) EXPECT_EQ(users_of(chains[at]), cases[at].chain) << paths[at];
+}
+
+// The groups that control a tree are told from the folders of its real path: one that its group
+// may write to and that is not sticky lets the group's members replace the tree.
+TEST(SearchTrust, TheGroupThatMayRenameInAFolderOfThePathControlsTheTree) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  struct Case {
+    const char* name;
+    mode_t bits;  // of the folder above the checkout
+    bool controls;
+  };
+  const Case cases[] = {
+      {"shared with the group", 02775, true},
+      {"writable by the group without set-group-id", 0775, true},
+      {"writable by the group but sticky", 03775, false},
+      {"only its owner may write to it", 02755, false},
+  };
+  // a member's file in a folder of the team that its owner alone may write to
+  const platform::Ownership file{kMember, kTeam, S_IFREG | 0644};
+  const platform::Ownership holder = folder(kThird, kTeam, 02755);
+  for (const auto& c : cases) {
+    const TempTree tree;
+    tree.folder("team/co/src");
+    tree.folder("solo");
+    for (const char* path : {"team", "team/co", "solo"}) {
+      ASSERT_EQ(::chown((tree.root() / path).c_str(), kThird, kTeam), 0) << c.name;
+    }
+    ASSERT_EQ(::chmod((tree.root() / "team").c_str(), c.bits), 0) << c.name;
+    ASSERT_EQ(::chmod((tree.root() / "team/co").c_str(), 02755), 0) << c.name;
+    const platform::SearchTrust trust({tree.root() / "team/co/src"}, {});
+    EXPECT_EQ(trust.trusts(file, holder), c.controls) << c.name;
+    // a tree of the same owner that the group cannot replace is judged otherwise
+    EXPECT_TRUE(trust.judges_like(platform::SearchTrust({tree.root() / "team/co"}, {}))) << c.name;
+    EXPECT_EQ(trust.judges_like(platform::SearchTrust({tree.root() / "solo"}, {})), !c.controls) << c.name;
+  }
 }
 
 // A document's trust for the language server: trees that the same users control are judged

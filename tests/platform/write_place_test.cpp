@@ -1,8 +1,10 @@
 // The folders that writes go to: the aimed-at folder reached through the links of its own path,
 // a link at any component below it refused and named, and trees removed without following the
 // links they hold; the folders the program keeps for itself, judged at every level, private
-// whatever the umask and handed to the owner of another user's folder; the files written there:
-// the mode asked, and what a replacing file keeps of the file it replaces.
+// whatever the umask (but the group's in a folder shared with its group); what root makes in
+// another user's folder, theirs at once; a folder that refuses the runner, named with whose it
+// is; the files written there: the mode asked, and what a replacing file keeps of the file it
+// replaces.
 #include "platform/io/write_place.hpp"
 
 #include <sys/stat.h>
@@ -11,12 +13,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/io/search_trust.hpp"
 #include "platform/read_file.hpp"
 #include "support/temp_tree.hpp"
 #include "support/unprivileged.hpp"
@@ -301,6 +306,167 @@ TEST(WritePlace, WhatRootMakesInAnotherUsersFolderIsTheirs) {
   ASSERT_TRUE(cache);
   ASSERT_TRUE(platform::replace_kept_file_at(*cache, "kept", "new"));
   EXPECT_EQ(stat_of(kept).owner, 1002u);
+}
+
+// Whatever makes it, a folder or file that root makes in a folder of another user is theirs, with
+// that folder's group, as soon as the call that made it returns, before anything is put in it:
+// no ending of the program can leave it root's. In root's own folder it stays root's.
+TEST(WritePlace, WhatRootMakesInAnotherUsersFolderIsTheirsAtOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving folders to other users needs root";
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path& folder)> make;
+    std::vector<const char*> made;
+  };
+  const auto in = [](const fs::path& folder, const auto& make) {
+    auto opened = platform::open_folder(folder);
+    return opened && make(*opened);
+  };
+  const Case cases[] = {
+      {"the folders of an export",
+       [](const fs::path& folder) {
+         return platform::open_place({folder / "site", "a/b"}, true).has_value();
+       },
+       {"site", "site/a", "site/a/b"}},
+      {"the folders of a kept place",
+       [](const fs::path& folder) {
+         return platform::open_kept_place({{folder, ".zarvek/cache"}, platform::SearchTrust({folder}, {})}, true)
+             .has_value();
+       },
+       {".zarvek", ".zarvek/cache"}},
+      {"a folder made afresh",
+       [&](const fs::path& folder) {
+         return in(folder, [](const auto& fd) { return platform::make_folder_at(fd, "scratch", 0700).has_value(); });
+       },
+       {"scratch"}},
+      {"the folders made below an open one",
+       [&](const fs::path& folder) {
+         return in(folder,
+                   [](const auto& fd) { return platform::open_folder_below(fd, "x/y", true, 0700).has_value(); });
+       },
+       {"x", "x/y"}},
+      {"a new file",
+       [&](const fs::path& folder) {
+         return in(folder, [](const auto& fd) { return platform::write_new_file_at(fd, "new", "x").has_value(); });
+       },
+       {"new"}},
+      {"a file that replaces none",
+       [&](const fs::path& folder) {
+         return in(folder, [](const auto& fd) { return platform::replace_file_at(fd, "fresh", "x").has_value(); });
+       },
+       {"fresh"}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    const fs::path theirs = tree.folder("theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), 1000, 1001), 0);
+    const fs::path mine = tree.folder("mine");
+    for (const auto& [folder, owner, group] : {std::tuple{theirs, 1000u, 1001u}, std::tuple{mine, 0u, 0u}}) {
+      ASSERT_TRUE(c.make(folder)) << c.name;
+      for (const char* made : c.made) {
+        const Stat got = stat_of(folder / made);
+        EXPECT_EQ(got.owner, owner) << c.name << ": " << folder.filename() << "/" << made;
+        EXPECT_EQ(got.group, group) << c.name << ": " << folder.filename() << "/" << made;
+      }
+    }
+  }
+}
+
+// A folder made in a folder shared with its group (set-group-id and writable by the group) has
+// that folder's group and the access it gives its group, whatever the umask, and the files kept
+// there are readable by the group, never writable by it; anywhere else a kept folder is private.
+TEST(WritePlace, WhatIsMadeInAFolderSharedWithItsGroupIsTheGroups) {
+  struct Case {
+    const char* name;
+    mode_t holder;
+    mode_t umask;
+    mode_t folder;  // of a kept folder made there
+    mode_t made;    // of a kept file written in that folder
+    mode_t kept;    // of a kept file that replaces one of 0600 there
+  };
+  const Case cases[] = {
+      {"shared, with a closed umask", 02770, 077, 02770, 0640, 0640},
+      {"shared, with the usual umask", 02775, 002, 02770, 0644, 0640},
+      {"set-group-id, but only its owner may write to it", 02755, 077, 02700, 0600, 0600},
+      {"writable by the group without set-group-id", 0775, 077, 0700, 0600, 0600},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    const fs::path holder = tree.folder("holder");
+    ASSERT_EQ(::chmod(holder.c_str(), c.holder), 0) << c.name;
+    const Umask mask(c.umask);
+    auto opened = platform::open_kept_place({{holder, "kept"}, {}}, true);
+    ASSERT_TRUE(opened) << c.name;
+    ASSERT_TRUE(platform::write_new_kept_file_at(opened->fd, "new", "x")) << c.name;
+    ASSERT_TRUE(platform::write_new_file_at(opened->fd, "old", "x", static_cast<fs::perms>(0600))) << c.name;
+    ASSERT_TRUE(platform::replace_kept_file_at(opened->fd, "old", "y")) << c.name;
+    EXPECT_EQ(stat_of(holder / "kept").mode, static_cast<fs::perms>(c.folder)) << c.name;
+    EXPECT_EQ(stat_of(holder / "kept").group, ::getegid()) << c.name;
+    EXPECT_EQ(stat_of(holder / "kept/new").mode, static_cast<fs::perms>(c.made)) << c.name;
+    EXPECT_EQ(stat_of(holder / "kept/old").mode, static_cast<fs::perms>(c.kept)) << c.name;
+  }
+}
+
+// A folder on the way that is there but refuses the runner is named, with its owner and mode:
+// the folder that could not be entered, or the one that nothing could be made in.
+TEST(WritePlace, AFolderThatRefusesTheRunnerIsNamedWithWhoseItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder that refuses the runner needs another user";
+  TempTree tree;
+  fs::permissions(tree.root(), fs::perms::all);
+  const fs::path top = tree.folder("top");
+  fs::permissions(top, static_cast<fs::perms>(0755));
+  ASSERT_EQ(::chmod(tree.folder("top/closed").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(tree.folder("top/read-only").c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::function<std::expected<platform::OpenedFolder, platform::PlaceError>()> open;
+    fs::path at;
+    bool entering;
+  };
+  const Case cases[] = {
+      {"a level that cannot be entered",
+       [&] {
+         return platform::open_kept_place({{top, "closed/inner"}, {}}, true);
+       },
+       top / "closed", true},
+      {"a level that nothing can be made in",
+       [&] {
+         return platform::open_kept_place({{top, "read-only/inner"}, {}}, true);
+       },
+       top / "read-only", false},
+      {"a folder below an export's that cannot be entered",
+       [&] {
+         return platform::open_place({top, "closed/inner"}, false);
+       },
+       top / "closed", true},
+      {"an aimed-at folder that cannot be entered",
+       [&] {
+         return platform::open_place({top / "closed", {}}, false);
+       },
+       top / "closed", true},
+      {"an aimed-at folder that cannot be made",
+       [&] {
+         return platform::open_place({top / "new/er", {}}, true);
+       },
+       top, false},
+  };
+  for (const Case& c : cases) {
+    const auto seen = test_support::run_unprivileged([&] {
+      const auto opened = c.open();
+      if (opened) return std::string("opened");
+      const platform::PlaceError& error = opened.error();
+      if (!error.shut) return "not shut: " + error.code.message();
+      return fmt::format("{} {} {:o} {}", error.at.string(), error.shut->entering ? "entering" : "making",
+                         error.shut->owner.mode & 07777, platform::shut_out_error(error).display());
+    });
+    const std::string mode = c.at == top || c.at == top / "read-only" ? "755" : "700";
+    EXPECT_EQ(seen, fmt::format("{} {} {} `{}` belongs to {} and {}, and its mode 0{} does not let you {}: "
+                                "Permission denied",
+                                c.at.string(), c.entering ? "entering" : "making", mode, c.at.string(),
+                                platform::owner_text(0), platform::group_text(0), mode,
+                                c.entering ? "in" : "make anything in it"))
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -340,8 +340,9 @@ TEST(ResultCache, LinksAreFollowedOnlyInTheTrustedPart) {
     EXPECT_TRUE(cache.entries.empty()) << folder.guarded;
     const auto saved = save_result_cache(cache);
     ASSERT_FALSE(saved) << folder.guarded;
-    EXPECT_EQ(saved.error().display(), "cannot create " + folder.path().string() +
-                                           ": a component of it is a symbolic link, which the cache does not follow");
+    EXPECT_EQ(saved.error().display(), "cannot create " + folder.path().string() + ": `" +
+                                           (temp.root() / "linked").string() +
+                                           "` is a symbolic link, which is not followed");
   }
   EXPECT_FALSE(fs::exists(elsewhere / "sub"));
   EXPECT_FALSE(fs::exists(elsewhere / ".gitignore"));

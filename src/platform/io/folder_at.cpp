@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "platform/io/hand_over.hpp"
+#include "platform/io/search_trust.hpp"
 #include "platform/process/ending_signals.hpp"
 
 namespace platform {
@@ -58,27 +59,65 @@ std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem
   return FileDescriptor(fd);
 }
 
+namespace {
+
+// Who shut this process out of `name` in `folder`, after an access to it was refused: `name`
+// itself when it can be looked at, else `folder`. `making`: `name` was to be made.
+std::optional<ShutOut> shut_out(int folder, const std::string& name, bool making) {
+  struct stat info {};
+  if (!making && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return ShutOut{Ownership::of(info), true, false};
+  }
+  if (::fstat(folder, &info) != 0) return std::nullopt;
+  return ShutOut{Ownership::of(info), !making, true};
+}
+
+FolderBelowError failed_below(int folder, const std::string& name, bool making, std::size_t opened) {
+  const std::error_code error = making ? last_error() : component_error(folder, name);
+  FolderBelowError failed{error, opened, std::nullopt};
+  if (error == std::errc::permission_denied) failed.shut = shut_out(folder, name, making);
+  return failed;
+}
+
+}  // namespace
+
+void settle_made_folder(const FileDescriptor& holder, const FileDescriptor& made) {
+  struct stat held {};
+  struct stat info {};
+  if (::fstat(holder.get(), &held) == 0 && Ownership::of(held).shared_with_group() && ::fstat(made.get(), &info) == 0) {
+    constexpr mode_t kGroupBits = S_IRWXG;
+    (void)::fchmod(made.get(), (info.st_mode & 07777 & ~kGroupBits) | (held.st_mode & kGroupBits));
+  }
+  hand_over_made(holder.get(), made.get());
+}
+
 std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescriptor& base,
                                                                 const std::filesystem::path& relative, bool create,
                                                                 mode_t made_mode) {
   OpenedFolder folder;
   folder.fd = FileDescriptor(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
-  if (!folder.fd.valid()) return std::unexpected(FolderBelowError{last_error(), 0});
+  if (!folder.fd.valid()) return std::unexpected(FolderBelowError{last_error(), 0, std::nullopt});
   folder.existed = true;
   std::size_t opened = 0;
   for (const std::filesystem::path& part : relative.relative_path()) {
     const std::string name = part.string();
     if (name.empty() || name == ".") continue;
     int fd = open_component(folder.fd.get(), name);
+    bool made = false;
     if (fd < 0 && errno == ENOENT && create) {
-      if (::mkdirat(folder.fd.get(), name.c_str(), made_mode) != 0 && errno != EEXIST) {
-        return std::unexpected(FolderBelowError{last_error(), opened});
+      if (::mkdirat(folder.fd.get(), name.c_str(), made_mode) == 0) {
+        made = true;
+      } else if (errno != EEXIST) {
+        return std::unexpected(failed_below(folder.fd.get(), name, true, opened));
       }
       folder.existed = false;
       fd = open_component(folder.fd.get(), name);
     }
-    if (fd < 0) return std::unexpected(FolderBelowError{component_error(folder.fd.get(), name), opened});
-    folder.fd = FileDescriptor(fd);
+    if (fd < 0) return std::unexpected(failed_below(folder.fd.get(), name, false, opened));
+    FileDescriptor next(fd);
+    // made here: settled before anything is put in it; one made meanwhile by another is theirs
+    if (made) settle_made_folder(folder.fd, next);
+    folder.fd = std::move(next);
     ++opened;
   }
   return folder;
@@ -90,7 +129,9 @@ std::expected<FileDescriptor, std::error_code> make_folder_at(const FileDescript
   if (::mkdirat(folder.get(), entry.c_str(), mode) != 0) return std::unexpected(last_error());
   const int fd = open_component(folder.get(), entry);
   if (fd < 0) return std::unexpected(component_error(folder.get(), entry));
-  return FileDescriptor(fd);
+  FileDescriptor made(fd);
+  settle_made_folder(folder, made);
+  return made;
 }
 
 std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path, bool create) {
@@ -105,12 +146,40 @@ std::expected<OpenedFolder, std::error_code> open_folder_no_follow(const std::fi
 namespace {
 
 // How a new file is made: its exact mode (none: 0666 under the umask, within `allowed`), the
-// bits it may get at most, and to whom it is given.
+// bits it may get at most, to whom it is given, and whether its folder's group may read it.
 struct NewFile {
   std::optional<std::filesystem::perms> mode;
   std::filesystem::perms allowed = kWrittenPermissions;
   std::optional<Heir> owner;
+  bool group_reads = false;
 };
+
+// A new file of the open folder `folder` that replaces none: given as what is made there is.
+NewFile written_file(const FileDescriptor& folder, std::optional<std::filesystem::perms> mode) {
+  return NewFile{mode, kWrittenPermissions, heir_of(folder.get()), false};
+}
+
+// A new file of a folder that the program keeps for itself.
+NewFile kept_file(const FileDescriptor& folder, std::optional<std::filesystem::perms> mode) {
+  const auto holder = owner_of_open(folder.get());
+  return NewFile{mode, kKeptFilePermissions, heir_of(folder.get()), holder && holder->shared_with_group()};
+}
+
+// The permission bits that the open new file `fd` is to get, when they are not those it was
+// made with; none when they are.
+std::optional<mode_t> final_bits(int fd, const NewFile& made) {
+  if (!made.mode && !made.group_reads) return std::nullopt;
+  mode_t bits = 0;
+  if (made.mode) {
+    bits = static_cast<mode_t>(*made.mode & kWrittenPermissions & made.allowed);
+  } else {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    bits = info.st_mode & 07777;
+  }
+  if (made.group_reads) bits |= S_IRGRP;
+  return bits;
+}
 
 std::expected<void, std::error_code> write_new_file(const FileDescriptor& folder, std::string_view name,
                                                     std::string_view bytes, NewFile made) {
@@ -120,12 +189,12 @@ std::expected<void, std::error_code> write_new_file(const FileDescriptor& folder
       ::openat(folder.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, created));
   if (!fd.valid()) return std::unexpected(last_error());
   std::expected<void, std::error_code> written;
-  // The owner before the mode: a change of owner may drop bits of the mode.
+  // The owner before the mode: a change of owner may drop bits of the mode. Both before the
+  // bytes: what is written is never in a file of root's, nor readable by anyone it is not for.
   if (made.owner) {
     if (auto error = give_owner(fd.get(), made.owner->owner, made.owner->group)) written = std::unexpected(error);
   }
-  if (written && made.mode &&
-      ::fchmod(fd.get(), static_cast<mode_t>(*made.mode & kWrittenPermissions & made.allowed)) != 0) {
+  if (const auto bits = written ? final_bits(fd.get(), made) : std::nullopt; bits && ::fchmod(fd.get(), *bits) != 0) {
     written = std::unexpected(last_error());
   }
   if (written) written = write_all(fd, bytes);
@@ -140,13 +209,13 @@ std::expected<void, std::error_code> write_new_file(const FileDescriptor& folder
 std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
                                                        std::string_view bytes,
                                                        std::optional<std::filesystem::perms> mode) {
-  return write_new_file(folder, name, bytes, NewFile{mode, kWrittenPermissions, std::nullopt});
+  return write_new_file(folder, name, bytes, written_file(folder, mode));
 }
 
 std::expected<void, std::error_code> write_new_kept_file_at(const FileDescriptor& folder, std::string_view name,
                                                             std::string_view bytes,
                                                             std::optional<std::filesystem::perms> mode) {
-  return write_new_file(folder, name, bytes, NewFile{mode, kKeptFilePermissions, heir_of(folder.get())});
+  return write_new_file(folder, name, bytes, kept_file(folder, mode));
 }
 
 std::optional<FileAttributes> attributes_at(const FileDescriptor& folder, std::string_view name) {
@@ -174,27 +243,29 @@ std::expected<void, std::error_code> replace_with(const FileDescriptor& folder, 
   return written;
 }
 
+// `made`, taking over the attributes of the regular file that stands at `name` of `folder` when
+// no mode is asked.
+NewFile replacing(NewFile made, const FileDescriptor& folder, std::string_view name) {
+  if (made.mode) return made;
+  if (const std::optional<FileAttributes> kept = attributes_at(folder, name)) {
+    made.mode = kept->mode;
+    made.owner = Heir{kept->owner, kept->group};
+  }
+  return made;
+}
+
 }  // namespace
 
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
                                                      std::string_view bytes,
                                                      std::optional<std::filesystem::perms> mode) {
-  NewFile made{mode, kWrittenPermissions, std::nullopt};
-  if (const std::optional<FileAttributes> kept = mode ? std::nullopt : attributes_at(folder, name)) {
-    made = NewFile{kept->mode, kWrittenPermissions, Heir{kept->owner, kept->group}};
-  }
-  return replace_with(folder, name, bytes, made);
+  return replace_with(folder, name, bytes, replacing(written_file(folder, mode), folder, name));
 }
 
 std::expected<void, std::error_code> replace_kept_file_at(const FileDescriptor& folder, std::string_view name,
                                                           std::string_view bytes,
                                                           std::optional<std::filesystem::perms> mode) {
-  NewFile made{mode, kKeptFilePermissions, heir_of(folder.get())};
-  if (const std::optional<FileAttributes> kept = mode ? std::nullopt : attributes_at(folder, name)) {
-    made.mode = kept->mode;
-    made.owner = Heir{kept->owner, kept->group};
-  }
-  return replace_with(folder, name, bytes, made);
+  return replace_with(folder, name, bytes, replacing(kept_file(folder, mode), folder, name));
 }
 
 namespace {

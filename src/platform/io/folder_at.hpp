@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ownership.hpp"
 #include "platform/process/child_process.hpp"
 
 namespace platform {
@@ -27,6 +28,8 @@ struct OpenedFolder {
 // as any tool makes them; private ones, that the program keeps for itself (its scratch and cache
 // folders), which only their owner may enter whatever the umask; readable ones that another tool
 // reads (the judge's rubric folder), which only their owner may write to whatever the umask.
+// Whatever the mode, a folder made in a folder shared with its group takes the group's access
+// too (`settle_made_folder`), so others are kept out but not the group that shares the tree.
 inline constexpr mode_t kSharedFolderMode = 0777;
 inline constexpr mode_t kPrivateFolderMode = 0700;
 inline constexpr mode_t kReadableFolderMode = 0755;
@@ -46,25 +49,45 @@ enum class FolderAccess { List, Search };
 std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem::path& path,
                                                            FolderAccess access = FolderAccess::List);
 
+// A folder that is there but shut this process out (EACCES): who owns it, with its mode, and
+// whether it could not be entered (or listed) or nothing could be made in it.
+struct ShutOut {
+  Ownership owner;
+  bool entering = true;
+  // the folder that holds the component that failed, rather than that component
+  bool holder = false;
+};
+
 // Why a folder below another did not open: the error and how many leading components of the
-// relative path did open (the one that failed is the next).
+// relative path did open (the one that failed is the next); for a refused access, the folder
+// that refused it.
 struct FolderBelowError {
   std::error_code code;
   std::size_t opened = 0;
+  std::optional<ShutOut> shut;
 };
 
 // Opens the folder `relative` below `base` as `open_folder_no_follow` opens a path, one
 // component at a time and never through a link, a missing one made with `made_mode` before
-// the umask; an empty path opens `base` itself again.
+// the umask and settled (`settle_made_folder`) as soon as it is made; an empty path opens
+// `base` itself again.
 std::expected<OpenedFolder, FolderBelowError> open_folder_below(const FileDescriptor& base,
                                                                 const std::filesystem::path& relative, bool create,
                                                                 mode_t made_mode = kSharedFolderMode);
 
-// Makes the folder `name` in `folder` with `mode` before the umask and opens it without following
-// a link. Fails with EEXIST when anything of that name is there already: the folder opened is
-// one made here, never one that another process put in its place first.
+// Makes the folder `name` in `folder` with `mode` before the umask, opens it without following
+// a link and settles it. Fails with EEXIST when anything of that name is there already: the
+// folder opened is one made here, never one that another process put in its place first.
 std::expected<FileDescriptor, std::error_code> make_folder_at(const FileDescriptor& folder, std::string_view name,
                                                               mode_t mode);
+
+// Settles the folder `made` that this process has just made in the open folder `holder`, before
+// anything is put in it. In a folder shared with its group (`Ownership::shared_with_group`,
+// whose group the system has given it) it gets the access that `holder` gives its group,
+// whatever the umask, so that every member may use and empty what another made; and it goes at
+// once to the heir of `holder` (`hand_over_made`): no ending of this process, however abrupt,
+// leaves it root's in a folder of another user.
+void settle_made_folder(const FileDescriptor& holder, const FileDescriptor& made);
 
 // The permission bits a written file may get: read, write and run for each class. A mode
 // with set-user-id, set-group-id or sticky bits (a fixture's, a replaced file's) gives the
@@ -79,7 +102,8 @@ inline constexpr std::filesystem::perms kKeptFilePermissions =
 // Creates the file `name` in `folder` with `bytes`; fails with EEXIST when any entry of that
 // name exists, a link included. A file that cannot be written whole is removed again. Its
 // permissions are 0666 under the umask, or exactly `mode` (within `kWrittenPermissions`)
-// when it is given.
+// when it is given. Made by root in a folder of another user, it is theirs, with the folder's
+// group, before anything is written to it (see hand_over.hpp).
 std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& folder, std::string_view name,
                                                        std::string_view bytes,
                                                        std::optional<std::filesystem::perms> mode = std::nullopt);
@@ -106,15 +130,15 @@ std::optional<FileAttributes> attributes_at(const FileDescriptor& folder, std::s
 // as this process may give them (root may give any; another user only its own and a group it
 // belongs to, and the file is then theirs, without an error), so that a file replaced by
 // another user (root exporting into a user's checkout) stays the user's to read and write.
-// Else it gets 0666 under the umask.
+// Else it gets 0666 under the umask, and is given as `write_new_file_at` gives a new file.
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
                                                      std::string_view bytes,
                                                      std::optional<std::filesystem::perms> mode = std::nullopt);
 
 // The same two writes for a file of a folder that the program keeps for itself (a scratch or
-// cache folder): its permission bits are kept within `kKeptFilePermissions`, and a new file that
-// replaces none is given, when root writes it in a folder of another user, to that user and the
-// folder's group (see hand_over.hpp).
+// cache folder): its permission bits are kept within `kKeptFilePermissions`, and, in a folder
+// shared with its group, it is readable by that group, so that every member may read what
+// another wrote (and replace it, which needs only the folder's write bit).
 std::expected<void, std::error_code> write_new_kept_file_at(const FileDescriptor& folder, std::string_view name,
                                                             std::string_view bytes,
                                                             std::optional<std::filesystem::perms> mode = std::nullopt);

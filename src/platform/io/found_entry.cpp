@@ -36,7 +36,7 @@ std::expected<std::nullopt_t, FoundEntryError> judge_unopened(int folder_fd, con
                                                               const SearchTrust& trust, std::error_code code) {
   struct stat info {};
   if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  if (!trust.admits(path, info.st_uid, owner_of_open(folder_fd))) return std::nullopt;
+  if (!trust.admits(path, Ownership::of(info), owner_of_open(folder_fd))) return std::nullopt;
   return std::unexpected(FoundEntryError{false, false, code});
 }
 
@@ -47,12 +47,12 @@ std::optional<FoundEntryError> refused_place(const std::optional<std::filesystem
   return refused_link_place(place, edges());
 }
 
-// The owner of the folder that holds the opened target of a link; none when it cannot be told.
-std::optional<uid_t> target_holder(const std::optional<std::filesystem::path>& place) {
+// Who owns the folder that holds the opened target of a link; none when it cannot be told.
+std::optional<Ownership> target_holder(const std::optional<std::filesystem::path>& place) {
   if (!place) return std::nullopt;
   struct stat info {};
   if (::stat(place->parent_path().c_str(), &info) != 0) return std::nullopt;
-  return info.st_uid;
+  return Ownership::of(info);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ std::expected<std::optional<FoundFile>, FoundEntryError> open_found_file(int fol
     if (means_absent(entry.error())) return std::nullopt;
     return judge_unopened(folder_fd, name, path, trust, entry.error());
   }
-  if (!trust.admits(path, link.st_uid, holder)) return std::nullopt;
+  if (!trust.admits(path, Ownership::of(link), holder)) return std::nullopt;
   // A trusted link is a file put there to be read: one that leads nowhere or round in a loop
   // cannot be, and says so as a named pipe in its place does, rather than leaving the search to
   // go on to another configuration or none.
@@ -129,7 +129,7 @@ std::expected<std::optional<FileDescriptor>, FoundEntryError> open_found_folder(
     return FileDescriptor(fd);
   };
   const auto holder = owner_of_open(folder_fd);
-  const auto owner_admitted = [&](const FileDescriptor& fd, std::optional<uid_t> in) {
+  const auto owner_admitted = [&](const FileDescriptor& fd, const std::optional<Ownership>& in) {
     const auto owner = owner_of_open(fd.get());
     return owner && trust.admits(path, *owner, in);
   };
@@ -144,7 +144,7 @@ std::expected<std::optional<FileDescriptor>, FoundEntryError> open_found_folder(
     if (means_absent(code)) return std::nullopt;
     return judge_unopened(folder_fd, name, path, trust, code);
   }
-  if (!trust.admits(path, link.st_uid, holder)) return std::nullopt;
+  if (!trust.admits(path, Ownership::of(link), holder)) return std::nullopt;
   folder = open_at(0);
   if (!folder.valid()) {
     const std::error_code target_code = last_error();
@@ -163,7 +163,7 @@ bool holds_trusted_git(int folder_fd, const std::filesystem::path& folder, const
   struct stat through {};
   // a link counts only when it leads to something
   if (S_ISLNK(entry.st_mode) && ::fstatat(folder_fd, ".git", &through, 0) != 0) return false;
-  return trust.admits(folder / ".git", entry.st_uid, owner_of_open(folder_fd));
+  return trust.admits(folder / ".git", Ownership::of(entry), owner_of_open(folder_fd));
 }
 
 std::optional<std::filesystem::path> repository_of(const std::filesystem::path& folder, const SearchTrust& trust) {

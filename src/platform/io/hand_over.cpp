@@ -13,6 +13,13 @@ std::optional<Heir> heir_of(int holder) {
   return Heir{info.st_uid, info.st_gid};
 }
 
+void hand_over_made(int holder, int made) {
+  const auto heir = heir_of(holder);
+  struct stat info {};
+  if (!heir || ::fstat(made, &info) != 0 || info.st_uid != ::geteuid()) return;
+  (void)give_owner(made, heir->owner, heir->group);
+}
+
 HandedFolder& HandedFolder::operator=(HandedFolder&& other) noexcept {
   if (this != &other) {
     hand_over();

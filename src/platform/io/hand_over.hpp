@@ -1,9 +1,13 @@
 // What root makes in a folder of another user is handed to that user. A folder or file that the
-// program makes for its own use (a scratch or cache folder, what is written in it, what the
-// programs run there leave) becomes the owner's of the folder that holds it, with that folder's
-// group, so that their own next run can empty and replace it: a CI job running as root in the
-// checkout of its CI user leaves nothing there that the user cannot remove. Nothing is handed
-// while the runner is not root, nor in a folder of root's. The giving itself (`Heir`,
+// program makes there (a scratch or cache folder and what is written in it, a new rule's files,
+// an export) becomes the owner's of the folder that holds it, with that folder's group, as soon
+// as it is made and before anything is put in it, so that no ending of the program, SIGKILL
+// included, leaves an entry of its own making root's: the user's own next run can empty and
+// replace it, and the user can edit what was written for them. What the programs run in a
+// scratch folder leave (git's, the judge's, a child `zarvek lint`'s) is handed over once they
+// have ended. A CI job running as root in the checkout of its CI user so leaves nothing there
+// that the user cannot remove. Nothing is handed while the runner is not root, nor in a folder
+// of root's: a path outside every other user's folder is left as it is. The giving itself (`Heir`,
 // `give_owner`, `hand_over_tree`) is tree_hand_over.hpp's.
 #pragma once
 
@@ -18,10 +22,20 @@ namespace platform {
 // this process runs as root and `holder` belongs to another user; else none.
 std::optional<Heir> heir_of(int holder);
 
-// An open folder that the program made afresh for its own use, whose whole tree is handed to
-// its heir when the handle is dropped: after the programs run in it have ended, however the
-// command goes on. Until then it stays root's and private, so that nobody else can put anything
-// into it that root would hand over.
+// Gives what this process has just made in the open folder `holder`, the file or folder open at
+// `made`, to the heir of `holder`, as `give_owner` gives. Anything that is not this process's
+// user's is left as it is.
+void hand_over_made(int holder, int made);
+
+// An open folder that the program made afresh for its own use, and that programs run in: its
+// whole tree is handed to its heir when the handle is dropped, after the programs run in it have
+// ended, however the command goes on. The folder itself and what the program writes in it are
+// the heir's from the start (`settle_made_folder`); this hands over what the programs left. The
+// heir, who owns the checkout, controls the tree already: it can replace what is linted, and
+// gains nothing by holding the folder meanwhile. Nothing in it is followed or taken over on their
+// word: every write below it is made through a descriptor without following a link, a hand-over
+// never follows a link nor gives a file with more than one link, and the programs start in the
+// folder through its descriptor, whatever its path names by then.
 class HandedFolder {
  public:
   HandedFolder(FileDescriptor fd, std::optional<Heir> heir) : fd_(std::move(fd)), heir_(heir) {}
@@ -32,6 +46,8 @@ class HandedFolder {
   ~HandedFolder() { hand_over(); }
 
   const FileDescriptor& fd() const { return fd_; }
+  // To whom the tree goes: also what a program run in it leaves when it ends.
+  const std::optional<Heir>& heir() const { return heir_; }
 
  private:
   void hand_over();

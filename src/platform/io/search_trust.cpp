@@ -2,6 +2,7 @@
 #include "platform/io/search_trust.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +22,12 @@ namespace platform {
 
 namespace {
 
-bool contains(std::span<const uid_t> sorted, uid_t user) {
-  return std::binary_search(sorted.begin(), sorted.end(), user);
+template <typename Id>
+bool contains(const std::vector<Id>& sorted, Id id) {
+  return std::binary_search(sorted.begin(), sorted.end(), id);
 }
 
-std::vector<uid_t> controllers_of(const std::vector<std::filesystem::path>& trees) {
+Controllers controllers_of(const std::vector<std::filesystem::path>& trees) {
   return common_controllers(owner_chains(trees));
 }
 
@@ -40,18 +42,18 @@ std::string tree_text_of(const std::vector<std::filesystem::path>& trees) {
   return fmt::format("`{}`", reader::shown_path(shown));
 }
 
-// The owners of `resolved` (a path without links) and of every folder above it.
-std::vector<uid_t> owners_up_from(std::filesystem::path resolved) {
-  std::vector<uid_t> owners;
+// Who owns `resolved` (a path without links) and every folder above it.
+std::vector<Ownership> owners_up_from(std::filesystem::path resolved) {
+  std::vector<Ownership> owners;
   for (;;) {
     struct stat info {};
-    if (::lstat(resolved.c_str(), &info) == 0) owners.push_back(info.st_uid);
+    if (::lstat(resolved.c_str(), &info) == 0) owners.push_back(Ownership::of(info));
     if (resolved == resolved.parent_path()) return owners;
     resolved = resolved.parent_path();
   }
 }
 
-using Chain = std::optional<std::vector<uid_t>>;
+using Chain = std::optional<std::vector<Ownership>>;
 
 // The chains of many paths, most of them files in a few folders: each folder is resolved and
 // looked at once.
@@ -66,7 +68,7 @@ class ChainFinder {
     if (::lstat(at.c_str(), &info) != 0) return of_folder(at.parent_path());
     if (S_ISLNK(info.st_mode)) return resolved_whole(at);
     Chain chain = of_folder(at.parent_path());
-    if (chain) chain->insert(chain->begin(), info.st_uid);
+    if (chain) chain->insert(chain->begin(), Ownership::of(info));
     return chain;
   }
 
@@ -89,7 +91,7 @@ class ChainFinder {
 
 }  // namespace
 
-std::vector<std::optional<std::vector<uid_t>>> owner_chains(std::span<const std::filesystem::path> trees) {
+std::vector<Chain> owner_chains(std::span<const std::filesystem::path> trees) {
   std::vector<Chain> chains;
   chains.reserve(trees.size());
   std::error_code error;
@@ -105,31 +107,55 @@ std::vector<std::optional<std::vector<uid_t>>> owner_chains(std::span<const std:
   return chains;
 }
 
-std::vector<uid_t> common_controllers(std::span<const std::optional<std::vector<uid_t>>> chains) {
-  std::optional<std::vector<uid_t>> common;
-  for (const auto& chain : chains) {
+namespace {
+
+// The sorted ids that both `common` (none: every id yet) and `ids` hold.
+template <typename Id>
+std::vector<Id> both(std::optional<std::vector<Id>> common, std::vector<Id> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (!common) return ids;
+  std::vector<Id> kept;
+  std::set_intersection(common->begin(), common->end(), ids.begin(), ids.end(), std::back_inserter(kept));
+  return kept;
+}
+
+// A folder of the group that the entry has, which not every user may write to: see the header.
+bool in_folder_of_its_group(const Ownership& entry, const std::optional<Ownership>& holder) {
+  return holder && holder->group == entry.group && !holder->others_write();
+}
+
+}  // namespace
+
+Controllers common_controllers(std::span<const Chain> chains) {
+  std::optional<std::vector<uid_t>> users;
+  std::optional<std::vector<gid_t>> groups;
+  for (const Chain& chain : chains) {
     if (!chain) return {};
-    std::vector<uid_t> owners = *chain;
-    std::sort(owners.begin(), owners.end());
-    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
-    if (common) {
-      std::vector<uid_t> both;
-      std::set_intersection(common->begin(), common->end(), owners.begin(), owners.end(), std::back_inserter(both));
-      owners = std::move(both);
+    std::vector<uid_t> owners;
+    std::vector<gid_t> renaming;
+    for (const Ownership& link : *chain) {
+      owners.push_back(link.user);
+      if (link.group_renames()) renaming.push_back(link.group);
     }
-    common = std::move(owners);
+    users = both(std::move(users), std::move(owners));
+    groups = both(std::move(groups), std::move(renaming));
   }
-  return common.value_or(std::vector<uid_t>{});
+  return Controllers{users.value_or(std::vector<uid_t>{}), groups.value_or(std::vector<gid_t>{})};
 }
 
-bool trusted_entry(uid_t runner, uid_t owner, std::optional<uid_t> holder, std::span<const uid_t> controllers) {
-  if (owner == 0 || owner == runner) return true;
+bool trusted_entry(uid_t runner, const Ownership& owner, const std::optional<Ownership>& holder,
+                   const Controllers& controllers) {
+  if (owner.user == 0 || owner.user == runner) return true;
   // another user only in a folder of theirs, for a tree they control
-  return holder && owner == *holder && contains(controllers, owner);
+  if (holder && owner.user == holder->user && contains(controllers.users, owner.user)) return true;
+  // a member of a group that controls the tree, in a folder of that group
+  return in_folder_of_its_group(owner, holder) && contains(controllers.groups, owner.group);
 }
 
-bool trusted_cache_place(uid_t runner, uid_t owner, std::span<const uid_t> controllers) {
-  return owner == 0 || owner == runner || contains(controllers, owner);
+bool trusted_cache_place(uid_t runner, const Ownership& folder, const Controllers& controllers) {
+  if (folder.user == 0 || folder.user == runner || contains(controllers.users, folder.user)) return true;
+  return !folder.others_write() && contains(controllers.groups, folder.group);
 }
 
 SearchTrust::SearchTrust(const std::vector<std::filesystem::path>& trees, Warn warn)
@@ -153,16 +179,17 @@ SearchTrust SearchTrust::for_tree(const std::filesystem::path& tree) const {
 std::vector<uid_t> SearchTrust::others() const {
   std::vector<uid_t> others;
   const uid_t runner = ::geteuid();
-  std::copy_if(controllers_.begin(), controllers_.end(), std::back_inserter(others),
+  std::copy_if(controllers_.users.begin(), controllers_.users.end(), std::back_inserter(others),
                [&](uid_t user) { return user != 0 && user != runner; });
   return others;
 }
 
 bool SearchTrust::judges_like(const SearchTrust& other) const {
-  return anyone_ == other.anyone_ && (anyone_ || others() == other.others());
+  return anyone_ == other.anyone_ &&
+         (anyone_ || (others() == other.others() && controllers_.groups == other.controllers_.groups));
 }
 
-bool SearchTrust::trusts(uid_t owner, std::optional<uid_t> holder) const {
+bool SearchTrust::trusts(const Ownership& owner, const std::optional<Ownership>& holder) const {
   return anyone_ || trusted_entry(::geteuid(), owner, holder, controllers_);
 }
 
@@ -179,17 +206,19 @@ std::string SearchTrust::not_whom(std::string_view owner_of, std::string_view ta
   return fmt::format("not to you, to root or to the owner of {}{}{}", owner_of, tree_text_, tail);
 }
 
-bool SearchTrust::admits(const std::filesystem::path& path, uid_t owner, std::optional<uid_t> holder) const {
+bool SearchTrust::admits(const std::filesystem::path& path, const Ownership& owner,
+                         const std::optional<Ownership>& holder) const {
   if (trusts(owner, holder)) return true;
   warn_once(path, fmt::format("`{}` belongs to {}, {}, so it is passed over", reader::shown_path(path),
-                              owner_text(owner), not_whom("both its folder and ", " or a folder above it")));
+                              owner_text(owner.user), not_whom("both its folder and ", " or a folder above it")));
   return false;
 }
 
-bool SearchTrust::admits_cache_in(const std::filesystem::path& folder, uid_t owner) const {
+bool SearchTrust::admits_cache_in(const std::filesystem::path& folder, const Ownership& owner) const {
   if (anyone_ || trusted_cache_place(::geteuid(), owner, controllers_)) return true;
-  warn_once(folder, fmt::format("`{}` belongs to {}, {}, so the result cache is not kept there",
-                                reader::shown_path(folder), owner_text(owner), not_whom("", " or a folder above it")));
+  warn_once(folder,
+            fmt::format("`{}` belongs to {}, {}, so the result cache is not kept there", reader::shown_path(folder),
+                        owner_text(owner.user), not_whom("", " or a folder above it")));
   return false;
 }
 
@@ -199,30 +228,47 @@ bool SearchTrust::admits_kept_mode(const std::filesystem::path& folder, mode_t m
   return false;
 }
 
+namespace {
+
+// "{kind} {name} ({id_kind} {id})", or "{id_kind} {id}" for an id that the system names no one.
+std::string id_text(const char* name, std::string_view kind, std::string_view id_kind, unsigned long id) {
+  if (name == nullptr) return fmt::format("{} {}", id_kind, id);
+  return fmt::format("{} {} ({} {})", kind, reader::escaped(name), id_kind, id);
+}
+
+constexpr std::size_t kEntryRoom = 16384;
+
+}  // namespace
+
 std::string owner_text(uid_t owner) {
-  std::vector<char> buffer(16384);
+  std::vector<char> buffer(kEntryRoom);
   struct passwd entry {};
   struct passwd* found = nullptr;
-  if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_name != nullptr) {
-    return fmt::format("user {} (uid {})", reader::escaped(found->pw_name), owner);
-  }
-  return fmt::format("uid {}", owner);
+  const bool named = ::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+  return id_text(named ? found->pw_name : nullptr, "user", "uid", owner);
 }
 
-std::optional<uid_t> owner_of_open(int fd) {
+std::string group_text(gid_t group) {
+  std::vector<char> buffer(kEntryRoom);
+  struct group entry {};
+  struct group* found = nullptr;
+  const bool named = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+  return id_text(named ? found->gr_name : nullptr, "group", "gid", group);
+}
+
+std::optional<Ownership> owner_of_open(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;
-  return info.st_uid;
+  return Ownership::of(info);
 }
 
-std::optional<uid_t> holder_owner(int folder_fd, std::string_view name) {
+std::optional<Ownership> holder_owner(int folder_fd, std::string_view name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string_view::npos) return owner_of_open(folder_fd);
   const std::string folder(name.substr(0, slash));
   struct stat info {};
   if (::fstatat(folder_fd, folder.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  return info.st_uid;
+  return Ownership::of(info);
 }
 
 }  // namespace platform

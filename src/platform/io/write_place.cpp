@@ -7,31 +7,72 @@
 
 #include <cerrno>
 
-#include "platform/io/hand_over.hpp"
+#include <fmt/format.h>
+
+#include "platform/io/search_trust.hpp"
+#include "platform/reader/shown_path.hpp"
 
 namespace platform {
 
 namespace {
 
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+// Makes the folder `path`, links in it followed, with `mode`, and settles it in the folder that
+// it was made in: the one its ".." names once it is there.
+bool make_folder(const std::filesystem::path& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode) != 0) return false;
+  const FileDescriptor made(open_retrying(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!made.valid()) return true;
+  const FileDescriptor holder(open_retrying(made.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (holder.valid()) settle_made_folder(holder, made);
+  return true;
+}
+
+// Who shut this process out at `path`, after an access to it was refused: `path` itself when it
+// can be looked at, else the folder above it, which `at` then names.
+std::optional<ShutOut> shut_out_at(std::filesystem::path& at, bool making) {
+  struct stat info {};
+  if (!making && ::stat(at.empty() ? "." : at.c_str(), &info) == 0) return ShutOut{Ownership::of(info), true, false};
+  at = at.parent_path();
+  if (::stat(at.empty() ? "." : at.c_str(), &info) != 0) return std::nullopt;
+  return ShutOut{Ownership::of(info), !making, true};
+}
+
+PlaceError path_error(std::error_code code, std::filesystem::path at, bool making) {
+  PlaceError error{code, at};
+  if (code == std::errc::permission_denied) error.shut = shut_out_at(error.at, making);
+  return error;
+}
+
 // Makes `path` with its missing ancestors, links in it followed, `path` itself with `mode` and
 // the ancestors as shared folders. Sets `made` when a folder was made. Something in the way that
 // is no folder is found when the folder is opened.
-std::error_code make_folders(const std::filesystem::path& path, bool& made, mode_t mode = kSharedFolderMode) {
-  if (::mkdir(path.c_str(), mode) == 0) {
+std::optional<PlaceError> make_folders(const std::filesystem::path& path, bool& made, mode_t mode = kSharedFolderMode) {
+  if (make_folder(path, mode)) {
     made = true;
-    return {};
+    return std::nullopt;
   }
-  if (errno == EEXIST) return {};
-  if (errno != ENOENT) return {errno, std::system_category()};
+  if (errno == EEXIST) return std::nullopt;
+  if (errno != ENOENT) return path_error(last_error(), path, true);
   const std::filesystem::path parent = path.parent_path();
-  if (parent.empty() || parent == path) return std::make_error_code(std::errc::no_such_file_or_directory);
-  if (auto error = make_folders(parent, made)) return error;
-  if (::mkdir(path.c_str(), mode) == 0) {
-    made = true;
-    return {};
+  if (parent.empty() || parent == path) {
+    return PlaceError{std::make_error_code(std::errc::no_such_file_or_directory), path};
   }
-  if (errno == EEXIST) return {};
-  return {errno, std::system_category()};
+  if (auto error = make_folders(parent, made)) return error;
+  if (make_folder(path, mode)) {
+    made = true;
+    return std::nullopt;
+  }
+  if (errno == EEXIST) return std::nullopt;
+  return path_error(last_error(), path, true);
+}
+
+// The error of a component below an open folder, whose path up to that component is `at`.
+PlaceError below_error(const FolderBelowError& failed, std::filesystem::path at) {
+  PlaceError error{failed.code, std::move(at), PassedOver::No, failed.shut};
+  if (failed.shut && failed.shut->holder) error.at = error.at.parent_path();
+  return error;
 }
 
 }  // namespace
@@ -56,7 +97,16 @@ std::expected<OpenedFolder, PlaceError> open_place_below(const FileDescriptor& b
     if (left-- == 0) break;
     at /= part;
   }
-  return std::unexpected(PlaceError{opened.error().code, at});
+  return std::unexpected(below_error(opened.error(), at));
+}
+
+ChainedError shut_out_error(const PlaceError& error) {
+  const ShutOut& shut = *error.shut;
+  const std::filesystem::path shown = error.at.empty() ? std::filesystem::path(".") : error.at;
+  return ChainedError(error.code.message())
+      .wrap(fmt::format("`{}` belongs to {} and {}, and its mode {:04o} does not let you {}", reader::shown_path(shown),
+                        owner_text(shut.owner.user), group_text(shut.owner.group), shut.owner.mode & 07777,
+                        shut.entering ? "in" : "make anything in it"));
 }
 
 namespace {
@@ -65,14 +115,12 @@ namespace {
 // `mode`); `made` is set when anything was made.
 std::expected<FileDescriptor, PlaceError> open_aimed(const WritePlace& place, bool create, mode_t mode, bool& made) {
   if (create && !place.aimed.empty()) {
-    if (auto error = make_folders(place.aimed, made, mode)) return std::unexpected(PlaceError{error, place.aimed});
+    if (auto error = make_folders(place.aimed, made, mode)) return std::unexpected(std::move(*error));
   }
   auto aimed = open_folder(place.aimed);
-  if (!aimed) return std::unexpected(PlaceError{aimed.error(), place.aimed});
+  if (!aimed) return std::unexpected(path_error(aimed.error(), place.aimed, false));
   return std::move(*aimed);
 }
-
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 }  // namespace
 
@@ -100,22 +148,19 @@ std::expected<OpenedFolder, PlaceError> open_kept_below(const FileDescriptor& ba
   for (const std::filesystem::path& part : below.relative_path()) {
     if (part.empty() || part == ".") continue;
     // nothing is made or kept in a folder of someone the trust does not admit
-    struct stat holder {};
-    if (::fstat(opened.fd.get(), &holder) != 0) return std::unexpected(PlaceError{last_error(), at});
-    if (!trust.admits_cache_in(at.empty() ? "." : at, holder.st_uid)) {
+    struct stat held {};
+    if (::fstat(opened.fd.get(), &held) != 0) return std::unexpected(PlaceError{last_error(), at});
+    const Ownership holder = Ownership::of(held);
+    if (!trust.admits_cache_in(at.empty() ? "." : at, holder)) {
       return std::unexpected(PlaceError{{}, at, PassedOver::Owner});
     }
     auto next = open_folder_below(opened.fd, part, create, mode);
     at /= part;
-    if (!next) return std::unexpected(PlaceError{next.error().code, at});
+    if (!next) return std::unexpected(below_error(next.error(), at));
     struct stat info {};
     if (::fstat(next->fd.get(), &info) != 0) return std::unexpected(PlaceError{last_error(), at});
-    if (!trust.admits(at, info.st_uid, holder.st_uid)) return std::unexpected(PlaceError{{}, at, PassedOver::Owner});
+    if (!trust.admits(at, Ownership::of(info), holder)) return std::unexpected(PlaceError{{}, at, PassedOver::Owner});
     if (!trust.admits_kept_mode(at, info.st_mode)) return std::unexpected(PlaceError{{}, at, PassedOver::Writable});
-    // made now by root in a folder of another user: theirs, as what is below it will be
-    if (!next->existed && info.st_uid == ::geteuid()) {
-      if (const auto heir = heir_of(opened.fd.get())) (void)give_owner(next->fd.get(), heir->owner, heir->group);
-    }
     opened.fd = std::move(next->fd);
     opened.existed = opened.existed && next->existed;
   }

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/chained_error.hpp"
@@ -33,9 +34,10 @@ struct WritePlace {
 // that exists is used only when `trust` would keep the run's cache in the folder that holds it
 // and admits its owner, and when not every user may write to it; otherwise it is passed over,
 // with the trust's warning. A level that is missing is made with `mode` (the umask may only take
-// bits away), and, when root makes it in a folder of another user, handed to that user (see
-// hand_over.hpp). So nobody else can rename what the run puts there, nor put something of
-// theirs in its way.
+// bits away), with the group's access where the folder that holds it is shared with its group,
+// and, when root makes it in a folder of another user, handed to that user at once (see
+// `settle_made_folder`). So nobody else can rename what the run puts there, nor put something
+// of theirs in its way, while every member of a group that shares the tree may use it.
 struct KeptPlace {
   WritePlace place;
   SearchTrust trust{};
@@ -51,11 +53,14 @@ enum class PassedOver {
 
 // Why a place did not open: the system's error, and the path up to the component that failed.
 // ELOOP (`is_link`) means that component is a symbolic link, so `at` names the link itself. A
-// level of a kept place that was passed over has no error code and names that level.
+// level of a kept place that was passed over has no error code and names that level. A folder
+// that is there but refused this process (EACCES) is `shut`, and `at` names that folder: the
+// component that failed, or the folder that was to hold it.
 struct PlaceError {
   std::error_code code;
   std::filesystem::path at;
   PassedOver passed_over = PassedOver::No;
+  std::optional<ShutOut> shut = std::nullopt;
 
   bool is_link() const { return code == std::errc::too_many_symbolic_link_levels; }
 };
@@ -63,6 +68,11 @@ struct PlaceError {
 // Why a kept place opened nothing, as the cause of a command's error: "a folder on the way
 // belongs to another user" or "a folder on the way is writable by every user".
 ChainedError passed_over_error(PassedOver reason);
+
+// Whose the folder that shut this process out is, and why it did, as the cause of a command's
+// error around the system's: "`{folder}` belongs to {owner} and {group}, and its mode {mode}
+// does not let you in" (or "... does not let you make anything in it"). `error` is `shut`.
+ChainedError shut_out_error(const PlaceError& error);
 
 // Opens the folder `below` under the open folder `base`, one component at a time and never
 // through a link, made when missing with `create` (with `made_mode` before the umask);
@@ -73,8 +83,9 @@ std::expected<OpenedFolder, PlaceError> open_place_below(const FileDescriptor& b
                                                          mode_t made_mode = kSharedFolderMode);
 
 // Opens the folder of `place`. With `create`, what is missing is made (mode 0777 under the
-// umask): the aimed-at folder with its missing ancestors as its path says, then each missing
-// component below it. `existed` is false when anything was made.
+// umask) and settled (`settle_made_folder`): the aimed-at folder with its missing ancestors as
+// its path says, then each missing component below it. `existed` is false when anything was
+// made.
 std::expected<OpenedFolder, PlaceError> open_place(const WritePlace& place, bool create);
 
 // Opens the folder of the kept place `kept`, judging each level of it that exists. With

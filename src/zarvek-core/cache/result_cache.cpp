@@ -40,13 +40,20 @@ std::expected<std::variant<platform::FileDescriptor, platform::PassedOver>, plat
   }
   auto opened = open_cache_folder(folder, true);
   if (!opened) {
-    if (opened.error().passed_over != platform::PassedOver::No) return opened.error().passed_over;
-    if (opened.error().is_link()) {
+    const platform::PlaceError& error = opened.error();
+    if (error.passed_over != platform::PassedOver::No) return error.passed_over;
+    if (error.is_link()) {
       return std::unexpected(
-          platform::ChainedError("a component of it is a symbolic link, which the cache does not follow")
+          platform::ChainedError(fmt::format("`{}` is a symbolic link, which is not followed", shown_path(error.at)))
               .wrap(fmt::format("cannot create {}", shown_path(path))));
     }
-    return std::unexpected(os_error(fmt::format("cannot create {}", shown_path(path)), opened.error().code));
+    // a folder that is there and refused us is not one that could not be made (nor is one passed
+    // over, in `ensure_cache_dir`)
+    if (error.shut) {
+      return std::unexpected(platform::shut_out_error(error).wrap(
+          fmt::format("{} {}", error.shut->entering ? "cannot use" : "cannot create", shown_path(path))));
+    }
+    return std::unexpected(os_error(fmt::format("cannot create {}", shown_path(path)), error.code));
   }
   if (!opened->existed) {
     auto written = platform::write_new_kept_file_at(opened->fd, kGitignore, "*\n");
@@ -109,7 +116,7 @@ std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& 
   if (!opened) return std::unexpected(std::move(opened.error()));
   if (const auto* passed_over = std::get_if<platform::PassedOver>(&*opened)) {
     return std::unexpected(
-        platform::passed_over_error(*passed_over).wrap(fmt::format("cannot create {}", shown_path(folder.path()))));
+        platform::passed_over_error(*passed_over).wrap(fmt::format("cannot use {}", shown_path(folder.path()))));
   }
   return {};
 }

@@ -33,8 +33,9 @@ inline constexpr std::uint64_t kCacheFileLimit = std::uint64_t{128} << 20;
 // write to it, so that a cache folder another user made or can change is neither read nor
 // written. Nor is any of it made or kept in a folder whose owner the trust would not let hold
 // the cache (the project root of another user, when the linted tree is not theirs), where that
-// user could read the paths and findings of the run. What is made of it is private, its files
-// are written by nobody else, and what root makes in a folder of another user is that user's.
+// user could read the paths and findings of the run. What is made of it is private (but the
+// group's, where it is made in a folder shared with its group), its files are written by nobody
+// else, and what root makes in a folder of another user is that user's from the start.
 // Either part may be empty; an empty `trusted` is the working folder.
 struct CacheFolder {
   std::filesystem::path trusted;
@@ -77,7 +78,9 @@ std::expected<void, platform::ChainedError> save_result_cache(const ResultCache&
 // Makes the folder with its parents; a folder that did not exist gets a ".gitignore" of "*\n".
 // Components of its guarded part that are symbolic links are refused rather than followed,
 // and an empty path (the working folder) is refused rather than written into. A component
-// passed over is "cannot create {folder}" around `platform::passed_over_error`.
+// passed over is "cannot use {folder}" around `platform::passed_over_error`; a folder on the
+// way that is there but refused this process is "cannot use {folder}" (or, when nothing could be
+// made in it, "cannot create {folder}") around `platform::shut_out_error`.
 std::expected<void, platform::ChainedError> ensure_cache_dir(const CacheFolder& folder);
 
 }  // namespace zarvek_core
