@@ -12,6 +12,7 @@
 #include "platform/io/folder_at.hpp"
 #include "platform/io/write_place.hpp"
 #include "platform/json/parse.hpp"
+#include "platform/process/own_program.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/read_file.hpp"
 #include "platform/reader/messages.hpp"
@@ -44,7 +45,10 @@ using platform::json::JsonValue;
 constexpr CopyTexts kCopyTexts{"read {}", "", "copy {}"};
 
 struct ConformContext {
+  // The program's file, and the words that start it (the loader's before it, when it was
+  // started through the dynamic loader).
   fs::path executable;
+  std::vector<std::string> started_as;
   fs::path scratch_root = ".zarvek/conformance";
   // The scratch root is kept by the rule of `rules test`'s scratch folders and of a lint run's
   // cache: only in folders of the runner, of root or of a user who controls the working folder.
@@ -195,15 +199,14 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
 
   auto arguments = fixture_arguments(rule_fixtures, side_path, copies.linked);
   if (!arguments) return std::unexpected(arguments.error());
-  // The child starts in the scratch project through its descriptor. What it leaves there is
-  // handed to `made->heir()` when the handle is dropped; a keeper that takes that heir with the
-  // command hands it over as soon as the child's tree has ended.
-  platform::ChildCommand command{{context.executable.string(), "lint", "--preview", "--output-format", "json",
-                                  "--extend-select", rule_id},
-                                 &folder,
-                                 true,
-                                 true,
-                                 true};
+  // The child starts in the scratch project through its descriptor. Its keeper hands what it
+  // leaves there to `made->heir()` as soon as the child's tree has ended, however this process
+  // ends; so does the handle when it is dropped.
+  platform::ChildCommand command{context.started_as, &folder, true, true, true, made->heir()};
+  for (const char* word : {"lint", "--preview", "--output-format", "json", "--extend-select"}) {
+    command.words.emplace_back(word);
+  }
+  command.words.push_back(rule_id);
   command.words.insert(command.words.end(), mode.options.begin(), mode.options.end());
   command.words.insert(command.words.end(), arguments->begin(), arguments->end());
   const auto limit = zarvek_ext::read_extension_timeouts().start_limit;
@@ -353,10 +356,13 @@ std::expected<std::vector<RuleResult>, ChainedError> conform_catalog(const Confo
 }  // namespace
 
 std::expected<ConformCounts, ChainedError> run_rules_conform(const ConformArgs& args) {
-  std::error_code error;
   ConformContext context;
-  context.executable = fs::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected(ChainedError(error.message()).wrap("cannot find the zarvek binary"));
+  // started again as it was started: through the dynamic loader when it was, so that a bundle
+  // that brings its own loader and libraries runs its child as it runs itself
+  auto words = platform::own_program_words(reinterpret_cast<const void*>(&run_rules_conform));
+  if (!words) return std::unexpected(ChainedError(words.error().message()).wrap("cannot find the zarvek binary"));
+  context.executable = words->back();
+  context.started_as = std::move(*words);
   context.modes = conform_modes();
   const auto catalog = open_catalog_tree(args.catalog, kCannotRead);
   if (!catalog) return std::unexpected(catalog.error());

@@ -1,5 +1,6 @@
 // `zarvek rules test`: each judgment rule's fixtures copied into a scratch git repository with
 // a one-rule rubric, the judge's audit of it, and its verdicts compared with expected.json.
+#include <fcntl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -129,11 +130,25 @@ std::expected<void, ChainedError> write_one_rule_rubric(const Rule& rule, const 
   return {};
 }
 
-// A child run in the scratch folder `folder` starts in it through its descriptor. What it leaves
-// there is handed to `folder.heir()` when the folder's handle is dropped; a keeper that takes
-// that heir with the command hands it over as soon as the child's tree has ended.
+// git works only in a repository whose folder and `.git` belong to the user who runs it (else
+// it sees "dubious ownership"), and what root makes in a user's checkout is the user's as soon as
+// it is made: root takes the two back for the time its git and judge run there, and their
+// keepers give them to the user again as soon as they have ended, however this process ends.
+void take_repository_back(const platform::HandedFolder& folder) {
+  if (!folder.heir()) return;
+  platform::take_back(folder.fd().get());
+  const platform::FileDescriptor git(
+      platform::open_retrying(folder.fd().get(), ".git", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (git.valid()) platform::take_back(git.get());
+}
+
+// A child run in the scratch folder `folder` starts in it through its descriptor, with the
+// repository root's (`take_repository_back`). Its keeper hands what it leaves there, and the
+// folder, to `folder.heir()` as soon as the child's tree has ended; so does the folder's handle
+// when it is dropped.
 std::expected<void, ChainedError> git_init(const platform::HandedFolder& folder, const fs::path& scratch) {
-  const platform::ChildCommand command{{"git", "init", "--quiet"}, &folder.fd(), false, false, false};
+  take_repository_back(folder);
+  const platform::ChildCommand command{{"git", "init", "--quiet"}, &folder.fd(), false, false, false, folder.heir()};
   auto run = platform::run_child(command, child_deadline());
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
     return fail(fmt::format("`git init` did not end within {} in `{}`", limit_text(), shown_path(scratch)));
@@ -149,8 +164,9 @@ std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<st
                                                             std::string_view rule_id) {
   if (words.empty()) return fail("--tolgo names no command");
   const std::string shown_words = platform::reader::one_line(joined_words(words));
-  // run as `git_init` runs: what the judge leaves goes to `scratch.heir()`
-  platform::ChildCommand command{words, &scratch.fd(), true, true, true};
+  // run as `git_init` runs: in a repository of root's, what it leaves going to `scratch.heir()`
+  take_repository_back(scratch);
+  platform::ChildCommand command{words, &scratch.fd(), true, true, true, scratch.heir()};
   for (const char* argument : {"audit", "--json", "valid", "invalid"}) command.words.emplace_back(argument);
   auto run = platform::run_child(command, child_deadline());
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {

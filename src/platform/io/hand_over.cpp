@@ -20,6 +20,8 @@ void hand_over_made(int holder, int made) {
   (void)give_owner(made, heir->owner, heir->group);
 }
 
+void take_back(int fd) { (void)give_owner(fd, ::geteuid(), static_cast<gid_t>(-1)); }
+
 HandedFolder& HandedFolder::operator=(HandedFolder&& other) noexcept {
   if (this != &other) {
     hand_over();

@@ -27,6 +27,12 @@ std::optional<Heir> heir_of(int holder);
 // user's is left as it is.
 void hand_over_made(int holder, int made);
 
+// Takes the open file or folder `fd`, which this process gave to an heir, back for this
+// process's user, its group kept: for programs run in it that must find it their own user's
+// while they run (git works only in a repository of the user who runs it). A keeper that has the
+// heir gives it back when its program ends.
+void take_back(int fd);
+
 // An open folder that the program made afresh for its own use, and that programs run in: its
 // whole tree is handed to its heir when the handle is dropped, after the programs run in it have
 // ended, however the command goes on. The folder itself and what the program writes in it are

@@ -9,9 +9,13 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "platform/file_descriptor.hpp"
 #include "platform/process/child_process.hpp"
@@ -43,9 +47,15 @@ std::optional<Number> take_number(std::string_view& text, int base, char separat
   return value;
 }
 
+// A mapped file: what the system knows it by, and the path that the mapping lists.
+struct MappedFile {
+  FileIdentity identity;
+  std::string path;
+};
+
 // The file of one line of /proc/self/maps ("start-end perms offset major:minor inode path") when
 // its addresses hold `address`.
-std::optional<FileIdentity> file_of_line(std::string_view line, std::uintptr_t address) {
+std::optional<MappedFile> file_of_line(std::string_view line, std::uintptr_t address) {
   const auto start = take_number<std::uintptr_t>(line, 16, '-');
   const auto end = start ? take_number<std::uintptr_t>(line, 16, ' ') : std::nullopt;
   if (!end || address < *start || address >= *end) return std::nullopt;
@@ -59,11 +69,13 @@ std::optional<FileIdentity> file_of_line(std::string_view line, std::uintptr_t a
   const auto minor = major ? take_number<unsigned>(line, 16, ' ') : std::nullopt;
   const auto inode = minor ? take_number<std::uint64_t>(line, 10, ' ') : std::nullopt;
   if (!inode || *inode == 0) return std::nullopt;
-  return FileIdentity{*major, *minor, *inode};
+  // the path follows the blanks that align it
+  const std::size_t path = line.find_first_not_of(' ');
+  return MappedFile{{*major, *minor, *inode}, std::string(path == std::string_view::npos ? "" : line.substr(path))};
 }
 
 // The file mapped where `code` lies, from /proc/self/maps.
-std::optional<FileIdentity> mapped_file(const void* code) {
+std::optional<MappedFile> mapped_file(const void* code) {
   const FileDescriptor maps(open_retrying(AT_FDCWD, "/proc/self/maps", O_RDONLY | O_CLOEXEC));
   if (!maps.valid()) return std::nullopt;
   const auto address = reinterpret_cast<std::uintptr_t>(code);
@@ -93,10 +105,25 @@ bool proc_exe_is_file_of(const void* code) {
   const auto mapped = mapped_file(code);
   if (!mapped) return false;
   struct stat resolved {};
-  if (::stat("/proc/self/exe", &resolved) != 0 || identity_of(resolved) != *mapped) return false;
+  if (::stat("/proc/self/exe", &resolved) != 0 || identity_of(resolved) != mapped->identity) return false;
   const FileDescriptor opened(open_retrying(AT_FDCWD, "/proc/self/exe", O_RDONLY | O_CLOEXEC));
   struct stat held {};
-  return opened.valid() && ::fstat(opened.get(), &held) == 0 && identity_of(held) == *mapped;
+  return opened.valid() && ::fstat(opened.get(), &held) == 0 && identity_of(held) == mapped->identity;
+}
+
+std::expected<std::vector<std::string>, std::error_code> own_program_words(const void* code) {
+  std::error_code error;
+  const std::string executed = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(error);
+  const auto mapped = mapped_file(code);
+  struct stat info {};
+  // the file executed holds this program's code (valgrind names it so too): it alone
+  if (!mapped || mapped->path.empty() ||
+      (::stat(executed.c_str(), &info) == 0 && identity_of(info) == mapped->identity)) {
+    return std::vector<std::string>{executed};
+  }
+  // the loader, and the program that it was given
+  return std::vector<std::string>{executed, mapped->path};
 }
 
 }  // namespace platform

@@ -11,10 +11,22 @@
 // with threads.
 #pragma once
 
+#include <expected>
+#include <string>
+#include <system_error>
+#include <vector>
+
 namespace platform {
 
 // Whether the file mapped where `code` (an address of this program's code) lies is the file
 // that /proc/self/exe names; false when either cannot be told (no /proc, say).
 bool proc_exe_is_file_of(const void* code);
+
+// The words that start this program again as it was started, `code` being an address of its
+// code: the file that /proc/self/exe names when that file holds the code (also under valgrind,
+// which names the program's own file there), else that file, the dynamic loader, followed by the
+// file that holds the code, which the loader is then given. Fails with the system's error when
+// /proc/self/exe cannot be read.
+std::expected<std::vector<std::string>, std::error_code> own_program_words(const void* code);
 
 }  // namespace platform
