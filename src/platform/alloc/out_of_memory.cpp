@@ -15,6 +15,15 @@ namespace {
 
 std::terminate_handler previous_terminate = nullptr;
 
+// Set from a refusal that stands until its exception is made: a process out of memory may have
+// none left even for the exception, and the C++ runtime then ends it at once (std::terminate,
+// with no exception to tell why).
+thread_local bool throwing_refusal = false;
+
+struct RefusedMemory : std::bad_alloc {
+  RefusedMemory() noexcept { throwing_refusal = false; }
+};
+
 // Made before the first request can be refused: the handler then only reads it.
 constexpr auto kWrittenLine = [] {
   std::array<char, kOutOfMemoryLine.size() + 1> line{};
@@ -25,7 +34,7 @@ constexpr auto kWrittenLine = [] {
 
 void on_refused_request() {
   if (MemoryRefusals::process().wait_for_release()) return;  // asked again by the allocation function
-  throw std::bad_alloc();
+  throw_refused_memory();
 }
 
 bool ends_for_bad_alloc() {
@@ -41,7 +50,7 @@ bool ends_for_bad_alloc() {
 }
 
 void on_terminate() {
-  if (ends_for_bad_alloc()) end_for_lack_of_memory();
+  if (throwing_refusal || ends_for_bad_alloc()) end_for_lack_of_memory();
   if (previous_terminate != nullptr) previous_terminate();
   std::abort();
 }
@@ -51,6 +60,11 @@ void on_terminate() {
 void end_for_lack_of_memory() {
   write_standard_error(std::string_view(kWrittenLine.data(), kWrittenLine.size()));
   end_at_once(2);
+}
+
+void throw_refused_memory() {
+  throwing_refusal = true;
+  throw RefusedMemory();
 }
 
 void handle_refused_memory() {
