@@ -2,9 +2,11 @@
 #include "zarvek-lint/cached_lint.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 
 #include "platform/pool/worker_pool.hpp"
+#include "platform/thread/thread_start.hpp"
 #include "zarvek-core/cache/cache_key.hpp"
 #include "zarvek-lint/run_timings.hpp"
 #include "zarvek-project/error_output.hpp"
@@ -108,9 +110,29 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
   return result;
 }
 
+std::optional<zarvek_core::StoredCache> StoredCacheReading::get() {
+  if (read_.valid()) return read_.get();
+  return zarvek_core::read_stored_cache(folder_);
+}
+
 StoredCacheReading start_reading_result_cache(const zarvek_core::CacheFolder& cache_folder) {
-  // Either launch: where no thread can be started the file is read when it is waited for.
-  return std::async(std::launch::async | std::launch::deferred, zarvek_core::read_stored_cache, cache_folder);
+  StoredCacheReading reading;
+  reading.folder_ = cache_folder;
+  std::promise<std::optional<zarvek_core::StoredCache>> read;
+  reading.read_ = read.get_future();
+  auto reader = platform::start_thread([read = std::move(read), folder = cache_folder]() mutable {
+    try {
+      read.set_value(zarvek_core::read_stored_cache(folder));
+    } catch (...) {
+      read.set_exception(std::current_exception());  // thrown again where it is waited for
+    }
+  });
+  if (reader) {
+    reading.reader_ = std::move(*reader);
+  } else {
+    reading.read_ = {};
+  }
+  return reading;
 }
 
 std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(
