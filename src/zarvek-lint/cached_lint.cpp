@@ -2,7 +2,6 @@
 #include "zarvek-lint/cached_lint.hpp"
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
 
 #include "platform/pool/worker_pool.hpp"
@@ -111,27 +110,18 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
 }
 
 std::optional<zarvek_core::StoredCache> StoredCacheReading::get() {
-  if (read_.valid()) return read_.get();
-  return zarvek_core::read_stored_cache(folder_);
+  if (!reader_.joinable()) return zarvek_core::read_stored_cache(folder_);
+  reader_.join();
+  return std::move(*read_);
 }
 
 StoredCacheReading start_reading_result_cache(const zarvek_core::CacheFolder& cache_folder) {
   StoredCacheReading reading;
   reading.folder_ = cache_folder;
-  std::promise<std::optional<zarvek_core::StoredCache>> read;
-  reading.read_ = read.get_future();
-  auto reader = platform::start_thread([read = std::move(read), folder = cache_folder]() mutable {
-    try {
-      read.set_value(zarvek_core::read_stored_cache(folder));
-    } catch (...) {
-      read.set_exception(std::current_exception());  // thrown again where it is waited for
-    }
-  });
-  if (reader) {
-    reading.reader_ = std::move(*reader);
-  } else {
-    reading.read_ = {};
-  }
+  reading.read_ = std::make_unique<std::optional<zarvek_core::StoredCache>>();
+  auto reader = platform::start_thread(
+      [read = reading.read_.get(), folder = cache_folder] { *read = zarvek_core::read_stored_cache(folder); });
+  if (reader) reading.reader_ = std::move(*reader);
   return reading;
 }
 

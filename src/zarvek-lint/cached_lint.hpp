@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,8 +48,9 @@ class StoredCacheReading {
  private:
   friend StoredCacheReading start_reading_result_cache(const zarvek_core::CacheFolder& cache_folder);
   zarvek_core::CacheFolder folder_;
-  std::future<std::optional<zarvek_core::StoredCache>> read_;  // valid while a thread reads it
-  std::jthread reader_;                                        // joined before `read_` goes
+  // where the thread puts what it read: apart, so that the reading may move meanwhile
+  std::unique_ptr<std::optional<zarvek_core::StoredCache>> read_;
+  std::jthread reader_;  // none where the system refused it; joined before `read_` goes
 };
 StoredCacheReading start_reading_result_cache(const zarvek_core::CacheFolder& cache_folder);
 

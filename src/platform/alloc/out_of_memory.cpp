@@ -1,7 +1,10 @@
 // The new-handler, the terminate handler, and the line of a process that ends for want of memory.
 #include "platform/alloc/out_of_memory.hpp"
 
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <exception>
 #include <new>
 
@@ -14,6 +17,9 @@ namespace platform {
 namespace {
 
 std::terminate_handler previous_terminate = nullptr;
+
+// Whether a thread is ending the process for want of memory.
+std::atomic<bool> ending{false};
 
 // Set from a refusal that stands until its exception is made: a process out of memory may have
 // none left even for the exception, and the C++ runtime then ends it at once (std::terminate,
@@ -58,8 +64,13 @@ void on_terminate() {
 }  // namespace
 
 void end_for_lack_of_memory() {
-  write_standard_error(std::string_view(kWrittenLine.data(), kWrittenLine.size()));
-  end_at_once(2);
+  // Threads often run out together: the first ends the process, with one line, and the others
+  // wait for that end.
+  if (!ending.exchange(true)) {
+    write_standard_error(std::string_view(kWrittenLine.data(), kWrittenLine.size()));
+    end_at_once(2);
+  }
+  for (;;) ::pause();
 }
 
 void throw_refused_memory() {

@@ -18,7 +18,7 @@ inline constexpr std::string_view kOutOfMemoryLine =
     "zarvek: stopped: the system refused the memory that zarvek asked for";
 
 // Writes `kOutOfMemoryLine` on standard error without allocating, and ends the process at once
-// with exit status 2 (`end_at_once`).
+// with exit status 2 (`end_at_once`); called on several threads at once, it writes the line once.
 [[noreturn]] void end_for_lack_of_memory();
 
 // Throws the std::bad_alloc of a refusal that stands; where the C++ runtime has no memory left
