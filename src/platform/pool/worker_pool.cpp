@@ -55,13 +55,7 @@ void WorkerPool::for_each_index(std::size_t count,
     if (!worker) break;  // the indices go to the threads that run
     workers.push_back(std::move(*worker));
   }
-  try {
-    run(0);
-  } catch (...) {
-    // no worker takes another index once the call has failed; each is joined before it ends
-    next.store(count, std::memory_order_relaxed);
-    throw;
-  }
+  run(0);  // then every worker is joined, as it runs out of indices too
 }
 
 }  // namespace platform

@@ -11,9 +11,7 @@
 // Ownership: `WorkerPool::process()` is made on first use and lives until the process ends;
 // other pools (for tests and benchmarks that compare thread counts) are owned by their maker.
 // Thread safety: `for_each_index` and `map` may be called from several threads at once, work
-// included; each call returns when all of its work is done. Work must not throw; where it does
-// on the calling thread, the call stops handing out indices and throws it again once its
-// workers have ended.
+// included; each call returns when all of its work is done. Work must not throw.
 #pragma once
 
 #include <cstddef>
