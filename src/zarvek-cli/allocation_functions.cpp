@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/alloc/out_of_memory.hpp"
+
 namespace {
 
 // The block `ask` gives, asked again after each call of the new-handler while it is refused.
@@ -18,7 +20,7 @@ void* until_given(Ask ask) {
   for (;;) {
     if (void* block = ask()) return block;
     const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
+    if (handler == nullptr) platform::throw_refused_memory();
     handler();
   }
 }

@@ -29,13 +29,16 @@ int answer(const platform::cli::ParserAnswer& answer) {
   return 0;
 }
 
+// Memory the system refuses is waited for while a parse gives some back, then is the failure of
+// the work that asked for it where that work can do without it, and otherwise ends the program
+// with a line on standard error and status 2. Installed before the program's other static
+// objects are made, which ask for memory too: under a small limit on the address space the very
+// first of them can be refused.
+[[gnu::constructor(101)]] void handle_refused_memory_first() { platform::handle_refused_memory(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Memory the system refuses is waited for while a parse gives some back, then is the failure of
-  // the work that asked for it where that work can do without it, and otherwise ends the program
-  // with a line on standard error and status 2.
-  platform::handle_refused_memory();
   // A write to a closed pipe (an extension that has exited, a reader of our output that has stopped) must be an error
   // value, not the end of the linter.
   platform::ignore_sigpipe();

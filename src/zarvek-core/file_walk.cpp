@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/pool/largest_first_queue.hpp"
+#include "platform/thread/thread_start.hpp"
 #include "zarvek-core/paths.hpp"
 #include "zarvek-core/read_source.hpp"
 
@@ -288,13 +289,17 @@ LintOutput walk_and_lint(const LintEngine& engine, std::string_view base, const 
                          const platform::WorkerPool& pool) {
   platform::LargestFirstQueue<FoundFile> queue;
   FoundLists found;
-  std::jthread walker([&] {
+  const auto walk = [&] {
     platform::walk::WalkOptions options;
     options.threads = pool.thread_count();
     options.ancestors = engine.ancestor_trust;
     found = run_walk<FindingVisitor, FoundLists>(folder, options, engine, base, queue);
     queue.close();
-  });
+  };
+  // Where the system refuses the walk a thread of its own, the files are all found first and
+  // linted afterwards.
+  auto walker = platform::start_thread(walk);
+  if (!walker) walk();
   // Every worker lints until the walk has ended and the queue is empty; the biggest file known
   // is always taken next.
   std::vector<std::vector<FileResult>> linted(pool.thread_count());
@@ -309,7 +314,7 @@ LintOutput walk_and_lint(const LintEngine& engine, std::string_view base, const 
       }
     }
   });
-  walker.join();
+  if (walker) walker->join();
   for (auto& results : linted) std::move(results.begin(), results.end(), std::back_inserter(found.results));
   LintOutput output = merge_file_results(std::move(found.results));
   output.included = std::move(found.included);

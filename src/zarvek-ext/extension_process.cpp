@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/thread/thread_start.hpp"
 
 namespace zarvek_ext {
 
@@ -95,21 +95,6 @@ struct ExtensionExchange {
   static platform::ChildProcess& child(ExtensionProcess& process) { return process.child_; }
 };
 
-namespace {
-
-// Starts a detached thread; false when the platform refuses.
-template <class Body, class... Args>
-std::expected<void, std::error_code> start_detached(Body body, Args&&... args) {
-  try {
-    std::thread(body, std::forward<Args>(args)...).detach();
-    return {};
-  } catch (const std::system_error& error) {
-    return std::unexpected(error.code());
-  }
-}
-
-}  // namespace
-
 ExtensionProcess::ExtensionProcess(platform::Sender<std::string> requests, platform::Receiver<ReplyLine> lines,
                                    platform::FileDescriptor reader_stop, ExtensionTimeouts timeouts,
                                    platform::ChildProcess child, std::stop_token stop)
@@ -182,12 +167,16 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
 
   auto [request_sender, request_receiver] = platform::make_channel<std::string>();
   auto [line_sender, line_receiver] = platform::make_channel<ReplyLine>();
-  if (auto started = start_detached(write_extension_stdin, std::move(*input), std::move(request_receiver)); !started) {
+  if (auto started = platform::start_detached_thread(
+          [input = std::move(*input), requests = std::move(request_receiver)]() mutable {
+            write_extension_stdin(std::move(input), std::move(requests));
+          });
+      !started) {
     return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
   }
-  if (auto started = start_detached(read_extension_stdout,
-                                    LineReader(std::move(*output), std::move(reader_stop->read), max_line),
-                                    std::move(line_sender));
+  if (auto started = platform::start_detached_thread(
+          [output = LineReader(std::move(*output), std::move(reader_stop->read), max_line),
+           lines = std::move(line_sender)]() mutable { read_extension_stdout(std::move(output), std::move(lines)); });
       !started) {
     return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
   }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/pool/worker_pool.hpp"
+#include "platform/thread/thread_start.hpp"
 #include "zarvek-core/cache/cache_key.hpp"
 #include "zarvek-lint/run_timings.hpp"
 #include "zarvek-project/error_output.hpp"
@@ -108,9 +109,20 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
   return result;
 }
 
+std::optional<zarvek_core::StoredCache> StoredCacheReading::get() {
+  if (!reader_.joinable()) return zarvek_core::read_stored_cache(folder_);
+  reader_.join();
+  return std::move(*read_);
+}
+
 StoredCacheReading start_reading_result_cache(const zarvek_core::CacheFolder& cache_folder) {
-  // Either launch: where no thread can be started the file is read when it is waited for.
-  return std::async(std::launch::async | std::launch::deferred, zarvek_core::read_stored_cache, cache_folder);
+  StoredCacheReading reading;
+  reading.folder_ = cache_folder;
+  reading.read_ = std::make_unique<std::optional<zarvek_core::StoredCache>>();
+  auto reader = platform::start_thread(
+      [read = reading.read_.get(), folder = cache_folder] { *read = zarvek_core::read_stored_cache(folder); });
+  if (reader) reading.reader_ = std::move(*reader);
+  return reading;
 }
 
 std::expected<CachedRun, platform::ChainedError> lint_with_result_cache(

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/chained_error.hpp"
@@ -38,7 +39,19 @@ CachedLint lint_files_cached(const LintSession& session, std::span<const zarvek_
 
 // The stored cache of a run's cache folder being read and parsed on a thread of its own, from
 // as soon as the folder is known: the run builds its session and walks its paths meanwhile.
-using StoredCacheReading = std::future<std::optional<zarvek_core::StoredCache>>;
+// Where the system refuses that thread, the file is read when it is waited for.
+class StoredCacheReading {
+ public:
+  // What was read; waits for the thread that reads it, if any. Called once.
+  std::optional<zarvek_core::StoredCache> get();
+
+ private:
+  friend StoredCacheReading start_reading_result_cache(const zarvek_core::CacheFolder& cache_folder);
+  zarvek_core::CacheFolder folder_;
+  // where the thread puts what it read: apart, so that the reading may move meanwhile
+  std::unique_ptr<std::optional<zarvek_core::StoredCache>> read_;
+  std::jthread reader_;  // none where the system refused it; joined before `read_` goes
+};
 StoredCacheReading start_reading_result_cache(const zarvek_core::CacheFolder& cache_folder);
 
 // The rest of the cached way over the paths of a run: the cache is opened with the run-wide

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/text/utf8.hpp"
+#include "platform/thread/thread_start.hpp"
 #include "zarvek-core/document.hpp"
 #include "zarvek-core/suppress/scan_suppressions.hpp"
 #include "zarvek-lint/extension_rules.hpp"
@@ -70,14 +71,20 @@ ExtensionStage run_extension_rules(const LintSession& session, const LintArgs& a
   const auto works = works_of(session, kept);
   std::vector<ExtensionRunResult> results(works.size());
   {
+    // A worker that the system refuses to start runs on the calling thread, beside those started.
     std::vector<std::jthread> threads;
     threads.reserve(works.size());
     std::size_t slot = 0;
     for (const auto& [key, work] : works) {
-      threads.emplace_back([&, slot, work = &work] {
+      const auto run = [&, slot, work = &work] {
         results[slot] =
             run_extension_worker(*work, session.extensions.root, session.extensions.catalog_dirs, args.batch);
-      });
+      };
+      if (auto thread = platform::start_thread(run)) {
+        threads.push_back(std::move(*thread));
+      } else {
+        run();
+      }
       ++slot;
     }
   }  // every worker is joined here, in key order

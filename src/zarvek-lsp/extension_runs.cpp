@@ -7,7 +7,8 @@
 #include <chrono>
 #include <system_error>
 
-#include "platform/invariant.hpp"
+#include "platform/alloc/out_of_memory.hpp"
+#include "platform/thread/thread_start.hpp"
 
 namespace zarvek_lsp {
 
@@ -79,21 +80,21 @@ void ExtensionWorkers::dispatch(const std::vector<std::string>& ids, const Exten
     auto queue = queues_.find(id);
     if (queue == queues_.end()) {
       auto [sender, receiver] = platform::make_channel<ExtensionJob>();
+      threads_.reserve(threads_.size() + 1);  // so that keeping the started worker cannot fail
       {
         const std::lock_guard lock(running_.mutex);
         running_.count += 1;
       }
-      try {
-        threads_.emplace_back(
-            [this, id, jobs = std::move(receiver), events = events_.clone(), stop = stop_.get_token()]() mutable {
-              run_lsp_extension_worker(id, std::move(jobs), std::move(events), host_, std::move(stop));
-              const std::lock_guard lock(running_.mutex);
-              running_.count -= 1;
-              running_.changed.notify_all();
-            });
-      } catch (const std::system_error& error) {
-        platform::invariant_failure(fmt::format("cannot start an extension worker thread: {}", error.what()));
-      }
+      auto worker = platform::start_thread(
+          [this, id, jobs = std::move(receiver), events = events_.clone(), stop = stop_.get_token()]() mutable {
+            run_lsp_extension_worker(id, std::move(jobs), std::move(events), host_, std::move(stop));
+            const std::lock_guard lock(running_.mutex);
+            running_.count -= 1;
+            running_.changed.notify_all();
+          });
+      // a thread that the system refuses, for want of room for its stack or its first memory
+      if (!worker) platform::end_for_lack_of_memory();
+      threads_.push_back(std::move(*worker));
       queue = queues_.emplace(id, std::move(sender)).first;
     }
     (void)queue->second.send(job);  // a closed queue drops the job without a word
@@ -108,7 +109,7 @@ void ExtensionWorkers::close() {
     running_.changed.wait_for(lock, kWorkersFinishGrace, [&] { return running_.count == 0; });
   }
   stop_.request_stop();
-  for (std::thread& thread : threads_) thread.join();
+  for (std::jthread& thread : threads_) thread.join();
   threads_.clear();
 }
 

@@ -96,7 +96,7 @@ class ExtensionWorkers {
   const ExtensionHost& host_;
   platform::Sender<ServerEvent> events_;
   std::unordered_map<std::string, platform::Sender<ExtensionJob>> queues_;
-  std::vector<std::thread> threads_;
+  std::vector<std::jthread> threads_;
   std::stop_source stop_;
   // The workers that have not ended yet.
   struct Running {

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/invariant.hpp"
+#include "platform/alloc/out_of_memory.hpp"
+#include "platform/thread/thread_start.hpp"
 #include "zarvek-lsp/message_fields.hpp"
 #include "zarvek-lsp/published_diagnostics.hpp"
 #include "zarvek-lsp/waiting_events.hpp"
@@ -254,11 +254,11 @@ std::expected<void, std::string> serve_messages(BufferedInput input, std::unique
                                                 const std::filesystem::path& root, const LintCallback& callback,
                                                 const ServerOptions& options) {
   auto [events, receiver] = platform::make_channel<ServerEvent>();
-  try {
-    std::thread(read_client_messages, std::move(input), events.clone()).detach();
-  } catch (const std::system_error& error) {
-    platform::invariant_failure(std::string("cannot start the input reader thread: ") + error.what());
-  }
+  auto reader = platform::start_detached_thread([input = std::move(input), events = events.clone()]() mutable {
+    read_client_messages(std::move(input), std::move(events));
+  });
+  // a thread that the system refuses, for want of room for its stack or its first memory
+  if (!reader) platform::end_for_lack_of_memory();
   Server server(std::move(out), root, callback, options, std::move(events));
   auto result = server.run(receiver);
   server.finish();

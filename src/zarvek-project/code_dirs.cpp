@@ -14,6 +14,7 @@
 
 #include "platform/reader/messages.hpp"
 #include "platform/text/utf8.hpp"
+#include "platform/thread/thread_start.hpp"
 
 namespace zarvek_project {
 
@@ -112,11 +113,19 @@ std::vector<FolderFindings> examine_level(const CodeDirSearch& search, const std
   }
   const std::size_t chunk = (folders.size() + threads - 1) / threads;
   {
-    // Each thread writes only its own slice; a thread that fails to start, or throws, ends the
-    // process (std::terminate), as a broken search must.
+    // Each thread writes only its own slice; a slice whose thread the system refuses to start is
+    // examined on the calling thread. A thread that throws ends the process (std::terminate), as
+    // a broken search must.
     std::vector<std::jthread> workers;
+    workers.reserve(threads);
     for (std::size_t begin = 0; begin < folders.size(); begin += chunk) {
-      workers.emplace_back(examine, begin, std::min(begin + chunk, folders.size()));
+      const std::size_t end = std::min(begin + chunk, folders.size());
+      auto worker = platform::start_thread([&examine, begin, end] { examine(begin, end); });
+      if (worker) {
+        workers.push_back(std::move(*worker));
+      } else {
+        examine(begin, end);
+      }
     }
   }
   return findings;

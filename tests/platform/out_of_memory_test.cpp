@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/io/output_lines.hpp"
 
@@ -51,6 +53,28 @@ TEST(OutOfMemory, AnUncaughtBadAllocEndsTheProcessWithItsLineAndStatus2) {
   EXPECT_EQ(WEXITSTATUS(ending.status), 2);
   EXPECT_EQ(ending.stderr_text, platform::output_line(platform::kOutOfMemoryLine));
   EXPECT_EQ(ending.stderr_text, std::string(platform::kOutOfMemoryLine) + "\n") << "written as it is";
+}
+
+TEST(OutOfMemory, ThreadsThatRunOutTogetherWriteTheLineOnce) {
+  // eight threads let go at once, each with a std::bad_alloc that nothing catches
+  for (int run = 0; run < 20; ++run) {
+    const Ending ending = ending_of([] {
+      std::atomic<int> ready{0};
+      std::vector<std::thread> threads;
+      for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+          ready.fetch_add(1);
+          while (ready.load() < 8) {
+          }
+          throw std::bad_alloc();
+        });
+      }
+      for (auto& thread : threads) thread.join();
+    });
+    ASSERT_TRUE(WIFEXITED(ending.status)) << run;
+    EXPECT_EQ(WEXITSTATUS(ending.status), 2) << run;
+    ASSERT_EQ(ending.stderr_text, platform::output_line(platform::kOutOfMemoryLine)) << run;
+  }
 }
 
 TEST(OutOfMemory, AnyOtherUncaughtExceptionStillAborts) {

@@ -1,15 +1,19 @@
-// The worker pool: every index runs once, slots are exclusive, results keep index order, and
-// the affinity mask gives the process pool's size.
+// The worker pool: every index runs once, slots are exclusive, results keep index order, all of
+// it on the caller where no worker can start, and the affinity mask gives the process pool's size.
 #include "platform/pool/worker_pool.hpp"
 
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -54,6 +58,25 @@ TEST(WorkerPool, ManyThreadsReallyRunAtOnce) {
     while (arrived.load() < 2) std::this_thread::yield();
   });
   EXPECT_EQ(arrived.load(), 2);
+}
+
+TEST(WorkerPool, WhereNoWorkerCanStartTheCallerDoesAllTheWork) {
+  const auto seen = test_support::run_refusing_threads([] {
+    const WorkerPool pool(8);
+    std::vector<int> runs(100);
+    std::set<std::size_t> slots;
+    pool.for_each_index(runs.size(), [&](std::size_t index, std::size_t slot) {
+      ++runs[index];
+      slots.insert(slot);
+    });
+    const auto squares = pool.map<std::size_t>(5, [](std::size_t i, std::size_t) { return i * i; });
+    const auto once = std::count(runs.begin(), runs.end(), 1);
+    std::string text = std::to_string(once) + " indices once";
+    for (const std::size_t slot : slots) text.append(", slot ").append(std::to_string(slot));
+    for (const std::size_t square : squares) text.append(" ").append(std::to_string(square));
+    return text;
+  });
+  EXPECT_EQ(seen, "100 indices once, slot 0 0 1 4 9 16");
 }
 
 TEST(WorkerPool, ProcessPoolFollowsTheAffinityMask) {

@@ -1,6 +1,6 @@
 // The file walks: skipped folder names, what each walk finds and lints, the second walk of
 // `extend-include`, issues of unreadable folders and vanished files, and the whole engine over a
-// fixture tree giving the same sorted output at every thread count.
+// fixture tree giving the same sorted output at every thread count, and where no thread can start.
 #include "zarvek-core/file_walk.hpp"
 
 #include <gtest/gtest.h>
@@ -236,6 +236,16 @@ TEST_F(FileWalk, WholeEngineGivesTheSameSortedOutputAtEveryThreadCount) {
     for (auto& file : walk_lint_targets(root(), base, engine).files) paths.push_back({std::move(file)});
     EXPECT_EQ(lines(lint_files(engine, base, paths, pool)), reference) << threads;
   }
+  // where the system refuses every thread (the walker's, the walk's and the workers'), the
+  // calling thread walks and lints it all
+  ::chmod(tree_.root().c_str(), 0755);
+  const auto refused = test_support::run_refusing_threads([&] {
+    const platform::WorkerPool pool(8);
+    std::vector<LintPath> paths;
+    for (auto& file : walk_lint_targets(root(), base, engine).files) paths.push_back({std::move(file)});
+    return lines(walk_and_lint(engine, base, root(), pool)) + lines(lint_files(engine, base, paths, pool));
+  });
+  EXPECT_EQ(refused, reference + reference);
 }
 
 TEST(WalkAllFiles, EveryRegularFileWithFilters) {

@@ -1,14 +1,17 @@
-// Code directories: detection on small trees at one and at many threads, the `code-dirs` table,
+// Code directories: detection on small trees at one and at many threads (and where no thread can
+// start), the `code-dirs` table,
 // the debug text, and the working folder below the root.
 #include "zarvek-project/code_dirs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/temp_tree.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -115,6 +118,11 @@ TEST(CodeDirs, ManyFoldersOfOneLevelGiveTheSequentialOrder) {
   for (const std::size_t processors : {1u, 2u, 3u, 8u, 64u}) {
     EXPECT_EQ(find_code_dirs(config, tree.root(), processors), expected) << processors;
   }
+  // where the system refuses every thread, the calling thread examines every slice
+  ::chmod(tree.root().c_str(), 0755);
+  const auto refused =
+      test_support::run_refusing_threads([&] { return debug_code_dirs(find_code_dirs(config, tree.root(), 8)); });
+  EXPECT_EQ(refused, debug_code_dirs(expected));
 }
 
 TEST(CodeDirs, TheConfigurationTableReplacesDetection) {

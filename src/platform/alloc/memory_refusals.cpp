@@ -2,6 +2,8 @@
 // and the waits of the refused requests.
 #include "platform/alloc/memory_refusals.hpp"
 
+#include <new>
+
 namespace platform {
 
 namespace {
@@ -12,7 +14,10 @@ thread_local bool watched_on_thread = false;
 }  // namespace
 
 MemoryRefusals& MemoryRefusals::process() {
-  static MemoryRefusals* const refusals = new MemoryRefusals();
+  // In storage of its own rather than from the allocator, which calls it when it is refused, and
+  // never destroyed: threads may still ask for memory while the process ends.
+  alignas(MemoryRefusals) static unsigned char storage[sizeof(MemoryRefusals)];
+  static MemoryRefusals* const refusals = ::new (storage) MemoryRefusals();
   return *refusals;
 }
 

@@ -34,7 +34,8 @@ class MemoryRefusals {
   MemoryRefusals(const MemoryRefusals&) = delete;
   MemoryRefusals& operator=(const MemoryRefusals&) = delete;
 
-  // The refusals of the whole process, made on first use and never destroyed.
+  // The refusals of the whole process, made on first use without asking the allocator, and never
+  // destroyed.
   static MemoryRefusals& process();
 
   // A parse under way on the calling thread, from its construction to its destruction; one at a

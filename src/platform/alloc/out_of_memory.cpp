@@ -1,7 +1,10 @@
 // The new-handler, the terminate handler, and the line of a process that ends for want of memory.
 #include "platform/alloc/out_of_memory.hpp"
 
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <exception>
 #include <new>
 
@@ -15,6 +18,18 @@ namespace {
 
 std::terminate_handler previous_terminate = nullptr;
 
+// Whether a thread is ending the process for want of memory.
+std::atomic<bool> ending{false};
+
+// Set from a refusal that stands until its exception is made: a process out of memory may have
+// none left even for the exception, and the C++ runtime then ends it at once (std::terminate,
+// with no exception to tell why).
+thread_local bool throwing_refusal = false;
+
+struct RefusedMemory : std::bad_alloc {
+  RefusedMemory() noexcept { throwing_refusal = false; }
+};
+
 // Made before the first request can be refused: the handler then only reads it.
 constexpr auto kWrittenLine = [] {
   std::array<char, kOutOfMemoryLine.size() + 1> line{};
@@ -25,7 +40,7 @@ constexpr auto kWrittenLine = [] {
 
 void on_refused_request() {
   if (MemoryRefusals::process().wait_for_release()) return;  // asked again by the allocation function
-  throw std::bad_alloc();
+  throw_refused_memory();
 }
 
 bool ends_for_bad_alloc() {
@@ -41,7 +56,7 @@ bool ends_for_bad_alloc() {
 }
 
 void on_terminate() {
-  if (ends_for_bad_alloc()) end_for_lack_of_memory();
+  if (throwing_refusal || ends_for_bad_alloc()) end_for_lack_of_memory();
   if (previous_terminate != nullptr) previous_terminate();
   std::abort();
 }
@@ -49,8 +64,18 @@ void on_terminate() {
 }  // namespace
 
 void end_for_lack_of_memory() {
-  write_standard_error(std::string_view(kWrittenLine.data(), kWrittenLine.size()));
-  end_at_once(2);
+  // Threads often run out together: the first ends the process, with one line, and the others
+  // wait for that end.
+  if (!ending.exchange(true)) {
+    write_standard_error(std::string_view(kWrittenLine.data(), kWrittenLine.size()));
+    end_at_once(2);
+  }
+  for (;;) ::pause();
+}
+
+void throw_refused_memory() {
+  throwing_refusal = true;
+  throw RefusedMemory();
 }
 
 void handle_refused_memory() {

@@ -1,4 +1,4 @@
-// The worker pool on a oneTBB task arena, and the affinity mask's processor count.
+// The worker pool: the workers of each call, and the affinity mask's processor count.
 #include "platform/pool/worker_pool.hpp"
 
 #include <sched.h>
@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <thread>
+#include <vector>
 
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
+#include "platform/thread/thread_start.hpp"
 
 namespace platform {
 
@@ -29,15 +30,7 @@ std::size_t available_processors() {
   return 1;
 }
 
-struct WorkerPool::Arena {
-  explicit Arena(std::size_t threads) : arena(static_cast<int>(threads)) {}
-  mutable tbb::task_arena arena;
-};
-
-WorkerPool::WorkerPool(std::size_t threads)
-    : threads_(std::max<std::size_t>(threads, 1)), arena_(std::make_unique<Arena>(threads_)) {}
-
-WorkerPool::~WorkerPool() = default;
+WorkerPool::WorkerPool(std::size_t threads) : threads_(std::max<std::size_t>(threads, 1)) {}
 
 WorkerPool& WorkerPool::process() {
   static WorkerPool pool(available_processors());
@@ -55,12 +48,14 @@ void WorkerPool::for_each_index(std::size_t count,
     }
   };
   const std::size_t runners = std::min(threads_, count);
-  arena_->arena.execute([&] {
-    tbb::task_group group;
-    for (std::size_t slot = 1; slot < runners; ++slot) group.run([&run, slot] { run(slot); });
-    run(0);
-    group.wait();
-  });
+  std::vector<std::jthread> workers;
+  workers.reserve(runners - 1);
+  for (std::size_t slot = 1; slot < runners; ++slot) {
+    auto worker = start_thread([&run, slot] { run(slot); });
+    if (!worker) break;  // the indices go to the threads that run
+    workers.push_back(std::move(*worker));
+  }
+  run(0);  // then every worker is joined, as it runs out of indices too
 }
 
 }  // namespace platform

@@ -1,15 +1,21 @@
-// The process-wide pool of worker threads on which per-file work runs (oneTBB underneath), and
-// the number of processors this process may run on.
+// The process-wide pool of worker threads on which per-file work runs, and the number of
+// processors this process may run on.
+//
+// Each call starts its workers (platform/thread/thread_start.hpp) and joins them before it
+// returns, so that no idle worker keeps a stack and a heap of its own that the next stage of a
+// run may need: under a limit on the address space they are what later threads start with. A
+// worker that the system refuses to start (no room for its stack or its first memory) is left
+// out; the calling thread always works too, so every call does all its work whatever number of
+// workers started, and what the work gives does not depend on that number.
 //
 // Ownership: `WorkerPool::process()` is made on first use and lives until the process ends;
 // other pools (for tests and benchmarks that compare thread counts) are owned by their maker.
-// Thread safety: `for_each_index` and `map` may be called from several threads at once; each
-// call returns when all of its work is done. Work must not throw.
+// Thread safety: `for_each_index` and `map` may be called from several threads at once, work
+// included; each call returns when all of its work is done. Work must not throw.
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,13 +28,12 @@ class WorkerPool {
  public:
   // A pool of `threads` threads (at least 1), the calling thread included.
   explicit WorkerPool(std::size_t threads);
-  ~WorkerPool();
-  WorkerPool(const WorkerPool&) = delete;
-  WorkerPool& operator=(const WorkerPool&) = delete;
 
   // The one pool of the process, sized by `available_processors`.
   static WorkerPool& process();
 
+  // The threads that a call may run at once, as made: the size of per-worker state, whatever
+  // number of workers the system lets start.
   std::size_t thread_count() const { return threads_; }
 
   // Calls `work(index, slot)` once for every index below `count`. Each index is a task of its
@@ -50,9 +55,7 @@ class WorkerPool {
   }
 
  private:
-  struct Arena;
   std::size_t threads_;
-  std::unique_ptr<Arena> arena_;
 };
 
 }  // namespace platform

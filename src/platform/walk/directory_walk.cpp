@@ -23,6 +23,7 @@
 #include "platform/io/found_entry.hpp"
 #include "platform/pool/worker_pool.hpp"
 #include "platform/read_file.hpp"
+#include "platform/thread/thread_start.hpp"
 #include "platform/walk/git_excludes.hpp"
 #include "platform/walk/ignore_stack.hpp"
 
@@ -399,10 +400,11 @@ void walk_directory(const std::string& root, const WalkOptions& options,
     WalkThread(walk, self, *visitor).run();
   };
   std::vector<std::jthread> others;
-  try {
-    for (std::size_t self = 1; self < threads; ++self) others.emplace_back(help, self);
-  } catch (const std::system_error&) {
-    // walked by those started
+  others.reserve(threads - 1);
+  for (std::size_t self = 1; self < threads; ++self) {
+    auto other = start_thread([&help, self] { help(self); });
+    if (!other) break;  // walked by those started
+    others.push_back(std::move(*other));
   }
   run(0);
 }

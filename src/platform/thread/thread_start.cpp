@@ -1,0 +1,21 @@
+// The first memory of a thread that starts.
+#include "platform/thread/thread_start.hpp"
+
+#include <memory>
+
+namespace platform::thread_start_detail {
+
+bool take_first_memory() noexcept {
+  try {
+    // Through the program's allocation function, so that a refusal first waits for memory that a
+    // parse under way gives back, as every other request does. Written to, so that no compiler
+    // leaves the request out.
+    const std::unique_ptr<char[]> block(new char[1]);
+    *static_cast<volatile char*>(block.get()) = 0;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace platform::thread_start_detail
