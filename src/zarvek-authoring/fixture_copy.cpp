@@ -195,7 +195,12 @@ std::expected<platform::HandedFolder, ChainedError> fresh_scratch(const platform
                                .wrap(fmt::format("cannot empty `{}`", shown_path(scratch))));
   }
   if (auto removed = platform::remove_tree_at(*folder, name); !removed) {
-    return system_error(removed.error(), fmt::format("cannot empty `{}`", shown_path(scratch)));
+    const std::string cannot_empty = fmt::format("cannot empty `{}`", shown_path(scratch));
+    if (!removed.error().shut) return system_error(removed.error().code, cannot_empty);
+    // whose the folder that refused is, and why: what an earlier run of another user left
+    const platform::PlaceError refused{removed.error().code, parent.place.path() / removed.error().at,
+                                       platform::PassedOver::No, removed.error().shut};
+    return std::unexpected(platform::shut_out_error(refused).wrap(cannot_empty));
   }
   // made here, private (and the owner's of `parent`, before anything is put in it), or not at
   // all: a folder that appeared meanwhile is never taken for it

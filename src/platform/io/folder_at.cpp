@@ -343,27 +343,54 @@ void remove_at(const FileDescriptor& folder, std::string_view name) {
   (void)::unlinkat(folder.get(), std::string(name).c_str(), 0);
 }
 
-std::expected<void, std::error_code> remove_tree_at(const FileDescriptor& folder, std::string_view name) {
-  const std::string entry(name);
+namespace {
+
+// How a removal below `folder` failed at `at` (`name` of `folder`): a refused access names the
+// folder that refused it, `name` when it could not be entered, else `folder`, which let nothing
+// be removed from it.
+RemoveError removal_failed(std::error_code code, int folder, const std::string& name, std::filesystem::path at,
+                           bool entering) {
+  RemoveError failed{code, std::move(at), std::nullopt};
+  if (code != std::errc::permission_denied && code != std::errc::operation_not_permitted) return failed;
+  struct stat info {};
+  if (entering && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    failed.shut = ShutOut{Ownership::of(info), true, false, false};
+  } else if (::fstat(folder, &info) == 0) {
+    failed.at = failed.at.parent_path();
+    failed.shut = ShutOut{Ownership::of(info), false, true, true};
+  }
+  return failed;
+}
+
+std::expected<void, RemoveError> remove_tree_below(const FileDescriptor& folder, const std::string& entry,
+                                                   const std::filesystem::path& at) {
   struct stat info {};
   if (::fstatat(folder.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {};
-    return std::unexpected(last_error());
+    return std::unexpected(removal_failed(last_error(), folder.get(), entry, at, false));
   }
   if (S_ISDIR(info.st_mode)) {
     const int fd = open_component(folder.get(), entry);
-    if (fd < 0) return std::unexpected(component_error(folder.get(), entry));
+    if (fd < 0)
+      return std::unexpected(removal_failed(component_error(folder.get(), entry), folder.get(), entry, at, true));
     const FileDescriptor inner(fd);
     auto names = entry_names_at(inner);
-    if (!names) return std::unexpected(names.error());
+    if (!names) return std::unexpected(removal_failed(names.error(), folder.get(), entry, at, true));
     for (const std::string& inside : *names) {
-      if (auto removed = remove_tree_at(inner, inside); !removed) return removed;
+      if (auto removed = remove_tree_below(inner, inside, at / inside); !removed) return removed;
     }
   }
   if (::unlinkat(folder.get(), entry.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-    return std::unexpected(last_error());
+    return std::unexpected(removal_failed(last_error(), folder.get(), entry, at, false));
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, RemoveError> remove_tree_at(const FileDescriptor& folder, std::string_view name) {
+  const std::string entry(name);
+  return remove_tree_below(folder, entry, entry);
 }
 
 }  // namespace platform

@@ -56,6 +56,8 @@ struct ShutOut {
   bool entering = true;
   // the folder that holds the component that failed, rather than that component
   bool holder = false;
+  // nothing could be removed from it (`entering` is then false)
+  bool removing = false;
 };
 
 // Why a folder below another did not open: the error and how many leading components of the
@@ -163,8 +165,18 @@ std::expected<std::vector<std::string>, std::error_code> entry_names_at(const Fi
 // Removes the entry `name` of `folder` (not a folder); errors are ignored.
 void remove_at(const FileDescriptor& folder, std::string_view name);
 
+// Why a tree was not removed whole: the system's error and the entry it came from, as a path
+// below the folder given (the tree's own name first); for a refused access, the folder that
+// refused it: the entry, a folder that could not be entered or listed, or the folder that holds
+// it, which let nothing be removed from it.
+struct RemoveError {
+  std::error_code code;
+  std::filesystem::path at;
+  std::optional<ShutOut> shut;
+};
+
 // Removes the entry `name` of `folder` and, when it is a folder, everything in it first. A link
 // is removed itself, never followed, at any depth. Nothing there is nothing to do.
-std::expected<void, std::error_code> remove_tree_at(const FileDescriptor& folder, std::string_view name);
+std::expected<void, RemoveError> remove_tree_at(const FileDescriptor& folder, std::string_view name);
 
 }  // namespace platform

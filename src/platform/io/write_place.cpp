@@ -106,7 +106,9 @@ ChainedError shut_out_error(const PlaceError& error) {
   return ChainedError(error.code.message())
       .wrap(fmt::format("`{}` belongs to {} and {}, and its mode {:04o} does not let you {}", reader::shown_path(shown),
                         owner_text(shut.owner.user), group_text(shut.owner.group), shut.owner.mode & 07777,
-                        shut.entering ? "in" : "make anything in it"));
+                        shut.entering   ? "in"
+                        : shut.removing ? "remove anything from it"
+                                        : "make anything in it"));
 }
 
 namespace {

@@ -71,7 +71,8 @@ ChainedError passed_over_error(PassedOver reason);
 
 // Whose the folder that shut this process out is, and why it did, as the cause of a command's
 // error around the system's: "`{folder}` belongs to {owner} and {group}, and its mode {mode}
-// does not let you in" (or "... does not let you make anything in it"). `error` is `shut`.
+// does not let you in" (or "... does not let you make anything in it", "... remove anything
+// from it"). `error` is `shut`.
 ChainedError shut_out_error(const PlaceError& error);
 
 // Opens the folder `below` under the open folder `base`, one component at a time and never
