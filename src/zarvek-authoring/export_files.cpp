@@ -77,8 +77,8 @@ std::expected<platform::FileDescriptor, platform::ChainedError> opened_for_write
     return std::unexpected(symbolic_link_error(error.at).wrap(fmt::format("cannot create `{}`", shown_path(folder))));
   }
   if (error.shut) {
-    return std::unexpected(platform::shut_out_error(error).wrap(
-        fmt::format("{} `{}`", error.shut->entering ? "cannot use" : "cannot create", shown_path(folder))));
+    return std::unexpected(
+        platform::shut_out_error(error).wrap(fmt::format("{} `{}`", error.shut->cannot(), shown_path(folder))));
   }
   return std::unexpected(cannot_create_error(folder, error.code));
 }

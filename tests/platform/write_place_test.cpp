@@ -456,7 +456,8 @@ TEST(WritePlace, AFolderThatRefusesTheRunnerIsNamedWithWhoseItIs) {
       if (opened) return std::string("opened");
       const platform::PlaceError& error = opened.error();
       if (!error.shut) return "not shut: " + error.code.message();
-      return fmt::format("{} {} {:o} {}", error.at.string(), error.shut->entering ? "entering" : "making",
+      return fmt::format("{} {} {:o} {}", error.at.string(),
+                         error.shut->refused == platform::ShutOut::Refused::Entering ? "entering" : "making",
                          error.shut->owner.mode & 07777, platform::shut_out_error(error).display());
     });
     const std::string mode = c.at == top || c.at == top / "read-only" ? "755" : "700";

@@ -61,21 +61,23 @@ std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem
 
 namespace {
 
-// Who shut this process out of `name` in `folder`, after an access to it was refused: `name`
-// itself when it can be looked at, else `folder`. `making`: `name` was to be made.
-std::optional<ShutOut> shut_out(int folder, const std::string& name, bool making) {
+// Who shut this process out of `name` in `folder`, after `refused` was refused there: `name`
+// itself when it was to be entered and can be looked at, else `folder` (`holder`).
+std::optional<ShutOut> shut_out(int folder, const std::string& name, ShutOut::Refused refused) {
   struct stat info {};
-  if (!making && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    return ShutOut{Ownership::of(info), true, false};
+  if (refused == ShutOut::Refused::Entering && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return ShutOut{Ownership::of(info), refused, false};
   }
   if (::fstat(folder, &info) != 0) return std::nullopt;
-  return ShutOut{Ownership::of(info), !making, true};
+  return ShutOut{Ownership::of(info), refused, true};
 }
 
 FolderBelowError failed_below(int folder, const std::string& name, bool making, std::size_t opened) {
   const std::error_code error = making ? last_error() : component_error(folder, name);
   FolderBelowError failed{error, opened, std::nullopt};
-  if (error == std::errc::permission_denied) failed.shut = shut_out(folder, name, making);
+  if (error == std::errc::permission_denied) {
+    failed.shut = shut_out(folder, name, making ? ShutOut::Refused::Making : ShutOut::Refused::Entering);
+  }
   return failed;
 }
 
@@ -345,20 +347,14 @@ void remove_at(const FileDescriptor& folder, std::string_view name) {
 
 namespace {
 
-// How a removal below `folder` failed at `at` (`name` of `folder`): a refused access names the
-// folder that refused it, `name` when it could not be entered, else `folder`, which let nothing
-// be removed from it.
+// How a removal below `folder` failed at `at` (`name` of `folder`) when `refused` was refused:
+// a refused access names the folder that refused it (`shut_out`), and `at` then names it.
 RemoveError removal_failed(std::error_code code, int folder, const std::string& name, std::filesystem::path at,
-                           bool entering) {
+                           ShutOut::Refused refused) {
   RemoveError failed{code, std::move(at), std::nullopt};
   if (code != std::errc::permission_denied && code != std::errc::operation_not_permitted) return failed;
-  struct stat info {};
-  if (entering && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    failed.shut = ShutOut{Ownership::of(info), true, false, false};
-  } else if (::fstat(folder, &info) == 0) {
-    failed.at = failed.at.parent_path();
-    failed.shut = ShutOut{Ownership::of(info), false, true, true};
-  }
+  failed.shut = shut_out(folder, name, refused);
+  if (failed.shut && failed.shut->holder) failed.at = failed.at.parent_path();
   return failed;
 }
 
@@ -367,21 +363,25 @@ std::expected<void, RemoveError> remove_tree_below(const FileDescriptor& folder,
   struct stat info {};
   if (::fstatat(folder.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {};
-    return std::unexpected(removal_failed(last_error(), folder.get(), entry, at, false));
+    return std::unexpected(removal_failed(last_error(), folder.get(), entry, at, ShutOut::Refused::Removing));
   }
   if (S_ISDIR(info.st_mode)) {
     const int fd = open_component(folder.get(), entry);
-    if (fd < 0)
-      return std::unexpected(removal_failed(component_error(folder.get(), entry), folder.get(), entry, at, true));
+    if (fd < 0) {
+      return std::unexpected(
+          removal_failed(component_error(folder.get(), entry), folder.get(), entry, at, ShutOut::Refused::Entering));
+    }
     const FileDescriptor inner(fd);
     auto names = entry_names_at(inner);
-    if (!names) return std::unexpected(removal_failed(names.error(), folder.get(), entry, at, true));
+    if (!names) {
+      return std::unexpected(removal_failed(names.error(), folder.get(), entry, at, ShutOut::Refused::Entering));
+    }
     for (const std::string& inside : *names) {
       if (auto removed = remove_tree_below(inner, inside, at / inside); !removed) return removed;
     }
   }
   if (::unlinkat(folder.get(), entry.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-    return std::unexpected(removal_failed(last_error(), folder.get(), entry, at, false));
+    return std::unexpected(removal_failed(last_error(), folder.get(), entry, at, ShutOut::Refused::Removing));
   }
   return {};
 }

@@ -50,14 +50,21 @@ std::expected<FileDescriptor, std::error_code> open_folder(const std::filesystem
                                                            FolderAccess access = FolderAccess::List);
 
 // A folder that is there but shut this process out (EACCES): who owns it, with its mode, and
-// whether it could not be entered (or listed) or nothing could be made in it.
+// what it did not let this process do.
 struct ShutOut {
+  enum class Refused {
+    Entering,  // entering it, or listing it
+    Making,    // making anything in it
+    Removing,  // removing anything from it
+  };
   Ownership owner;
-  bool entering = true;
+  Refused refused = Refused::Entering;
   // the folder that holds the component that failed, rather than that component
   bool holder = false;
-  // nothing could be removed from it (`entering` is then false)
-  bool removing = false;
+
+  // What a command that was to use or make a folder on this way failed to do: "cannot create"
+  // where nothing could be made, else "cannot use".
+  std::string_view cannot() const { return refused == Refused::Making ? "cannot create" : "cannot use"; }
 };
 
 // Why a folder below another did not open: the error and how many leading components of the

@@ -29,19 +29,21 @@ bool make_folder(const std::filesystem::path& path, mode_t mode) {
   return true;
 }
 
-// Who shut this process out at `path`, after an access to it was refused: `path` itself when it
-// can be looked at, else the folder above it, which `at` then names.
-std::optional<ShutOut> shut_out_at(std::filesystem::path& at, bool making) {
+// Who shut this process out at `path`, after `refused` was refused there: `path` itself when it
+// was to be entered and can be looked at, else the folder above it, which `at` then names.
+std::optional<ShutOut> shut_out_at(std::filesystem::path& at, ShutOut::Refused refused) {
   struct stat info {};
-  if (!making && ::stat(at.empty() ? "." : at.c_str(), &info) == 0) return ShutOut{Ownership::of(info), true, false};
+  if (refused == ShutOut::Refused::Entering && ::stat(at.empty() ? "." : at.c_str(), &info) == 0) {
+    return ShutOut{Ownership::of(info), refused, false};
+  }
   at = at.parent_path();
   if (::stat(at.empty() ? "." : at.c_str(), &info) != 0) return std::nullopt;
-  return ShutOut{Ownership::of(info), !making, true};
+  return ShutOut{Ownership::of(info), refused, true};
 }
 
-PlaceError path_error(std::error_code code, std::filesystem::path at, bool making) {
+PlaceError path_error(std::error_code code, std::filesystem::path at, ShutOut::Refused refused) {
   PlaceError error{code, at};
-  if (code == std::errc::permission_denied) error.shut = shut_out_at(error.at, making);
+  if (code == std::errc::permission_denied) error.shut = shut_out_at(error.at, refused);
   return error;
 }
 
@@ -54,7 +56,7 @@ std::optional<PlaceError> make_folders(const std::filesystem::path& path, bool& 
     return std::nullopt;
   }
   if (errno == EEXIST) return std::nullopt;
-  if (errno != ENOENT) return path_error(last_error(), path, true);
+  if (errno != ENOENT) return path_error(last_error(), path, ShutOut::Refused::Making);
   const std::filesystem::path parent = path.parent_path();
   if (parent.empty() || parent == path) {
     return PlaceError{std::make_error_code(std::errc::no_such_file_or_directory), path};
@@ -65,7 +67,7 @@ std::optional<PlaceError> make_folders(const std::filesystem::path& path, bool& 
     return std::nullopt;
   }
   if (errno == EEXIST) return std::nullopt;
-  return path_error(last_error(), path, true);
+  return path_error(last_error(), path, ShutOut::Refused::Making);
 }
 
 // The error of a component below an open folder, whose path up to that component is `at`.
@@ -100,15 +102,26 @@ std::expected<OpenedFolder, PlaceError> open_place_below(const FileDescriptor& b
   return std::unexpected(below_error(opened.error(), at));
 }
 
+namespace {
+
+std::string_view refused_text(ShutOut::Refused refused) {
+  switch (refused) {
+    case ShutOut::Refused::Entering: return "in";
+    case ShutOut::Refused::Making: return "make anything in it";
+    case ShutOut::Refused::Removing: return "remove anything from it";
+  }
+  return "in";
+}
+
+}  // namespace
+
 ChainedError shut_out_error(const PlaceError& error) {
   const ShutOut& shut = *error.shut;
   const std::filesystem::path shown = error.at.empty() ? std::filesystem::path(".") : error.at;
   return ChainedError(error.code.message())
       .wrap(fmt::format("`{}` belongs to {} and {}, and its mode {:04o} does not let you {}", reader::shown_path(shown),
                         owner_text(shut.owner.user), group_text(shut.owner.group), shut.owner.mode & 07777,
-                        shut.entering   ? "in"
-                        : shut.removing ? "remove anything from it"
-                                        : "make anything in it"));
+                        refused_text(shut.refused)));
 }
 
 namespace {
@@ -120,7 +133,7 @@ std::expected<FileDescriptor, PlaceError> open_aimed(const WritePlace& place, bo
     if (auto error = make_folders(place.aimed, made, mode)) return std::unexpected(std::move(*error));
   }
   auto aimed = open_folder(place.aimed);
-  if (!aimed) return std::unexpected(path_error(aimed.error(), place.aimed, false));
+  if (!aimed) return std::unexpected(path_error(aimed.error(), place.aimed, ShutOut::Refused::Entering));
   return std::move(*aimed);
 }
 

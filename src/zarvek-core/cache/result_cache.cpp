@@ -50,8 +50,8 @@ std::expected<std::variant<platform::FileDescriptor, platform::PassedOver>, plat
     // a folder that is there and refused us is not one that could not be made (nor is one passed
     // over, in `ensure_cache_dir`)
     if (error.shut) {
-      return std::unexpected(platform::shut_out_error(error).wrap(
-          fmt::format("{} {}", error.shut->entering ? "cannot use" : "cannot create", shown_path(path))));
+      return std::unexpected(
+          platform::shut_out_error(error).wrap(fmt::format("{} {}", error.shut->cannot(), shown_path(path))));
     }
     return std::unexpected(os_error(fmt::format("cannot create {}", shown_path(path)), error.code));
   }
