@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -242,6 +243,23 @@ constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
 constexpr std::uint32_t kArchitecture = 0;
 #endif
 
+// Installs on this thread, and what it starts from now on, the seccomp program `rules` for the
+// calls of this architecture (all those of another are let through), with `flags`; what the
+// system call gives (a listener with SECCOMP_FILTER_FLAG_NEW_LISTENER, else 0), -1 where no
+// filter can be installed here.
+int install_filter(std::initializer_list<sock_filter> rules, unsigned flags = 0) {
+  if (kArchitecture == 0) return -1;
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  filter.insert(filter.end(), rules);
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+  return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &program));
+}
+
 long monotonic_ms() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -448,20 +466,15 @@ TEST(ChildKeeper, WhatAChildMakesIsHandedToTheHeirHoweverItEnds) {
 // ends when its caller is killed. The listener it returns must stay open (closing it lets the
 // calls fail); -1 where no such filter can be installed here.
 int hold_every_exec() {
-  if (kArchitecture == 0) return -1;
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execve, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execveat, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
-  };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
-  return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+  return install_filter(
+      {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execve, 2, 0),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execveat, 1, 0),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+      },
+      SECCOMP_FILTER_FLAG_NEW_LISTENER);
 }
 
 // A keeper that never reports its start (held in `exec`) holds nothing for ever: the start
@@ -566,10 +579,7 @@ TEST(ChildKeeper, WithoutCloseRangeTheDescriptorsThatAreOpenAreClosed) {
         const auto fatal = static_cast<std::uint32_t>(limit.rlim_cur / 4 * 3);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null < 0 || ::dup2(null, held) != held) return kSetApart;
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        const int installed = install_filter({
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
@@ -578,12 +588,8 @@ TEST(ChildKeeper, WithoutCloseRangeTheDescriptorsThatAreOpenAreClosed) {
             BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, fatal, 0, 1),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-          return kSetApart;
-        }
+        });
+        if (installed != 0) return kSetApart;
         auto child = platform::ChildProcess::spawn(platform::ChildCommand{
             {"/bin/sh", "-c", "[ -e /dev/fd/" + std::to_string(held) + " ] && exit 1; exit 0"}, nullptr, false, false});
         if (!child) return kNotStarted;
