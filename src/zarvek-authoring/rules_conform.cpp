@@ -52,7 +52,8 @@ struct ConformContext {
   fs::path scratch_root = ".zarvek/conformance";
   // The scratch root is kept by the rule of `rules test`'s scratch folders and of a lint run's
   // cache: only in folders of the runner, of root or of a user who controls the working folder.
-  zarvek_core::CacheFolder scratch_folder{{}, scratch_root, zarvek_project::command_trust({})};
+  // ".zarvek" above it is a folder of the project.
+  zarvek_core::CacheFolder scratch_folder{{}, scratch_root, zarvek_project::command_trust({}), 1};
   std::vector<ConformMode> modes;
   std::optional<std::string> catalog_name;  // a project catalog only
   // The catalog's folder, copied into every scratch project; a project catalog only.

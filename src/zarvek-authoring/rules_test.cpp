@@ -291,8 +291,8 @@ std::expected<int, ChainedError> run_rules_test(const TestArgs& args) {
   const std::vector<std::string> words = split_words(args.tolgo);
   // The scratch repositories are kept in the working folder by the rule of a lint run's cache:
   // in folders of the runner, of root or of a user who controls the working folder, such as the
-  // CI user whose checkout root tests.
-  const zarvek_core::CacheFolder judge_root{{}, kJudgeRoot, zarvek_project::command_trust({})};
+  // CI user whose checkout root tests. ".zarvek" above them is a folder of the project.
+  const zarvek_core::CacheFolder judge_root{{}, kJudgeRoot, zarvek_project::command_trust({}), 1};
   TestCounts counts;
   for (const Rule* rule : *rules) {
     if (auto tested = test_rule(*rule, *catalog, words, judge_root, counts); !tested)

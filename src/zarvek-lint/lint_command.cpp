@@ -50,12 +50,13 @@ void append(std::vector<T>& to, std::vector<T>&& from) {
 // A folder named with `--cache-dir` is the user's own, links and all; of `--cache`, only the
 // path of the project root is, while ".zarvek/cache" inside the project is taken only as real
 // folders, never through links that the project's files may have planted, and only when they
-// belong to someone the project's searches trust.
+// belong to someone the project's searches trust. Made, ".zarvek" is a folder of the project
+// (its catalogs live there, for everyone who lints it) and only "cache" is private.
 std::optional<zarvek_core::CacheFolder> cache_folder_of(const LintArgs& args, const LintSession& session) {
   if (args.cache_dir) return zarvek_core::CacheFolder{*args.cache_dir, {}};
   if (args.cache) {
     return zarvek_core::CacheFolder{session.root, std::filesystem::path(".zarvek") / "cache",
-                                    session.engine.ancestor_trust};
+                                    session.engine.ancestor_trust, 1};
   }
   return std::nullopt;
 }

@@ -122,43 +122,74 @@ fs::perms default_mode() {
   return static_cast<fs::perms>(0666 & ~mask);
 }
 
-// A replacing file takes over the permission bits, owner and group of the regular file it
-// replaces, unless a mode is asked; never its set-id bits; nothing of a link's target.
-TEST(WritePlace, AReplacedFileKeepsItsModeOwnerAndGroup) {
+// A replacing file is made as a new file of its folder is (given to the folder's owner when root
+// writes in a folder of another user), keeping only the permission bits and the group of the
+// file it replaces, and only when that is the new file's owner's own under one name: never its
+// set-id bits, nothing of a link's target, nothing of a file linked in under a second name, nor
+// of another user's file.
+TEST(WritePlace, AReplacedFileKeepsOnlyItsOwnersModeAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   constexpr uid_t kUser = 1000;
-  constexpr gid_t kGroup = 1001;
+  constexpr gid_t kGroup = 1000;
+  constexpr uid_t kOther = 1003;
+  constexpr gid_t kOtherGroup = 1001;
+  enum class Old { None, Here, Linked, SecondName };
   struct Case {
     const char* name;
-    std::optional<fs::perms> old_mode;  // none: no file there
-    bool link = false;                  // a link to a file of that mode and the user's
-    std::optional<fs::perms> asked;
-    Stat expected;
+    uid_t folder_owner;  // gid alike
+    Old old = Old::None;
+    uid_t old_owner = kUser;
+    fs::perms old_mode = fs::perms::none;
+    std::optional<fs::perms> asked = std::nullopt;
+    Stat expected{};
   };
   const fs::perms rw_r = static_cast<fs::perms>(0640);
   const fs::perms rw_r_r = static_cast<fs::perms>(0604);
+  const fs::perms all_rw = static_cast<fs::perms>(0666);
   const Case cases[] = {
-      {"a user's file", rw_r, false, std::nullopt, {rw_r, kUser, kGroup}},
-      {"a mode other than the default", rw_r_r, false, std::nullopt, {rw_r_r, kUser, kGroup}},
+      {"the owner's file", kUser, Old::Here, kUser, rw_r, std::nullopt, {rw_r, kUser, kOtherGroup}},
+      {"a mode other than the default", kUser, Old::Here, kUser, rw_r_r, std::nullopt, {rw_r_r, kUser, kOtherGroup}},
       {"set-id bits",
+       kUser,
+       Old::Here,
+       kUser,
        static_cast<fs::perms>(06755),
-       false,
        std::nullopt,
-       {static_cast<fs::perms>(0755), kUser, kGroup}},
-      {"a mode asked", rw_r, false, fs::perms::owner_read, {fs::perms::owner_read, 0, 0}},
-      {"no file there", std::nullopt, false, std::nullopt, {default_mode(), 0, 0}},
-      {"a link there", rw_r, true, std::nullopt, {default_mode(), 0, 0}},
+       {static_cast<fs::perms>(0755), kUser, kOtherGroup}},
+      {"a mode asked", kUser, Old::Here, kUser, rw_r, fs::perms::owner_read, {fs::perms::owner_read, kUser, kGroup}},
+      {"no file there", kUser, Old::None, kUser, rw_r, std::nullopt, {default_mode(), kUser, kGroup}},
+      {"a link there", kUser, Old::Linked, kUser, rw_r, std::nullopt, {default_mode(), kUser, kGroup}},
+      {"another user's file", kUser, Old::Here, kOther, all_rw, std::nullopt, {default_mode(), kUser, kGroup}},
+      {"another user's file under a second name",
+       kUser,
+       Old::SecondName,
+       kOther,
+       all_rw,
+       std::nullopt,
+       {default_mode(), kUser, kGroup}},
+      {"the owner's file under a second name",
+       kUser,
+       Old::SecondName,
+       kUser,
+       rw_r,
+       std::nullopt,
+       {default_mode(), kUser, kGroup}},
+      {"a user's file in a folder of root's", 0, Old::Here, kUser, rw_r, std::nullopt, {default_mode(), 0, 0}},
+      {"root's file in a folder of root's", 0, Old::Here, 0, rw_r, std::nullopt, {rw_r, 0, kOtherGroup}},
   };
   for (const Case& c : cases) {
     TempTree tree;
     const fs::path out = tree.folder("out");
+    ASSERT_EQ(::chown(out.c_str(), c.folder_owner, c.folder_owner), 0) << c.name;
     auto folder = platform::open_folder(out);
     ASSERT_TRUE(folder) << c.name;
-    if (c.old_mode) {
-      const fs::path old = tree.file(c.link ? "target" : "out/file", "old");
-      ASSERT_EQ(::chown(old.c_str(), kUser, kGroup), 0) << c.name;
-      fs::permissions(old, *c.old_mode);
-      if (c.link) tree.link("out/file", "../target");
+    const fs::path elsewhere = tree.root() / "target";
+    if (c.old != Old::None) {
+      const fs::path old = tree.file(c.old == Old::Here ? "out/file" : "target", "old");
+      ASSERT_EQ(::chown(old.c_str(), c.old_owner, kOtherGroup), 0) << c.name;
+      fs::permissions(old, c.old_mode);
+      if (c.old == Old::Linked) tree.link("out/file", "../target");
+      if (c.old == Old::SecondName) fs::create_hard_link(old, out / "file");
     }
     ASSERT_TRUE(platform::replace_file_at(*folder, "file", "new", c.asked)) << c.name;
     const Stat got = stat_of(out / "file");
@@ -166,23 +197,25 @@ TEST(WritePlace, AReplacedFileKeepsItsModeOwnerAndGroup) {
     EXPECT_EQ(got.owner, c.expected.owner) << c.name;
     EXPECT_EQ(got.group, c.expected.group) << c.name;
     EXPECT_EQ(platform::read_named_file(out / "file").value_or(""), "new") << c.name;
-    if (c.link) {
-      EXPECT_EQ(stat_of(tree.root() / "target").owner, kUser) << c.name;
-      EXPECT_EQ(platform::read_named_file(tree.root() / "target").value_or(""), "old") << c.name;
+    if (c.old == Old::Linked || c.old == Old::SecondName) {
+      const Stat left = stat_of(elsewhere);
+      EXPECT_EQ(left.owner, c.old_owner) << c.name;
+      EXPECT_EQ(left.mode, c.old_mode) << c.name;
+      EXPECT_EQ(platform::read_named_file(elsewhere).value_or(""), "old") << c.name;
     }
   }
 }
 
-// A user who may not give the file its owner replaces it all the same, as their own, with its
-// mode.
-TEST(WritePlace, AUserWhoMayNotGiveTheOwnerStillReplacesTheFile) {
+// A user who replaces another user's file in a folder they may write to makes a file of their
+// own, with the mode of a new file: nothing of the other's.
+TEST(WritePlace, AUserReplacesAnotherUsersFileByANewFileOfTheirOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "the file of another user needs root to set up";
   TempTree tree;
   const fs::path out = tree.folder("out");
   fs::permissions(tree.root(), fs::perms::all);
   fs::permissions(out, fs::perms::all);
   const fs::path file = tree.file("out/file", "root's");
-  fs::permissions(file, static_cast<fs::perms>(0640));
+  fs::permissions(file, static_cast<fs::perms>(0604));
   const auto replaced = test_support::run_unprivileged([&] {
     auto folder = platform::open_folder(out);
     if (!folder) return std::string("no folder");
@@ -192,7 +225,7 @@ TEST(WritePlace, AUserWhoMayNotGiveTheOwnerStillReplacesTheFile) {
   EXPECT_EQ(replaced, "replaced");
   const Stat got = stat_of(file);
   EXPECT_EQ(got.owner, test_support::kNobody);
-  EXPECT_EQ(got.mode, static_cast<fs::perms>(0640));
+  EXPECT_EQ(got.mode, default_mode());
 }
 
 // Sets the umask for the time of a test body.
@@ -251,7 +284,8 @@ TEST(WritePlace, EachLevelOfAKeptPlaceIsJudged) {
 
 // Whatever the umask, the folders a kept place makes are private (or readable, where another
 // tool reads them), and its files get no write bit for the group or others, not even one asked
-// or kept from the file replaced.
+// or kept from the file replaced. The folders of the project on its way are made as the umask
+// says, but never writable by every user.
 TEST(WritePlace, AKeptPlaceMakesPrivateFoldersAndFilesWhateverTheUmask) {
   const Umask open_to_all(0);
   TempTree tree;
@@ -267,6 +301,13 @@ TEST(WritePlace, AKeptPlaceMakesPrivateFoldersAndFilesWhateverTheUmask) {
   ASSERT_TRUE(cache);
   EXPECT_EQ(stat_of(tree.root() / "made/cache").mode, static_cast<fs::perms>(0700));
   EXPECT_EQ(stat_of(tree.root() / "made").mode, static_cast<fs::perms>(0777));
+  // a folder of the project on the way is made as the umask says, but never writable by all
+  auto below_project =
+      platform::open_kept_place({{tree.root(), "project/inner/cache"}, {}, platform::kPrivateFolderMode, 2}, true);
+  ASSERT_TRUE(below_project);
+  EXPECT_EQ(stat_of(tree.root() / "project").mode, static_cast<fs::perms>(0775));
+  EXPECT_EQ(stat_of(tree.root() / "project/inner").mode, static_cast<fs::perms>(0775));
+  EXPECT_EQ(stat_of(tree.root() / "project/inner/cache").mode, static_cast<fs::perms>(0700));
 
   auto folder = platform::open_folder(tree.root() / "private/inner");
   ASSERT_TRUE(folder);
@@ -281,8 +322,8 @@ TEST(WritePlace, AKeptPlaceMakesPrivateFoldersAndFilesWhateverTheUmask) {
 }
 
 // Run as root, what a kept place makes in a folder of another user is theirs, with the group of
-// the folder that holds it; in root's own folder it stays root's. A file that replaces another
-// keeps that file's owner.
+// the folder that holds it; in root's own folder it stays root's. A file that replaces one of a
+// third user is the folder's owner's too.
 TEST(WritePlace, WhatRootMakesInAnotherUsersFolderIsTheirs) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving folders to other users needs root";
   TempTree tree;
@@ -305,7 +346,8 @@ TEST(WritePlace, WhatRootMakesInAnotherUsersFolderIsTheirs) {
   auto cache = platform::open_folder(tree.root() / "theirs/.zarvek/cache");
   ASSERT_TRUE(cache);
   ASSERT_TRUE(platform::replace_kept_file_at(*cache, "kept", "new"));
-  EXPECT_EQ(stat_of(kept).owner, 1002u);
+  EXPECT_EQ(stat_of(kept).owner, 1000u);
+  EXPECT_EQ(stat_of(kept).group, 1001u);
 }
 
 // Whatever makes it, a folder or file that root makes in a folder of another user is theirs, with
@@ -380,30 +422,32 @@ TEST(WritePlace, WhatIsMadeInAFolderSharedWithItsGroupIsTheGroups) {
     const char* name;
     mode_t holder;
     mode_t umask;
-    mode_t folder;  // of a kept folder made there
-    mode_t made;    // of a kept file written in that folder
-    mode_t kept;    // of a kept file that replaces one of 0600 there
+    mode_t project;  // of a folder of the project made there, on the way to a kept one
+    mode_t folder;   // of a kept folder made in that folder
+    mode_t made;     // of a kept file written in the kept folder
+    mode_t kept;     // of a kept file that replaces one of 0600 there
   };
   const Case cases[] = {
-      {"shared, with a closed umask", 02770, 077, 02770, 0640, 0640},
-      {"shared, with the usual umask", 02775, 002, 02770, 0644, 0640},
-      {"set-group-id, but only its owner may write to it", 02755, 077, 02700, 0600, 0600},
-      {"writable by the group without set-group-id", 0775, 077, 0700, 0600, 0600},
+      {"shared, with a closed umask", 02770, 077, 02770, 02770, 0640, 0640},
+      {"shared, with the usual umask", 02775, 002, 02775, 02770, 0644, 0640},
+      {"set-group-id, but only its owner may write to it", 02755, 077, 02700, 02700, 0600, 0600},
+      {"writable by the group without set-group-id", 0775, 077, 0700, 0700, 0600, 0600},
   };
   for (const Case& c : cases) {
     TempTree tree;
     const fs::path holder = tree.folder("holder");
     ASSERT_EQ(::chmod(holder.c_str(), c.holder), 0) << c.name;
     const Umask mask(c.umask);
-    auto opened = platform::open_kept_place({{holder, "kept"}, {}}, true);
+    auto opened = platform::open_kept_place({{holder, "project/kept"}, {}, platform::kPrivateFolderMode, 1}, true);
     ASSERT_TRUE(opened) << c.name;
     ASSERT_TRUE(platform::write_new_kept_file_at(opened->fd, "new", "x")) << c.name;
     ASSERT_TRUE(platform::write_new_file_at(opened->fd, "old", "x", static_cast<fs::perms>(0600))) << c.name;
     ASSERT_TRUE(platform::replace_kept_file_at(opened->fd, "old", "y")) << c.name;
-    EXPECT_EQ(stat_of(holder / "kept").mode, static_cast<fs::perms>(c.folder)) << c.name;
-    EXPECT_EQ(stat_of(holder / "kept").group, ::getegid()) << c.name;
-    EXPECT_EQ(stat_of(holder / "kept/new").mode, static_cast<fs::perms>(c.made)) << c.name;
-    EXPECT_EQ(stat_of(holder / "kept/old").mode, static_cast<fs::perms>(c.kept)) << c.name;
+    EXPECT_EQ(stat_of(holder / "project").mode, static_cast<fs::perms>(c.project)) << c.name;
+    EXPECT_EQ(stat_of(holder / "project/kept").mode, static_cast<fs::perms>(c.folder)) << c.name;
+    EXPECT_EQ(stat_of(holder / "project/kept").group, ::getegid()) << c.name;
+    EXPECT_EQ(stat_of(holder / "project/kept/new").mode, static_cast<fs::perms>(c.made)) << c.name;
+    EXPECT_EQ(stat_of(holder / "project/kept/old").mode, static_cast<fs::perms>(c.kept)) << c.name;
   }
 }
 

@@ -226,7 +226,7 @@ std::optional<FileAttributes> attributes_at(const FileDescriptor& folder, std::s
     return std::nullopt;
   }
   return FileAttributes{static_cast<std::filesystem::perms>(info.st_mode) & kWrittenPermissions, info.st_uid,
-                        info.st_gid};
+                        info.st_gid, info.st_nlink};
 }
 
 namespace {
@@ -245,14 +245,16 @@ std::expected<void, std::error_code> replace_with(const FileDescriptor& folder, 
   return written;
 }
 
-// `made`, taking over the attributes of the regular file that stands at `name` of `folder` when
-// no mode is asked.
+// `made`, taking over the permission bits and the group of the regular file that stands at
+// `name` of `folder` when no mode is asked and that file is, under that one name alone, the
+// own of whom `made` goes to.
 NewFile replacing(NewFile made, const FileDescriptor& folder, std::string_view name) {
   if (made.mode) return made;
-  if (const std::optional<FileAttributes> kept = attributes_at(folder, name)) {
-    made.mode = kept->mode;
-    made.owner = Heir{kept->owner, kept->group};
-  }
+  const uid_t owner = made.owner ? made.owner->owner : ::geteuid();
+  const std::optional<FileAttributes> kept = attributes_at(folder, name);
+  if (!kept || kept->links != 1 || kept->owner != owner) return made;
+  made.mode = kept->mode;
+  made.owner = Heir{owner, kept->group};
   return made;
 }
 

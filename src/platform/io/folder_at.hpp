@@ -33,6 +33,11 @@ struct OpenedFolder {
 inline constexpr mode_t kSharedFolderMode = 0777;
 inline constexpr mode_t kPrivateFolderMode = 0700;
 inline constexpr mode_t kReadableFolderMode = 0755;
+// A folder of the project that the program makes on the way to one it keeps for itself
+// (".zarvek", which holds the project's catalogs, above ".zarvek/cache"): made as any tool
+// makes one, that everyone the umask lets in may read, but never writable by every user,
+// whatever the umask, as what the program keeps below it would be passed over then.
+inline constexpr mode_t kProjectFolderMode = 0775;
 
 // Opens the folder at `path` (relative to the working folder, or absolute), refusing every
 // component that is a symbolic link (ELOOP) or not a folder (ENOTDIR). With `create`,
@@ -117,11 +122,12 @@ std::expected<void, std::error_code> write_new_file_at(const FileDescriptor& fol
                                                        std::string_view bytes,
                                                        std::optional<std::filesystem::perms> mode = std::nullopt);
 
-// What a file that replaces another takes over from it.
+// The attributes of a regular file that a new one may take over when it replaces it.
 struct FileAttributes {
   std::filesystem::perms mode;  // within `kWrittenPermissions`
   uid_t owner;
   gid_t group;
+  nlink_t links;  // the names it has
 };
 
 // The attributes of the regular file `name` of `folder`; none when it is anything else (a
@@ -134,12 +140,14 @@ std::optional<FileAttributes> attributes_at(const FileDescriptor& folder, std::s
 // is removed and `name` is left as it was, and so it is when SIGINT, SIGTERM or SIGHUP ends
 // the process meanwhile. The new file is "{name}.{process id}.{count}.tmp".
 //
-// The new file gets exactly `mode` when it is given. Otherwise, when a regular file stands at
-// `name`, it keeps that file's attributes: its permission bits, and its owner and group as far
-// as this process may give them (root may give any; another user only its own and a group it
-// belongs to, and the file is then theirs, without an error), so that a file replaced by
-// another user (root exporting into a user's checkout) stays the user's to read and write.
-// Else it gets 0666 under the umask, and is given as `write_new_file_at` gives a new file.
+// The new file is made as `write_new_file_at` makes one: it is given, as made there, to the
+// owner of `folder` when this process is root and `folder` another user's (so that a file that
+// root replaces in a user's checkout is the user's to read and write), and gets exactly `mode`
+// when it is given, else 0666 under the umask. Only the permission bits and the group of the
+// file it replaces are kept, as if its text alone had been replaced, and only when that file is
+// the new one's owner's own, with no other name: what is linked in from elsewhere (a file of
+// another user, with its mode, under a second name that the checkout's owner made) lends the new
+// file nothing, neither its owner nor its mode.
 std::expected<void, std::error_code> replace_file_at(const FileDescriptor& folder, std::string_view name,
                                                      std::string_view bytes,
                                                      std::optional<std::filesystem::perms> mode = std::nullopt);

@@ -156,12 +156,14 @@ ChainedError passed_over_error(PassedOver reason) {
 std::expected<OpenedFolder, PlaceError> open_kept_below(const FileDescriptor& base,
                                                         const std::filesystem::path& base_path,
                                                         const std::filesystem::path& below, const SearchTrust& trust,
-                                                        bool create, mode_t mode) {
+                                                        bool create, mode_t mode, std::size_t project_levels) {
   OpenedFolder opened{FileDescriptor(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0)), true};
   if (!opened.fd.valid()) return std::unexpected(PlaceError{last_error(), base_path});
   std::filesystem::path at = base_path;
+  std::size_t level = 0;
   for (const std::filesystem::path& part : below.relative_path()) {
     if (part.empty() || part == ".") continue;
+    const mode_t made_mode = level++ < project_levels ? kProjectFolderMode : mode;
     // nothing is made or kept in a folder of someone the trust does not admit
     struct stat held {};
     if (::fstat(opened.fd.get(), &held) != 0) return std::unexpected(PlaceError{last_error(), at});
@@ -169,7 +171,7 @@ std::expected<OpenedFolder, PlaceError> open_kept_below(const FileDescriptor& ba
     if (!trust.admits_cache_in(at.empty() ? "." : at, holder)) {
       return std::unexpected(PlaceError{{}, at, PassedOver::Owner});
     }
-    auto next = open_folder_below(opened.fd, part, create, mode);
+    auto next = open_folder_below(opened.fd, part, create, made_mode);
     at /= part;
     if (!next) return std::unexpected(below_error(next.error(), at));
     struct stat info {};
@@ -186,7 +188,8 @@ std::expected<OpenedFolder, PlaceError> open_kept_place(const KeptPlace& kept, b
   bool made = false;
   auto aimed = open_aimed(kept.place, create, kept.place.below.empty() ? kept.mode : kSharedFolderMode, made);
   if (!aimed) return std::unexpected(aimed.error());
-  auto opened = open_kept_below(*aimed, kept.place.aimed, kept.place.below, kept.trust, create, kept.mode);
+  auto opened =
+      open_kept_below(*aimed, kept.place.aimed, kept.place.below, kept.trust, create, kept.mode, kept.project_levels);
   if (opened && made) opened->existed = false;
   return opened;
 }

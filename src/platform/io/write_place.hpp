@@ -5,6 +5,7 @@
 // The folders that the program keeps for itself are also judged here, level by level.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -38,10 +39,17 @@ struct WritePlace {
 // and, when root makes it in a folder of another user, handed to that user at once (see
 // `settle_made_folder`). So nobody else can rename what the run puts there, nor put something
 // of theirs in its way, while every member of a group that shares the tree may use it.
+//
+// The first `project_levels` levels of `place.below` are folders of the project rather than the
+// program's own (".zarvek", where the project's catalogs live, above ".zarvek/cache"): judged
+// as every level is, but made, when missing, as a folder of the project, with
+// `kProjectFolderMode` (and the group's access in a shared folder), so that keeping something
+// private below them never shuts anyone out of the rest of the project.
 struct KeptPlace {
   WritePlace place;
   SearchTrust trust{};
   mode_t mode = kPrivateFolderMode;
+  std::size_t project_levels = 0;
 };
 
 // Why a level of a kept place was passed over.
@@ -95,10 +103,11 @@ std::expected<OpenedFolder, PlaceError> open_place(const WritePlace& place, bool
 std::expected<OpenedFolder, PlaceError> open_kept_place(const KeptPlace& kept, bool create);
 
 // The same for the levels `below` under `base`, an open folder of a kept place whose path is
-// `base_path`.
+// `base_path`, the first `project_levels` of them folders of the project.
 std::expected<OpenedFolder, PlaceError> open_kept_below(const FileDescriptor& base,
                                                         const std::filesystem::path& base_path,
                                                         const std::filesystem::path& below, const SearchTrust& trust,
-                                                        bool create, mode_t mode = kPrivateFolderMode);
+                                                        bool create, mode_t mode = kPrivateFolderMode,
+                                                        std::size_t project_levels = 0);
 
 }  // namespace platform

@@ -23,9 +23,11 @@ platform::ChainedError os_error(std::string context, const std::error_code& erro
 }
 
 // The cache folder: its trusted part as the system resolves it (made with its parents when
-// `create`), then its guarded part, each level of it judged and made private.
+// `create`), then its guarded part, each level of it judged, and made private below the
+// folders of the project.
 std::expected<platform::OpenedFolder, platform::PlaceError> open_cache_folder(const CacheFolder& folder, bool create) {
-  return platform::open_kept_place({{folder.trusted, folder.guarded}, folder.trust}, create);
+  return platform::open_kept_place(
+      {{folder.trusted, folder.guarded}, folder.trust, platform::kPrivateFolderMode, folder.project_levels}, create);
 }
 
 // The cache folder, made when missing; a new folder gets its ".gitignore". The reason when a

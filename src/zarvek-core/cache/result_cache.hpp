@@ -4,6 +4,7 @@
 // caller reports as a warning. Calling order in a run: open, lint once, save once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -35,12 +36,16 @@ inline constexpr std::uint64_t kCacheFileLimit = std::uint64_t{128} << 20;
 // the cache (the project root of another user, when the linted tree is not theirs), where that
 // user could read the paths and findings of the run. What is made of it is private (but the
 // group's, where it is made in a folder shared with its group), its files are written by nobody
-// else, and what root makes in a folder of another user is that user's from the start.
+// else, and what root makes in a folder of another user is that user's from the start. The
+// first `project_levels` levels of `guarded` are folders of the project (".zarvek", where its
+// catalogs live): judged alike, but made, when missing, as folders of the project, which others
+// may read (platform::KeptPlace).
 // Either part may be empty; an empty `trusted` is the working folder.
 struct CacheFolder {
   std::filesystem::path trusted;
   std::filesystem::path guarded;
   platform::SearchTrust trust{};
+  std::size_t project_levels = 0;
 
   // The whole folder, as messages show it.
   std::filesystem::path path() const;
