@@ -68,7 +68,9 @@ std::expected<void, platform::ChainedError> export_agents_block(const zarvek_pro
                                                                 std::string_view base_url) {
   // The block is written into the file that was read, so neither goes through a link: a link
   // there would copy the text of whatever it leads to into a file of its own, or write to it.
-  const FileInPlace file = file_in_place(path);
+  FileInPlace file = file_in_place(path);
+  // what lies outside the block is written again, for whom the new file is
+  file.carried = true;
   const auto read = read_back(file);
   if (!read) return std::unexpected(read.error());
   if (!*read) return std::unexpected(read->error());

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "platform/io/folder_at.hpp"
+#include "platform/io/hand_over.hpp"
 #include "platform/io/repository_tree.hpp"
 #include "platform/io/write_place.hpp"
 #include "platform/read_file.hpp"
@@ -114,6 +115,37 @@ std::expected<platform::OpenedFolder, platform::PlaceError> open_folder_of(const
   return platform::open_kept_place({file.place, *file.kept_by, platform::kReadableFolderMode}, create);
 }
 
+// The bytes of the file in its open folder, a link not followed; a carried file that the heir
+// of its folder may not read is EACCES, unread.
+std::expected<std::string, std::error_code> read_file_of(const platform::OpenedFolder& folder,
+                                                         const FileInPlace& file) {
+  if (!file.carried) return platform::read_whole_file_at(folder.fd.get(), file.name);
+  auto held = platform::HeldFile::hold(folder.fd.get(), file.name.c_str(), false);
+  if (!held) return std::unexpected(held.error());
+  if (!platform::heir_may_read(folder.fd.get(), held->owner())) {
+    return std::unexpected(std::make_error_code(std::errc::permission_denied));
+  }
+  auto opened = held->open();
+  if (!opened) return std::unexpected(opened.error());
+  return opened->read_all();
+}
+
+// Why a carried file was not read: whose it is, and to whom its new text would have gone.
+platform::ChainedError unreadable_for_heir(const platform::OpenedFolder& folder, const FileInPlace& file) {
+  const auto held = platform::HeldFile::hold(folder.fd.get(), file.name.c_str(), false);
+  const auto heir = platform::heir_of(folder.fd.get());
+  if (!held || !heir) {
+    return cannot_read_error(file.path, std::make_error_code(std::errc::permission_denied));
+  }
+  const platform::Ownership owner = held->owner();
+  return platform::ChainedError(fmt::format("`{}` belongs to {} and {}, and its mode {:04o} does not let {}, who gets "
+                                            "the file written in its place, read it",
+                                            shown_path(file.path), platform::owner_text(owner.user),
+                                            platform::group_text(owner.group), owner.mode & 07777,
+                                            platform::owner_text(heir->owner)))
+      .wrap(cannot_read(file.path));
+}
+
 }  // namespace
 
 std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file, std::string_view refused_as) {
@@ -128,9 +160,12 @@ std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& fil
     return std::unexpected(platform::shut_out_error(folder.error()).wrap(cannot_read(path)));
   }
   if (!folder) return ReadBack(std::unexpected(cannot_read_error(path, folder.error().code)));
-  auto bytes = platform::read_whole_file_at(folder->fd.get(), file.name);
+  auto bytes = read_file_of(*folder, file);
   if (!bytes && bytes.error() == std::errc::too_many_symbolic_link_levels) {
     return std::unexpected(symbolic_link_error(path));
+  }
+  if (!bytes && bytes.error() == std::errc::permission_denied && file.carried) {
+    return ReadBack(std::unexpected(unreadable_for_heir(*folder, file)));
   }
   if (!bytes) return ReadBack(std::unexpected(cannot_read_error(path, bytes.error())));
   return utf8_text(std::move(*bytes), path);

@@ -67,11 +67,16 @@ std::expected<platform::FileDescriptor, platform::ChainedError> open_scratch_fol
 // is neither read nor written through a symbolic link: its folder and its name there. A folder
 // that the program keeps for itself (the rubric's default one) comes with the trust that judges
 // its levels: it is read and written as a kept place, and the file as one of a kept folder.
+//
+// A file whose text is written again, all but the part that the command writes (the agents
+// file), is `carried`: run as root in a folder of another user, to whom the new file goes, the
+// text is read only from a file that they may read by its mode.
 struct FileInPlace {
   platform::WritePlace place;
   std::string name;
   std::filesystem::path path;  // as messages show the file
   std::optional<platform::SearchTrust> kept_by = std::nullopt;
+  bool carried = false;
 };
 
 // The file at `path`, a path the user gave: its folder is the aimed-at folder.
@@ -88,7 +93,9 @@ using ReadBack = std::expected<std::string, platform::ChainedError>;
 // folder passed over is "{refused_as} `{path}`" around `platform::passed_over_error`: what the
 // command was to do with the file ("cannot read", or "cannot write" when it reads the file only
 // to write it). A folder that refused this process is "cannot read `{path}`" around
-// `platform::shut_out_error`.
+// `platform::shut_out_error`. A carried file that the one to whom its new text goes may not read
+// is "cannot read `{path}`" around "`{path}` belongs to {owner} and {group}, and its mode
+// {mode} does not let {heir}, who gets the file written in its place, read it", unread.
 std::expected<ReadBack, platform::ChainedError> read_back(const FileInPlace& file,
                                                           std::string_view refused_as = "cannot read");
 

@@ -13,6 +13,14 @@ std::optional<Heir> heir_of(int holder) {
   return Heir{info.st_uid, info.st_gid};
 }
 
+bool heir_may_read(int holder, const Ownership& file) {
+  const auto heir = heir_of(holder);
+  if (!heir) return true;
+  if (file.user == heir->owner) return (file.mode & S_IRUSR) != 0;
+  if (file.group == heir->group) return (file.mode & S_IRGRP) != 0;
+  return (file.mode & S_IROTH) != 0;
+}
+
 void hand_over_made(int holder, int made) {
   const auto heir = heir_of(holder);
   struct stat info {};

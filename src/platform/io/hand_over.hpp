@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/file_descriptor.hpp"
+#include "platform/ownership.hpp"
 #include "platform/tree_hand_over.hpp"
 
 namespace platform {
@@ -21,6 +22,13 @@ namespace platform {
 // To whom what this process makes in the open folder `holder` goes: its owner and group, when
 // this process runs as root and `holder` belongs to another user; else none.
 std::optional<Heir> heir_of(int holder);
+
+// Whether the heir of the open folder `holder` may read, by its mode, a file whose owner, group
+// and mode are `file`: its owner's bits when it is theirs, else its group's when it has the
+// heir's group, else everybody's. Always, when there is no heir. A text that root reads there to
+// write it again for the heir (the agents file, whose lines outside the rules block stay) must
+// not hand them what they could not read.
+bool heir_may_read(int holder, const Ownership& file);
 
 // Gives what this process has just made in the open folder `holder`, the file or folder open at
 // `made`, to the heir of `holder`, as `give_owner` gives. Anything that is not this process's
