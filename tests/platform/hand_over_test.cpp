@@ -46,6 +46,36 @@ TEST(HandOver, TheHeirIsTheOwnerOfAnotherUsersFolderOnly) {
   EXPECT_FALSE(platform::heir_of(root_folder->get()));
 }
 
+// The heir reads a file by the bits of the class they fall in: owner, the heir's group, others;
+// with no heir, whatever this process reads is its own to use.
+TEST(HandOver, TheHeirReadsAFileByTheBitsOfTheirClass) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
+  TempTree tree;
+  const fs::path theirs = tree.folder("theirs");
+  ASSERT_EQ(::chown(theirs.c_str(), kUser, kGroup), 0);
+  auto their_folder = platform::open_folder(theirs);
+  auto root_folder = platform::open_folder(tree.folder("roots"));
+  ASSERT_TRUE(their_folder && root_folder);
+  struct Case {
+    const char* name;
+    platform::Ownership file;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"the heir's own, readable by them", {kUser, kThird, S_IFREG | 0400}, true},
+      {"the heir's own, readable by others only", {kUser, kThird, S_IFREG | 0044}, false},
+      {"the heir's group's, readable by the group", {0, kGroup, S_IFREG | 0640}, true},
+      {"the heir's group's, readable by others only", {0, kGroup, S_IFREG | 0604}, false},
+      {"root's, readable by root alone", {0, 0, S_IFREG | 0640}, false},
+      {"root's, readable by everybody", {0, 0, S_IFREG | 0644}, true},
+      {"a third user's, readable by everybody", {kThird, kThird, S_IFREG | 0666}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::heir_may_read(their_folder->get(), c.file), c.reads) << c.name;
+    EXPECT_TRUE(platform::heir_may_read(root_folder->get(), c.file)) << c.name;
+  }
+}
+
 TEST(HandOver, ATreeGoesToTheHeirButNotWhatIsAnothersOrLinkedFromElsewhere) {
   if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
   TempTree tree;
