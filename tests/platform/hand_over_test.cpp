@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/io/folder_at.hpp"
@@ -31,19 +32,27 @@ std::pair<uid_t, gid_t> owner_of(const fs::path& path) {
   return {info.st_uid, info.st_gid};
 }
 
+// A folder of the user's, "theirs", and one of root's, "roots", made in `tree` and opened; a
+// descriptor that is not valid when either failed.
+std::pair<platform::FileDescriptor, platform::FileDescriptor> open_theirs_and_roots(TempTree& tree) {
+  const fs::path theirs = tree.folder("theirs");
+  if (::chown(theirs.c_str(), kUser, kGroup) != 0) return {};
+  auto their_folder = platform::open_folder(theirs);
+  auto root_folder = platform::open_folder(tree.folder("roots"));
+  if (!their_folder || !root_folder) return {};
+  return {std::move(*their_folder), std::move(*root_folder)};
+}
+
 TEST(HandOver, TheHeirIsTheOwnerOfAnotherUsersFolderOnly) {
   if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
   TempTree tree;
-  const fs::path theirs = tree.folder("theirs");
-  ASSERT_EQ(::chown(theirs.c_str(), kUser, kGroup), 0);
-  auto their_folder = platform::open_folder(theirs);
-  auto root_folder = platform::open_folder(tree.folder("roots"));
-  ASSERT_TRUE(their_folder && root_folder);
-  const auto heir = platform::heir_of(their_folder->get());
+  const auto [their_folder, root_folder] = open_theirs_and_roots(tree);
+  ASSERT_TRUE(their_folder.valid() && root_folder.valid());
+  const auto heir = platform::heir_of(their_folder.get());
   ASSERT_TRUE(heir);
   EXPECT_EQ(heir->owner, kUser);
   EXPECT_EQ(heir->group, kGroup);
-  EXPECT_FALSE(platform::heir_of(root_folder->get()));
+  EXPECT_FALSE(platform::heir_of(root_folder.get()));
 }
 
 // The heir reads a file by the bits of the class they fall in: owner, the heir's group, others;
@@ -51,11 +60,8 @@ TEST(HandOver, TheHeirIsTheOwnerOfAnotherUsersFolderOnly) {
 TEST(HandOver, TheHeirReadsAFileByTheBitsOfTheirClass) {
   if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
   TempTree tree;
-  const fs::path theirs = tree.folder("theirs");
-  ASSERT_EQ(::chown(theirs.c_str(), kUser, kGroup), 0);
-  auto their_folder = platform::open_folder(theirs);
-  auto root_folder = platform::open_folder(tree.folder("roots"));
-  ASSERT_TRUE(their_folder && root_folder);
+  const auto [their_folder, root_folder] = open_theirs_and_roots(tree);
+  ASSERT_TRUE(their_folder.valid() && root_folder.valid());
   struct Case {
     const char* name;
     platform::Ownership file;
@@ -71,8 +77,8 @@ TEST(HandOver, TheHeirReadsAFileByTheBitsOfTheirClass) {
       {"a third user's, readable by everybody", {kThird, kThird, S_IFREG | 0666}, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::heir_may_read(their_folder->get(), c.file), c.reads) << c.name;
-    EXPECT_TRUE(platform::heir_may_read(root_folder->get(), c.file)) << c.name;
+    EXPECT_EQ(platform::heir_may_read(their_folder.get(), c.file), c.reads) << c.name;
+    EXPECT_TRUE(platform::heir_may_read(root_folder.get(), c.file)) << c.name;
   }
 }
 
