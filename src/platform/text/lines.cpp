@@ -3,15 +3,17 @@
 
 namespace platform {
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
+std::vector<std::string> split_lines(std::string_view text) { return split_ended(text, '\n'); }
+
+std::vector<std::string> split_ended(std::string_view text, char end) {
+  std::vector<std::string> parts;
   while (!text.empty()) {
-    const std::size_t feed = text.find('\n');
-    lines.emplace_back(text.substr(0, feed));
-    if (feed == std::string_view::npos) break;
-    text.remove_prefix(feed + 1);
+    const std::size_t at = text.find(end);
+    parts.emplace_back(text.substr(0, at));
+    if (at == std::string_view::npos) break;
+    text.remove_prefix(at + 1);
   }
-  return lines;
+  return parts;
 }
 
 std::string joined_lines(std::span<const std::string> lines) {

@@ -15,6 +15,10 @@ namespace platform {
 // Any other control stays in its line, to be escaped when the line is written.
 std::vector<std::string> split_lines(std::string_view text);
 
+// The same for the parts of a text that each end with `end` (the NUL that ends each word of a
+// command line, say): a last part without it is a part too, an empty one after it is not.
+std::vector<std::string> split_ended(std::string_view text, char end);
+
 // The lines joined by "\n", with nothing after the last: the text of a message of several lines
 // where a single text is wanted (a test, a debug text).
 std::string joined_lines(std::span<const std::string> lines);
