@@ -167,18 +167,23 @@ std::expected<ExtensionProcess, ChainedError> spawn_extension(
 
   auto [request_sender, request_receiver] = platform::make_channel<std::string>();
   auto [line_sender, line_receiver] = platform::make_channel<ReplyLine>();
+  // a thread of the exchange that the system refuses: the extension cannot start
+  const auto refused_thread = [&](const std::error_code& error) {
+    return std::unexpected(
+        platform::chain(ExtensionError::cannot_start(words.front(), platform::refused_thread_text(error))));
+  };
   if (auto started = platform::start_detached_thread(
           [input = std::move(*input), requests = std::move(request_receiver)]() mutable {
             write_extension_stdin(std::move(input), std::move(requests));
           });
       !started) {
-    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
+    return refused_thread(started.error());
   }
   if (auto started = platform::start_detached_thread(
           [output = LineReader(std::move(*output), std::move(reader_stop->read), max_line),
            lines = std::move(line_sender)]() mutable { read_extension_stdout(std::move(output), std::move(lines)); });
       !started) {
-    return std::unexpected(platform::chain(ExtensionError::cannot_start(words.front(), started.error().message())));
+    return refused_thread(started.error());
   }
 
   ExtensionProcess process(std::move(request_sender), std::move(line_receiver), std::move(reader_stop->write), timeouts,

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <system_error>
 
-#include "platform/alloc/out_of_memory.hpp"
 #include "platform/thread/thread_start.hpp"
 
 namespace zarvek_lsp {
@@ -75,7 +74,8 @@ void run_lsp_extension_worker(std::string id, platform::Receiver<ExtensionJob> j
   if (running) running->close_extension();
 }
 
-void ExtensionWorkers::dispatch(const std::vector<std::string>& ids, const ExtensionJob& job) {
+std::expected<void, std::string> ExtensionWorkers::dispatch(const std::vector<std::string>& ids,
+                                                            const ExtensionJob& job) {
   for (const std::string& id : ids) {
     auto queue = queues_.find(id);
     if (queue == queues_.end()) {
@@ -92,13 +92,19 @@ void ExtensionWorkers::dispatch(const std::vector<std::string>& ids, const Exten
             running_.count -= 1;
             running_.changed.notify_all();
           });
-      // a thread that the system refuses, for want of room for its stack or its first memory
-      if (!worker) platform::end_for_lack_of_memory();
+      if (!worker) {
+        const std::lock_guard lock(running_.mutex);
+        running_.count -= 1;
+        return std::unexpected(fmt::format("cannot start the worker of the extension rule `{}`: {}",
+                                           host_.shown_extension_id(id),
+                                           platform::refused_thread_text(worker.error())));
+      }
       threads_.push_back(std::move(*worker));
       queue = queues_.emplace(id, std::move(sender)).first;
     }
     (void)queue->second.send(job);  // a closed queue drops the job without a word
   }
+  return {};
 }
 
 void ExtensionWorkers::close() {

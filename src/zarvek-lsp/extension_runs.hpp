@@ -84,8 +84,9 @@ class ExtensionWorkers {
   ExtensionWorkers& operator=(const ExtensionWorkers&) = delete;
   ~ExtensionWorkers() { close(); }
 
-  // Sends `job` to the worker of each id, in order, starting the workers that are missing.
-  void dispatch(const std::vector<std::string>& ids, const ExtensionJob& job);
+  // Sends `job` to the worker of each id, in order, starting the workers that are missing. The
+  // error says which worker the system refused a thread, and why; the ids after it get no job.
+  std::expected<void, std::string> dispatch(const std::vector<std::string>& ids, const ExtensionJob& job);
   // Closes every job queue and waits until every worker has ended: each first handles the jobs
   // it was given and shuts its extension down, within `kWorkersFinishGrace`; then the workers
   // are stopped, so an extension still starting, busy with a request or shutting down is

@@ -1,6 +1,7 @@
 // Reading the members of a client message, whose shape the client decides: each step of a
 // lookup takes what the last one found, none included, so a missing or mistyped member ends
-// the lookup with none instead of failing.
+// the lookup with none instead of failing. The lookups through a message that can be changed
+// find what can be taken out of it (a document's text, which is not copied).
 #pragma once
 
 #include <string>
@@ -15,8 +16,15 @@ inline const platform::json::JsonValue* member(const platform::json::JsonValue* 
   return value == nullptr ? nullptr : value->find(key);
 }
 
+inline platform::json::JsonValue* member(platform::json::JsonValue* value, std::string_view key) {
+  return value == nullptr ? nullptr : value->find(key);
+}
+
 // The text of `value` when it is a string.
 inline const std::string* text_of(const platform::json::JsonValue* value) {
+  return value == nullptr ? nullptr : value->get_if<std::string>();
+}
+inline std::string* text_of(platform::json::JsonValue* value) {
   return value == nullptr ? nullptr : value->get_if<std::string>();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 
 #include "platform/json/parse.hpp"
 #include "platform/json/write.hpp"
@@ -43,7 +44,12 @@ std::expected<std::string, std::error_code> BufferedInput::read_line(std::size_t
 }
 
 std::expected<std::string, std::error_code> BufferedInput::read_exact(std::size_t size) {
-  std::string bytes(size, '\0');
+  std::string bytes;
+  try {
+    bytes.resize(size);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
+  }
   std::size_t have = std::min(size, end_ - begin_);
   std::memcpy(bytes.data(), buffer_.data() + begin_, have);
   begin_ += have;
@@ -56,6 +62,20 @@ std::expected<std::string, std::error_code> BufferedInput::read_exact(std::size_
     have += *read;
   }
   return bytes;
+}
+
+std::expected<void, std::error_code> BufferedInput::skip(std::uint64_t size) {
+  while (size > 0) {
+    if (begin_ == end_) {
+      auto filled = fill();
+      if (!filled) return std::unexpected(filled.error());
+      if (!*filled) return std::unexpected(std::make_error_code(std::errc::io_error));
+    }
+    const std::size_t dropped = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
+    begin_ += dropped;
+    size -= dropped;
+  }
+  return {};
 }
 
 std::optional<std::uint64_t> content_length_value(std::string_view rest) {
@@ -99,12 +119,21 @@ FromClient next_message(BufferedInput& reader) {
         fmt::format("a message of {} bytes is longer than the limit of {} bytes", *length, kMaxMessageBody)}};
   }
   auto body = reader.read_exact(static_cast<std::size_t>(*length));
+  if (!body && body.error() == std::errc::not_enough_memory) {
+    auto skipped = reader.skip(*length);
+    if (skipped) return {RefusedMessage{*length}};
+    body = std::unexpected(skipped.error());
+  }
   if (!body) {
     if (body.error() == std::errc::io_error) return {ReadFailure{"failed to fill whole buffer"}};
     return {ReadFailure{body.error().message()}};
   }
   auto value = platform::json::parse_json(*body);
-  if (!value) return {ReadFailure{value.error().display()}};
+  if (!value) {
+    // the body, already read past, is given back as this returns
+    if (value.error().memory_refused) return {RefusedMessage{*length}};
+    return {ReadFailure{value.error().display()}};
+  }
   return {std::move(*value)};
 }
 
@@ -113,7 +142,8 @@ FromClient next_message(BufferedInput& reader) {
 void read_client_messages(BufferedInput reader, platform::Sender<ServerEvent> events) {
   for (;;) {
     FromClient event = next_message(reader);
-    const bool last = !std::holds_alternative<platform::json::JsonValue>(event.content);
+    const bool last = std::holds_alternative<EndOfInput>(event.content) ||
+                      std::holds_alternative<ReadFailure>(event.content);
     if (!events.send(std::move(event)) || last) return;
   }
 }

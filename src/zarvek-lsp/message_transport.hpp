@@ -2,7 +2,9 @@
 // cuts standard input into "Content-Length"-framed JSON messages, and `write_message`, through
 // which every message of the server leaves.
 // Input is bounded: a header line or a declared body longer than its cap is a read failure
-// (nothing of the announced size is allocated first), and the JSON reader bounds nesting.
+// (nothing of the announced size is allocated first), and the JSON reader bounds nesting. A
+// message whose body or value the system refuses the memory for is passed over, and the
+// reading goes on with the next one.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +34,12 @@ class BufferedInput {
   // The bytes up to and including the next "\n", or up to the end of the input (empty at the
   // end). Fails with `std::errc::message_size` once the line holds more than `max` bytes.
   std::expected<std::string, std::error_code> read_line(std::size_t max);
-  // Exactly `size` bytes; `std::errc::io_error` when the input ends first.
+  // Exactly `size` bytes; `std::errc::io_error` when the input ends first,
+  // `std::errc::not_enough_memory` (nothing read) when the system refuses room for them.
   std::expected<std::string, std::error_code> read_exact(std::size_t size);
+  // Reads `size` bytes and drops them, through the buffer; `std::errc::io_error` when the input
+  // ends first.
+  std::expected<void, std::error_code> skip(std::uint64_t size);
 
  private:
   // Refills an empty buffer; false at the end of the input.
@@ -48,8 +54,9 @@ class BufferedInput {
 // The value of a "Content-Length:" header after its name, or none when it is not one.
 std::optional<std::uint64_t> content_length_value(std::string_view rest);
 
-// The reader thread's body: one `FromClient` per message, then one for the end of input or a
-// read failure. Ends early when the loop has gone.
+// The reader thread's body: one `FromClient` per message (the message, or its refusal for
+// want of memory), then one for the end of input or a read failure. Ends early when the loop
+// has gone.
 void read_client_messages(BufferedInput reader, platform::Sender<ServerEvent> events);
 
 // Where framed messages go: standard output under its lock for the server, a buffer in tests.

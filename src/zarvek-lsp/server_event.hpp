@@ -1,5 +1,6 @@
 // The events of the language server's loop: what the input reader thread hands over (a
-// client message, the end of input, a read error) and what extension workers send back.
+// client message, the end of input, a read error, a message refused for memory) and what
+// extension workers send back.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,16 @@ struct ReadFailure {
   std::string text;
 };
 
-// From the input reader thread: one of a message, the end of input, a read failure.
+// A well-framed message that the system refused the memory to read (its body, or its value):
+// the reader has gone past it to the next message.
+struct RefusedMessage {
+  std::uint64_t size = 0;  // the bytes of its body
+};
+
+// From the input reader thread: one of a message, the end of input, a read failure, a message
+// left out for want of memory.
 struct FromClient {
-  std::variant<platform::json::JsonValue, EndOfInput, ReadFailure> content;
+  std::variant<platform::json::JsonValue, EndOfInput, ReadFailure, RefusedMessage> content;
 };
 
 // The findings of one extension for one text of a document.

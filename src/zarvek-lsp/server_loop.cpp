@@ -1,12 +1,16 @@
-// The server loop: client messages, open documents, debounced extension runs and their results.
+// The server loop: client messages, open documents, debounced extension runs and their results,
+// and the messages and documents refused for want of memory.
 #include "zarvek-lsp/server_loop.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/alloc/out_of_memory.hpp"
+#include "platform/read_file.hpp"
 #include "platform/thread/thread_start.hpp"
 #include "zarvek-lsp/message_fields.hpp"
 #include "zarvek-lsp/published_diagnostics.hpp"
@@ -66,7 +70,7 @@ class Server {
         if (!event) {
           // cannot happen: the reader holds a sender
           if (event.error() == platform::ReceiveFailure::Disconnected) return {};
-          dispatch_due_runs();
+          if (auto ended = dispatch_due_runs()) return std::move(*ended);
           continue;
         }
         waiting_.push(std::move(*event));
@@ -100,7 +104,7 @@ class Server {
     return earliest;
   }
 
-  void dispatch_due_runs() {
+  Outcome dispatch_due_runs() {
     const auto now = Clock::now();
     std::vector<std::string> due;
     for (auto& [uri, entry] : documents_) {
@@ -109,16 +113,28 @@ class Server {
         due.push_back(uri);
       }
     }
-    for (const std::string& uri : due) dispatch_extension_runs(uri);
+    for (const std::string& uri : due) {
+      Outcome dispatched;
+      try {
+        dispatched = dispatch_extension_runs(uri);
+      } catch (const std::bad_alloc&) {
+        dispatched = refuse_document(uri);
+      }
+      if (dispatched) return dispatched;
+    }
+    return std::nullopt;
   }
 
-  void dispatch_extension_runs(const std::string& uri) {
-    if (!extension_rules_on() || !workers_) return;
+  // The jobs of the document's extension rules; the error of a worker that cannot start.
+  Outcome dispatch_extension_runs(const std::string& uri) {
+    if (!extension_rules_on() || !workers_) return std::nullopt;
     const auto found = documents_.find(uri);
-    if (found == documents_.end()) return;
+    if (found == documents_.end()) return std::nullopt;
     const DocumentEntry& entry = found->second;
-    workers_->dispatch(options_.host->list_extension_ids(entry.path),
-                       ExtensionJob{uri, entry.path, entry.text, entry.generation});
+    auto dispatched = workers_->dispatch(options_.host->list_extension_ids(entry.path),
+                                         ExtensionJob{uri, entry.path, entry.text, entry.generation});
+    if (!dispatched) return std::unexpected(std::move(dispatched.error()));
+    return std::nullopt;
   }
 
   Outcome handle(ServerEvent event) {
@@ -126,6 +142,10 @@ class Server {
       if (std::holds_alternative<EndOfInput>(from_client->content)) return std::expected<void, std::string>();
       if (auto* failure = std::get_if<ReadFailure>(&from_client->content)) {
         return std::unexpected(std::move(failure->text));
+      }
+      if (auto* refused = std::get_if<RefusedMessage>(&from_client->content)) {
+        return show_warning(
+            fmt::format("zarvek: read a message of {} bytes: the message does not fit in memory", refused->size));
       }
       return handle_message(std::get<JsonValue>(from_client->content));
     }
@@ -155,7 +175,8 @@ class Server {
     return std::nullopt;
   }
 
-  Outcome handle_message(const JsonValue& message) {
+  // A document's text is taken out of `message`, not copied.
+  Outcome handle_message(JsonValue& message) {
     const std::string method = string_or_empty(member(&message, "method"));
     const JsonValue* params = member(&message, "params");
     const std::string uri = string_or_empty(member(member(params, "textDocument"), "uri"));
@@ -174,12 +195,13 @@ class Server {
                                                               {"serverInfo", JsonObject{{"name", "zarvek"}}}}));
     }
     if (method == "textDocument/didOpen") {
-      return update_document(uri, string_or_empty(member(member(params, "textDocument"), "text")), false);
+      std::string* text = text_of(member(member(member(&message, "params"), "textDocument"), "text"));
+      return update_document(uri, text == nullptr ? std::string() : std::move(*text), false);
     }
     if (method == "textDocument/didChange") {
-      const auto change = document_change_of(message);
-      if (!change) return std::nullopt;
-      return update_document(uri, *change->text, true);
+      std::string* text = change_text_of(message);
+      if (text == nullptr) return std::nullopt;
+      return update_document(uri, std::move(*text), true);
     }
     if (method == "textDocument/didClose") {
       documents_.erase(uri);
@@ -194,7 +216,46 @@ class Server {
     return std::nullopt;
   }
 
+  // Lints, publishes and keeps the text; a document that memory refuses at any step is refused
+  // alone, and the server goes on.
   Outcome update_document(const std::string& uri, std::string text, bool change) {
+    try {
+      return store_document(uri, std::move(text), change);
+    } catch (const std::bad_alloc&) {
+      // what the steps took is given back by now, the text with them
+      return refuse_document(uri);
+    }
+  }
+
+  // The document of `uri`, whose text the system refused memory for: its findings are cleared,
+  // and it is kept without a text and without a deadline (no extension runs on it), so that the
+  // warning that says so, in the words of `zarvek lint` for a file too large to read, is shown
+  // once while it stays refused. What it held before is given back first.
+  Outcome refuse_document(const std::string& uri) {
+    const std::string path = uri_to_path(uri, root_);
+    const std::string warning =
+        "zarvek: " + zarvek_core::RunIssue::from_read_issue(
+                         zarvek_core::ReadIssue{path, make_error_code(platform::FileReadError::TooLarge).message()})
+                         .display();
+    std::uint64_t generation = 1;
+    bool shown = false;
+    if (const auto previous = documents_.find(uri); previous != documents_.end()) {
+      generation = previous->second.generation + 1;
+      const auto& warnings = previous->second.issue_warnings;
+      shown = std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
+      documents_.erase(previous);
+    }
+    DocumentEntry entry;
+    entry.path = path;
+    entry.generation = generation;
+    entry.issue_warnings.push_back(warning);
+    documents_.insert_or_assign(uri, std::move(entry));
+    if (auto written = publish_diagnostics(*out_, uri, {}); !written) return failed_write(written.error());
+    if (shown) return std::nullopt;
+    return show_warning(warning);
+  }
+
+  Outcome store_document(const std::string& uri, std::string text, bool change) {
     DocumentEntry entry;
     entry.path = uri_to_path(uri, root_);
     const auto previous = documents_.find(uri);
@@ -214,7 +275,7 @@ class Server {
     if (change && extension_rules_on()) entry.deadline = Clock::now() + options_.debounce;
     entry.text = std::move(text);
     documents_.insert_or_assign(uri, std::move(entry));
-    if (!change) dispatch_extension_runs(uri);
+    if (!change) return dispatch_extension_runs(uri);
     return std::nullopt;
   }
 
@@ -257,8 +318,10 @@ std::expected<void, std::string> serve_messages(BufferedInput input, std::unique
   auto reader = platform::start_detached_thread([input = std::move(input), events = events.clone()]() mutable {
     read_client_messages(std::move(input), std::move(events));
   });
-  // a thread that the system refuses, for want of room for its stack or its first memory
-  if (!reader) platform::end_for_lack_of_memory();
+  if (!reader) {
+    return std::unexpected("cannot start the reader of the client's messages: " +
+                           platform::refused_thread_text(reader.error()));
+  }
   Server server(std::move(out), root, callback, options, std::move(events));
   auto result = server.run(receiver);
   server.finish();

@@ -2,7 +2,9 @@
 // open documents and their findings, lints every opened or changed buffer at once (a change
 // that a newer change of its document already waits behind is applied but not linted), starts
 // extension runs on open and after a pause in typing, merges their results, and writes every
-// message of the server.
+// message of the server. A message or a document that the system refuses memory for is refused
+// alone, with a warning, and the server goes on; a refusal of what the server itself needs
+// ends the process (platform/alloc/out_of_memory.hpp).
 #pragma once
 
 #include <chrono>
@@ -66,11 +68,12 @@ std::vector<zarvek_core::Diagnostic> document_diagnostics(const DocumentEntry& e
 // {"jsonrpc":"2.0","id":…,"result":…}
 platform::json::JsonValue response_message(platform::json::JsonValue id, platform::json::JsonValue result);
 
-// Runs the server until "exit", the end of input (both success), a read failure or a failed
-// write (the error's text). `input` is handed to the reader thread, which is never joined;
-// `out` is released as soon as the loop ends, before the extension workers are waited for.
-// Returns only after every extension worker has ended, which takes `kWorkersFinishGrace` at
-// the most and then the moment it takes to stop what is still under way.
+// Runs the server until "exit", the end of input (both success), a read failure, a failed
+// write or a thread that the system refuses to start (the error's text). `input` is handed to
+// the reader thread, which is never joined; `out` is released as soon as the loop ends, before
+// the extension workers are waited for. Returns only after every extension worker has ended,
+// which takes `kWorkersFinishGrace` at the most and then the moment it takes to stop what is
+// still under way.
 std::expected<void, std::string> serve_messages(BufferedInput input, std::unique_ptr<MessageOutput> out,
                                                 const std::filesystem::path& root, const LintCallback& callback,
                                                 const ServerOptions& options);

@@ -10,17 +10,30 @@ namespace zarvek_lsp {
 
 using platform::json::JsonValue;
 
-std::optional<DocumentChange> document_change_of(const JsonValue& message) {
+namespace {
+
+// The text of the last content change of `message` when it is a "textDocument/didChange" whose
+// last change has one; null otherwise. Taken from a message that can be changed, it can be taken.
+template <class Message>
+auto* last_change_text(Message& message) {
+  using Text = decltype(text_of(&message));
   const std::string* method = text_of(member(&message, "method"));
-  if (method == nullptr || *method != "textDocument/didChange") return std::nullopt;
-  const JsonValue* params = member(&message, "params");
-  const JsonValue* changes = member(params, "contentChanges");
-  const auto* list = changes == nullptr ? nullptr : changes->get_if<platform::json::JsonArray>();
-  if (list == nullptr || list->empty()) return std::nullopt;
-  const std::string* text = text_of(member(&list->back(), "text"));
-  if (text == nullptr) return std::nullopt;
-  return DocumentChange{string_or_empty(member(member(params, "textDocument"), "uri")), text};
+  if (method == nullptr || *method != "textDocument/didChange") return Text{nullptr};
+  auto* changes = member(member(&message, "params"), "contentChanges");
+  auto* list = changes == nullptr ? nullptr : changes->template get_if<platform::json::JsonArray>();
+  if (list == nullptr || list->empty()) return Text{nullptr};
+  return text_of(member(&list->back(), "text"));
 }
+
+}  // namespace
+
+std::optional<DocumentChange> document_change_of(const JsonValue& message) {
+  const std::string* text = last_change_text(message);
+  if (text == nullptr) return std::nullopt;
+  return DocumentChange{string_or_empty(member(member(member(&message, "params"), "textDocument"), "uri")), text};
+}
+
+std::string* change_text_of(JsonValue& message) { return last_change_text(message); }
 
 std::optional<std::string> WaitingEvents::changed_uri(const ServerEvent& event) {
   const auto* from_client = std::get_if<FromClient>(&event);

@@ -27,6 +27,10 @@ struct DocumentChange {
 // text (which leaves the document as it is).
 std::optional<DocumentChange> document_change_of(const platform::json::JsonValue& message);
 
+// The text of that change where it lies in `message`, to be taken out of it; null where
+// `document_change_of` finds none.
+std::string* change_text_of(platform::json::JsonValue& message);
+
 class WaitingEvents {
  public:
   void push(ServerEvent event);

@@ -39,16 +39,18 @@ TEST(ThreadStart, ARefusedStartIsAValueAndLeavesTheBodyToTheCaller) {
     const auto body = [&runs] { ++runs; };
     std::string text;
     const auto joined = platform::start_thread(body);
-    text += joined ? "started; " : "refused: " + joined.error().message() + "; ";
+    text += joined ? "started; " : "refused: " + platform::refused_thread_text(joined.error()) + "; ";
     const auto detached = platform::start_detached_thread(body);
-    text += detached ? "started; " : "refused: " + detached.error().message() + "; ";
+    text += detached ? "started; " : "refused: " + platform::refused_thread_text(detached.error()) + "; ";
     text += "ran " + std::to_string(runs) + " times; ";
     body();
     return text + "then " + std::to_string(runs) + " on the caller";
   });
-  EXPECT_EQ(seen,
-            "refused: Resource temporarily unavailable; refused: Resource temporarily unavailable; ran 0 times; "
-            "then 1 on the caller");
+  EXPECT_EQ(
+      seen,
+      "refused: the system refused a new thread (no thread left to start, or no room for its stack); refused: the "
+      "system refused a new thread (no thread left to start, or no room for its stack); ran 0 times; then 1 on "
+      "the caller");
 }
 
 }  // namespace

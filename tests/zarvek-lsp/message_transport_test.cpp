@@ -16,9 +16,10 @@ namespace {
 using zarvek_lsp::EndOfInput;
 using zarvek_lsp::FromClient;
 using zarvek_lsp::ReadFailure;
+using zarvek_lsp::RefusedMessage;
 
 // The events the reader sends for `input`, one text each: the compact JSON of a message,
-// "<end>" or "<failure: …>".
+// "<end>", "<failure: …>" or "<refused: N bytes>".
 std::vector<std::string> events_for(const std::string& input) {
   auto pipe = platform::make_pipe();
   std::thread writer([&input, out = std::move(pipe->write)]() mutable {
@@ -35,6 +36,8 @@ std::vector<std::string> events_for(const std::string& input) {
       seen.push_back(platform::json::write_json(*message));
     } else if (std::holds_alternative<EndOfInput>(content)) {
       seen.emplace_back("<end>");
+    } else if (const auto* refused = std::get_if<RefusedMessage>(&content)) {
+      seen.push_back("<refused: " + std::to_string(refused->size) + " bytes>");
     } else {
       seen.push_back("<failure: " + std::get<ReadFailure>(content).text + ">");
     }

@@ -9,11 +9,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lsp_harness.hpp"
+#include "support/unprivileged.hpp"
 #include "zarvek-norvel/language.hpp"
 
 namespace {
@@ -235,6 +237,35 @@ TEST(ServerLoop, OfTheWaitingChangesOfADocumentOnlyTheNewestIsLinted) {
                           publication(a, bad_finding(2, "a.py")), publication(a, bad_finding(0, "a.py"))));
 }
 
+// A document whose linting the system refuses memory (here: a text that starts with "huge") is
+// refused alone: its findings are cleared, a warning in the words of `zarvek lint` for a file
+// too large to read says so once while it stays refused, and the other documents are served as
+// before; a text of it that fits is linted again.
+TEST(ServerLoop, ADocumentThatMemoryRefusesIsRefusedAlone) {
+  const auto refusing = [](const std::string& path, const std::string& text,
+                           zarvek_core::BufferMemory& memory) -> zarvek_lsp::BufferLint {
+    if (text.starts_with("huge")) throw std::bad_alloc();
+    return lint_bad_lines(path, text, memory);
+  };
+  const std::string big = "file:///project/big.js";
+  const std::string small = "file:///project/c.ts";
+  const std::string warning =
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"zarvek: read `big.js`: the file does )"
+      R"(not fit in memory","type":2}})";
+  lsp_test::ServerRun run(refusing, {});
+  for (const std::string& message :
+       {open_message(big, "bad"), change_message(big, R"({"text":"huge\nbad"})"),
+        change_message(big, R"({"text":"huge still\nbad"})"), open_message(small, "bad"),
+        change_message(big, R"({"text":"bad\nbad"})"), open_message(big, "huge"), open_message(small, "x")}) {
+    ASSERT_TRUE(run.send_and_await_publication(message));
+  }
+  ASSERT_TRUE(run.finish().has_value());
+  EXPECT_THAT(run.messages(), ElementsAre(publication(big, bad_finding(0, "big.js")), publication(big, ""), warning,
+                                          publication(big, ""), publication(small, bad_finding(0, "c.ts")),
+                                          publication(big, bad_finding(0, "big.js") + "," + bad_finding(1, "big.js")),
+                                          publication(big, ""), warning, publication(small, "")));
+}
+
 TEST(ServerLoop, HowTheLoopEnds) {
   {
     lsp_test::ServerRun run(lint_bad_lines, {});
@@ -441,6 +472,31 @@ TEST(ServerLoop, ASuccessStartsTheFailureCountAgain) {
                           publication("u2", ""), again, again, again, given_up));
   std::lock_guard lock(host.state->mutex);
   EXPECT_EQ(host.state->opened, 7);  // a new process after every failure; the first of u2 runs on the kept one
+}
+
+// Where the system refuses every thread, the server says that it was refused the thread that
+// reads its client's messages, and a worker of the extension rules that it was refused its
+// thread: a thread, not memory.
+TEST(ServerLoop, AThreadThatTheSystemRefusesIsToldAsAThread) {
+  RecordingHost host;
+  const auto seen = test_support::run_refusing_threads([&] {
+    auto pipe = platform::make_pipe();
+    const zarvek_lsp::LintCallback callback = lint_bad_lines;
+    auto served = zarvek_lsp::serve_messages(zarvek_lsp::BufferedInput(std::move(pipe->read)),
+                                             std::make_unique<lsp_test::CapturingOutput>(
+                                                 std::make_shared<lsp_test::CapturedOutput>()),
+                                             "/project", callback, {});
+    std::string text = served ? "served" : served.error();
+    auto [events, receiver] = platform::make_channel<zarvek_lsp::ServerEvent>();
+    zarvek_lsp::ExtensionWorkers workers(host, std::move(events));
+    auto dispatched = workers.dispatch({"ext"}, zarvek_lsp::ExtensionJob{"u1", "a.py", "x", 1});
+    return text + "\n" + (dispatched ? "dispatched" : dispatched.error());
+  });
+  EXPECT_EQ(seen,
+            "cannot start the reader of the client's messages: the system refused a new thread (no thread left to "
+            "start, or no room for its stack)\n"
+            "cannot start the worker of the extension rule `ext`: the system refused a new thread (no thread left to "
+            "start, or no room for its stack)");
 }
 
 }  // namespace

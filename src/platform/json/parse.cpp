@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -182,6 +183,7 @@ class EventRelay final : public nlohmann::json_sax<json> {
 }  // namespace
 
 std::string JsonSyntaxError::display() const {
+  if (memory_refused) return "the system refused the memory that reading it asked for";
   return fmt::format("{} at line {} column {}", message, position.line, position.column);
 }
 
@@ -190,8 +192,11 @@ std::expected<JsonValue, JsonSyntaxError> parse_json(std::string_view text, std:
   bool ok = false;
   try {
     ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true, false);
+  } catch (const std::bad_alloc&) {
+    // what was built so far goes with the builder as this returns
+    return std::unexpected(JsonSyntaxError{{}, {}, true});
   } catch (const std::exception& error) {
-    // nlohmann reports through `parse_error`; what is left is memory exhaustion
+    // nlohmann reports through `parse_error`; what is left is a string past its greatest length
     return std::unexpected(JsonSyntaxError{bare_message(error.what()), position_at(text, text.size() + 1)});
   }
   if (ok) return builder.take_root();

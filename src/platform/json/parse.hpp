@@ -17,12 +17,15 @@ namespace platform::json {
 inline constexpr std::size_t kJsonDepthLimit = 128;
 
 // A text that is not one JSON value: what is wrong, and where (1-based line and column of
-// the byte at which reading stopped; the end of the text counts as one more byte).
+// the byte at which reading stopped; the end of the text counts as one more byte). Or a text
+// that the system refused the memory to read, which says nothing of the text: a caller that can
+// do without this one text goes on, and no position is given.
 struct JsonSyntaxError {
   std::string message;
   SourcePosition position;
+  bool memory_refused = false;
 
-  // "{message} at line {} column {}"
+  // "{message} at line {} column {}"; for a refusal, the sentence that says so.
   std::string display() const;
 };
 

@@ -52,6 +52,10 @@ class JsonValue {
   // The value of the last member named `key` of an object; nullptr for a missing key or
   // for a value that is not an object.
   const JsonValue* find(std::string_view key) const;
+  // The same in a value that can be changed, so that what it finds can be taken out of it.
+  JsonValue* find(std::string_view key) {
+    return const_cast<JsonValue*>(static_cast<const JsonValue&>(*this).find(key));
+  }
 
  private:
   Data data_;

@@ -1,4 +1,4 @@
-// The first memory of a thread that starts.
+// The first memory of a thread that starts, and the words for a start that the system refused.
 #include "platform/thread/thread_start.hpp"
 
 #include <memory>
@@ -19,3 +19,15 @@ bool take_first_memory() noexcept {
 }
 
 }  // namespace platform::thread_start_detail
+
+namespace platform {
+
+std::string refused_thread_text(const std::error_code& error) {
+  if (error == std::errc::resource_unavailable_try_again) {
+    return "the system refused a new thread (no thread left to start, or no room for its stack)";
+  }
+  if (error == std::errc::not_enough_memory) return "the system refused the first memory of a new thread";
+  return "the system refused a new thread: " + error.message();
+}
+
+}  // namespace platform

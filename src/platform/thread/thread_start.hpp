@@ -20,6 +20,7 @@
 #include <expected>
 #include <future>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -60,6 +61,14 @@ std::expected<Started, std::error_code> started(Body& body, Launch launch) {
 }
 
 }  // namespace thread_start_detail
+
+// What the system refused, for a message, when a start failed with `error`: a thread is told as a
+// thread, never as memory that was asked for. EAGAIN, which the system gives both when no thread
+// is left to start (a limit on processes) and when there is no room for the stack: "the system
+// refused a new thread (no thread left to start, or no room for its stack)"; ENOMEM: "the system
+// refused the first memory of a new thread"; anything else: "the system refused a new thread: "
+// and the system's text.
+std::string refused_thread_text(const std::error_code& error);
 
 // Starts `body()` on a thread of its own, or says why the system refused to start it (EAGAIN:
 // no room for its stack or no thread left; ENOMEM: no room for its first memory).
