@@ -64,7 +64,7 @@ std::optional<zarvek_core::AllFilesFilters> walk_filters(const zarvek_lint::Shar
   if (!excludes) return std::nullopt;
   return zarvek_core::AllFilesFilters{
       [excluded = excludes->excluded](std::string_view path, bool is_folder) { return !excluded(path, is_folder); },
-      [excluded = excludes->excluded_with_parents](std::string_view path) { return !excluded(path); },
+      [excluded = excludes->excluded_with_parents](std::string_view path) { return !excluded(path, false); },
   };
 }
 

@@ -50,10 +50,12 @@ Verdict PathGlobs::verdict(std::string_view path, bool is_dir) const { return ma
 
 bool PathGlobs::matches(std::string_view path, bool is_dir) const { return verdict(path, is_dir) == Verdict::Matched; }
 
-Verdict PathGlobs::verdict_with_parents(std::string_view path) const { return matcher_->verdict_with_parents(path); }
+Verdict PathGlobs::verdict_with_parents(std::string_view path, bool is_dir) const {
+  return matcher_->verdict_with_parents(path, is_dir);
+}
 
-bool PathGlobs::matches_with_parents(std::string_view path) const {
-  return verdict_with_parents(path) == Verdict::Matched;
+bool PathGlobs::matches_with_parents(std::string_view path, bool is_dir) const {
+  return verdict_with_parents(path, is_dir) == Verdict::Matched;
 }
 
 bool PathGlobs::reaches_anchored_glob(std::string_view folder) const {

@@ -42,10 +42,11 @@ class PathGlobs {
   // `is_dir`); `matches` is true when that glob is a plain one.
   platform::glob::Verdict verdict(std::string_view path, bool is_dir) const;
   bool matches(std::string_view path, bool is_dir) const;
-  // The verdict of the path as a file or, when no glob matches it, of the nearest folder above
-  // it that some glob matches; `matches_with_parents` is true when that verdict is a plain glob's.
-  platform::glob::Verdict verdict_with_parents(std::string_view path) const;
-  bool matches_with_parents(std::string_view path) const;
+  // The verdict of the path itself (a folder when `is_dir`) or, when no glob matches it, of the
+  // nearest folder above it that some glob matches; `matches_with_parents` is true when that
+  // verdict is a plain glob's.
+  platform::glob::Verdict verdict_with_parents(std::string_view path, bool is_dir = false) const;
+  bool matches_with_parents(std::string_view path, bool is_dir = false) const;
   // Whether the folder lies on the way to, at or below the literal folders of some anchored
   // glob, or some glob can match at any depth.
   bool reaches_anchored_glob(std::string_view folder) const;

@@ -120,7 +120,7 @@ class TargetVisitor final : public TargetWalkVisitor {
     if (entry.type != EntryType::File) return WalkAction::Continue;
     std::string display = display_path(base_, entry.path);
     if (!taken(engine_, display, targets_)) return WalkAction::Continue;
-    if (engine_.is_included && engine_.is_included(display)) local_.included.push_back(std::move(display));
+    if (engine_.is_included && engine_.is_included(display, false)) local_.included.push_back(std::move(display));
     local_.files.emplace_back(entry.path);
     return WalkAction::Continue;
   }
@@ -143,7 +143,7 @@ class ExceptVisitor final : public TargetWalkVisitor {
         return on_the_way ? WalkAction::Continue : WalkAction::Skip;
       }
     }
-    if (entry.type == EntryType::File && engine_.is_included && engine_.is_included(display) &&
+    if (entry.type == EntryType::File && engine_.is_included && engine_.is_included(display, false) &&
         !found_.contains(display) && taken(engine_, display, targets_)) {
       local_.files.emplace_back(entry.path);
     }
@@ -182,7 +182,7 @@ class FindingVisitor final : public MergingVisitor<FoundLists> {
     if (entry.type != EntryType::File) return WalkAction::Continue;
     SourcePlan plan = plan_source(engine_, base_, entry.path, false);
     if (!plan.selection) return WalkAction::Continue;
-    if (engine_.is_included && engine_.is_included(plan.display)) local_.included.push_back(plan.display);
+    if (engine_.is_included && engine_.is_included(plan.display, false)) local_.included.push_back(plan.display);
     // the size orders the work; a file that cannot be measured now fails or vanishes when read
     std::uint64_t size = 0;
     struct stat info {};

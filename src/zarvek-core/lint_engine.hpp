@@ -89,10 +89,10 @@ struct LintEngine {
   std::function<std::vector<std::size_t>(std::string_view path)> rules_of_path;
   // Whether `extend-exclude` matches the path itself.
   std::function<bool(std::string_view path, bool is_folder)> is_excluded;
-  // Whether `extend-exclude` matches the path or a folder above it.
-  std::function<bool(std::string_view path)> is_excluded_or_under;
-  // Whether `extend-include` matches the path or a folder above it.
-  std::function<bool(std::string_view path)> is_included;
+  // Whether `extend-exclude` matches the path (a folder when `is_folder`) or a folder above it.
+  std::function<bool(std::string_view path, bool is_folder)> is_excluded_or_under;
+  // Whether `extend-include` matches the path (a folder when `is_folder`) or a folder above it.
+  std::function<bool(std::string_view path, bool is_folder)> is_included;
   // Whether a folder lies on the way to a folder that `extend-include` names.
   std::function<bool(std::string_view folder)> may_hold_included;
   // Whether an extension implementation of an active rule applies to the path.

@@ -18,13 +18,14 @@ using zarvek_core::LintEngine;
 
 // Whether `--force-exclude` leaves the argument out: the configuration excludes it, or it lies
 // in a tool folder of the project (its folders above the root do not count, however the
-// argument reaches it) that `extend-include` does not bring back. The working folder itself
-// stays.
-bool force_excluded(const LintEngine& engine, std::string_view shown) {
+// argument reaches it) that `extend-include` does not bring back. A named folder is judged as
+// the folder it is, so that a glob for folders ("gen/") names it as it names it in a walk. The
+// working folder itself stays.
+bool force_excluded(const LintEngine& engine, std::string_view shown, bool is_folder) {
   if (shown.empty()) return false;
-  if (engine.is_excluded_or_under && engine.is_excluded_or_under(shown)) return true;
+  if (engine.is_excluded_or_under && engine.is_excluded_or_under(shown, is_folder)) return true;
   return zarvek_core::in_skipped_dir(zarvek_core::rule_path_of(engine, shown)) &&
-         !(engine.is_included && engine.is_included(shown));
+         !(engine.is_included && engine.is_included(shown, is_folder));
 }
 
 // Whether the argument can be opened for reading; the error text when it cannot. It is held
@@ -94,9 +95,10 @@ LintTargets collect_lint_paths(const LintArgs& args, const LintSession& session,
   const zarvek_core::WalkTargets walk_targets{.every_language = args.ext.has_value()};
   LintTargets targets;
   for (const auto& argument : arguments) {
-    if (args.force_exclude && force_excluded(engine, zarvek_core::display_path(base, argument))) continue;
     struct stat metadata {};
-    if (::stat(argument.c_str(), &metadata) == 0 && S_ISDIR(metadata.st_mode)) {
+    const bool is_folder = ::stat(argument.c_str(), &metadata) == 0 && S_ISDIR(metadata.st_mode);
+    if (args.force_exclude && force_excluded(engine, zarvek_core::display_path(base, argument), is_folder)) continue;
+    if (is_folder) {
       std::vector<std::string> included;
       if (lint_while_walking) {
         auto walked = zarvek_core::walk_and_lint(engine, base, argument);

@@ -111,8 +111,8 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(const Lint
   }
   if (args.timings) zarvek_core::enable_timings(session.engine);
   if (!rules->extend_include.empty()) {
-    session.engine.is_included = [rules, frame](std::string_view path) {
-      return rules->extend_include.matches_with_parents(root_relative(frame, path));
+    session.engine.is_included = [rules, frame](std::string_view path, bool is_folder) {
+      return rules->extend_include.matches_with_parents(root_relative(frame, path), is_folder);
     };
     session.engine.may_hold_included = [rules, frame](std::string_view folder) {
       return rules->extend_include.reaches_anchored_glob(root_relative(frame, folder));

@@ -66,11 +66,11 @@ std::expected<LintSession, platform::ChainedError> build_lint_session(
 // severities of the two suppression reports when those rules are active.
 zarvek_core::SuppressionContext prepare_suppressions(const SharedRules& rules);
 
-// The `extend-exclude` filters: (path, is folder) -> excluded, and path -> excluded itself or
-// through a folder above it; none when the list has no glob.
+// The `extend-exclude` filters: (path, is folder) -> excluded, and (path, is folder) -> excluded
+// itself or through a folder above it; none when the list has no glob.
 struct ExcludeFilters {
   std::function<bool(std::string_view path, bool is_folder)> excluded;
-  std::function<bool(std::string_view path)> excluded_with_parents;
+  std::function<bool(std::string_view path, bool is_folder)> excluded_with_parents;
 };
 std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, PathFrame frame);
 

@@ -36,8 +36,9 @@ std::optional<ExcludeFilters> rule_set_path_filters(SharedRules rules, PathFrame
   filters.excluded = [rules, frame](std::string_view path, bool is_folder) {
     return rules->extend_exclude.matches(root_relative(frame, path), is_folder);
   };
-  filters.excluded_with_parents = [rules = std::move(rules), frame = std::move(frame)](std::string_view path) {
-    return rules->extend_exclude.matches_with_parents(root_relative(frame, path));
+  filters.excluded_with_parents = [rules = std::move(rules), frame = std::move(frame)](std::string_view path,
+                                                                                       bool is_folder) {
+    return rules->extend_exclude.matches_with_parents(root_relative(frame, path), is_folder);
   };
   return filters;
 }

@@ -200,6 +200,7 @@ struct ParentsCase {
   std::vector<std::string> lines;
   std::string path;
   Verdict expected;
+  bool is_dir = false;
 };
 
 TEST(IgnoreList, VerdictWithParentsTakesTheNearestLevelThatMatches) {
@@ -224,12 +225,20 @@ TEST(IgnoreList, VerdictWithParentsTakesTheNearestLevelThatMatches) {
       {{"/docs/*/api"}, "docs/v1/v2/api/x.md", Verdict::None},
       {{"!only"}, "only/x", Verdict::Negated},
       {{}, "a/b", Verdict::None},
+      // a path that is itself a folder meets the folder-only patterns at its own level
+      {{"src/"}, "src", Verdict::Matched, true},
+      {{"b?ild/"}, "build", Verdict::Matched, true},
+      {{"**/fixtures/"}, "x/fixtures", Verdict::Matched, true},
+      {{"gen/", "!gen/keep/"}, "gen/keep", Verdict::Negated, true},
+      {{"gen/", "!keep"}, "gen/keep", Verdict::Negated, true},
+      {{"*.py/"}, "a/b.py", Verdict::Matched, true},
+      {{"*.py/"}, "a/b.py", Verdict::None},
   };
   for (const auto& options : {kAllInSets, kAllDirect}) {
     for (const auto& c : cases) {
       const IgnoreList list = list_of(c.lines, options);
-      EXPECT_EQ(name_of(list.verdict_with_parents(c.path)), name_of(c.expected))
-          << "lines " << testing::PrintToString(c.lines) << ", path " << c.path
+      EXPECT_EQ(name_of(list.verdict_with_parents(c.path, c.is_dir)), name_of(c.expected))
+          << "lines " << testing::PrintToString(c.lines) << ", path " << c.path << (c.is_dir ? " (folder)" : "")
           << (options.direct_above_cost == 0 ? ", matched directly" : "");
     }
   }

@@ -117,7 +117,7 @@ TEST_F(FileWalk, ExtendIncludeBringsBackIgnoredFilesOnce) {
   tree_.file("src/gen.py", "");
   tree_.file("src/main.py", "");
   LintEngine engine = path_rule_engine();
-  engine.is_included = [](std::string_view path) {
+  engine.is_included = [](std::string_view path, bool) {
     return path.starts_with("vendor/lib/") || path == "src/gen.py" || path == "src/main.py";
   };
   engine.may_hold_included = [](std::string_view folder) {

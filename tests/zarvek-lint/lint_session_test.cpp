@@ -185,7 +185,7 @@ TEST(LintSession, BelowTheRootGlobsSeeTheRootRelativePath) {
   ASSERT_TRUE(session.engine.is_excluded);
   EXPECT_TRUE(session.engine.is_excluded("skip.py", false));
   EXPECT_FALSE(session.engine.is_excluded("sub/skip.py", false));
-  EXPECT_TRUE(session.engine.is_excluded_or_under("skip.py"));
+  EXPECT_TRUE(session.engine.is_excluded_or_under("skip.py", false));
   // other spellings of the same file get the same answer
   EXPECT_TRUE(session.engine.is_excluded("./skip.py", false));
   EXPECT_TRUE(session.engine.is_excluded("../sub/skip.py", false));
@@ -203,7 +203,10 @@ TEST(LintSession, LanguagesListLeavesOtherPathsWithoutNativeRules) {
   EXPECT_TRUE(native_ids(session, "Makefile").empty());
   EXPECT_FALSE(native_ids(session, "src/lib.py").empty());
   ASSERT_TRUE(session.engine.is_included);
-  EXPECT_TRUE(session.engine.is_included("vendor/x.py"));
+  EXPECT_TRUE(session.engine.is_included("vendor/x.py", false));
+  // the folder-only glob names the folder itself, not a file of that name
+  EXPECT_TRUE(session.engine.is_included("vendor", true));
+  EXPECT_FALSE(session.engine.is_included("vendor", false));
   EXPECT_TRUE(session.engine.may_hold_included("vendor"));
 }
 

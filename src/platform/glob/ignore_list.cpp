@@ -324,15 +324,15 @@ Verdict IgnoreList::verdict(std::string_view path, bool is_dir) const {
   return c.verdict_of(c.last_direct_match(path, is_dir, best));
 }
 
-Verdict IgnoreList::verdict_with_parents(std::string_view path) const {
+Verdict IgnoreList::verdict_with_parents(std::string_view path, bool is_dir) const {
   const Compiled& c = *compiled_;
   if (c.flags.empty() || path.empty()) return Verdict::None;
   std::string storage;
   path = readable(path, c.globs.size() > 0, storage);
-  // one joint pass says whether any expression matches at some level; most paths meet none
-  const bool ask_expressions = !c.reach || c.reach->any_match(path);
+  // one joint pass says whether any expression matches at some level; most paths meet none. The
+  // pass takes the path itself for a file, so a folder asks the expressions level by level.
+  const bool ask_expressions = is_dir || !c.reach || c.reach->any_match(path);
   std::string_view level = path;
-  bool is_dir = false;
   while (true) {
     std::int64_t best = c.last_literal_match(level, last_name(level), is_dir);
     if (ask_expressions) best = c.last_expression_match(level, is_dir, best);

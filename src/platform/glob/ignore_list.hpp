@@ -97,9 +97,9 @@ class IgnoreList {
   // The verdict of the last pattern that matches the path itself; a folder-only pattern
   // matches only when `is_dir`.
   Verdict verdict(std::string_view path, bool is_dir) const;
-  // The verdict for the path as a file or, when no pattern matches it, for the nearest folder
-  // above it that some pattern matches (as a folder).
-  Verdict verdict_with_parents(std::string_view path) const;
+  // The verdict for the path itself (a folder when `is_dir`) or, when no pattern matches it, for
+  // the nearest folder above it that some pattern matches (as a folder).
+  Verdict verdict_with_parents(std::string_view path, bool is_dir = false) const;
 
  private:
   explicit IgnoreList(std::unique_ptr<const Compiled> compiled);

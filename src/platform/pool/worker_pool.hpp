@@ -12,6 +12,13 @@
 // other pools (for tests and benchmarks that compare thread counts) are owned by their maker.
 // Thread safety: `for_each_index` and `map` may be called from several threads at once, work
 // included; each call returns when all of its work is done. Work must not throw.
+//
+// Threads: every call starts up to `thread_count() - 1` workers of its own, whoever calls it. A
+// call made from within the work of another (nested) is no exception: it does not borrow the
+// outer call's workers, it starts its own beside them, so each level of nesting multiplies the
+// threads (a pool of 8 nested once may run 8 x 8 threads at once), and with them the stacks
+// that a limit on the address space must hold. Calls made at the same time from several
+// threads add up likewise. A smaller pool for the inner call bounds the product.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +46,9 @@ class WorkerPool {
   // Calls `work(index, slot)` once for every index below `count`. Each index is a task of its
   // own: free workers take the next index in increasing order, so a caller that lists its
   // biggest items first has them started first. `slot` is below `thread_count()` and no two
-  // calls running at the same time share one, so a caller can keep per-worker state in a
-  // vector of `thread_count()` entries.
+  // calls of `work` of this call running at the same time share one, so a caller can keep
+  // per-worker state in a vector of `thread_count()` entries; the slots are the call's own (a
+  // nested or concurrent call numbers its own from 0), so that vector belongs to one call.
   void for_each_index(std::size_t count, const std::function<void(std::size_t index, std::size_t slot)>& work) const;
 
   // `make(index, slot)` for every index below `count`, in index order whatever thread made it.
