@@ -7,6 +7,7 @@
 #include <chrono>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <numeric>
 
 #include "norvel-config/match_rule.hpp"
@@ -94,17 +95,19 @@ Diagnostic diagnostic_of_finding(const Document& document, zarvek_norvel::Norvel
 // naming the first place and how many more there were.
 std::vector<RunIssue> stopped_match_issues(const Document& document,
                                            const std::vector<zarvek_norvel::StoppedMatch>& stopped) {
-  std::vector<RunIssue> issues;
-  std::vector<bool> told(stopped.size(), false);
+  // the first place of each rule and reason, in the order met, and how many more there were
+  std::vector<std::pair<std::size_t, std::size_t>> firsts;
+  std::map<std::pair<std::string_view, norvel_config::MatchStop>, std::size_t> first_of;
   for (std::size_t i = 0; i < stopped.size(); ++i) {
-    if (told[i]) continue;
-    std::size_t more = 0;
-    for (std::size_t j = i + 1; j < stopped.size(); ++j) {
-      if (!told[j] && stopped[j].rule_id == stopped[i].rule_id && stopped[j].reason == stopped[i].reason) {
-        told[j] = true;
-        ++more;
-      }
+    const auto [known, added] = first_of.try_emplace({stopped[i].rule_id, stopped[i].reason}, firsts.size());
+    if (added) {
+      firsts.emplace_back(i, 0);
+    } else {
+      ++firsts[known->second].second;
     }
+  }
+  std::vector<RunIssue> issues;
+  for (const auto& [i, more] : firsts) {
     const auto at = document.position_of_offset(stopped[i].start);
     const std::string places = more == 0 ? fmt::format("{}:{}", at.line, at.column)
                                          : fmt::format("{}:{} and {} more places", at.line, at.column, more);

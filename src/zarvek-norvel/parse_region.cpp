@@ -2,6 +2,7 @@
 #include "zarvek-norvel/parse_region.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/text/utf8.hpp"
 
@@ -53,6 +54,48 @@ std::vector<ParseRegion> merge_touching_regions(std::span<const ParseRegion> reg
     }
   }
   return merged;
+}
+
+std::vector<ParseRegion> join_regions_for_parse(std::span<const ParseRegion> regions, std::size_t region_weight) {
+  if (regions.size() < 2) return {regions.begin(), regions.end()};
+  // gap i lies between region i and region i + 1; they close narrowest first, by (width, place)
+  std::vector<std::pair<std::size_t, std::size_t>> gaps;
+  gaps.reserve(regions.size() - 1);
+  std::size_t bytes = regions.front().end - regions.front().start;
+  for (std::size_t i = 0; i + 1 < regions.size(); ++i) {
+    gaps.emplace_back(regions[i + 1].start - regions[i].end, i);
+    bytes += regions[i + 1].end - regions[i + 1].start;
+  }
+  std::sort(gaps.begin(), gaps.end());
+  // the cost with the first `closing` gaps closed; the cheapest count, the fewest on a tie. The
+  // bytes and the regions of a parse are below 2^32 each (the parser's offsets are 32 bits),
+  // so their product fits.
+  const auto cost = [&](std::size_t parsed, std::size_t closing) {
+    return static_cast<std::uint64_t>(parsed) * (region_weight + regions.size() - closing);
+  };
+  std::size_t best = 0;
+  std::uint64_t best_cost = cost(bytes, 0);
+  for (std::size_t closing = 1; closing <= gaps.size(); ++closing) {
+    bytes += gaps[closing - 1].first;
+    if (const std::uint64_t here = cost(bytes, closing); here < best_cost) {
+      best = closing;
+      best_cost = here;
+    }
+  }
+  if (best == 0) return {regions.begin(), regions.end()};
+  std::vector<bool> closed(regions.size(), false);
+  for (std::size_t k = 0; k < best; ++k) closed[gaps[k].second] = true;
+  std::vector<ParseRegion> joined;
+  joined.reserve(regions.size() - best);
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    if (i > 0 && closed[i - 1]) {
+      joined.back().end = regions[i].end;
+      joined.back().end_row = regions[i].end_row;
+    } else {
+      joined.push_back(regions[i]);
+    }
+  }
+  return joined;
 }
 
 std::span<const std::size_t> hits_within(std::span<const std::size_t> hits, std::size_t start, std::size_t end) {

@@ -84,6 +84,14 @@ std::vector<ParseRegion> regions_from_starts(std::span<const StatementStart> sta
 // A region that starts where the previous one ends extends it.
 std::vector<ParseRegion> merge_touching_regions(std::span<const ParseRegion> regions);
 
+// `regions` (in text order, not touching) joined across their narrowest gaps, the earlier of
+// equal ones first, as far as that lowers the cost of their parse. The parser finds the region
+// of every token it reads by looking through the regions from the first, so a parse costs
+// about its bytes times (`region_weight` + its number of regions): many regions cost more than
+// the bytes between them. A joined region takes in the text between its parts, which the caller
+// must be able to parse there as in the whole text.
+std::vector<ParseRegion> join_regions_for_parse(std::span<const ParseRegion> regions, std::size_t region_weight);
+
 // The hits of `hits` (ascending) within [start, end).
 std::span<const std::size_t> hits_within(std::span<const std::size_t> hits, std::size_t start, std::size_t end);
 

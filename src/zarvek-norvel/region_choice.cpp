@@ -191,11 +191,11 @@ std::vector<std::size_t> regions_with_hits(std::span<const ParseRegion> regions,
   return kept;
 }
 
-// The choice of `narrowed`, merged where they touch: too large when they cover more than 80 % of
-// the text.
+// The choice of `narrowed`, merged where they touch and joined where their number would cost more
+// than the text between them: too large when they cover more than 80 % of the text.
 RegionChoice finish_choice(std::string_view text, std::span<const ParseRegion> narrowed) {
   RegionChoice choice;
-  choice.regions = merge_touching_regions(narrowed);
+  choice.regions = join_regions_for_parse(merge_touching_regions(narrowed), kRegionParseWeight);
   if (choice.regions.empty()) return choice;
   for (const ParseRegion& region : choice.regions) choice.total += region.end - region.start;
   choice.outcome = 5 * choice.total > 4 * text.size() ? RegionChoice::Outcome::TooLarge

@@ -1,9 +1,10 @@
 // Which regions of a JavaScript-family or Python file a partial parse covers: the top-level
 // statements that hold hits, each narrowed to the inner statements of its block that hold hits
-// when that is allowed, merged where they touch, and given up (the file is parsed whole) when the
-// text holds a NUL byte, the scan is suspect, nothing is left, or the regions cover more than
-// 80 % of the text. The hits are where matches may start, or, for the comments of a
-// JavaScript-family file, where the comments that are wanted lie.
+// when that is allowed, merged where they touch, joined across their narrowest gaps where their
+// number would cost the parse more than the text between them, and given up (the file is parsed
+// whole) when the text holds a NUL byte, the scan is suspect, nothing is left, or the regions
+// cover more than 80 % of the text. The hits are where matches may start, or, for the comments
+// of a JavaScript-family file, where the comments that are wanted lie.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,15 @@ struct RegionChoice {
   std::vector<ParseRegion> regions;  // for `Regions`: in text order, not touching
   std::size_t total = 0;             // the sum of their lengths
 };
+
+// What one region adds to the cost of a region parse, in bytes parsed: the parser looks for the
+// region of every token it reads through the regions from the first, so a parse costs about its
+// bytes times (this weight + its number of regions). Measured on the JavaScript and Python
+// grammars, a region costs each byte about a two-thousandth of its parse; the weight is set
+// lower, so that a file with thousands of regions (one for each of its many hits) has them
+// joined across their narrowest gaps before their number costs it much: a parse of this many
+// regions takes about half as long again as its bytes alone.
+inline constexpr std::size_t kRegionParseWeight = 1024;
 
 // Whether the language has a region scanner.
 bool has_regions(norvel_language::SupportLang lang);

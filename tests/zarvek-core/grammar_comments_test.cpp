@@ -21,6 +21,7 @@
 #include "support/slash_contexts.hpp"
 #include "zarvek-core/suppress/comment_spans.hpp"
 #include "zarvek-norvel/language.hpp"
+#include "zarvek-norvel/region_choice.hpp"
 
 namespace {
 
@@ -413,6 +414,29 @@ TEST(GrammarComments, AMarkerCostsTheStatementsAroundIt) {
     EXPECT_LT(took.bytes, c.text.size() / 100) << c.name;
     EXPECT_EQ(texts(c.text, scan.comments), std::vector<std::string>{" zarvek: ignore[r]"}) << c.name;
   }
+}
+
+// Directives in thousands of functions, in groups of some thirty with plain statements between
+// the groups: the parse for their comments is given their regions joined where two statements
+// part them, about one a group, and the comments read are the whole parse's.
+TEST(GrammarComments, ManyMarkersAreReadFromTheirRegionsJoined) {
+  std::string text;
+  for (std::size_t group = 0; group < 100; ++group) {
+    text += test_support::repeated_lines(
+        "", "function f@(a) {\n  const b = a + @;\n  g(b); // zarvek: ignore[r]\n  return b * 2;\n}\n", 2000, "");
+    text += test_support::repeated_lines("", "let p@ = @;\n", 2000, "");
+  }
+  std::vector<std::size_t> markers;
+  for (std::size_t at = text.find("zarvek:"); at != std::string::npos; at = text.find("zarvek:", at + 1)) {
+    markers.push_back(at);
+  }
+  const zarvek_norvel::RegionChoice choice =
+      zarvek_norvel::choose_comment_regions(text, norvel_language::SupportLang::JavaScript, markers);
+  ASSERT_EQ(choice.outcome, zarvek_norvel::RegionChoice::Outcome::Regions);
+  EXPECT_LE(choice.regions.size(), 101u);
+  Differential differential;
+  differential.compare("directives in groups of functions", text, zarvek_testing::kAllDialects);
+  EXPECT_EQ(differential.by_regions, differential.compared);
 }
 
 // A tree that the caller parsed from the same text is read instead of a parse of its own, when

@@ -468,6 +468,37 @@ TEST(LintDocument, AStoppedParseIsARunIssueAndLeavesTheOtherChecks) {
   }
 }
 
+// Matches that stop are told once per rule and reason, at the first place, in the order the
+// rules first stopped, with the count of the other places, however they interleave.
+TEST(LintDocument, StoppedMatchesAreToldOncePerRuleWithTheirCount) {
+  // an array that holds an array holding a name: the utility comes back to itself there
+  const std::string utils =
+      R"j({"a": {"any": [{"kind": "number"}, {"all": [{"kind": "array"}, {"has": {"matches": "a"}}]},
+                         {"all": [{"kind": "identifier"}, {"inside": {"matches": "a"}}]}]}})j";
+  const auto circle = [&](const char* id) {
+    return RuleSpec{SupportLang::JavaScript,
+                    id,
+                    R"j({"kind": "array", "matches": "a"})j",
+                    "an array",
+                    norvel_config::NorvelSeverity::Warning,
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt,
+                    utils};
+  };
+  LintEngine engine;
+  add_structural_rules(engine, {circle("first"), circle("second")});
+  const std::string text = "b = [[y]];\nc = [2];\nd = [[z]];\n";
+  const auto document = Document::from_bytes("a.js", text);
+  std::vector<RunIssue> issues;
+  const auto findings = lint_document(engine, document, RuleSelection{{}, true, true}, nullptr, &issues);
+  EXPECT_EQ(ids(findings), (std::vector<std::string>{"first@15", "second@15"}));
+  std::vector<std::string> told;
+  for (const RunIssue& issue : issues) told.push_back(issue.message.substr(0, issue.message.find(": its")));
+  EXPECT_EQ(told, (std::vector<std::string>{"rule `first` was not matched at 1:5 and 3 more places",
+                                            "rule `second` was not matched at 1:5 and 3 more places"}));
+}
+
 // A file whose parse the system refuses memory, whichever of its requests is refused first,
 // gets the parse run issue that says so and keeps its native findings, as a file past its
 // budget does; the run is not ended, and the next file is linted in full.

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "hit_groups_text.hpp"
 #include "platform/text/utf8.hpp"
 #include "rule_set_fixture.hpp"
 #include "switch_combinations.hpp"
@@ -556,6 +557,22 @@ TEST(ScanEquivalence, RegionShapesGiveTheSameFindingsUnderEverySwitch) {
     // and the shortcut was taken: regions parsed
     EXPECT_GT(sets[7].counters().region_files.load(), 0u);
   }
+}
+// Files of many hits whose regions the parse is given joined across the statements between them
+// (hit_groups_text.hpp): those statements are parsed as in the whole text, so every combination
+// finds the same.
+TEST(ScanEquivalence, JoinedRegionsGiveTheSameFindingsUnderEverySwitch) {
+  const std::vector<Fixture> fixtures = {
+      {"groups.js", zarvek_norvel::testing::hit_groups_text(SupportLang::JavaScript, 60, 20, 10), ""},
+      {"groups.py", zarvek_norvel::testing::hit_groups_text(SupportLang::Python, 60, 20, 10), ""},
+  };
+  std::vector<zarvek_norvel::NorvelRuleSet> sets;
+  for (const ScanSwitches& switches : switch_combinations()) {
+    sets.push_back(zarvek_norvel::testing::rule_set(narrowing_context_rules(), switches));
+  }
+  const std::vector<std::string> references = expect_same_findings(sets, fixtures);
+  for (const std::string& reference : references) EXPECT_FALSE(reference.empty());
+  EXPECT_EQ(sets[7].counters().region_files.load(), fixtures.size());
 }
 // ---- end of region shapes ----
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hit_groups_text.hpp"
 #include "norvel-core/node_iteration.hpp"
 #include "zarvek-norvel/language.hpp"
 #include "zarvek-norvel/tree_walk.hpp"
@@ -331,6 +332,40 @@ TEST(ChooseRegions, NarrowedRegionsParseWithoutError) {
       }
     }
     EXPECT_TRUE(found) << text;
+  }
+}
+
+// Thousands of hits, each in a function of its own: the regions are joined where they lie a
+// short statement apart, so that the parse is given about as many as there are groups of them;
+// where the calls stand in every function, the whole text is parsed. Either way the parse costs
+// no more than the whole text would, however many the hits.
+TEST(ChooseRegions, ManyHitsAreJoinedIntoFewRegions) {
+  struct Case {
+    std::string what;
+    std::size_t groups, calls_per_group, fillers_per_group;
+    RegionChoice::Outcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"groups apart", 100, 20, 20, RegionChoice::Outcome::Regions},
+      {"a call in every function", 2, 1000, 0, RegionChoice::Outcome::TooLarge},
+  };
+  for (const SupportLang lang : {SupportLang::JavaScript, SupportLang::Python}) {
+    for (const Case& c : cases) {
+      const std::string text =
+          zarvek_norvel::testing::hit_groups_text(lang, c.groups, c.calls_per_group, c.fillers_per_group);
+      const std::string call = lang == SupportLang::Python ? "print" : "console";
+      std::vector<std::size_t> hits;
+      for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) hits.push_back(at);
+      ASSERT_EQ(hits.size(), c.groups * c.calls_per_group);
+      const RegionChoice choice = zarvek_norvel::choose_regions(text, lang, hits, true);
+      const std::string what = fmt::format("{} ({})", c.what, norvel_language::support_lang_name(lang));
+      EXPECT_EQ(choice.outcome, c.outcome) << what;
+      if (choice.outcome != RegionChoice::Outcome::Regions) continue;
+      EXPECT_LE(choice.regions.size(), c.groups + 1) << what;
+      EXPECT_LE(choice.total * (zarvek_norvel::kRegionParseWeight + choice.regions.size()),
+                text.size() * (zarvek_norvel::kRegionParseWeight + 1))
+          << what;
+    }
   }
 }
 

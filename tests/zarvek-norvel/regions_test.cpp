@@ -909,6 +909,47 @@ TEST(MergeTouchingRegions, JoinsOnlyTouching) {
   EXPECT_EQ(merged[1], regions[2]);
 }
 
+TEST(JoinRegionsForParse, JoinsTheNarrowestGapsWhileThatCostsLess) {
+  // regions of ten bytes on rows of their own; the gaps between them as given
+  const auto regions_with_gaps = [](const std::vector<std::size_t>& gaps) {
+    std::vector<ParseRegion> regions;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i <= gaps.size(); ++i) {
+      regions.push_back(ParseRegion{at, at + 10, 2 * i, 2 * i + 1, std::nullopt, std::nullopt});
+      if (i < gaps.size()) at += 10 + gaps[i];
+    }
+    return regions;
+  };
+  struct Case {
+    std::string what;
+    std::vector<std::size_t> gaps;
+    std::size_t weight;
+    std::vector<std::pair<std::size_t, std::size_t>> joined;  // start and end of each region left
+  };
+  const std::vector<Case> cases = {
+      {"one region", {}, 1, {{0, 10}}},
+      // 20 bytes at 1 + 2 regions cost 60; 25 at 1 + 1 cost 50
+      {"a narrow gap closes", {5}, 1, {{0, 25}}},
+      {"a wide gap stays", {100}, 1, {{0, 10}, {110, 120}}},
+      {"a weight far above the regions keeps them", {5}, 1000, {{0, 10}, {15, 25}}},
+      // 30 bytes cost 120; the gap of 2 closed, 32 cost 96; both, 82 cost 164
+      {"only the narrow one of two", {50, 2}, 1, {{0, 10}, {60, 82}}},
+      {"every gap, where the whole costs least", {1, 1, 1}, 1, {{0, 43}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ParseRegion> regions = regions_with_gaps(c.gaps);
+    const auto joined = zarvek_norvel::join_regions_for_parse(regions, c.weight);
+    std::vector<std::pair<std::size_t, std::size_t>> got;
+    for (const ParseRegion& r : joined) got.emplace_back(r.start, r.end);
+    EXPECT_EQ(got, c.joined) << c.what;
+  }
+  // a joined region runs from the first part's row to the last one's
+  const auto joined = zarvek_norvel::join_regions_for_parse(regions_with_gaps({1, 1}), 1);
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined[0].start_row, 0u);
+  EXPECT_EQ(joined[0].end_row, 5u);
+}
+
 TEST(LeadingWord, Table) {
   struct Case {
     std::string text;

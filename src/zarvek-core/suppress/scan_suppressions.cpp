@@ -7,6 +7,7 @@
 
 #include "platform/text/utf8.hpp"
 #include "zarvek-core/suppress/comment_spans.hpp"
+#include "zarvek-core/suppress/directive_index.hpp"
 
 namespace zarvek_core {
 
@@ -16,13 +17,12 @@ constexpr std::string_view kUnused = "unused-suppression";
 constexpr std::string_view kInvalid = "invalid-suppression";
 
 std::uint64_t line_of(const Document& document, std::uint64_t offset) {
-  return document.position_of_offset(offset).line;
+  return document.line_index().line_of(static_cast<std::size_t>(offset));
 }
 
-// Only a comment opener stands between the start of the directive's line and the directive.
-bool stands_on_own_line(std::string_view text, std::size_t start) {
-  const std::size_t newline = text.rfind('\n', start == 0 ? 0 : start - 1);
-  const std::size_t line_start = (newline == std::string_view::npos || start == 0) ? 0 : newline + 1;
+// Only a comment opener stands between the start of the directive's `line` and the directive.
+bool stands_on_own_line(const Document& document, std::string_view text, std::uint64_t line, std::size_t start) {
+  const std::size_t line_start = document.line_index().line_starts()[line - 1];
   const std::string_view prefix = platform::trim_white_space(text.substr(line_start, start - line_start));
   return prefix == "#" || prefix == "//" || prefix == "///" || prefix == "/*" || prefix == "<!--";
 }
@@ -33,7 +33,7 @@ class FindingTest {
   FindingTest(const Document& document, const std::vector<ByteRange>& strings)
       : document_(document), strings_(strings) {}
 
-  bool suppressed(std::vector<SuppressionDirective>& directives, const Diagnostic& finding) const {
+  bool suppressed(DirectiveIndex& directives, const Diagnostic& finding) const {
     if (finding.file_level) return directive_matches(directives, finding, false, 0, 0);
     std::uint64_t line_a = finding.line;
     // A finding inside a string that spans lines is silenced after the string's last line.
@@ -64,7 +64,7 @@ void resolve(const SuppressionContext& context, const Document& document, std::s
       rule.used = false;
     }
     directive.line = line_of(document, directive.start);
-    directive.own_line = stands_on_own_line(text, directive.start);
+    directive.own_line = stands_on_own_line(document, text, directive.line, directive.start);
   }
 }
 
@@ -127,30 +127,6 @@ void add_unused_findings(const SuppressionContext& context, const Document& docu
 }
 
 }  // namespace
-
-bool directive_matches(std::vector<SuppressionDirective>& directives, const Diagnostic& finding, bool line_rule,
-                       std::uint64_t line_a, std::uint64_t line_b) {
-  bool suppressed = false;
-  for (SuppressionDirective& directive : directives) {
-    bool takes_part = directive.file_level;
-    if (!takes_part && line_rule) {
-      if (directive.kind == DirectiveKind::NorvelIgnore) {
-        takes_part = directive.line == finding.line || directive.line == line_b ||
-                     (directive.own_line && directive.line + 1 == finding.line);
-      } else {
-        takes_part = directive.line == line_a;
-      }
-    }
-    if (!takes_part) continue;
-    for (DirectiveRule& rule : directive.rules) {
-      if (rule.canonical && *rule.canonical == finding.rule) {
-        rule.used = true;
-        suppressed = true;
-      }
-    }
-  }
-  return suppressed;
-}
 
 std::vector<JudgmentProblem> judgment_suppression_problems(const SuppressionContext& context,
                                                            const SuppressionDirective& directive) {
@@ -231,11 +207,12 @@ void scan_suppressions(const SuppressionContext& context, const Document& docume
   resolve(context, document, text, directives);
 
   const FindingTest test(document, spans.strings);
+  DirectiveIndex index(directives);
   std::vector<Diagnostic> kept;
   kept.reserve(findings.size());
   platform::TextSet whole_file_rules;
   for (Diagnostic& finding : findings) {
-    if (test.suppressed(directives, finding)) continue;
+    if (test.suppressed(index, finding)) continue;
     if (finding.file_level) whole_file_rules.insert(finding.rule);
     kept.push_back(std::move(finding));
   }
@@ -246,7 +223,7 @@ void scan_suppressions(const SuppressionContext& context, const Document& docume
     add_unused_findings(context, document, rule_ran, whole_file_rules, directives, made);
   }
   for (Diagnostic& finding : made) {
-    if (!test.suppressed(directives, finding)) kept.push_back(std::move(finding));
+    if (!test.suppressed(index, finding)) kept.push_back(std::move(finding));
   }
   findings = std::move(kept);
 }

@@ -40,12 +40,6 @@ void scan_suppressions(const SuppressionContext& context, const Document& docume
                        std::vector<Diagnostic>& findings, bool report, const KnownParse& known = {},
                        CommentParse* comment_parse = nullptr);
 
-// Whether a directive suppresses the finding; marks every name through which one does as used.
-// With the line rule off (a file-level finding) only "ignore-file" directives take part;
-// `line_a` is the line that line directives must stand on, `line_b` the finding's last line.
-bool directive_matches(std::vector<SuppressionDirective>& directives, const Diagnostic& finding, bool line_rule,
-                       std::uint64_t line_a, std::uint64_t line_b);
-
 struct JudgmentProblem {
   const DirectiveRule* name;
   std::string message;
