@@ -183,8 +183,8 @@ std::expected<void, ChainedError> copy_fixture_tree(const RepositoryTree& source
   return copy_folder(*folder, target, target_path, prefix, copied, texts, holders, destination_of(target));
 }
 
-std::expected<platform::HandedFolder, ChainedError> fresh_scratch(const platform::KeptPlace& parent,
-                                                                  std::string_view name) {
+std::expected<platform::ScratchFolder, ChainedError> fresh_scratch(const platform::KeptPlace& parent,
+                                                                   std::string_view name) {
   const fs::path scratch = parent.place.path() / name;
   auto folder = open_kept_write_folder(parent, true);
   if (!folder) return std::unexpected(folder.error());
@@ -202,11 +202,10 @@ std::expected<platform::HandedFolder, ChainedError> fresh_scratch(const platform
                                        platform::PassedOver::No, removed.error().shut};
     return std::unexpected(platform::shut_out_error(refused).wrap(cannot_empty));
   }
-  // made here, private (and the owner's of `parent`, before anything is put in it), or not at
-  // all: a folder that appeared meanwhile is never taken for it
-  auto made = platform::make_folder_at(*folder, name, platform::kPrivateFolderMode);
+  // made here, private, or not at all: a folder that appeared meanwhile is never taken for it
+  auto made = platform::ScratchFolder::make(*folder, name);
   if (!made) return std::unexpected(cannot_create_error(scratch, made.error()));
-  return platform::HandedFolder(std::move(*made), platform::heir_of(folder->get()));
+  return std::move(*made);
 }
 
 }  // namespace zarvek_authoring

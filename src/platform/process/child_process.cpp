@@ -216,15 +216,15 @@ void ChildProcess::kill_and_reap() noexcept {
 
 std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildCommand& command) {
   if (command.words.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  if (command.heir && command.working_folder == nullptr) {
-    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  }
   KeeperPlan plan;
   if (command.working_folder != nullptr) {
     if (!command.working_folder->valid()) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
     plan.layout.folder = command.working_folder->get();
   }
-  plan.heir = command.heir;
+  if (command.loan != nullptr) {
+    if (!command.loan->valid()) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    plan.loan = command.loan->get();
+  }
 
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
   std::optional<PipeEnds> input;
