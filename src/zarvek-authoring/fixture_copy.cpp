@@ -188,23 +188,19 @@ std::expected<platform::ScratchFolder, ChainedError> fresh_scratch(const platfor
   const fs::path scratch = parent.place.path() / name;
   auto folder = open_kept_write_folder(parent, true);
   if (!folder) return std::unexpected(folder.error());
-  // what is there is judged before anything of it is removed; a link or a file is replaced
-  const auto there = platform::open_kept_below(*folder, parent.place.path(), std::string(name), parent.trust, false);
-  if (!there && there.error().passed_over != platform::PassedOver::No) {
-    return std::unexpected(platform::passed_over_error(there.error().passed_over)
-                               .wrap(fmt::format("cannot empty `{}`", shown_path(scratch))));
-  }
-  if (auto removed = platform::remove_tree_at(*folder, name); !removed) {
-    const std::string cannot_empty = fmt::format("cannot empty `{}`", shown_path(scratch));
-    if (!removed.error().shut) return system_error(removed.error().code, cannot_empty);
-    // whose the folder that refused is, and why: what an earlier run of another user left
-    const platform::PlaceError refused{removed.error().code, parent.place.path() / removed.error().at,
-                                       platform::PassedOver::No, removed.error().shut};
-    return std::unexpected(platform::shut_out_error(refused).wrap(cannot_empty));
-  }
   // made here, private, or not at all: a folder that appeared meanwhile is never taken for it
-  auto made = platform::ScratchFolder::make(*folder, name);
-  if (!made) return std::unexpected(cannot_create_error(scratch, made.error()));
+  auto made = platform::ScratchFolder::make_afresh(*folder, parent.place.path(), name, parent.trust);
+  if (!made && !made.error().emptying) return std::unexpected(cannot_create_error(scratch, made.error().place.code));
+  if (!made) {
+    const std::string cannot_empty = fmt::format("cannot empty `{}`", shown_path(scratch));
+    const platform::PlaceError& error = made.error().place;
+    if (error.passed_over != platform::PassedOver::No) {
+      return std::unexpected(platform::passed_over_error(error.passed_over).wrap(cannot_empty));
+    }
+    // whose the folder that refused is, and why: what an earlier run of another user left
+    if (error.shut) return std::unexpected(platform::shut_out_error(error).wrap(cannot_empty));
+    return system_error(error.code, cannot_empty);
+  }
   return std::move(*made);
 }
 

@@ -17,9 +17,11 @@
 #include <string>
 #include <utility>
 
+#include "platform/io/folder_at.hpp"
 #include "platform/ownership.hpp"
 #include "platform/process/child_keeper.hpp"
 #include "platform/process/child_process.hpp"
+#include "platform/process/ending_signals.hpp"
 #include "platform/process/start_error.hpp"
 
 namespace platform {
@@ -185,12 +187,18 @@ std::expected<ScratchFolder, std::error_code> ScratchFolder::make(const FileDesc
   FileDescriptor ours = above_standard_streams(ends[0]);
   FileDescriptor theirs = above_standard_streams(ends[1]);
   if (!ours.valid() || !theirs.valid()) return std::unexpected(last_error());
-  const pid_t keeper = ::fork();
-  if (keeper == 0) keep_scratch_folder(holder.get(), entry.c_str(), theirs.get(), *made.heir_);
-  if (keeper < 0) return std::unexpected(last_error());
-  // made here as well as by the keeper, so that no signal to this process's group reaches it
-  // even before it runs
-  (void)::setpgid(keeper, keeper);
+  pid_t keeper = -1;
+  {
+    // the ending signals wait while the keeper is forked, which sets its own before it takes any
+    const StartWindow start;
+    if (start.refused()) return std::unexpected(std::make_error_code(std::errc::interrupted));
+    keeper = ::fork();
+    if (keeper == 0) keep_scratch_folder(holder.get(), entry.c_str(), theirs.get(), *made.heir_);
+    if (keeper < 0) return std::unexpected(last_error());
+    // made here as well as by the keeper, so that no signal to this process's group reaches it
+    // even before it runs
+    (void)::setpgid(keeper, keeper);
+  }
   theirs.reset();
   made.keeper_ = keeper;
   made.loan_ = std::move(ours);
@@ -206,6 +214,23 @@ std::expected<ScratchFolder, std::error_code> ScratchFolder::make(const FileDesc
   }
   made.fd_ = std::move(*folder);
   return made;
+}
+
+std::expected<ScratchFolder, ScratchError> ScratchFolder::make_afresh(const FileDescriptor& holder,
+                                                                      const std::filesystem::path& holder_path,
+                                                                      std::string_view name, const SearchTrust& trust) {
+  const std::string entry(name);
+  // what is there is judged before anything of it is removed; a link or a file is replaced
+  const auto there = open_kept_below(holder, holder_path, entry, trust, false);
+  if (!there && there.error().passed_over != PassedOver::No) return std::unexpected(ScratchError{true, there.error()});
+  if (auto removed = remove_tree_at(holder, entry); !removed) {
+    return std::unexpected(
+        ScratchError{true, PlaceError{removed.error().code, holder_path / removed.error().at, PassedOver::No,
+                                      removed.error().shut}});
+  }
+  auto made = make(holder, entry);
+  if (!made) return std::unexpected(ScratchError{false, PlaceError{made.error(), holder_path / entry}});
+  return std::move(*made);
 }
 
 ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept

@@ -30,11 +30,14 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "platform/file_descriptor.hpp"
+#include "platform/io/search_trust.hpp"
+#include "platform/io/write_place.hpp"
 #include "platform/tree_hand_over.hpp"
 
 namespace platform {
@@ -49,8 +52,24 @@ std::optional<Heir> scratch_heir_of(int holder);
 // takes longer (a tree too large, a file system that does not answer) is left to finish alone.
 inline constexpr std::chrono::milliseconds kHandOverWait{30000};
 
+// Why a scratch folder was not made afresh: what stood in its place could not be emptied
+// (`emptying`: a level passed over, a folder that shut this process out, or the system's error,
+// `place.at` naming where), or the folder could not be made (`place.code`, as `make` fails).
+struct ScratchError {
+  bool emptying = false;
+  PlaceError place;
+};
+
 class ScratchFolder {
  public:
+  // The folder `name` of the open folder `holder` (a level of a kept place, whose path is
+  // `holder_path`), made afresh: whatever stands there is judged as a level of the kept place is
+  // by `trust` before anything of it is removed, then removed, links in it removed and never
+  // followed; then made as `make` makes it.
+  static std::expected<ScratchFolder, ScratchError> make_afresh(const FileDescriptor& holder,
+                                                                const std::filesystem::path& holder_path,
+                                                                std::string_view name, const SearchTrust& trust);
+
   // Makes the folder `name` (no "/") in the open folder `holder`, private, and starts its keeper
   // when it has an heir. Fails with EEXIST when anything of that name is there already (the
   // folder opened is one made here, never one that another process put in its place), with the

@@ -29,9 +29,10 @@
 // (keeper_start.hpp) and only keeps the child itself where it cannot.
 //
 // A keeper given a loan (a scratch folder's, platform/io/scratch_folder.hpp) holds it until it
-// exits, every way a keeper ends but its own SIGKILL included: the keeper of that folder hands it
-// over only once no keeper holds its loan, so that nothing a child of root runs there is still
-// running when the folder becomes another user's.
+// exits, once everything it held has ended (but what it gave up at its limit, or what its own
+// SIGKILL leaves): the keeper of that folder hands it over only once no keeper holds its loan,
+// so that nothing a child of root runs there is still running when the folder becomes another
+// user's.
 //
 // What a keeper finds of its own children, it finds in /proc (its task's "children" list, else
 // the parent field of every process); without /proc it still kills its child's group, but
