@@ -224,9 +224,8 @@ std::expected<ScratchFolder, ScratchError> ScratchFolder::make_afresh(const File
   const auto there = open_kept_below(holder, holder_path, entry, trust, false);
   if (!there && there.error().passed_over != PassedOver::No) return std::unexpected(ScratchError{true, there.error()});
   if (auto removed = remove_tree_at(holder, entry); !removed) {
-    return std::unexpected(
-        ScratchError{true, PlaceError{removed.error().code, holder_path / removed.error().at, PassedOver::No,
-                                      removed.error().shut}});
+    return std::unexpected(ScratchError{true, PlaceError{removed.error().code, holder_path / removed.error().at,
+                                                         PassedOver::No, removed.error().shut}});
   }
   auto made = make(holder, entry);
   if (!made) return std::unexpected(ScratchError{false, PlaceError{made.error(), holder_path / entry}});
