@@ -58,6 +58,30 @@ struct FolderId {
   ino_t inode = 0;
 };
 
+// The read position right after the entry of the open folder `folder` that is the folder `id`,
+// looked for from the start; -1 when it is not there. An entry whose listed inode is that of
+// `id` is looked at first; a folder on which another is mounted (or a file system whose listing
+// tells other numbers) is found by looking at each folder it holds.
+off_t position_after(int folder, const FolderId& id) {
+  for (const bool by_listed_inode : {true, false}) {
+    if (::lseek(folder, 0, SEEK_SET) < 0) return -1;
+    off_t found = -1;
+    (void)visit_folder_entries(folder, [&](const dirent64& entry) {
+      if (entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) return true;
+      if (by_listed_inode && entry.d_ino != id.inode) return true;
+      struct stat info {};
+      if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
+          info.st_dev != id.device || info.st_ino != id.inode) {
+        return true;
+      }
+      found = entry.d_off;
+      return false;
+    });
+    if (found >= 0) return found;
+  }
+  return -1;
+}
+
 // Hands over what lies below the folder open for reading at `top`, innermost first, each entry
 // opened without following a link and judged and given through what was opened: an entry
 // swapped meanwhile is never given in its stead. The walk holds one descriptor for each folder
@@ -71,23 +95,10 @@ void hand_over_below(int top, const Heir& heir, uid_t runner) {
   std::size_t depth = 0;
   // how many folders below `levels[depth]`'s own level the walk is in the folder it holds there
   std::size_t beyond = 0;
-  // coming back up beyond the held levels: the folder the walk came from, whose entry it goes on
-  // after
-  bool resuming = false;
-  FolderId came_from;
   for (;;) {
     const int at = levels[depth];
     int inner = -1;
     (void)visit_folder_entries(at, [&](const dirent64& entry) {
-      if (resuming) {
-        struct stat info {};
-        if ((entry.d_type == DT_DIR || entry.d_type == DT_UNKNOWN) &&
-            ::fstatat(at, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
-            info.st_dev == came_from.device && info.st_ino == came_from.inode) {
-          resuming = false;
-        }
-        return true;
-      }
       const int held = open_retrying(at, entry.d_name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
       struct stat info {};
       if (held < 0 || ::fstat(held, &info) != 0) {
@@ -110,7 +121,6 @@ void hand_over_below(int top, const Heir& heir, uid_t runner) {
       ::close(held);
       return inner < 0;
     });
-    resuming = false;
     if (inner >= 0) {
       if (depth < kHandOverHeldLevels) {
         levels[++depth] = inner;
@@ -131,17 +141,18 @@ void hand_over_below(int top, const Heir& heir, uid_t runner) {
       continue;
     }
     // back up through "..", which leads where the walk came from in a tree that nobody else
-    // changes; a folder that cannot be told or opened ends the walk below the held levels
+    // changes, to go on after the entry it came from; a folder that cannot be told, opened or
+    // found there ends the walk below the held levels
     const int above = known ? open_retrying(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     ::close(at);
-    if (above < 0) {
-      while (depth > 0) ::close(levels[depth--]);
+    const off_t after = above >= 0 ? position_after(above, FolderId{info.st_dev, info.st_ino}) : -1;
+    if (after < 0 || ::lseek(above, after, SEEK_SET) < 0) {
+      if (above >= 0) ::close(above);
+      while (depth > 1) ::close(levels[--depth]);
       return;
     }
     levels[depth] = above;
     --beyond;
-    resuming = true;
-    came_from = FolderId{info.st_dev, info.st_ino};
   }
 }
 
