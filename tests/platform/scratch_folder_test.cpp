@@ -250,6 +250,63 @@ TEST(ScratchFolder, AMembersFolderTakesTheGroupsAccessOnceItsProgramsHaveEnded) 
   EXPECT_EQ(owner_of(outside).mode, 0644u);
 }
 
+// The folder is one made here, never one that the owner of the folder that holds it put in its
+// place: beside them renaming a folder of theirs to where it goes, as fast as they can, each
+// scratch folder made (a bounded number of them, under the umask 000) is empty, root's and
+// private; one that could not be made so is not made at all.
+TEST(ScratchFolder, IsNeverAFolderThatTheHoldersOwnerPutInItsPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root";
+  constexpr int kScratches = 200;
+  const test_support::TempTree temp;
+  ASSERT_EQ(::chmod(temp.root().c_str(), 0755), 0);
+  const fs::path holder = temp.folder("holder");
+  ASSERT_EQ(::chown(holder.c_str(), kThird, kThird), 0);
+  auto holder_folder = platform::open_folder(holder);
+  ASSERT_TRUE(holder_folder);
+  const mode_t previous_mask = ::umask(0);
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    if (::setgid(kThird) != 0 || ::setuid(kThird) != 0) ::_exit(3);
+    (void)!::write(started[1], "x", 1);
+    const std::string planted = (holder / "planted").string();
+    const std::string mark = (holder / "planted/mark").string();
+    const std::string scratch = (holder / "scratch").string();
+    for (int attempt = 0; attempt < 1'000'000; ++attempt) {
+      ::mkdir(planted.c_str(), 0777);
+      const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (fd >= 0) ::close(fd);
+      ::rename(planted.c_str(), scratch.c_str());
+    }
+    ::_exit(0);
+  }
+  ::close(started[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(started[0], &byte, 1), 1);
+  ::close(started[0]);
+  int made_count = 0;
+  int taken = 0;
+  for (int scratch = 0; scratch < kScratches; ++scratch) {
+    (void)platform::remove_tree_at(*holder_folder, "scratch");
+    auto made = platform::ScratchFolder::make(*holder_folder, "scratch");
+    if (!made) continue;
+    ++made_count;
+    struct stat info {};
+    const auto names = platform::entry_names_at(made->fd());
+    if (::fstat(made->fd().get(), &info) != 0 || info.st_uid != 0 || (info.st_mode & 077) != 0 || !names ||
+        !names->empty()) {
+      ++taken;
+    }
+  }
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  ::umask(previous_mask);
+  EXPECT_GT(made_count, 0);
+  EXPECT_EQ(taken, 0);
+}
+
 // A folder without an heir (the runner's own, in a folder that no group shares) has no keeper,
 // and stays the runner's, private.
 TEST(ScratchFolder, ARunnersOwnFolderHasNoKeeper) {
