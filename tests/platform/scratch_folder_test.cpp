@@ -250,10 +250,46 @@ TEST(ScratchFolder, AMembersFolderTakesTheGroupsAccessOnceItsProgramsHaveEnded) 
   EXPECT_EQ(owner_of(outside).mode, 0644u);
 }
 
+// A signal that ends this process (its default action) lets it end only once the keepers have
+// handed its scratch folders over: whoever waits for it finds them theirs at once.
+TEST(ScratchFolder, AnEndingSignalEndsTheProcessOnceItsFoldersAreHandedOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
+  constexpr int kHandedFiles = 5000;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const test_support::TempTree temp;
+    const fs::path holder = temp.folder("holder");
+    ASSERT_EQ(::chown(holder.c_str(), kUser, kGroup), 0);
+    auto holder_folder = platform::open_folder(holder);
+    ASSERT_TRUE(holder_folder);
+    const pid_t process = ::fork();
+    ASSERT_GE(process, 0);
+    if (process == 0) {
+      ::alarm(30);
+      auto folder = platform::ScratchFolder::make(*holder_folder, "scratch");
+      if (!folder) ::_exit(1);
+      // enough entries that a hand-over begun only once this process has ended is still at it
+      for (int file = 0; file < kHandedFiles; ++file) {
+        if (!platform::write_new_kept_file_at(folder->fd(), std::to_string(file), "\n")) ::_exit(1);
+      }
+      ::raise(signal);
+      ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(process, &status, 0), process);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
+    int left = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(holder)) {
+      if (owner_of(entry.path()).user != kUser) ++left;
+    }
+    EXPECT_EQ(left, 0) << signal;
+  }
+}
+
 // The folder is one made here, never one that the owner of the folder that holds it put in its
 // place: beside them renaming a folder of theirs to where it goes, as fast as they can, each
 // scratch folder made (a bounded number of them, under the umask 000) is empty, root's and
-// private; one that could not be made so is not made at all.
+// private; one that could not be made so is not made at all. How many are made meanwhile depends
+// on who wins the races; once the other user stops, one is made.
 TEST(ScratchFolder, IsNeverAFolderThatTheHoldersOwnerPutInItsPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root";
   constexpr int kScratches = 200;
@@ -286,25 +322,26 @@ TEST(ScratchFolder, IsNeverAFolderThatTheHoldersOwnerPutInItsPlace) {
   char byte = 0;
   EXPECT_EQ(::read(started[0], &byte, 1), 1);
   ::close(started[0]);
-  int made_count = 0;
-  int taken = 0;
+  const auto taken = [](const platform::ScratchFolder& made) {
+    struct stat info {};
+    const auto names = platform::entry_names_at(made.fd());
+    return ::fstat(made.fd().get(), &info) != 0 || info.st_uid != 0 || (info.st_mode & 077) != 0 || !names ||
+           !names->empty();
+  };
+  int taken_count = 0;
   for (int scratch = 0; scratch < kScratches; ++scratch) {
     (void)platform::remove_tree_at(*holder_folder, "scratch");
     auto made = platform::ScratchFolder::make(*holder_folder, "scratch");
-    if (!made) continue;
-    ++made_count;
-    struct stat info {};
-    const auto names = platform::entry_names_at(made->fd());
-    if (::fstat(made->fd().get(), &info) != 0 || info.st_uid != 0 || (info.st_mode & 077) != 0 || !names ||
-        !names->empty()) {
-      ++taken;
-    }
+    if (made && taken(*made)) ++taken_count;
   }
   ::kill(other, SIGKILL);
   ::waitpid(other, nullptr, 0);
+  EXPECT_EQ(taken_count, 0);
+  (void)platform::remove_tree_at(*holder_folder, "scratch");
+  auto made = platform::ScratchFolder::make(*holder_folder, "scratch");
   ::umask(previous_mask);
-  EXPECT_GT(made_count, 0);
-  EXPECT_EQ(taken, 0);
+  ASSERT_TRUE(made) << made.error().message();
+  EXPECT_FALSE(taken(*made));
 }
 
 // A folder without an heir (the runner's own, in a folder that no group shares) has no keeper,

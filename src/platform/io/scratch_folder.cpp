@@ -198,15 +198,18 @@ std::expected<ScratchFolder, std::error_code> ScratchFolder::make(const FileDesc
     // made here as well as by the keeper, so that no signal to this process's group reaches it
     // even before it runs
     (void)::setpgid(keeper, keeper);
+    made.keeper_ = keeper;
+    made.loan_ = std::move(ours);
+    made.slot_ = register_folder_keeper(made.loan_.get(), keeper);
+    made.signals_.emplace();
   }
   theirs.reset();
-  made.keeper_ = keeper;
-  made.loan_ = std::move(ours);
   auto folder = receive_made(made.loan_.get(), Clock::now() + kKeeperStartLimit);
   if (!folder) {
     // a keeper that made nothing ends at once; one that did not tell is killed, and what it may
     // have made stays as it is
     if (folder.error() == KeeperStartError::Unreported) (void)::kill(keeper, SIGKILL);
+    withdraw_folder_keeper(std::exchange(made.slot_, -1));
     made.loan_.reset();
     (void)reap_within(keeper, kKilledKeeperLimit);
     made.keeper_ = -1;
@@ -236,6 +239,8 @@ ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept
     : fd_(std::move(other.fd_)),
       loan_(std::move(other.loan_)),
       keeper_(std::exchange(other.keeper_, -1)),
+      slot_(std::exchange(other.slot_, -1)),
+      signals_(std::exchange(other.signals_, std::nullopt)),
       heir_(other.heir_) {}
 
 ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
@@ -244,6 +249,8 @@ ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
     fd_ = std::move(other.fd_);
     loan_ = std::move(other.loan_);
     keeper_ = std::exchange(other.keeper_, -1);
+    slot_ = std::exchange(other.slot_, -1);
+    signals_ = std::exchange(other.signals_, std::nullopt);
     heir_ = other.heir_;
   }
   return *this;
@@ -251,9 +258,11 @@ ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
 
 void ScratchFolder::end() noexcept {
   fd_.reset();
+  withdraw_folder_keeper(std::exchange(slot_, -1));
   loan_.reset();
   if (keeper_ > 0) (void)reap_within(keeper_, kHandOverWait);
   keeper_ = -1;
+  signals_.reset();
 }
 
 }  // namespace platform

@@ -19,7 +19,9 @@
 // does it: a process forked when the folder is made, in a process group of its own and deaf to
 // the signals that end or stop `zarvek`, that makes the folder itself (so that no ending leaves
 // it made and unheld), passes it to this process and waits until nobody holds the loan.
-// Dropping the handle waits for the hand-over, `kHandOverWait` at the most. A folder without an
+// Dropping the handle waits for the hand-over, `kHandOverWait` at the most; so does a SIGINT,
+// SIGTERM or SIGHUP that ends this process, `kHandOverOnEnding` at the most, once the children
+// have ended (ending_signals.hpp). A folder without an
 // heir (the runner's own, in a folder that no group shares) has no keeper and stays as it is.
 //
 // Thread safety: one handle is used by one thread at a time (it may move between threads). The
@@ -29,6 +31,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -38,6 +41,7 @@
 #include "platform/file_descriptor.hpp"
 #include "platform/io/search_trust.hpp"
 #include "platform/io/write_place.hpp"
+#include "platform/process/ending_signals.hpp"
 #include "platform/tree_hand_over.hpp"
 
 namespace platform {
@@ -97,6 +101,8 @@ class ScratchFolder {
   FileDescriptor fd_;
   FileDescriptor loan_;  // this process's end of the line the keeper waits on
   pid_t keeper_ = -1;
+  std::ptrdiff_t slot_ = -1;  // where the handler of the ending signals finds the keeper
+  std::optional<HandleEndingSignals> signals_;
   std::optional<Heir> heir_;
 };
 

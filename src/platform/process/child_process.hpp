@@ -211,4 +211,16 @@ void tell_keepers_of_ending(int signal) noexcept;
 // Whether a registered keeper has not ended yet.
 bool a_keeper_runs() noexcept;
 
+// The keepers of scratch folders (platform/io/scratch_folder.hpp), each with this process's end
+// of its folder's loan, registered while their folder is held, withdrawn before that end is
+// closed or the keeper reaped: -1 where there is no slot left (that keeper then hands its folder
+// over once this process has ended).
+std::ptrdiff_t register_folder_keeper(int loan, pid_t keeper);
+void withdraw_folder_keeper(std::ptrdiff_t slot);
+// For the handler of the ending signals, with system calls alone, once no keeper of a child is
+// left: ends each registered loan for its keeper, which then hands its folder over.
+void let_folder_keepers_hand_over() noexcept;
+// Whether a registered keeper of a scratch folder has not ended yet.
+bool a_folder_keeper_runs() noexcept;
+
 }  // namespace platform
