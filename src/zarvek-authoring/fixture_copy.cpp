@@ -183,30 +183,25 @@ std::expected<void, ChainedError> copy_fixture_tree(const RepositoryTree& source
   return copy_folder(*folder, target, target_path, prefix, copied, texts, holders, destination_of(target));
 }
 
-std::expected<platform::HandedFolder, ChainedError> fresh_scratch(const platform::KeptPlace& parent,
-                                                                  std::string_view name) {
+std::expected<platform::ScratchFolder, ChainedError> fresh_scratch(const platform::KeptPlace& parent,
+                                                                   std::string_view name) {
   const fs::path scratch = parent.place.path() / name;
   auto folder = open_kept_write_folder(parent, true);
   if (!folder) return std::unexpected(folder.error());
-  // what is there is judged before anything of it is removed; a link or a file is replaced
-  const auto there = platform::open_kept_below(*folder, parent.place.path(), std::string(name), parent.trust, false);
-  if (!there && there.error().passed_over != platform::PassedOver::No) {
-    return std::unexpected(platform::passed_over_error(there.error().passed_over)
-                               .wrap(fmt::format("cannot empty `{}`", shown_path(scratch))));
-  }
-  if (auto removed = platform::remove_tree_at(*folder, name); !removed) {
+  // made here, private, or not at all: a folder that appeared meanwhile is never taken for it
+  auto made = platform::ScratchFolder::make_afresh(*folder, parent.place.path(), name, parent.trust);
+  if (!made && !made.error().emptying) return std::unexpected(cannot_create_error(scratch, made.error().place.code));
+  if (!made) {
     const std::string cannot_empty = fmt::format("cannot empty `{}`", shown_path(scratch));
-    if (!removed.error().shut) return system_error(removed.error().code, cannot_empty);
+    const platform::PlaceError& error = made.error().place;
+    if (error.passed_over != platform::PassedOver::No) {
+      return std::unexpected(platform::passed_over_error(error.passed_over).wrap(cannot_empty));
+    }
     // whose the folder that refused is, and why: what an earlier run of another user left
-    const platform::PlaceError refused{removed.error().code, parent.place.path() / removed.error().at,
-                                       platform::PassedOver::No, removed.error().shut};
-    return std::unexpected(platform::shut_out_error(refused).wrap(cannot_empty));
+    if (error.shut) return std::unexpected(platform::shut_out_error(error).wrap(cannot_empty));
+    return system_error(error.code, cannot_empty);
   }
-  // made here, private (and the owner's of `parent`, before anything is put in it), or not at
-  // all: a folder that appeared meanwhile is never taken for it
-  auto made = platform::make_folder_at(*folder, name, platform::kPrivateFolderMode);
-  if (!made) return std::unexpected(cannot_create_error(scratch, made.error()));
-  return platform::HandedFolder(std::move(*made), platform::heir_of(folder->get()));
+  return std::move(*made);
 }
 
 }  // namespace zarvek_authoring

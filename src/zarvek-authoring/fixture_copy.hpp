@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/chained_error.hpp"
-#include "platform/io/hand_over.hpp"
 #include "platform/io/repository_tree.hpp"
+#include "platform/io/scratch_folder.hpp"
 #include "platform/io/write_place.hpp"
 
 namespace zarvek_authoring {
@@ -63,10 +63,11 @@ std::expected<void, platform::ChainedError> copy_fixture_tree(
 // made when missing, as `open_kept_write_folder` does, judging each of its levels and refusing a
 // link on the way below its aimed-at folder; a scratch folder that is there is judged the same
 // way before anything of it is removed, and one that cannot be emptied is
-// "cannot empty `{scratch}`". Made by root in a folder of another user, the scratch folder is
-// that user's at once, and so is what the program writes in it; what the programs run in it leave
-// is handed over when the returned handle is dropped (`platform::HandedFolder`).
-std::expected<platform::HandedFolder, platform::ChainedError> fresh_scratch(const platform::KeptPlace& parent,
-                                                                            std::string_view name);
+// "cannot empty `{scratch}`". The folder is the runner's alone while the programs run in it;
+// made by root in a folder of another user, or in a folder shared with its group, it is handed
+// over whole once the handle is dropped and the programs started with its loan have ended, on
+// every ending of the command (`platform::ScratchFolder`).
+std::expected<platform::ScratchFolder, platform::ChainedError> fresh_scratch(const platform::KeptPlace& parent,
+                                                                             std::string_view name);
 
 }  // namespace zarvek_authoring

@@ -172,9 +172,9 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
   if (auto made = zarvek_core::ensure_cache_dir(context.scratch_folder); !made) {
     return std::unexpected(std::move(made.error()));
   }
-  // Every level of the scratch project is judged as the scratch root is. What root makes there
-  // goes to the owner of the folder that holds it: what this command writes as soon as it is
-  // made, what the child leaves once it has ended.
+  // Every level of the scratch project is judged as the scratch root is. The scratch project is
+  // the runner's alone until the child has ended; made by root in another user's checkout, it
+  // then goes to the owner of the folder that holds it.
   const platform::KeptPlace parent{{{}, context.scratch_root / rule_id / mode.name}, context.scratch_folder.trust};
   const fs::path scratch = parent.place.path() / name_of(side);
   auto made = fresh_scratch(parent, name_of(side));
@@ -200,10 +200,10 @@ std::expected<ChildOutcome, ChainedError> run_conform_lint(const ConformContext&
 
   auto arguments = fixture_arguments(rule_fixtures, side_path, copies.linked);
   if (!arguments) return std::unexpected(arguments.error());
-  // The child starts in the scratch project through its descriptor. Its keeper hands what it
-  // leaves there to `made->heir()` as soon as the child's tree has ended, however this process
-  // ends; so does the handle when it is dropped.
-  platform::ChildCommand command{context.started_as, &folder, true, true, true, made->heir()};
+  // The child starts in the scratch project through its descriptor, and carries its loan: the
+  // project is handed over once the child's tree has ended and this command is done with it,
+  // however this process ends.
+  platform::ChildCommand command{context.started_as, &folder, true, true, true, made->loan()};
   for (const char* word : {"lint", "--preview", "--output-format", "json", "--extend-select"}) {
     command.words.emplace_back(word);
   }

@@ -1,6 +1,5 @@
 // `zarvek rules test`: each judgment rule's fixtures copied into a scratch git repository with
 // a one-rule rubric, the judge's audit of it, and its verdicts compared with expected.json.
-#include <fcntl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <utility>
 
 #include "platform/io/folder_at.hpp"
-#include "platform/io/hand_over.hpp"
 #include "platform/process/run_child.hpp"
 #include "platform/reader/messages.hpp"
 #include "platform/reader/shown_path.hpp"
@@ -130,25 +128,13 @@ std::expected<void, ChainedError> write_one_rule_rubric(const Rule& rule, const 
   return {};
 }
 
-// git works only in a repository whose folder and `.git` belong to the user who runs it (else
-// it sees "dubious ownership"), and what root makes in a user's checkout is the user's as soon as
-// it is made: root takes the two back for the time its git and judge run there, and their
-// keepers give them to the user again as soon as they have ended, however this process ends.
-void take_repository_back(const platform::HandedFolder& folder) {
-  if (!folder.heir()) return;
-  platform::take_back(folder.fd().get());
-  const platform::FileDescriptor git(
-      platform::open_retrying(folder.fd().get(), ".git", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (git.valid()) platform::take_back(git.get());
-}
-
-// A child run in the scratch folder `folder` starts in it through its descriptor, with the
-// repository root's (`take_repository_back`). Its keeper hands what it leaves there, and the
-// folder, to `folder.heir()` as soon as the child's tree has ended; so does the folder's handle
-// when it is dropped.
-std::expected<void, ChainedError> git_init(const platform::HandedFolder& folder, const fs::path& scratch) {
-  take_repository_back(folder);
-  const platform::ChildCommand command{{"git", "init", "--quiet"}, &folder.fd(), false, false, false, folder.heir()};
+// A child run in the scratch folder starts in it through its descriptor, and carries its loan:
+// the folder, private to the runner while the child runs (git works only in a repository of the
+// user who runs it, and reads no configuration that another user could have written), is handed
+// over once the command is done with it and the child's tree has ended, however the command
+// ends.
+std::expected<void, ChainedError> git_init(const platform::ScratchFolder& folder, const fs::path& scratch) {
+  const platform::ChildCommand command{{"git", "init", "--quiet"}, &folder.fd(), false, false, false, folder.loan()};
   auto run = platform::run_child(command, child_deadline());
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
     return fail(fmt::format("`git init` did not end within {} in `{}`", limit_text(), shown_path(scratch)));
@@ -160,13 +146,12 @@ std::expected<void, ChainedError> git_init(const platform::HandedFolder& folder,
 
 // The judge's verdicts on the fixtures of one rule, from `{words} audit --json valid invalid`.
 std::expected<JudgedVerdicts, ChainedError> run_judge_audit(const std::vector<std::string>& words,
-                                                            const platform::HandedFolder& scratch,
+                                                            const platform::ScratchFolder& scratch,
                                                             std::string_view rule_id) {
   if (words.empty()) return fail("--tolgo names no command");
   const std::string shown_words = platform::reader::one_line(joined_words(words));
-  // run as `git_init` runs: in a repository of root's, what it leaves going to `scratch.heir()`
-  take_repository_back(scratch);
-  platform::ChildCommand command{words, &scratch.fd(), true, true, true, scratch.heir()};
+  // run as `git_init` runs
+  platform::ChildCommand command{words, &scratch.fd(), true, true, true, scratch.loan()};
   for (const char* argument : {"audit", "--json", "valid", "invalid"}) command.words.emplace_back(argument);
   auto run = platform::run_child(command, child_deadline());
   if (!run && run.error().kind == platform::ChildRunError::Kind::TimedOut) {
@@ -224,9 +209,9 @@ std::expected<void, ChainedError> test_rule(const Rule& rule, const platform::Re
   if (auto made = zarvek_core::ensure_cache_dir(judge_root); !made) return std::unexpected(std::move(made.error()));
   // The scratch repository lies in the working folder, and nothing below it that leads
   // elsewhere (a link that a repository ships in `.zarvek/judge`) is followed; each level of it
-  // is judged as the judge's folder is. What root makes there goes to the owner of the folder
-  // that holds it: what this command writes as soon as it is made, what git and the judge leave
-  // once they have ended.
+  // is judged as the judge's folder is. It is the runner's alone until git and the judge have
+  // ended; made by root in another user's checkout, it then goes to the owner of the folder that
+  // holds it.
   const fs::path scratch = kJudgeRoot / rule.id;
   auto handed = fresh_scratch({{{}, scratch.parent_path()}, judge_root.trust}, scratch.filename().string());
   if (!handed) return std::unexpected(handed.error());

@@ -1,10 +1,12 @@
 // Handing what root made to the owner of another user's folder: the whole tree below a folder,
-// innermost first, links as themselves, and never what is not root's or a file that other names
-// link to; a handed folder does it when it is dropped.
+// innermost first, at any depth, links as themselves, and never what is not root's or a file
+// that other names link to; with the group's access where the group shares the tree.
 #include "platform/io/hand_over.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -92,13 +94,9 @@ TEST(HandOver, ATreeGoesToTheHeirButNotWhatIsAnothersOrLinkedFromElsewhere) {
   const fs::path third = tree.file("scratch/deep/third.py", "c");
   ASSERT_EQ(::chown(third.c_str(), kThird, kThird), 0);
   ASSERT_EQ(::link(outside.c_str(), (tree.root() / "scratch/deep/hard").c_str()), 0);
-  {
-    auto scratch = platform::open_folder(tree.root() / "scratch");
-    ASSERT_TRUE(scratch);
-    const platform::HandedFolder handed(std::move(*scratch), platform::Heir{kUser, kGroup});
-    // nothing is handed while the folder is in use
-    EXPECT_EQ(owner_of(tree.root() / "scratch/a.py").first, 0u);
-  }
+  auto scratch = platform::open_folder(tree.root() / "scratch");
+  ASSERT_TRUE(scratch);
+  platform::hand_over_tree(*scratch, platform::Heir{kUser, kGroup});
   for (const char* given :
        {"scratch", "scratch/a.py", "scratch/deep", "scratch/deep/er", "scratch/deep/er/b.py", "scratch/deep/link"}) {
     EXPECT_EQ(owner_of(tree.root() / given), std::make_pair(kUser, kGroup)) << given;
@@ -108,48 +106,108 @@ TEST(HandOver, ATreeGoesToTheHeirButNotWhatIsAnothersOrLinkedFromElsewhere) {
 }
 
 // The walk reads a folder a buffer at a time and goes on in it after each folder it went down
-// into: in a folder of many entries with folders spread among them, every entry is given; in a
-// chain of folders deeper than the walk goes, what lies deeper stays as it is, and the walk ends.
-TEST(HandOver, EveryEntryOfAWideTreeIsGivenAndADeepOneUpToItsDepth) {
+// into: in a folder of many entries with folders spread among them, every entry is given. Below
+// the levels it holds open it comes back up through "..": a chain of folders three times deeper,
+// and a wide folder there, are given whole, with no more descriptors than the levels it holds
+// and a few.
+TEST(HandOver, EveryEntryIsGivenAtAnyDepthWithABoundedNumberOfDescriptors) {
   if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
   struct Case {
     const char* name;
     std::vector<std::string> made;  // files below the handed folder, their folders made with them
     std::vector<std::string> given;
-    std::vector<std::string> kept;  // root's still
   };
-  Case wide{"a wide folder", {}, {}, {}};
-  for (int i = 0; i < 600; ++i) {
-    const std::string name = "file-with-a-name-long-enough-to-fill-buffers-" + std::to_string(i);
-    if (i % 30 == 7) {
-      wide.made.push_back(name + "/inner/a");
-      wide.given.insert(wide.given.end(), {name, name + "/inner", name + "/inner/a"});
-    } else {
-      wide.made.push_back(name);
-      wide.given.push_back(name);
+  const auto spread = [](Case& into, const std::string& at, int count, int every) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = at + "file-with-a-name-long-enough-to-fill-buffers-" + std::to_string(i);
+      if (i % every == 1) {
+        into.made.push_back(name + "/inner/a");
+        into.given.insert(into.given.end(), {name, name + "/inner", name + "/inner/a"});
+      } else {
+        into.made.push_back(name);
+        into.given.push_back(name);
+      }
     }
-  }
-  Case deep{"a chain deeper than the walk goes", {}, {}, {}};
+  };
+  Case wide{"a wide folder", {}, {}};
+  spread(wide, "", 600, 30);
+  Case deep{"a chain three times deeper than the levels held, and a wide folder at its end", {}, {}};
   std::string chain;
-  for (std::size_t depth = 1; depth <= platform::kHandOverDepth + 1; ++depth) {
+  for (std::size_t depth = 1; depth <= 3 * platform::kHandOverHeldLevels; ++depth) {
     chain += depth == 1 ? "d" : "/d";
-    // each folder holds a file, given with the folder when the walk reaches it
+    // each folder holds a file, given before the walk goes back up from it
     deep.made.push_back(chain + "/f");
-    auto& list = depth <= platform::kHandOverDepth ? deep.given : deep.kept;
-    list.insert(list.end(), {chain, chain + "/f"});
+    deep.given.insert(deep.given.end(), {chain, chain + "/f"});
   }
+  spread(deep, chain + "/", 60, 3);
   for (const Case& c : {wide, deep}) {
     TempTree tree;
     for (const std::string& file : c.made) tree.file("handed/" + file, "x");
     auto handed = platform::open_folder(tree.root() / "handed");
     ASSERT_TRUE(handed) << c.name;
-    platform::hand_over_tree(*handed, platform::Heir{kUser, kGroup});
-    EXPECT_EQ(owner_of(tree.root() / "handed"), std::make_pair(kUser, kGroup)) << c.name;
-    for (const std::string& given : c.given) {
-      EXPECT_EQ(owner_of(tree.root() / "handed" / given), std::make_pair(kUser, kGroup)) << c.name << ": " << given;
+    const pid_t walker = ::fork();
+    if (walker == 0) {
+      const rlimit few{platform::kHandOverHeldLevels + 16, platform::kHandOverHeldLevels + 16};
+      if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(1);
+      platform::hand_over_tree(*handed, platform::Heir{kUser, kGroup});
+      ::_exit(0);
     }
-    for (const std::string& kept : c.kept) EXPECT_EQ(owner_of(tree.root() / "handed" / kept).first, 0u) << kept;
+    int status = 0;
+    ASSERT_EQ(::waitpid(walker, &status, 0), walker) << c.name;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    EXPECT_EQ(owner_of(tree.root() / "handed"), std::make_pair(kUser, kGroup)) << c.name;
+    std::size_t wrong = 0;
+    for (const std::string& given : c.given) {
+      if (owner_of(tree.root() / "handed" / given) != std::make_pair(kUser, kGroup) && ++wrong <= 5) {
+        ADD_FAILURE() << c.name << ": " << given << " is not the heir's";
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << c.name;
   }
+}
+
+// Where the heir's group shares the tree, what is given takes the group's access whatever the
+// umask that made it: a folder 2770, a file its group's reading and never its writing, no set-id
+// bit, nobody else's writing. A link, a file of another user and a file of two names keep theirs.
+TEST(HandOver, WhereTheGroupSharesTheTreeWhatIsGivenTakesTheGroupsAccess) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing files over needs root";
+  TempTree tree;
+  struct Entry {
+    const char* path;
+    bool folder;
+    mode_t made;
+    mode_t given;
+  };
+  const Entry entries[] = {
+      {"handed/open", true, 0755, 02770},
+      {"handed/open/private", true, 0700, 02770},
+      {"handed/open/private/mine", false, 0600, 0640},
+      {"handed/open/everyones", false, 0666, 0644},
+      {"handed/open/program", false, 04755, 0755},
+      {"handed/third", false, 0600, 0600},
+      {"handed/two-names", false, 0600, 0600},
+  };
+  for (const Entry& entry : entries) {
+    const fs::path path = entry.folder ? tree.folder(entry.path) : tree.file(entry.path, "x");
+    ASSERT_EQ(::chmod(path.c_str(), entry.made), 0) << entry.path;
+  }
+  ASSERT_EQ(::chown((tree.root() / "handed/third").c_str(), kThird, kThird), 0);
+  ASSERT_EQ(::link((tree.root() / "handed/two-names").c_str(), (tree.root() / "second-name").c_str()), 0);
+  tree.link("handed/open/link", "private/mine");
+  ASSERT_EQ(::chmod((tree.root() / "handed").c_str(), 0700), 0);
+  auto handed = platform::open_folder(tree.root() / "handed");
+  ASSERT_TRUE(handed);
+  platform::hand_over_tree(*handed, platform::Heir{kUser, kGroup, true});
+  const auto mode_of = [&](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat((tree.root() / path).c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(mode_of("handed"), 02770u);
+  for (const Entry& entry : entries) EXPECT_EQ(mode_of(entry.path), entry.given) << entry.path;
+  EXPECT_EQ(owner_of(tree.root() / "handed/open/link"), std::make_pair(kUser, kGroup));
+  EXPECT_EQ(owner_of(tree.root() / "handed/third").first, kThird);
+  EXPECT_EQ(owner_of(tree.root() / "handed/two-names").first, 0u);
 }
 
 }  // namespace

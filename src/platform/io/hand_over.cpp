@@ -28,19 +28,4 @@ void hand_over_made(int holder, int made) {
   (void)give_owner(made, heir->owner, heir->group);
 }
 
-void take_back(int fd) { (void)give_owner(fd, ::geteuid(), static_cast<gid_t>(-1)); }
-
-HandedFolder& HandedFolder::operator=(HandedFolder&& other) noexcept {
-  if (this != &other) {
-    hand_over();
-    fd_ = std::move(other.fd_);
-    heir_ = other.heir_;
-  }
-  return *this;
-}
-
-void HandedFolder::hand_over() {
-  if (fd_.valid() && heir_) hand_over_tree(fd_, *heir_);
-}
-
 }  // namespace platform

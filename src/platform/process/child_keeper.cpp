@@ -66,11 +66,7 @@ void set_signals() {
   (void)::sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
-// The descriptors a keeper keeps: the standard streams, its child's folder and three pipe ends,
-// its lifeline and its report pipe.
-using KeptDescriptors = std::array<int, 9>;
-
-bool is_kept(const KeptDescriptors& kept, long fd) {
+bool is_kept(const KeeperDescriptors& kept, long fd) {
   for (const int one : kept) {
     if (one == fd) return true;
   }
@@ -78,7 +74,7 @@ bool is_kept(const KeptDescriptors& kept, long fd) {
 }
 
 // Closes each descriptor listed in /proc/self/fd but the kept ones; whether it could list them.
-bool close_listed(const KeptDescriptors& kept) {
+bool close_listed(const KeeperDescriptors& kept) {
   const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return false;
   // the folder lists descriptors by their numbers, from its read position on: closing one that
@@ -94,7 +90,7 @@ bool close_listed(const KeptDescriptors& kept) {
 // Closes every descriptor but the standard streams and `kept` (sorted here): with close_range
 // between the kept ones; where the system refuses it (an older kernel, a seccomp profile), each
 // descriptor that /proc/self/fd lists; without /proc either, the lowest `kBlindCloseLimit`.
-void close_others(KeptDescriptors kept) {
+void close_others(KeeperDescriptors kept) {
   for (std::size_t i = 1; i < kept.size(); ++i) {
     for (std::size_t j = i; j > 0 && kept[j - 1] > kept[j]; --j) {
       const int swap = kept[j];
@@ -135,8 +131,8 @@ int wait_status_of(const siginfo_t& info) {
 
 class Keeper {
  public:
-  Keeper(const KeeperPlan& plan, pid_t child, int children_ended, int handed_folder)
-      : plan_(plan), child_(child), children_ended_(children_ended), handed_folder_(handed_folder) {}
+  Keeper(const KeeperPlan& plan, pid_t child, int children_ended)
+      : plan_(plan), child_(child), children_ended_(children_ended) {}
 
   [[noreturn]] void run() {
     const KeeperWord word = watch();
@@ -147,7 +143,7 @@ class Keeper {
     kill_everything();
     // a child never seen to end: what it would have been told
     if (!child_ended_) send_keeper_report(plan_.report, KeeperReport::Ended, SIGKILL);
-    if (handed_folder_ >= 0) hand_over_tree(handed_folder_, *plan_.heir);
+    // the loan, if any, goes with the keeper: now that everything it held has ended
     ::_exit(0);
   }
 
@@ -298,7 +294,6 @@ class Keeper {
   const KeeperPlan& plan_;
   pid_t child_;
   int children_ended_;
-  int handed_folder_;  // the child's folder, kept for its heir; -1: none
   bool lifeline_open_ = true;
   bool child_ended_ = false;
   int reaped_count_ = 0;
@@ -313,8 +308,13 @@ void send_keeper_report(int fd, KeeperReport::Kind kind, std::int32_t value) noe
 }
 
 void close_all_but_plan(const KeeperPlan& plan) noexcept {
-  close_others(KeptDescriptors{STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, plan.layout.folder, plan.layout.input,
-                               plan.layout.output, plan.layout.errors, plan.lifeline, plan.report});
+  close_others(KeeperDescriptors{plan.layout.folder, plan.layout.input, plan.layout.output, plan.layout.errors,
+                                 plan.lifeline, plan.report, plan.loan});
+}
+
+void become_keeper(const KeeperDescriptors& kept) noexcept {
+  set_signals();
+  close_others(kept);
 }
 
 void keep_child(const KeeperPlan& plan) noexcept {
@@ -322,14 +322,10 @@ void keep_child(const KeeperPlan& plan) noexcept {
   (void)::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   close_all_but_plan(plan);
 
-  // The folder handed over at the end, kept apart from the standard streams, which are closed
-  // below.
-  const int handed_folder = plan.heir && plan.layout.folder >= 0 ? ::fcntl(plan.layout.folder, F_DUPFD_CLOEXEC, 3) : -1;
   pid_t child = -1;
   if (const int error =
           ::posix_spawnp(&child, plan.program, plan.spawn->actions(), plan.spawn->attributes(), plan.argv, plan.envp)) {
     send_keeper_report(plan.report, KeeperReport::NotStarted, error);
-    if (handed_folder >= 0) hand_over_tree(handed_folder, *plan.heir);
     ::_exit(127);
   }
   send_keeper_report(plan.report, KeeperReport::Started, child);
@@ -344,7 +340,7 @@ void keep_child(const KeeperPlan& plan) noexcept {
   ::sigemptyset(&child_signal);
   ::sigaddset(&child_signal, SIGCHLD);
   const int children_ended = ::signalfd(-1, &child_signal, SFD_CLOEXEC | SFD_NONBLOCK);
-  Keeper(plan, child, children_ended, handed_folder).run();
+  Keeper(plan, child, children_ended).run();
 }
 
 }  // namespace platform

@@ -28,13 +28,11 @@
 // before the fork (`KeeperPlan`). The forked copy executes the program anew as a small keeper
 // (keeper_start.hpp) and only keeps the child itself where it cannot.
 //
-// A keeper given an heir keeps its child's folder open and, once everything it held has ended
-// (every way a keeper ends but its own SIGKILL: its child's end, a word, the end of its
-// lifeline, its limit), hands over what lies in that folder, and the folder, to the heir
-// (tree_hand_over.hpp) before it exits: what a child of root made in another user's folder is that
-// user's even when `zarvek` was ended by a signal or SIGKILL. The hand-over is part of the
-// keeper's ending, and `zarvek`'s wait for it: a tree that takes longer than that bound is left
-// as far as it was given.
+// A keeper given a loan (a scratch folder's, platform/io/scratch_folder.hpp) holds it until it
+// exits, once everything it held has ended (but what it gave up at its limit, or what its own
+// SIGKILL leaves): the keeper of that folder hands it over only once no keeper holds its loan,
+// so that nothing a child of root runs there is still running when the folder becomes another
+// user's.
 //
 // What a keeper finds of its own children, it finds in /proc (its task's "children" list, else
 // the parent field of every process); without /proc it still kills its child's group, but
@@ -44,12 +42,11 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <optional>
 
 #include "platform/process/spawn_setup.hpp"
-#include "platform/tree_hand_over.hpp"
 
 namespace platform {
 
@@ -83,9 +80,7 @@ struct KeeperPlan {
   int lifeline = -1;  // read end
   int report = -1;    // write end
   ChildLayout layout;
-  // with `layout.folder`: who gets what is in that folder once everything the keeper held has
-  // ended
-  std::optional<Heir> heir{};
+  int loan = -1;  // held until the keeper exits; -1: none
   const char* program = nullptr;
   char* const* argv = nullptr;
   char* const* envp = nullptr;
@@ -96,8 +91,17 @@ struct KeeperPlan {
 void send_keeper_report(int fd, KeeperReport::Kind kind, std::int32_t value) noexcept;
 
 // Closes every descriptor of this process but the standard streams and those of `plan` (its
-// lifeline, its report pipe and its layout).
+// lifeline, its report pipe, its layout and its loan).
 void close_all_but_plan(const KeeperPlan& plan) noexcept;
+
+// The descriptors that a keeper of any kind keeps beside the standard streams; -1 for none.
+using KeeperDescriptors = std::array<int, 7>;
+
+// What every keeper does first, in the process just forked: the signals whose default action
+// would end or stop it ignored (but SIGKILL and SIGSTOP, which cannot be), every other at its
+// default action, SIGCHLD blocked; then every descriptor closed but the standard streams and
+// `kept`.
+void become_keeper(const KeeperDescriptors& kept) noexcept;
 
 // The keeper's whole life, in the process just forked or just executed; never returns.
 [[noreturn]] void keep_child(const KeeperPlan& plan) noexcept;

@@ -74,26 +74,47 @@ struct KeeperSlot {
   std::atomic<int> lifeline{-1};
   std::atomic<pid_t> keeper{0};
 };
-std::array<KeeperSlot, kSignalledKeepers> keeper_slots{};
+using KeeperSlots = std::array<KeeperSlot, kSignalledKeepers>;
+KeeperSlots keeper_slots{};
+// The same for the keepers of scratch folders, with this process's end of each folder's loan.
+KeeperSlots folder_keeper_slots{};
 std::atomic<int> handler_writing{0};
 
-std::ptrdiff_t register_keeper(int lifeline, pid_t keeper) {
-  for (std::size_t i = 0; i < keeper_slots.size(); ++i) {
+std::ptrdiff_t take_slot(KeeperSlots& slots, int line, pid_t keeper) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
     int free = -1;
-    if (keeper_slots[i].lifeline.compare_exchange_strong(free, lifeline)) {
-      keeper_slots[i].keeper.store(keeper);
+    if (slots[i].lifeline.compare_exchange_strong(free, line)) {
+      slots[i].keeper.store(keeper);
       return static_cast<std::ptrdiff_t>(i);
     }
   }
   return -1;
 }
 
-void withdraw_keeper(std::ptrdiff_t slot) {
+void free_slot(KeeperSlots& slots, std::ptrdiff_t slot) {
   if (slot < 0) return;
-  KeeperSlot& held = keeper_slots[static_cast<std::size_t>(slot)];
+  KeeperSlot& held = slots[static_cast<std::size_t>(slot)];
   held.keeper.store(0);
   held.lifeline.store(-1);
   while (handler_writing.load() > 0) ::sched_yield();
+}
+
+std::ptrdiff_t register_keeper(int lifeline, pid_t keeper) { return take_slot(keeper_slots, lifeline, keeper); }
+
+void withdraw_keeper(std::ptrdiff_t slot) { free_slot(keeper_slots, slot); }
+
+// Whether a keeper of `slots` has not ended yet.
+bool one_runs(const KeeperSlots& slots) noexcept {
+  for (const KeeperSlot& slot : slots) {
+    const pid_t keeper = slot.keeper.load();
+    if (keeper <= 0) continue;
+    siginfo_t info{};
+    // an id reaped meanwhile is no child of ours any more: waitid then fails
+    if (::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // How often a wait for a keeper's reports looks whether the keeper has ended.
@@ -117,18 +138,23 @@ void tell_keepers_of_ending(int signal) noexcept {
   handler_writing.fetch_sub(1);
 }
 
-bool a_keeper_runs() noexcept {
-  for (const KeeperSlot& slot : keeper_slots) {
-    const pid_t keeper = slot.keeper.load();
-    if (keeper <= 0) continue;
-    siginfo_t info{};
-    // an id reaped meanwhile is no child of ours any more: waitid then fails
-    if (::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
-      return true;
-    }
+bool a_keeper_runs() noexcept { return one_runs(keeper_slots); }
+
+std::ptrdiff_t register_folder_keeper(int loan, pid_t keeper) { return take_slot(folder_keeper_slots, loan, keeper); }
+
+void withdraw_folder_keeper(std::ptrdiff_t slot) { free_slot(folder_keeper_slots, slot); }
+
+void let_folder_keepers_hand_over() noexcept {
+  handler_writing.fetch_add(1);
+  for (const KeeperSlot& slot : folder_keeper_slots) {
+    const int loan = slot.lifeline.load();
+    // the end of the line for the keeper, whoever else holds this end: no keeper of a child does
+    if (loan >= 0) (void)::shutdown(loan, SHUT_WR);
   }
-  return false;
+  handler_writing.fetch_sub(1);
 }
+
+bool a_folder_keeper_runs() noexcept { return one_runs(folder_keeper_slots); }
 
 std::expected<PipeEnds, std::error_code> make_pipe() {
   int fds[2];
@@ -216,15 +242,15 @@ void ChildProcess::kill_and_reap() noexcept {
 
 std::expected<ChildProcess, std::error_code> ChildProcess::spawn(const ChildCommand& command) {
   if (command.words.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  if (command.heir && command.working_folder == nullptr) {
-    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  }
   KeeperPlan plan;
   if (command.working_folder != nullptr) {
     if (!command.working_folder->valid()) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
     plan.layout.folder = command.working_folder->get();
   }
-  plan.heir = command.heir;
+  if (command.loan != nullptr) {
+    if (!command.loan->valid()) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    plan.loan = command.loan->get();
+  }
 
   // The child's ends are duplicated onto its standard streams; ours stay close-on-exec.
   std::optional<PipeEnds> input;

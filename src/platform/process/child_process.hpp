@@ -20,7 +20,6 @@
 #include "platform/file_descriptor.hpp"
 #include "platform/process/child_keeper.hpp"
 #include "platform/process/ending_signals.hpp"
-#include "platform/tree_hand_over.hpp"
 
 namespace platform {
 
@@ -63,10 +62,11 @@ struct ChildCommand {
   bool pipe_stdin = false;
   bool pipe_stdout = false;
   bool pipe_stderr = false;
-  // Who gets what lies in `working_folder`, and the folder, once the child and all it started
-  // have ended (see child_keeper.hpp): root's child in another user's folder leaves nothing
-  // there that the user cannot remove, however this process ends. Only with a working folder.
-  std::optional<Heir> heir{};
+  // The loan of the scratch folder the child runs in (platform/io/scratch_folder.hpp), borrowed
+  // until `spawn` returns: the child's keeper holds it until the child and everything it started
+  // have ended, so that the folder is handed over only then, however this process ends. None:
+  // nothing waits for the child's end.
+  const FileDescriptor* loan = nullptr;
 };
 
 // How long the pipes of a child that has ended are still read: what it wrote before it ended
@@ -131,8 +131,8 @@ class ChildProcess {
   ~ChildProcess();
 
   // Fails with the operating system's error when the program cannot be started (an empty
-  // word list, or an heir without a working folder, is `invalid_argument`, and a start while an
-  // ending signal ends this process is `interrupted`), and with a `KeeperStartError` when the
+  // word list is `invalid_argument`, and a start while an ending signal ends this process is
+  // `interrupted`), and with a `KeeperStartError` when the
   // keeper ends, or tells nothing within `kKeeperStartLimit`, before it tells whether the
   // program started (`Unreported` compares equal to `timed_out`). Every wait of a start is
   // bounded, and an ending signal that arrives meanwhile is handled at once (the signals are
@@ -210,5 +210,17 @@ class ChildProcess {
 void tell_keepers_of_ending(int signal) noexcept;
 // Whether a registered keeper has not ended yet.
 bool a_keeper_runs() noexcept;
+
+// The keepers of scratch folders (platform/io/scratch_folder.hpp), each with this process's end
+// of its folder's loan, registered while their folder is held, withdrawn before that end is
+// closed or the keeper reaped: -1 where there is no slot left (that keeper then hands its folder
+// over once this process has ended).
+std::ptrdiff_t register_folder_keeper(int loan, pid_t keeper);
+void withdraw_folder_keeper(std::ptrdiff_t slot);
+// For the handler of the ending signals, with system calls alone, once no keeper of a child is
+// left: ends each registered loan for its keeper, which then hands its folder over.
+void let_folder_keepers_hand_over() noexcept;
+// Whether a registered keeper of a scratch folder has not ended yet.
+bool a_folder_keeper_runs() noexcept;
 
 }  // namespace platform

@@ -63,6 +63,12 @@ extern "C" void pass_on_then_end(int signal) {
   // own children meanwhile), and their keepers then kill what is left; the wait is counted in
   // steps, so it ends even when a keeper is slow.
   (void)wait_while(a_keeper_runs, kGroupEndingGrace + kKeeperKillingTime);
+  // Once nothing runs in them any more, the scratch folders are handed over before this
+  // process ends (a child still running keeps its folder from that until it has ended).
+  if (!a_keeper_runs()) {
+    let_folder_keepers_hand_over();
+    (void)wait_while(a_folder_keeper_runs, kHandOverOnEnding);
+  }
   // The other threads went on meanwhile: a save they began is not left behind either.
   remove_armed_file();
   struct sigaction fallback {};

@@ -4,15 +4,17 @@
 // (`ChildProcess`): the handler tells every keeper the signal, and the keeper passes it on to
 // its child's group as the terminal would have sent it, gives it `kGroupEndingGrace` to end, and
 // then kills what is left of everything it holds. The handler waits, in counted steps, while a
-// keeper is still at it (so a child `zarvek` ends after its own children), then this process
-// ends by the signal. The handler signals and reaps nothing: a keeper that is not told, or not
+// keeper is still at it (so a child `zarvek` ends after its own children), and then while the
+// keepers of the scratch folders the children ran in hand them over; then this process ends by
+// the signal. The handler signals and reaps nothing: a keeper that is not told, or not
 // waited for, sees its lifeline close when this process ends, and ends its child the same way.
 //
 // While something is registered, those of the three signals whose action is the default one
 // (ending the process) are taken over by one handler that does all this, puts the default action
 // back and raises the signal again; an ignored signal or one with a handler of its own keeps
 // it. Once nothing is registered the previous actions are back. The handler makes system calls
-// alone (`unlinkat`, `send`, `waitid` with WNOWAIT, `nanosleep`), all safe in a signal handler,
+// alone (`unlinkat`, `send`, `shutdown`, `waitid` with WNOWAIT, `nanosleep`), all safe in a
+// signal handler,
 // and takes no lock: a thread that is starting a child blocks the signals while it forks the
 // keeper and registers it (`StartWindow`, a few system calls long), and the handler, on another
 // thread, lets that finish before it tells the keepers; no start begins after it. The wait for
@@ -94,5 +96,8 @@ inline constexpr std::size_t kSignalledKeepers = 1024;
 inline constexpr std::chrono::milliseconds kGroupEndingGrace{500};
 inline constexpr std::chrono::milliseconds kKeeperKillingTime{300};
 inline constexpr std::chrono::milliseconds kGroupEndingStep{10};
+// How long this process then waits, at the most, for the keepers of its scratch folders to hand
+// them over (platform/io/scratch_folder.hpp); a keeper not done by then finishes alone.
+inline constexpr std::chrono::milliseconds kHandOverOnEnding{2000};
 
 }  // namespace platform

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <optional>
 
-#include <fmt/format.h>
-
 #include "platform/process/own_program.hpp"
 
 namespace platform {
@@ -25,14 +23,12 @@ constexpr bool kExecutedAnew = false;
 constexpr bool kExecutedAnew = true;
 #endif
 
-// The heir of an executed keeper's entry when there is none.
-constexpr std::string_view kNoHeir = "-";
-
 // The descriptors an executed keeper inherits, in the order of its entry's arguments.
-using Inherited = std::array<int, 6>;
+using Inherited = std::array<int, 7>;
 
 Inherited inherited_by(const KeeperPlan& plan) {
-  return {plan.lifeline, plan.report, plan.layout.folder, plan.layout.input, plan.layout.output, plan.layout.errors};
+  return {plan.lifeline,      plan.report,        plan.layout.folder, plan.layout.input,
+          plan.layout.output, plan.layout.errors, plan.loan};
 }
 
 // Sets or clears close-on-exec on each of `fds` that is a descriptor; whether all of it was set.
@@ -44,8 +40,8 @@ bool set_close_on_exec(const Inherited& fds, bool close) {
   return done;
 }
 
-// "lifeline,report,folder,input,output,errors": six numbers, each a descriptor or -1, the
-// lifeline and the report pipe always descriptors.
+// "lifeline,report,folder,input,output,errors,loan": seven numbers, each a descriptor or -1,
+// the lifeline and the report pipe always descriptors.
 std::optional<Inherited> read_inherited(const char* text) {
   Inherited fds{};
   const char* at = text;
@@ -63,34 +59,19 @@ std::optional<Inherited> read_inherited(const char* text) {
   return fds;
 }
 
-// "owner:group", or "-" for none; false when the text is neither.
-bool read_heir(const char* text, std::optional<Heir>& heir) {
-  const char* end = text + std::strlen(text);
-  if (kNoHeir == text) {
-    heir.reset();
-    return true;
-  }
-  Heir read{};
-  const auto [colon, owner_error] = std::from_chars(text, end, read.owner);
-  if (owner_error != std::errc() || colon == end || *colon != ':') return false;
-  const auto [stop, group_error] = std::from_chars(colon + 1, end, read.group);
-  if (group_error != std::errc() || stop != end) return false;
-  heir = read;
-  return true;
-}
-
 // The executed keeper: a process of one thread that has run nothing of the program yet.
 [[noreturn]] void run_entry(char** argv, char** envp) {
   const auto fds = read_inherited(argv[1]);
   KeeperPlan plan;
   // the inherited descriptors go no further than the keeper: its child gets the copies that its
   // layout makes on the standard streams
-  if (!fds || !set_close_on_exec(*fds, true) || !read_heir(argv[2], plan.heir)) ::_exit(127);
+  if (!fds || !set_close_on_exec(*fds, true)) ::_exit(127);
   plan.lifeline = (*fds)[0];
   plan.report = (*fds)[1];
   plan.layout = ChildLayout{(*fds)[2], (*fds)[3], (*fds)[4], (*fds)[5]};
-  plan.program = argv[3];
-  plan.argv = argv + 3;
+  plan.loan = (*fds)[6];
+  plan.program = argv[2];
+  plan.argv = argv + 2;
   plan.envp = envp;
   SpawnSetup spawn;
   if (const std::error_code error = spawn.prepare(plan.layout)) {
@@ -105,7 +86,7 @@ bool read_heir(const char* text, std::optional<Heir>& heir) {
 // and its `main`, with the arguments the C library hands to every such function; returns at
 // once where the program was not executed as a keeper.
 [[gnu::constructor(101)]] void keeper_entry(int argc, char** argv, char** envp) {
-  if (argc < 4 || argv == nullptr || argv[0] == nullptr || kKeeperMark != argv[0]) return;
+  if (argc < 3 || argv == nullptr || argv[0] == nullptr || kKeeperMark != argv[0]) return;
   run_entry(argv, envp);
 }
 
@@ -125,11 +106,9 @@ KeeperLaunch::KeeperLaunch(const KeeperPlan& plan, const std::vector<char*>& arg
     if (!descriptors_.empty()) descriptors_ += ',';
     descriptors_ += std::to_string(fd);
   }
-  heir_ = plan.heir ? fmt::format("{}:{}", plan.heir->owner, plan.heir->group) : std::string(kNoHeir);
-  argv_.reserve(argv.size() + 3);
+  argv_.reserve(argv.size() + 2);
   argv_.push_back(mark_.data());
   argv_.push_back(descriptors_.data());
-  argv_.push_back(heir_.data());
   argv_.insert(argv_.end(), argv.begin(), argv.end());
 }
 

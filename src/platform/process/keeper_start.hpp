@@ -6,9 +6,9 @@
 // memory is a few MB whatever the size of the process that started it.
 //
 // The entry's arguments are the mark `kKeeperMark` as the program's name, the numbers of the
-// descriptors the keeper inherits ("lifeline,report,folder,input,output,errors", -1 for none),
-// the heir of what the child makes in its folder ("owner:group", or "-" for none), then the
-// child's program and its arguments: a process list shows what each keeper keeps.
+// descriptors the keeper inherits ("lifeline,report,folder,input,output,errors,loan", -1 for
+// none), then the child's program and its arguments: a process list shows what each keeper
+// keeps.
 //
 // Before it executes, the forked copy leads a process group of its own (as this process also
 // makes it, so that no signal to this process's group reaches it even before it runs), and
@@ -47,7 +47,6 @@ class KeeperLaunch {
   std::string mark_;
   bool anew_;  // whether `run` executes the program again
   std::string descriptors_;
-  std::string heir_;
   std::vector<char*> argv_;
 };
 
