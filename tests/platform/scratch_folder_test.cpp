@@ -26,6 +26,7 @@
 #include "platform/io/folder_at.hpp"
 #include "platform/process/child_process.hpp"
 #include "platform/process/run_child.hpp"
+#include "support/folder_planter.hpp"
 #include "support/temp_tree.hpp"
 #include "support/unprivileged.hpp"
 
@@ -286,7 +287,7 @@ TEST(ScratchFolder, AnEndingSignalEndsTheProcessOnceItsFoldersAreHandedOver) {
 }
 
 // The folder is one made here, never one that the owner of the folder that holds it put in its
-// place: beside them renaming a folder of theirs to where it goes, as fast as they can, each
+// place: beside them renaming a folder of theirs to where it goes, again and again, each
 // scratch folder made (a bounded number of them, under the umask 000) is empty, root's and
 // private; one that could not be made so is not made at all. How many are made meanwhile depends
 // on who wins the races; once the other user stops, one is made.
@@ -300,48 +301,21 @@ TEST(ScratchFolder, IsNeverAFolderThatTheHoldersOwnerPutInItsPlace) {
   auto holder_folder = platform::open_folder(holder);
   ASSERT_TRUE(holder_folder);
   const mode_t previous_mask = ::umask(0);
-  int started[2];
-  ASSERT_EQ(::pipe(started), 0);
-  const pid_t other = ::fork();
-  ASSERT_GE(other, 0);
-  if (other == 0) {
-    if (::setgid(kThird) != 0 || ::setuid(kThird) != 0) ::_exit(3);
-    (void)!::write(started[1], "x", 1);
-    const std::string planted = (holder / "planted").string();
-    const std::string mark = (holder / "planted/mark").string();
-    const std::string scratch = (holder / "scratch").string();
-    for (int attempt = 0; attempt < 1'000'000; ++attempt) {
-      ::mkdir(planted.c_str(), 0777);
-      const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-      if (fd >= 0) ::close(fd);
-      ::rename(planted.c_str(), scratch.c_str());
-    }
-    ::_exit(0);
-  }
-  ::close(started[1]);
-  char byte = 0;
-  EXPECT_EQ(::read(started[0], &byte, 1), 1);
-  ::close(started[0]);
-  const auto taken = [](const platform::ScratchFolder& made) {
-    struct stat info {};
-    const auto names = platform::entry_names_at(made.fd());
-    return ::fstat(made.fd().get(), &info) != 0 || info.st_uid != 0 || (info.st_mode & 077) != 0 || !names ||
-           !names->empty();
-  };
+  test_support::FolderPlanter other(holder, "scratch", kThird, 1'000'000);
+  EXPECT_TRUE(other.running());
   int taken_count = 0;
   for (int scratch = 0; scratch < kScratches; ++scratch) {
     (void)platform::remove_tree_at(*holder_folder, "scratch");
     auto made = platform::ScratchFolder::make(*holder_folder, "scratch");
-    if (made && taken(*made)) ++taken_count;
+    if (made && !test_support::made_private_and_empty(made->fd())) ++taken_count;
   }
-  ::kill(other, SIGKILL);
-  ::waitpid(other, nullptr, 0);
+  other.stop();
   EXPECT_EQ(taken_count, 0);
   (void)platform::remove_tree_at(*holder_folder, "scratch");
   auto made = platform::ScratchFolder::make(*holder_folder, "scratch");
   ::umask(previous_mask);
   ASSERT_TRUE(made) << made.error().message();
-  EXPECT_FALSE(taken(*made));
+  EXPECT_TRUE(test_support::made_private_and_empty(made->fd()));
 }
 
 // A folder without an heir (the runner's own, in a folder that no group shares) has no keeper,

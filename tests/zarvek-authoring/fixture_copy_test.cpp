@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/io/folder_at.hpp"
+#include "support/folder_planter.hpp"
 #include "support/temp_tree.hpp"
 
 namespace {
@@ -161,55 +162,39 @@ TEST(FixtureCopy, AScratchFolderIsMadeAfreshWithoutFollowingLinks) {
   EXPECT_EQ(read(tree.root() / "keep/b.py"), "b");
 }
 
-// A scratch folder is one made here, never one that another user put in its place: beside a
-// third user who keeps renaming a folder of theirs to where it goes, each of a bounded number of
-// scratch folders made afresh under umask 000 is empty, root's and private, and the programs run
-// in it through its descriptor run there.
+// A scratch folder is one made here, never one that another user put in its place: in the
+// checkout of a user who keeps renaming a folder of theirs to where it goes (root's run in a CI
+// user's checkout), each of a bounded number of scratch folders made afresh under umask 000 is
+// empty, root's and private, or not made at all; once the user stops, one is made.
 TEST(FixtureCopy, AScratchFolderIsNeverOneThatAnotherUserPutInItsPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root";
   constexpr uid_t kThird = 12345;
   constexpr int kScratches = 300;
   constexpr int kAttempts = 100000;
   test_support::TempTree tree;
+  const fs::path checkout = tree.folder("checkout");
+  const fs::path holder = tree.folder("checkout/scratch/rule/default");
   fs::permissions(tree.root(), static_cast<fs::perms>(0755));
-  const test_support::WorkingFolder in(tree.root());
-  const mode_t previous_mask = ::umask(0);
-  const platform::KeptPlace place{{{}, "scratch/rule/default"}};
-  ASSERT_TRUE(fresh_scratch(place, "valid"));
-  int started[2];
-  ASSERT_EQ(::pipe(started), 0);
-  const pid_t other = ::fork();
-  ASSERT_GE(other, 0);
-  if (other == 0) {
-    if (::setgid(kThird) != 0 || ::setuid(kThird) != 0) ::_exit(3);
-    (void)!::write(started[1], "x", 1);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      ::mkdir("scratch/rule/default/planted", 0777);
-      const int mark = ::open("scratch/rule/default/planted/mark", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-      if (mark >= 0) ::close(mark);
-      ::rename("scratch/rule/default/planted", "scratch/rule/default/valid");
-    }
-    ::_exit(0);
+  for (const fs::path& level : {checkout, checkout / "scratch", checkout / "scratch/rule", holder}) {
+    ASSERT_EQ(::chown(level.c_str(), kThird, kThird), 0) << level;
   }
-  ::close(started[1]);
-  char byte = 0;
-  EXPECT_EQ(::read(started[0], &byte, 1), 1);
-  ::close(started[0]);
+  const test_support::WorkingFolder in(checkout);
+  const mode_t previous_mask = ::umask(0);
+  const platform::KeptPlace place{{{}, "scratch/rule/default"}, platform::SearchTrust({checkout}, {})};
+  ASSERT_TRUE(fresh_scratch(place, "valid"));
+  test_support::FolderPlanter other(holder, "valid", kThird, kAttempts);
+  EXPECT_TRUE(other.running());
   int taken = 0;
   for (int scratch = 0; scratch < kScratches; ++scratch) {
     auto made = fresh_scratch(place, "valid");
-    if (!made) continue;
-    struct stat info {};
-    const auto names = platform::entry_names_at(made->fd());
-    if (::fstat(made->fd().get(), &info) != 0 || info.st_uid != 0 || (info.st_mode & 077) != 0 || !names ||
-        !names->empty()) {
-      ++taken;
-    }
+    if (made && !test_support::made_private_and_empty(made->fd())) ++taken;
   }
-  ::kill(other, SIGKILL);
-  ::waitpid(other, nullptr, 0);
-  ::umask(previous_mask);
+  other.stop();
   EXPECT_EQ(taken, 0);
+  auto made = fresh_scratch(place, "valid");
+  ::umask(previous_mask);
+  ASSERT_TRUE(made) << made.error().display();
+  EXPECT_TRUE(test_support::made_private_and_empty(made->fd()));
 }
 
 }  // namespace
